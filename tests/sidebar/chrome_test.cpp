@@ -143,6 +143,21 @@ TEST_F(Chrome, RowsScaleWithTheZoom) {
   EXPECT_EQ(at150->size.height, gui::px(42));
 }
 
+// The workspace menu's label stands whole beside its key hint and chevron, at every zoom.
+TEST_F(Chrome, TheWorkspaceMenuShowsSwitchWorkspaceWhole) {
+  start();
+  for (int zoom : {100, 150}) {
+    SCOPED_TRACE(zoom);
+    theme::set_zoom_percent(zoom);
+    with_sidebar([](Sidebar&, gui::Context<Sidebar>&) {});
+    click("workspace-switcher");
+    ASSERT_TRUE(shown("menu-row-Switch workspace"));
+    EXPECT_EQ(scene_text(*window, "menu-row-Switch workspace"), "SwitchworkspaceOthenW");
+    click("workspace-switcher");
+  }
+  theme::set_zoom_percent(100);
+}
+
 }  // namespace
 
 namespace {

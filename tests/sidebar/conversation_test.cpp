@@ -249,3 +249,43 @@ TEST_F(ConversationRows, WaitingMessagesShowAPillThatOpensTheirMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sender the inbox placed in a numbered tab reads "from tab N": the inbox looks senders up by
+// their pane first, as the menu must.
+TEST_F(ConversationRows, AHeldMessageNamesTheSendersNumberedTab) {
+  start();
+  api::InboxEntry entry;
+  entry.id = "e1";
+  entry.conversation_id = "c1";
+  entry.delivery = "at-stop";
+  api::InboxMessage m;
+  m.id = "m1";
+  m.text = "Rebase onto main first";
+  m.from.conversation_id = "c-sender";
+  m.from.pane_id = "p-sender";
+  m.from.name = "reviewer";
+  entry.messages.push_back(m);
+  api::TabTarget target;
+  target.tab = tab("t-sender", "s-api", 3, "3");
+  target.tab.label_source = api::LabelSource::Number;
+  target.pane_id = "p-sender";
+  inbox::state(t.app()).store.store({entry}, {{"p-sender", target}});
+  ASSERT_EQ(inbox::target_keys({entry}), (std::vector<std::string>{"c1", "p-sender"}));
+
+  auto h = t.app().new_entity<NarrowHost>([&](auto&) { return NarrowHost{*sidebar, conversation("c1", "s-web"), 280}; });
+  root = kit::Root::make(t.app(), gui::AnyView(h));
+  auto r = *root;
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+  window->draw();
+  window->draw();
+  window->simulate_click("inbox-indicator-row-c1");
+  t.run_until_parked();
+  window->draw();
+  const std::string shown = scene_text(*window);
+  EXPECT_NE(shown.find("fromtab3"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("fromreviewer"), std::string::npos);
+}
+
+}  // namespace

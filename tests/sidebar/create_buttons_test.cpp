@@ -4,6 +4,7 @@
 
 #include "kit/menu.h"
 #include "view_support.h"
+#include "../support/scene_text.h"
 
 using namespace sidebar;
 using namespace sidebar_view_test;
@@ -62,6 +63,14 @@ TEST_F(Buttons, EachPlusOpensItsOwnListFourPixelsBelowItself) {
     click(c.button);
     for (const char* row : c.rows) EXPECT_TRUE(shown(std::string("menu-row-") + row)) << row;
     for (const char* row : c.absent) EXPECT_FALSE(shown(std::string("menu-row-") + row)) << row;
+    // Each entry once: the header's list joins two lists that both offer a terminal.
+    const std::string listed = scene_text(*window, "popup-menu-" + std::to_string(kit::open_menu_of("sidebar-button-menu", t.app())->id()));
+    for (const char* row : c.rows) {
+      const std::string word = no_spaces(row);
+      std::size_t times = 0;
+      for (auto at = listed.find(word); at != std::string::npos; at = listed.find(word, at + 1)) ++times;
+      EXPECT_EQ(times, 1u) << row;
+    }
     auto menu = menu_bounds();
     ASSERT_TRUE(menu);
     EXPECT_FLOAT_EQ(menu->origin.x.value, button->origin.x.value);

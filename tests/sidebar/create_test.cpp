@@ -58,7 +58,7 @@ TEST_F(Create, ListsByPlaceAndMode) {
   start();
   const Entries dev = header_create_entries(api::AppMode::Dev, weak());
   EXPECT_EQ(shown(dev), (std::vector<std::string>{"New conversation", "New terminal", "-", "New document", "New folder", "-",
-                                                  "New terminal", "New space", "Choose folder…", "New group…"}));
+                                                  "New space", "Choose folder…", "New group…"}));
   EXPECT_EQ(shown(header_create_entries(api::AppMode::Studio, weak())),
             (std::vector<std::string>{"New conversation", "-", "New document", "New folder"}));
   struct Case {

@@ -123,7 +123,7 @@ TEST_F(Drops, EachZoneTakesOnlyItsOwnKinds) {
       {"group on a space row", space_drop_zone({"g1", "s-a", "g2"}, "s-a", std::nullopt), {Kind::Group, "g2"}, Pos::Before,
        R"(PATCH /api/groups/g2 {"index":1};)"},
       {"workspace on a space row", space_drop_zone({"s-a"}, "s-a", std::nullopt), {Kind::Workspace, "w-two"}, Pos::Before, "refused"},
-      {"sibling worktree", worktree_drop_zone({"w1", "w2", "w3"}, "w1"), {Kind::Space, "w3"}, Pos::Before,
+      {"sibling worktree", worktree_drop_zone({"w1", "w2", "w3"}, "w1"), {Kind::Worktree, "w3"}, Pos::Before,
        R"(POST /api/spaces/w3/position {"index":0};)"},
       {"space from elsewhere on a worktree", worktree_drop_zone({"w1", "w2"}, "w1"), {Kind::Space, "s-a"}, Pos::Before, "refused"},
       {"workspace on a workspace", workspace_drop_zone("w-demo"), {Kind::Workspace, "w-two", "Two"}, Pos::After,

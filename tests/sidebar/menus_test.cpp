@@ -389,7 +389,7 @@ TEST_F(Menus, RepositoryMenuHidesOrShowsAgainAndSaysWhyItFailed) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].body.find("/home/me/tools"), std::string::npos);
   EXPECT_EQ(notices(), (std::vector<std::string>{"Could not open the repository: the server did not answer."}));
-  EXPECT_EQ(count("GET", "/api/discovery"), 0u);  // nothing to refresh after a refusal
+  EXPECT_EQ(count("GET", "/api/discovery"), 1u);  // the hub's listing comes back after a refusal too
 }
 
 TEST_F(Menus, BranchRowsNeverLeadWithOpenInNewTab) {

@@ -152,6 +152,7 @@ TEST_F(Render, FoundRepositoriesFollowTheDiscoveryMode) {
       {"curated with spaces", M::Curated, {repo("a", false)}, false, {}, {}, true},
       {"both: a repository instead of the empty line", M::Both, {repo("a", false), repo("b", false, "s-b")}, true, {"a"}, {}, false},
       {"all: no tree, spaces listed, worktrees follow", M::All, {repo("a", false, "s-a")}, false, {"a", "feature"}, {}, false},
+      {"both, none found, brain only: one empty line", M::Both, {}, true, {}, {"No repository found under the folders yet."}, false},
       {"two hidden", M::Both, {repo("a", true), repo("b", true)}, false,
        {}, {"No repository found under the folders yet."}, true},
   };
@@ -207,6 +208,7 @@ TEST_F(Render, DraggingAWorkspaceShowsWhereItLandsAndSendsItsNewPlace) {
                     api::WorkspaceSummary{"w-three", "Three", 0, std::nullopt, std::nullopt}};
     s.workspace_listings = {WorkspaceListing{"w-demo", *s.listing}, WorkspaceListing{"w-two", {}},
                             WorkspaceListing{"w-three", {}}};
+    s.update_status.reset();  // no update card: the three rows fit above the footer
   });
   draw();
   auto from = window->center_of("row-section.workspace.w-three");

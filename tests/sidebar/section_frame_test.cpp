@@ -239,12 +239,14 @@ TEST_F(SectionFrame, AFoundRepositoryRowOpensItAsASpaceAndHasItsMenu) {
   start();
   found_tools();
   ASSERT_TRUE(shown("discovered./src/tools"));
-  hub().control("DELETE", "/__fixture/requests");
-  click("discovered./src/tools");
-  EXPECT_EQ(count("POST", "/api/discovery/open", "/src/tools"), 1u);
   window->simulate_click("discovered./src/tools", gui::MouseButton::Right);
   t.run_until_parked();
   EXPECT_TRUE(shown("menu-row-Hide"));
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+  hub().control("DELETE", "/__fixture/requests");
+  click("discovered./src/tools");
+  EXPECT_EQ(count("POST", "/api/discovery/open", "/src/tools"), 1u);
 }
 
 // Hidden from its row's menu, the repository leaves the section: the listing is the one the hub

@@ -84,6 +84,50 @@ TEST_F(TreeDrag, EachDropSendsItsMove) {
   }
 }
 
+TEST_F(TreeDrag, EscapeEndsTheDragAndItsLineBeforeTheButtonIsReleased) {
+  drag("row.d", "group.g2", 0.25f, /*release=*/false);
+  ASSERT_TRUE(shown("group-header:g2.drop-above"));
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_FALSE(shown("drag-ghost"));
+  EXPECT_FALSE(shown("group-header:g2.drop-above"));
+  EXPECT_FALSE(read().drop_target);
+  clear_log();
+  window->simulate_mouse_up(window->center_of("group.g2"));
+  t.run_until_parked();
+  EXPECT_EQ(writes(), "");
+}
+
+// A worktree moves only among its parent's children: headers and top-level rows refuse it.
+TEST_F(TreeDrag, AWorktreeDropsOnlyAmongItsSiblings) {
+  auto parent = space("d", "delta");
+  parent.children = {space("w1", "one", {}, api::SpaceKind::Worktree), space("w2", "two", {}, api::SpaceKind::Worktree)};
+  listing.ungrouped = {parent};
+  struct Case {
+    const char* to;
+    float fraction;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"row.w2", 0.75f, R"(POST /api/spaces/w1/position {"index":1};)"},
+      {"group.g2", 0.75f, ""},
+      {"group.g1", 0.25f, ""},
+      {"row.b", 0.25f, ""},
+      {"row.d", 0.25f, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    use_listing(listing);
+    drag("row.w1", c.to, c.fraction, /*release=*/false);
+    EXPECT_EQ(read().drop_target.has_value(), !c.sent.empty());
+    EXPECT_FALSE(shown("ungroup-zone"));
+    clear_log();
+    window->simulate_mouse_up(window->center_of(c.to));
+    t.run_until_parked();
+    EXPECT_EQ(writes(), c.sent);
+  }
+}
+
 TEST_F(TreeDrag, UngroupZoneShowsOnlyWhileAGroupedSpaceIsDragged) {
   drag("row.d", "group.g2", 0.25f, false);
   EXPECT_FALSE(shown("ungroup-zone"));
@@ -141,7 +185,7 @@ TEST_F(TreeDrag, AcrossWorkspacesASpaceMovesWorkspaceAndAWorktreeStays) {
   const Case cases[] = {
       {{DragPayload::Kind::Space, "d"}, "group-header:g9", R"(POST /api/spaces/d/group {"workspaceId":"w-other"};)"},
       {{DragPayload::Kind::Group, "g1"}, "space:x", R"(PATCH /api/groups/g1 {"workspaceId":"w-other"};)"},
-      {{DragPayload::Kind::Space, "w"}, "group-header:g1", ""},  // a worktree stays with its parent
+      {{DragPayload::Kind::Worktree, "w"}, "group-header:g1", ""},  // a worktree stays with its parent
   };
   for (const Case& c : cases) {
     general();

@@ -47,7 +47,7 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
   frame.on_drag_move<sidebar::DragPayload>([mark](const gui::DragMoveEvent& e, gui::Window& w, gui::App& app) {
     using K = sidebar::DragPayload::Kind;
     auto kind = e.drag<sidebar::DragPayload>().kind;
-    if (kind == K::Space || kind == K::Document) mark(e, w, app);
+    if (kind == K::Space || kind == K::Worktree || kind == K::Document) mark(e, w, app);
   });
   frame.on_drag_move<PageLinkDrag>(mark);
   frame.on_drag_move<WorkbenchTabDrag>(mark);

@@ -143,8 +143,8 @@ void CorvexApp::show_workbench(const sidebar::OpenSpace& e, gui::Window& window,
                " conversation=" + optional_text(e.conversation_id));
   // A space the user keeps as its canvas opens so, unless its own workbench is shown and a tab
   // or conversation is asked for.
-  bool canvas = false;
-  if (canvas_space_ids->count(e.space_id)) {
+  bool canvas = e.canvas;
+  if (!canvas && canvas_space_ids->count(e.space_id)) {
     const auto* shown = page.as<main_page::Workbench>();
     bool same = shown && shown->view.read(cx).space().id == e.space_id;
     canvas = !same || (!e.tab_id && !e.conversation_id);

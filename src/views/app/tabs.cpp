@@ -90,7 +90,8 @@ std::optional<std::size_t> index_of(const state::AppTabs& tabs, const std::strin
 std::optional<state::SavedPage> dragged_page(const sidebar::DragPayload& row) {
   using K = sidebar::DragPayload::Kind;
   switch (row.kind) {
-    case K::Space: return state::SavedPage(state::saved::Space{row.id, std::nullopt, std::nullopt});
+    case K::Space:
+    case K::Worktree: return state::SavedPage(state::saved::Space{row.id, std::nullopt, std::nullopt});
     case K::Document: return state::SavedPage(state::saved::Doc{row.id});
     default: return std::nullopt;
   }

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "api/failure.h"
+#include "kit/root.h"
 #include "state/changes.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/open.h"
@@ -16,6 +18,19 @@ std::optional<api::DiscoveryListing> reload(const api::ApiClient& client, const 
   return std::nullopt;
 }
 
+// The listing comes back from the hub whether the write took or not, so that a refused change
+// shows the hub's own state; a refusal is said beside it.
+ApplyStep reloaded(const api::ApiClient& client, const std::string& workspace, std::optional<std::string> failure) {
+  return [fresh = reload(client, workspace), failure = std::move(failure)](Sidebar& me, gui::Window& w, gui::Context<Sidebar>& ctx) {
+    if (fresh) me.discovery = *fresh;
+    if (failure) kit::push_notification(w, ctx.app(), gui::SharedString(*failure));
+    ctx.notify();
+  };
+}
+
+constexpr std::string_view kOpenFailed = "Could not open the repository";
+constexpr std::string_view kHideFailed = "Could not hide the repository";
+
 }  // namespace
 
 void open_repository(Sidebar& s, const std::string& path, gui::Window& w, gui::Context<Sidebar>& cx) {
@@ -24,7 +39,7 @@ void open_repository(Sidebar& s, const std::string& path, gui::Window& w, gui::C
       s,
       [workspace = *s.workspace_id, path](const api::ApiClient& c) -> api::Result<ApplyStep> {
         auto created = c.post_discovery_open(workspace, path);
-        if (!created) return created.take_error();
+        if (!created) return reloaded(c, workspace, api::failure_text(kOpenFailed, created.error()));
         return ApplyStep([id = created->id, fresh = reload(c, workspace)](Sidebar& me, gui::Window&, gui::Context<Sidebar>& ctx) {
           if (fresh) me.discovery = *fresh;
           refresh_after_change(me, ctx);
@@ -32,7 +47,7 @@ void open_repository(Sidebar& s, const std::string& path, gui::Window& w, gui::C
           ctx.notify();
         });
       },
-      "Could not open the repository", w, cx);
+      std::string(kOpenFailed), w, cx);
 }
 
 void hide_repository(Sidebar& s, const std::string& path, bool hidden, gui::Window& w, gui::Context<Sidebar>& cx) {
@@ -40,13 +55,11 @@ void hide_repository(Sidebar& s, const std::string& path, bool hidden, gui::Wind
   spawn_apply_request(
       s,
       [workspace = *s.workspace_id, path, hidden](const api::ApiClient& c) -> api::Result<ApplyStep> {
-        if (auto r = c.post_discovery_hide(workspace, path, hidden); !r) return r.take_error();
-        return ApplyStep([fresh = reload(c, workspace)](Sidebar& me, gui::Window&, gui::Context<Sidebar>& ctx) {
-          if (fresh) me.discovery = *fresh;
-          ctx.notify();
-        });
+        std::optional<std::string> failure;
+        if (auto r = c.post_discovery_hide(workspace, path, hidden); !r) failure = api::failure_text(kHideFailed, r.error());
+        return reloaded(c, workspace, std::move(failure));
       },
-      "Could not hide the repository", w, cx);
+      std::string(kHideFailed), w, cx);
 }
 
 }  // namespace sidebar::discovered

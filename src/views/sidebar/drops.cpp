@@ -175,7 +175,7 @@ DropZone space_drop_zone(std::vector<std::string> sibling_ids, std::string row_s
 
 DropZone worktree_drop_zone(std::vector<std::string> sibling_ids, std::string row_space_id) {
   // A child space moves only among its own siblings.
-  auto accepts = [sibling_ids](const DragPayload& p) { return p.kind == Kind::Space && contains(sibling_ids, p.id); };
+  auto accepts = [sibling_ids](const DragPayload& p) { return p.kind == Kind::Worktree && contains(sibling_ids, p.id); };
   auto drop = [sibling_ids = std::move(sibling_ids), row_space_id = std::move(row_space_id)](
                   Sidebar& s, const DragPayload& p, DropPosition pos, gui::Window& w, gui::Context<Sidebar>& cx) {
     std::uint32_t index = drop_index(sibling_ids, row_space_id, p.id, pos);

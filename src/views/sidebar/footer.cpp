@@ -116,17 +116,23 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       }));
   row.child(std::move(mute));
 
+  // The update card takes the footer's whole width above the buttons, so that its title and
+  // its detail each have a line of their own; the tooltip holds a detail too long for it.
+  std::optional<gui::Div> card;
   if (auto notice = updates::notice_for(s)) {
     std::string title = s.update_restarting ? std::string("Restarting\xE2\x80\xA6") : updates::banner_title(*notice);
-    auto card = gui::div();
-    card.id("update-notice").min_w(px(0)).flex().px_(rems(0.5f)).py(zpx(4)).rounded(zpx(6)).text_size(zpx(12))
-        .text_color(c.accent).cursor_pointer().hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); })
-        .tooltip_text(gui::SharedString(updates::banner_detail(*notice)))
-        .child(ui::truncated_label(gui::SharedString(std::move(title))))
+    std::string detail = updates::banner_detail(*notice);
+    card = gui::div();
+    card->id("update-notice").min_w(px(0)).mx(rems(0.75f)).mt(rems(0.25f)).flex().flex_col().gap(zpx(2)).px_(rems(0.5f))
+        .py(zpx(4)).rounded(zpx(6)).cursor_pointer().hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); })
+        .tooltip_text(gui::SharedString(detail))
+        .child(ui::truncated_label(gui::SharedString(std::move(title))).id("update-notice.title").text_size(zpx(12))
+                   .font_weight(gui::FontWeight::Medium).text_color(c.accent))
+        .child(ui::truncated_label(gui::SharedString(std::move(detail))).id("update-notice.detail").text_size(zpx(11))
+                   .text_color(c.fg_subtle))
         .on_click([weak, n = *notice](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
           weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { updates::on_update_clicked(n, me, w, c2); });
         });
-    row.child(std::move(card));
   }
 
   if (!studio_mode()) {
@@ -142,8 +148,8 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       if (!split->waiting.empty())
         heavy.child(gui::div().id("heavy-waiting").text_size(zpx(11)).font_weight(gui::FontWeight::Medium).text_color(c.fg_subtle)
                         .child(gui::SharedString(std::to_string(split->waiting.size()))));
-      // The arc turns a twelfth twelve times a second on the window's frame clock (still under
-      // reduced motion), around the build icon.
+      // The arc turns a twelfth twelve times a second on the window's frame clock around the build
+      // icon; under reduced motion it stays at its first frame, unturned.
       auto arc = gui::with_animation("heavy-arc", gui::Animation(std::chrono::seconds(1)).repeating().at_frames_per_second(12),
                                      [fg = c.fg_subtle](float t) { return heavy_arc(fg, int(std::lround(t * 12))); });
       heavy.child(gui::div().relative_().size(zpx(28)).flex().items_center().justify_center().rounded(px(9999)).border_1()
@@ -153,7 +159,10 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       row.child(std::move(heavy));
     }
   }
-  return row;
+  if (!card) return row;
+  auto column = gui::div();
+  column.flex_none().flex().flex_col().child(std::move(*card)).child(std::move(row));
+  return column;
 }
 
 }  // namespace sidebar

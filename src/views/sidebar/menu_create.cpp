@@ -139,7 +139,8 @@ Entries header_create_entries(api::AppMode mode, const gui::WeakEntity<Sidebar>&
   }
   out = general_create_entries(sidebar);
   out.push_back(menu::MenuEntry::sep());
-  for (menu::MenuEntry& e : workspace_create_entries(sidebar)) out.push_back(std::move(e));
+  // The general entries already offer the free terminal.
+  push_workspace_entries(out, std::nullopt, sidebar);
   return out;
 }
 

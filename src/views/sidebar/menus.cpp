@@ -432,7 +432,7 @@ Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& cl
                             .click([entry, message = *m](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
                               inbox::open_message(w, cx, entry, message);
                             });
-    inbox::InboxParticipant from = inbox::participant_name(store, {m->from.conversation_id, m->from.pane_id}, m->from.name, m->from.tool);
+    inbox::InboxParticipant from = inbox::participant_name(store, {m->from.pane_id, m->from.conversation_id}, m->from.name, m->from.tool);
     const std::string sender = from.name.empty() ? std::string("an agent") : from.label_is_number ? "tab " + from.name : from.name;
     e.detail = gui::SharedString("from " + sender);
     const std::int64_t then = std::isnan(m->created_at) ? 0 : static_cast<std::int64_t>(m->created_at);

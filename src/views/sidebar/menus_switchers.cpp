@@ -144,7 +144,8 @@ void open_workspace_menu(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) 
     dismiss_open_menu(s, cx);
     return;
   }
-  show_menu_at(s, workspace_menu_entries(s, cx.weak_entity()), w, cx, at, menu_draw::zpx(230));
+  // Wide enough for "Switch workspace" beside its key hint and chevron.
+  show_menu_at(s, workspace_menu_entries(s, cx.weak_entity()), w, cx, at, menu_draw::zpx(250));
   s.workspace_menu_open = true;
 }
 

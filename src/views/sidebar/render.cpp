@@ -80,6 +80,11 @@ bool is_settings(const SidebarTarget& t) {
 gui::AnyElement Sidebar::render(gui::Window& w, gui::Context<Sidebar>& cx) {
   refresh_tab_pins(*this, cx);
   drop_zones.clear();
+  // Escape cancels the window's drag while the button is still held: its markers go with it.
+  if ((drag || drop_target) && !w.has_active_drag()) {
+    drag.reset();
+    drop_target.reset();
+  }
   if (is_settings(open_target)) return render_settings_face(*this, w, cx);
 
   auto root = gui::div();

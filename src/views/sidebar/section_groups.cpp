@@ -84,7 +84,8 @@ gui::AnyElement space_icon(const Sidebar& s, const api::SpaceSummary& space) {
 
 void open_space_header(Sidebar& s, const api::SpaceSummary& space, gui::Context<Sidebar>& cx) {
   s.open_target = state::page::Space{space.id};
-  cx.emit(SidebarEvent(OpenSpace{space.id, std::nullopt, std::nullopt, std::nullopt}));
+  // A space header stands for all the space's agents: their canvas.
+  cx.emit(SidebarEvent(OpenSpace{space.id, std::nullopt, std::nullopt, std::nullopt, true}));
   cx.notify();
 }
 

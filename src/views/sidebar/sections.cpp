@@ -78,16 +78,15 @@ struct Builder {
   void listing(const api::SpaceListing& l) { add_lines(l, tree_lines(sb, l)); }
   void folded(const api::SpaceListing& l, const std::string& key) { add_lines(l, folded_section_lines(sb, l, key)); }
 
-  // The repositories the hub found on disk; true when it gave rows.
+  // The repositories the hub found on disk; true when it gave rows (its own empty line is one:
+  // the spaces' empty line would only repeat it).
   bool discovered() {
     if (!sb.discovery || sb.discovery->config.mode == api::DiscoveryMode::Curated) return false;
     const auto& d = *sb.discovery;
     bool all = d.config.mode == api::DiscoveryMode::All;
-    bool any = false;
     for (const auto& root : d.roots) {
       if (root.status == "ok" && !root.truncated) continue;
       out.push_back(mk(K::Warning, "", root.detail ? *root.detail : root.path + ": the list may be incomplete."));
-      any = true;
     }
     std::size_t hidden = 0, shown = 0;
     for (const auto& r : d.repositories) {
@@ -106,7 +105,7 @@ struct Builder {
       out.push_back(mk(K::DiscoveredToggle, "",
                         sb.show_hidden_discovered ? "Hide the hidden" : "Show " + std::to_string(hidden) + " hidden"));
     }
-    return any || shown || hidden;
+    return true;
   }
 };
 

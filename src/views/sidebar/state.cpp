@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "hosts/registry.h"
 #include "remote/connection.h"
 #include "state/changes.h"
 #include "state/keyed_file.h"
 #include "base/state_files.h"
+#include "views/hosts/profile.h"
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/inbox.h"
 #include "views/sidebar/render_parts.h"
@@ -74,6 +76,8 @@ Sidebar::Sidebar(api::ApiClient c, std::optional<std::string> ws, std::optional<
 gui::Entity<Sidebar> Sidebar::make(gui::App& app, api::ApiClient client, std::optional<std::string> workspace_id,
                                    std::optional<PendingOpen> pending_open, SidebarHooks hooks, SidebarFiles files) {
   return app.new_entity<Sidebar>([&](gui::Context<Sidebar>& cx) {
+    // The host switcher names this computer as its hub calls it, not as the hosts file last did.
+    if (corvex::remote::registry::initialised()) corvex::remote::host_profile::refresh(cx.app());
     Sidebar s(std::move(client), std::move(workspace_id), std::move(pending_open));
     s.hooks = std::move(hooks);
     s.files = std::move(files);

@@ -121,6 +121,7 @@ struct OpenSpace {
   std::optional<std::string> tab_id;
   std::optional<std::string> pane_id;
   std::optional<std::string> conversation_id;
+  bool canvas = false;  // open as the space's canvas, whatever the canvas preferences say
 };
 // The page a sidebar row leads to; rows compare theirs with the selected one.
 using SidebarTarget = state::PageLocation;
@@ -166,7 +167,8 @@ using TabPin = state::Pin;
 
 // What a sidebar drag carries.
 struct DragPayload {
-  enum class Kind { Space, Tab, Group, Section, Workspace, Document, Other };
+  // A worktree is a child space: it moves only among its parent's children.
+  enum class Kind { Space, Worktree, Tab, Group, Section, Workspace, Document, Other };
   Kind kind = Kind::Other;
   std::string id;    // the dragged item's id (a section's key, a document's path)
   std::string name = {};  // a workspace's display name

@@ -147,12 +147,12 @@ bool move_between_workspaces(Sidebar& s, const DragPayload& item, const DropTarg
   else if (prefix == "group-block" || prefix == "group-header") to = workspace_of_group(s, rest);
   if (!to) return false;
   std::optional<std::string> from;
-  if (item.kind == Kind::Space) from = workspace_of_space(s, item.id);
+  if (item.kind == Kind::Space || item.kind == Kind::Worktree) from = workspace_of_space(s, item.id);
   else if (item.kind == Kind::Group) from = workspace_of_group(s, item.id);
   if (!from || *from == *to) return false;
   s.drop_target.reset();
-  // A worktree (a child space) stays with its parent: the move applies but sends nothing.
-  bool child = !path_to(s, item.id).empty();
+  // A worktree stays with its parent: the move applies but sends nothing.
+  bool child = item.kind == Kind::Worktree || !path_to(s, item.id).empty();
   if (item.kind == Kind::Space && !child) {
     spawn_hub_request(s, [id = item.id, ws = *to](const api::ApiClient& c) {
       return c.post_space_group(id, api::SpaceGroupMove::to_workspace(ws));

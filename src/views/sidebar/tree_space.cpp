@@ -50,7 +50,7 @@ DropRule space_rule(std::string own_id, std::optional<std::vector<std::string>> 
                                                                                 bool upper) -> std::optional<DropPosition> {
     if (p.id == own_id) return std::nullopt;
     if (siblings) {
-      if (p.kind != Kind::Space || std::find(siblings->begin(), siblings->end(), p.id) == siblings->end()) return std::nullopt;
+      if (p.kind != Kind::Worktree || std::find(siblings->begin(), siblings->end(), p.id) == siblings->end()) return std::nullopt;
     } else if (p.kind != Kind::Space && (p.kind != Kind::Group || grouped)) {
       return std::nullopt;
     }
@@ -198,7 +198,8 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, Spa
       register_drop_zone(s, drop_key, worktree_drop_zone(list.ids, id));
       rule = space_rule(id, list.ids, false);
     }
-    row = drop_target(make_draggable(std::move(row), {Kind::Space, id, space.name}, cx), drop_key, std::move(rule), cx);
+    const Kind kind = drag == SpaceRowDrag::TopLevel ? Kind::Space : Kind::Worktree;
+    row = drop_target(make_draggable(std::move(row), {kind, id, space.name}, cx), drop_key, std::move(rule), cx);
   } else if (!space.draft) {
     row = attach_page_drag(false, std::move(row), target);
   }
