@@ -3,6 +3,7 @@
 // picker and the open launch menu.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <span>
 #include <unordered_map>
 
@@ -534,10 +535,17 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
   // Home), the keyboard goes to the composer.
   if (!offered_focus) {
     offered_focus = true;
-    w.on_next_frame([composer = composer](gui::Window& win, gui::App& app) {
-      const auto& field = composer.read(app);
-      auto now = win.focused();
-      if (!now || (*now != field.focus_handle().id() && win.focus_contains(*now, field.focus_handle().id()))) field.focus(win);
+    // Looked at after the next frame: a start that goes on to another page drew Home only once,
+    // and its composer must not keep the focus from the page shown.
+    w.on_next_frame([composer = composer](gui::Window& next, gui::App&) {
+      next.after_frame([composer](gui::Window& win, gui::App& app) {
+        const auto& field = composer.read(app);
+        const gui::FocusId id = field.focus_handle().id();
+        const auto order = win.tab_order();
+        if (std::find(order.begin(), order.end(), id) == order.end()) return;
+        auto now = win.focused();
+        if (!now || (*now != id && win.focus_contains(*now, id))) field.focus(win);
+      });
     });
   }
   const auto now_mono = std::chrono::steady_clock::now();
