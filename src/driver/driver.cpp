@@ -15,6 +15,9 @@
 
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/window.h"
+#include "theme/gallery.h"
+#include "theme/setting.h"
+#include "views/app/zoom.h"
 
 namespace driver {
 
@@ -121,6 +124,18 @@ void press(gui::Window& window, gui::Keystroke keystroke) {
   deliver(window, gui::KeyUpEvent{std::move(keystroke)});
 }
 
+// An unknown name changes nothing: a tour line with a typo shows in its picture, not as a crash.
+void apply_theme(gui::App& app, std::string_view name) {
+  theme::ThemeSetting setting;
+  if (auto stored = theme::stored_setting()) setting = stored->setting;
+  if (name == "dark") setting.mode = {theme::ThemeMode::Kind::Dark, 0};
+  else if (name == "light") setting.mode = {theme::ThemeMode::Kind::Light, 0};
+  else if (name == "system") setting.mode = {theme::ThemeMode::Kind::System, 0};
+  else if (auto index = theme::gallery_index(name)) setting.mode = {theme::ThemeMode::Kind::Named, *index};
+  else return;
+  theme::apply(setting, theme::desktop_is_dark(app), app);
+}
+
 }  // namespace
 
 Command parse_line(std::string_view line) {
@@ -178,6 +193,10 @@ Command parse_line(std::string_view line) {
     for (char32_t c : decode(after_first_space(line))) s.push_back(step::TypeChar{c});
   } else if (name == "wait") {
     s.push_back(step::Wait{to_millis(number(w, 1))});
+  } else if (name == "zoom") {
+    if (w.size() > 1) s.push_back(step::Zoom{static_cast<std::uint32_t>(std::max(0.0f, number(w, 1)))});
+  } else if (name == "theme") {
+    if (w.size() > 1) s.push_back(step::Theme{std::string(w[1])});
   } else if (name == "mark") {
     cmd.mark = after_first_space(line);
   }
@@ -202,6 +221,18 @@ gui::Keystroke keystroke_for(char32_t c) {
     k.key_char = encode(c);
   }
   return k;
+}
+
+void apply_step(gui::Window& window, gui::App& app, const Step& s) {
+  if (const auto* z = std::get_if<step::Zoom>(&s)) {
+    app::apply_zoom(app, z->percent);
+    return;
+  }
+  if (const auto* t = std::get_if<step::Theme>(&s)) {
+    apply_theme(app, t->name);
+    return;
+  }
+  apply_step(window, s);
 }
 
 void apply_step(gui::Window& window, const Step& s) {
@@ -229,7 +260,7 @@ void apply_step(gui::Window& window, const Step& s) {
         } else if constexpr (std::is_same_v<S, step::Resize>) {
           window.platform_window().resize({px(st.width), px(st.height)});
         } else {
-          static_assert(std::is_same_v<S, step::Wait>);
+          static_assert(std::is_same_v<S, step::Wait> || std::is_same_v<S, step::Zoom> || std::is_same_v<S, step::Theme>);
         }
       },
       s);
@@ -309,7 +340,7 @@ gui::Task<void> run(gui::AsyncApp cx, gui::Receiver<std::string> lines, gui::Win
             std::min<std::uint64_t>(wait->ms, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 1000000)))));
         continue;
       }
-      cx.app()->update_window(window, [&](gui::Window& w, gui::App&) { apply_step(w, s); });
+      cx.app()->update_window(window, [&](gui::Window& w, gui::App& app) { apply_step(w, app, s); });
       co_await cx.timer(std::chrono::milliseconds(8));
     }
   }

@@ -58,10 +58,20 @@ struct Resize {
   float width = 0, height = 0;
   bool operator==(const Resize&) const = default;
 };
+// The interface zoom in percent, as the zoom keys and the settings set it (not stored).
+struct Zoom {
+  std::uint32_t percent = 100;
+  bool operator==(const Zoom&) const = default;
+};
+// A theme by name: "dark", "light", "system" or a gallery theme's id (not stored).
+struct Theme {
+  std::string name;
+  bool operator==(const Theme&) const = default;
+};
 }  // namespace step
 
 using Step = std::variant<step::MouseMove, step::MouseDown, step::MouseUp, step::Keystroke, step::TypeChar,
-                          step::Wait, step::Scroll, step::PixelScroll, step::Resize>;
+                          step::Wait, step::Scroll, step::PixelScroll, step::Resize, step::Zoom, step::Theme>;
 
 // What one script line asks for: its steps, and the text of a mark to write.
 struct Command {
@@ -73,8 +83,10 @@ Command parse_line(std::string_view line);
 // The key press that types `c`.
 gui::Keystroke keystroke_for(char32_t c);
 
-// Performs one step on the window (none of the waiting).
+// Performs one step on the window (none of the waiting). Zoom and theme steps change the whole
+// program, as the settings do.
 void apply_step(gui::Window& window, const Step& step);
+void apply_step(gui::Window& window, gui::App& app, const Step& step);
 
 // Starts the reader thread and the step task for the window.
 void start(gui::App& app, const std::string& script_path, gui::WindowId window);

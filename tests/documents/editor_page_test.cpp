@@ -24,6 +24,7 @@
 #include "views/menu/menu.h"
 #include "views/documents/editor_page.h"
 #include "views/ui/page_header.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -343,6 +344,43 @@ TEST_F(EditorPageTest, LinkChipsOpenRemoveAndTheLinkMenu) {
   EXPECT_NE(patches[0].body.find("s-web"), std::string::npos);
   EXPECT_EQ(patches[1].body.find("s-web"), std::string::npos);
   EXPECT_EQ(p.saved.size(), 2u);  // each taken link change is announced
+}
+
+// The largest text size painted inside an element, and the element's height.
+std::pair<float, float> drawn(gui::TestWindow& w, std::string_view id) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return {0.0f, 0.0f};
+  float text = 0;
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g) continue;
+    gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                              gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (area->contains(c)) text = std::max(text, g->font_size);
+  }
+  return {text, area->size.height.value};
+}
+
+// At 150 % the title, the link chips and the Link and Attach buttons are half as large again,
+// the title too when it was made before the zoom changed.
+TEST_F(EditorPageTest, TheTitleChipsAndButtonsFollowTheZoom) {
+  WorkspaceDocuments scope;
+  scope.groups = {{"g-product", "Product"}};
+  Page p("d-arch", scope);
+  const char* ids[] = {"editor-title", "link-0", "link-add", "attach-file"};
+  std::vector<std::pair<float, float>> at_100, at_150;
+  for (const char* id : ids) at_100.push_back(drawn(*p.window, id));
+  app::apply_zoom(p.app.app(), 150);
+  p.settle();
+  for (const char* id : ids) at_150.push_back(drawn(*p.window, id));
+  app::apply_zoom(p.app.app(), 100);
+  for (std::size_t i = 0; i < std::size(ids); ++i) {
+    ASSERT_GT(at_100[i].first, 0) << ids[i];
+    EXPECT_NEAR(at_150[i].first, at_100[i].first * 1.5f, 0.01f) << ids[i];
+    EXPECT_NEAR(at_150[i].second, at_100[i].second * 1.5f, 1.0f) << ids[i];
+  }
 }
 
 }  // namespace

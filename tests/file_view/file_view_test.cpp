@@ -2,6 +2,9 @@
 #include "state/documents/file_drafts.h"
 #include "kit/text_editor.h"
 #include "views/file_view/code_view.h"
+#include "state/file_view/model.h"
+#include "theme/gallery.h"
+#include "theme/setting.h"
 
 namespace fv_test {
 namespace {
@@ -292,6 +295,33 @@ TEST_F(FileViewTest, TheViewMenuFollowsThePreferencesAndTheHost) {
 
 namespace fv_test {
 namespace {
+
+// Switching between two dark themes with the blanks shown draws them in the new theme's colour.
+TEST_F(FileViewTest, TheBlanksTakeANewThemesColour) {
+  open();
+  click("file-view-options");
+  click("menu-row-Show whitespace");
+  ASSERT_EQ(model().shown()->whitespace_color, std::optional<std::string>("#5e5e60"));
+  const auto before = model().shown()->lines;
+  std::optional<std::size_t> other;
+  const auto& themes = theme::gallery().themes;
+  for (std::size_t i = 0; i < themes.size() && !other; ++i)
+    if (themes[i].scheme == "dark") other = i;
+  ASSERT_TRUE(other);
+  theme::ThemeSetting named;
+  named.mode = {theme::ThemeMode::Kind::Named, *other};
+  theme::apply(named, true, t.app());
+  settle();
+  const std::string now = file_view::whitespace_color();
+  const auto shown = model().shown()->whitespace_color;
+  const bool rebuilt = model().shown()->lines != before;
+  theme::apply(theme::ThemeSetting{}, true, t.app());
+  settle();
+  ASSERT_NE(now, "#5e5e60") << themes[*other].id;
+  EXPECT_EQ(shown, std::optional<std::string>(now));
+  EXPECT_TRUE(rebuilt) << "the shown lines are rebuilt";
+  EXPECT_EQ(model().shown()->whitespace_color, std::optional<std::string>("#5e5e60")) << "and again for the default";
+}
 
 TEST_F(FileViewTest, ATransientViewAsksToBeKeptOpenByTheButtonOrTheFirstEdit) {
   open();

@@ -9,6 +9,7 @@
 #include "views/overview/page.h"
 #include "state/canvas/agents_view.h"
 #include "state/keyed_file.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -38,6 +39,76 @@ TEST_F(HomeInRoot, TheComposersStartBecomesAnAgentTabInTheChosenSpace) {
     settle();
   }
   EXPECT_TRUE(requested("POST /api/spaces/" + target + "/tabs"));
+}
+
+// Started on Home, the keys go to the composer: Enter starts the agent, Shift+Enter breaks the line.
+TEST_F(HomeInRoot, StartedOnHomeTheComposerTakesTheKeysAndEnterStarts) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  const std::string target = home_page().groups.front().spaces.front().id;
+  window_->draw();
+  window_->draw();
+  window_->simulate_input("Fix the build");
+  window_->simulate_keystrokes("shift-enter");
+  window_->simulate_input("then test");
+  settle();
+  EXPECT_EQ(home_page().composer.read(t_.app()).text(), "Fix the build\nthen test");
+  clear_log();
+  window_->draw();
+  window_->simulate_keystrokes("enter");
+  for (int i = 0; i < 50 && !requested("POST /api/spaces/" + target + "/tabs"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_TRUE(requested("POST /api/spaces/" + target + "/tabs"));
+  EXPECT_EQ(home_page().composer.read(t_.app()).text().find('\n', 14), std::string::npos) << "Enter added no line";
+}
+
+// The largest text size painted inside an element, and its height.
+struct Drawn {
+  float text = 0, height = 0;
+};
+Drawn drawn(gui::TestWindow& w, std::string_view id) {
+  w.draw();
+  Drawn d;
+  auto area = w.bounds_of(id);
+  if (!area) return d;
+  d.height = area->size.height.value;
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g) continue;
+    gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                              gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (area->contains(c)) d.text = std::max(d.text, g->font_size);
+  }
+  return d;
+}
+
+// At 150 % the page header's title, the composer's placeholder and text and the start button are
+// half as large again, and at 50 % half as large, from the zoom keys' one setter on.
+TEST_F(HomeInRoot, TheHeaderComposerAndStartButtonFollowTheZoom) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  const char* ids[] = {"crumb-0-Home", "home-input", "home-ask"};
+  auto measure = [&] {
+    settle();
+    std::vector<Drawn> out;
+    for (const char* id : ids) out.push_back(drawn(*window_, id));
+    return out;
+  };
+  const auto at_100 = measure();
+  app::apply_zoom(t_.app(), 150);
+  const auto at_150 = measure();
+  app::apply_zoom(t_.app(), 50);
+  const auto at_50 = measure();
+  app::apply_zoom(t_.app(), 100);
+  for (std::size_t i = 0; i < std::size(ids); ++i) {
+    ASSERT_GT(at_100[i].text, 0) << ids[i];
+    EXPECT_NEAR(at_150[i].text, at_100[i].text * 1.5f, 0.01f) << ids[i];
+    EXPECT_NEAR(at_50[i].text, at_100[i].text * 0.5f, 0.01f) << ids[i];
+  }
+  EXPECT_NEAR(at_150[2].height, at_100[2].height * 1.5f, 1.0f) << "the start button";
 }
 
 TEST_F(HomeInRoot, TheDashboardHearsWhetherItsConversationIsLive) {

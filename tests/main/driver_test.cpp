@@ -10,6 +10,9 @@
 
 #include "gui/test_platform.h"
 #include "gui/window.h"
+#include "kit/theme.h"
+#include "state/shell_prefs.h"
+#include "theme/palette.h"
 
 namespace {
 
@@ -133,6 +136,34 @@ TEST(DriverSteps, ReachTheWindowAsInput) {
   apply_step(w.window(), step::Resize{320, 200});
   t.run_until_parked();
   EXPECT_EQ(w.window().platform_window().content_size(), (gui::Size<gui::Pixels>{px(320), px(200)}));
+}
+
+// The tour's zoom and theme lines change the whole program, as the zoom keys and the settings do.
+TEST(DriverSteps, ZoomAndThemeChangeTheProgram) {
+  EXPECT_EQ(parse_line("zoom 150").steps, (std::vector<Step>{step::Zoom{150}}));
+  EXPECT_EQ(parse_line("theme light").steps, (std::vector<Step>{step::Theme{"light"}}));
+  for (const char* nothing : {"zoom", "theme"}) EXPECT_TRUE(parse_line(nothing).steps.empty()) << nothing;
+
+  gui::TestApp t;
+  std::vector<std::string> log;
+  auto root = t.app().new_entity<Recorder>([&](gui::Context<Recorder>&) { return Recorder{&log}; });
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(root); });
+  t.run_until_parked();
+  apply_step(w.window(), t.app(), step::Zoom{150});
+  const std::uint32_t zoomed = state::zoom::current();
+  const float kit_size = kit::theme(t.app()).font_size.value;
+  apply_step(w.window(), t.app(), step::Theme{"light"});
+  const bool light = !theme::palette().is_dark;
+  apply_step(w.window(), t.app(), step::Theme{"no-such-theme"});
+  const bool kept = !theme::palette().is_dark;
+  apply_step(w.window(), t.app(), step::Theme{"dark"});
+  apply_step(w.window(), t.app(), step::Zoom{100});
+  EXPECT_EQ(zoomed, 150u);
+  EXPECT_FLOAT_EQ(kit_size, 24.0f) << "the kit's text follows";
+  EXPECT_TRUE(light);
+  EXPECT_TRUE(kept) << "an unknown name changes nothing";
+  EXPECT_TRUE(theme::palette().is_dark);
+  EXPECT_EQ(state::zoom::current(), 100u);
 }
 
 TEST(DriverRun, WaitsPauseTheLineAndLaterLinesQueue) {

@@ -10,6 +10,7 @@
 #include "../support/ui_fixture.h"
 #include "view_support.h"
 #include "views/sidebar/settings_nav.h"
+#include "views/app/zoom.h"
 
 using namespace sidebar;
 using namespace sidebar_view_test;
@@ -198,6 +199,35 @@ TEST_F(SettingsNavTest, TheSearchBoxSpansTheColumnBetweenItsPaddings) {
   EXPECT_LT(left, 16);
   EXPECT_FLOAT_EQ(box->size.width.value, row->size.width.value - 2 * left);
   EXPECT_GT(field->size.width.value, box->size.width.value - 60);  // the field takes what the icon leaves
+}
+
+// At 50 % the search field is half its height and its placeholder half its size, so that it fits
+// the row instead of being cut.
+TEST_F(SettingsNavTest, TheSearchFieldFollowsTheZoom) {
+  start();
+  open_settings();
+  auto measure = [&] {
+    draw();
+    float text = 0;
+    auto field = window->bounds_of("settings-search-field");
+    if (!field) return std::pair<float, float>{0.0f, 0.0f};
+    for (const auto& sp : window->scene().monochrome_sprites())
+      if (const auto* g = std::get_if<gui::RenderGlyphParams>(&sp.source)) {
+        const float k = window->window().scale_factor();
+        gui::Point<gui::Pixels> c{gui::px((sp.bounds.origin.x + sp.bounds.size.width / 2) / k),
+                                  gui::px((sp.bounds.origin.y + sp.bounds.size.height / 2) / k)};
+        if (field->contains(c)) text = std::max(text, g->font_size);
+      }
+    return std::pair<float, float>{text, field->size.height.value};
+  };
+  const auto at_100 = measure();
+  app::apply_zoom(t.app(), 50);
+  t.run_until_parked();
+  const auto at_50 = measure();
+  app::apply_zoom(t.app(), 100);
+  ASSERT_GT(at_100.first, 0);
+  EXPECT_NEAR(at_50.first, at_100.first * 0.5f, 0.01f);
+  EXPECT_NEAR(at_50.second, at_100.second * 0.5f, 1.0f);
 }
 
 }  // namespace

@@ -39,12 +39,13 @@ TEST(CrumbTrail, OnlyTheLastLabelIsCut) {
   std::string long_label = "A place with a rather long name";
   Fixture f([&](gui::Window&, gui::App& cx) {
     std::vector<Crumb> trail{Crumb::plain(gui::SharedString(long_label)), Crumb::plain(gui::SharedString(long_label))};
-    return gui::AnyElement(gui::div().w(px(500)).flex_col().child(page_header(cx, std::move(trail))));
+    return gui::AnyElement(gui::div().w(px(400)).flex_col().child(page_header(cx, std::move(trail))));
   });
   std::string id0 = "crumb-0-" + long_label, id1 = "crumb-1-" + long_label;
-  // 31 characters at 8 px: the outer crumb keeps its whole width, the current page's is cut.
-  EXPECT_EQ(f.bounds(id0).size.width, px(31 * 8));
-  EXPECT_LT(f.bounds(id1).size.width, px(31 * 8));
+  // 31 characters of the trail's 13 px text at 6.5 px: the outer crumb keeps its whole width, the
+  // current page's is cut.
+  EXPECT_EQ(f.bounds(id0).size.width, px(31 * 6.5f));
+  EXPECT_LT(f.bounds(id1).size.width, px(31 * 6.5f));
   EXPECT_EQ(views_test::without_spaces(views_test::text_in(f.w->scene(), f.bounds(id0))), "Aplacewitharatherlongname");
 }
 

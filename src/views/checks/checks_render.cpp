@@ -12,6 +12,7 @@
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/placeholders.h"
+#include "views/ui/zoomed_input.h"
 
 namespace pull_checks {
 
@@ -132,8 +133,7 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
   if (!search_input) {
     auto o = kit::EditorOptions::input("Search logs");
     o.frameless = true;
-    o.font_size = zpx(12);
-    search_input = kit::TextEditor::make(cx.app(), o);
+    search_input = ui::zoomed_input(cx.app(), std::move(o), {.font_size = 12});
     search_subscription_ = cx.subscribe(*search_input, [](ChecksPane& me, gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e,
                                                           gui::Context<ChecksPane>& c) { me.on_search_event(e, c); });
   }

@@ -13,6 +13,7 @@
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/page_header.h"
+#include "views/ui/zoomed_input.h"
 
 namespace documents {
 
@@ -84,11 +85,8 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
     p.focus_ = ecx.focus_handle();
     auto title_opts = kit::EditorOptions::input("Untitled");
     title_opts.frameless = true;
-    title_opts.font_size = gui::px(28);
-    title_opts.line_height = gui::px(36);
     title_opts.font_weight = gui::FontWeight::Semibold;
-    title_opts.height = gui::px(40);
-    p.title_ = kit::TextEditor::make(ecx.app(), title_opts);
+    p.title_ = ui::zoomed_input(ecx.app(), std::move(title_opts), {.font_size = 28, .line_height = 36, .height = 40});
     p.editor_ = views::BlockEditor::make(ecx.app());
     p.editor_.update(ecx.app(), [&p](views::BlockEditor& ed, gui::Context<views::BlockEditor>&) {
       ed.set_mention_source(views::block_editor::mention_source(p.client_));
@@ -346,7 +344,7 @@ void EditorPage::open_link_menu(gui::Window& window, gui::Context<EditorPage>& c
 }
 
 void EditorPage::open_link_menu_below(const gui::Bounds<gui::Pixels>& b, gui::Window& window, gui::Context<EditorPage>& cx) {
-  gui::Point<gui::Pixels> at{b.origin.x, b.origin.y + b.size.height + gui::px(4)};
+  gui::Point<gui::Pixels> at{b.origin.x, b.origin.y + b.size.height + ui::zpx(4)};
   // The click that chose an item of the menu lands on the button again: it must not reopen it.
   if (menu::is_repeat_click(at)) return;
   std::vector<menu::MenuEntry> entries;
@@ -381,7 +379,7 @@ void EditorPage::open_link_menu_below(const gui::Bounds<gui::Pixels>& b, gui::Wi
 
 void EditorPage::open_folder_menu(gui::Window& window, gui::Context<EditorPage>& cx) {
   const gui::Bounds<gui::Pixels>& b = *folder_button_bounds_;
-  gui::Point<gui::Pixels> at{b.origin.x, b.origin.y + b.size.height + gui::px(4)};
+  gui::Point<gui::Pixels> at{b.origin.x, b.origin.y + b.size.height + ui::zpx(4)};
   if (menu::is_repeat_click(at)) return;
   std::optional<std::string> current;
   for (const auto& d : scope_.documents)
@@ -621,8 +619,8 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
                             .build(cx.app()));
       break;
     case LoadState::Loaded: {
-      auto toolbar = gui::div().flex().flex_row().flex_wrap().items_center().gap(gui::px(6)).pl(gui::px(10))
-                         .text_size(gui::px(12)).text_color(pal.fg_faint);
+      auto toolbar = gui::div().flex().flex_row().flex_wrap().items_center().gap(ui::zpx(6)).pl(ui::zpx(10))
+                         .text_size(ui::zpx(12)).text_color(pal.fg_faint);
       for (std::size_t i = 0; i < document_->entry.links.size(); ++i) {
         const api::DocumentLink l = document_->entry.links[i];
         bool space = l.kind == api::DocumentLinkKind::Space;
@@ -631,10 +629,10 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
           if (gid == l.id) name = gname;
         std::string n = std::to_string(i);
         toolbar = std::move(toolbar).child(
-            gui::div().id("link-" + n).flex().flex_row().items_center().gap(gui::px(6)).h(gui::px(24)).pl(gui::rems(0.5f))
+            gui::div().id("link-" + n).flex().flex_row().items_center().gap(ui::zpx(6)).h(ui::zpx(24)).pl(gui::rems(0.5f))
                 .pr(gui::rems(0.25f)).rounded(gui::px(9999)).border_1().border_color(pal.line)
                 .text_color(name ? pal.fg_subtle : pal.fg_faint)
-                .child(ui::icon(space ? "branch" : "folder", pal.fg_subtle, 12.0f))
+                .child(ui::icon(space ? "branch" : "folder", pal.fg_subtle, 12.0f * ui::zoom()))
                 .child(gui::div().id("link-open-" + n).cursor_pointer()
                            .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                              if (l.kind != api::DocumentLinkKind::Space) return;
@@ -643,16 +641,16 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
                              });
                            })
                            .child(name ? *name : std::string("Missing ") + (space ? "space" : "group")))
-                .child(gui::div().id("link-remove-" + n).flex().items_center().justify_center().w(gui::px(16))
-                           .h(gui::px(16)).rounded(gui::px(9999)).cursor_pointer().tooltip_text("Unlink")
+                .child(gui::div().id("link-remove-" + n).flex().items_center().justify_center().w(ui::zpx(16))
+                           .h(ui::zpx(16)).rounded(gui::px(9999)).cursor_pointer().tooltip_text("Unlink")
                            .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                              weak.update(app, [&l](EditorPage& me, gui::Context<EditorPage>& c) { me.toggle_link(l, c); });
                            })
-                           .child(ui::icon("close", pal.fg_faint, 10.0f))));
+                           .child(ui::icon("close", pal.fg_faint, 10.0f * ui::zoom()))));
       }
       auto bounds = link_button_bounds_;
       toolbar = std::move(toolbar)
-                         .child(gui::div().id("link-add").flex().items_center().gap(gui::rems(0.25f)).h(gui::px(24))
+                         .child(gui::div().id("link-add").flex().items_center().gap(gui::rems(0.25f)).h(ui::zpx(24))
                                     .px_(gui::rems(0.5f)).rounded(gui::px(9999)).cursor_pointer()
                                     .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
                                     .tooltip_text("Link a group or space")
@@ -661,16 +659,16 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
                                     })
                                     .child(gui::probe([bounds](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *bounds = b; })
                                                .absolute().size_full())
-                                    .child(ui::icon("plus", pal.fg_faint, 12.0f))
+                                    .child(ui::icon("plus", pal.fg_faint, 12.0f * ui::zoom()))
                                     .child("Link"))
-                         .child(gui::div().id("attach-file").flex().items_center().gap(gui::rems(0.25f)).h(gui::px(24)).px_(gui::rems(0.5f))
+                         .child(gui::div().id("attach-file").flex().items_center().gap(gui::rems(0.25f)).h(ui::zpx(24)).px_(gui::rems(0.5f))
                                     .rounded(gui::px(9999)).cursor_pointer()
                                     .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
                                     .tooltip_text("Attach a file (a recording, an image\xE2\x80\xA6)")
                                     .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                                       weak.update(app, [](EditorPage& me, gui::Context<EditorPage>& c) { me.attach_file(c); });
                                     })
-                                    .child(ui::icon("paperclip", pal.fg_faint, 12.0f))
+                                    .child(ui::icon("paperclip", pal.fg_faint, 12.0f * ui::zoom()))
                                     .child("Attach"));
       if (attachment_status_) {
         toolbar = std::move(toolbar).child(gui::div().id("attachment-status")
@@ -680,7 +678,7 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
       // The block editor scrolls its own rows (a virtual list), so the column gives it the height
       // left under the title and the toolbar.
       body = gui::div().id("document-scroll").flex_1().min_h(gui::px(0)).flex().flex_col().child(
-          gui::div().flex().flex_col().flex_1().min_h(gui::px(0)).w_full().max_w(gui::px(760)).mx_auto().pt(gui::rems(2))
+          gui::div().flex().flex_col().flex_1().min_h(gui::px(0)).w_full().max_w(ui::zpx(760)).mx_auto().pt(gui::rems(2))
               .pl(gui::rems(2)).pr(gui::rems(2)).gap(gui::rems(0.75f))
               .child(gui::div().id("editor-title").child(gui::AnyView(title_)))
               .child(std::move(toolbar))

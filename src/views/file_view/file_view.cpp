@@ -11,6 +11,7 @@
 #include "remote/connection.h"
 #include "state/documents/file_drafts.h"
 #include "state/image_format.h"
+#include "theme/palette.h"
 #include "views/dialogs/dialogs.h"
 #include "views/ui/common.h"
 #include "views/file_view/code_view.h"
@@ -80,6 +81,8 @@ gui::Entity<FileView> FileView::make(gui::App& app, Options options) {
         },
         gui::px(overdraw));
     v.prefs_subscription_ = cx.observe_global<code_view::CodeView>([](FileView& me, gui::Context<FileView>& c) { me.on_prefs_changed(c); });
+    // The blanks' marker is the theme's faint colour: a new theme draws them again.
+    v.theme_subscription_ = cx.observe_global<theme::KitTheme>([](FileView& me, gui::Context<FileView>& c) { me.on_prefs_changed(c); });
     if (file_drafts::get(cx.app(), v.pane_id_, v.path_))
       v.editing_ = true;
     else

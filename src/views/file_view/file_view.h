@@ -135,7 +135,7 @@ class FileView {
   bool keep_open_asked_ = false;
   bool focus_editor_ = false;  // the editor takes the keys at the next redraw
   std::optional<gui::Subscription> editor_subscription_;
-  gui::Subscription prefs_subscription_;
+  gui::Subscription prefs_subscription_, theme_subscription_;
   gui::ListState lines_list_;
   gui::UniformListScrollHandle scroll_;
   gui::FocusHandle focus_;

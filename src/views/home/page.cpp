@@ -19,6 +19,7 @@
 #include "base/unicode_text.h"
 #include "views/dialogs/dialogs.h"
 #include "views/ui/common.h"
+#include "views/ui/zoomed_input.h"
 #include "views/dialogs/requests.h"
 #include "views/chat/pick.h"
 
@@ -120,7 +121,10 @@ std::optional<std::string> write_pasted(const std::filesystem::path& folder, std
 gui::Entity<HomePage> HomePage::make(gui::App& app, api::ApiClient client, std::filesystem::path prefs_path) {
   return app.new_entity<HomePage>([&](gui::Context<HomePage>& cx) {
     HomePage p(std::move(client), std::move(prefs_path));
-    p.composer = kit::TextEditor::make(cx.app(), kit::EditorOptions::text_area(2, 10, "Ask an agent to do something\u2026"));
+    // Enter starts the agent and Shift+Enter breaks the line, as the hint under it says.
+    auto composer_options = kit::EditorOptions::text_area(2, 10, "Ask an agent to do something\u2026");
+    composer_options.newline_on_enter = false;
+    p.composer = ui::zoomed_input(cx.app(), std::move(composer_options), {.font_size = 14});
     HomePrefs stored = HomePrefs::load(p.prefs_path);
     p.composer.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) {
       if (!stored.draft.empty()) e.set_text(stored.draft, ec);

@@ -3,6 +3,7 @@
 // picker and the open launch menu.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <span>
 #include <unordered_map>
 
@@ -447,12 +448,18 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
     right.child(square("home-clear", "trash", "Clear all")
                     .on_click(on_page(self, [](HomePage& me, gui::Window&, gui::Context<HomePage>& c) { me.clear_composer(c); })));
   const bool disabled = !can_send || pending || (!dev && !page.agent_options);
-  right.child(kit::Button("home-ask", gui::SharedString(std::string(dev ? "Start agent" : "Ask")))
-                  .variant(kit::ButtonVariant::Primary)
-                  .loading(pending)
-                  .disabled(disabled)
-                  .on_click(on_page(self, [](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) { me.send(w, c); }))
-                  .build(cx.app()));
+  // The kit's button keeps its own fixed sizes; this one follows the zoom.
+  auto ask = gui::div().id("home-ask").flex().flex_none().items_center().justify_center().gap(px(6 * zz)).h(px(32 * zz))
+                 .px_(px(12 * zz)).rounded(px(6 * zz)).bg(p.accent).text_color(p.on_accent).text_size(px(14 * zz))
+                 .font_weight(gui::FontWeight::Medium).whitespace_nowrap()
+                 .child(gui::SharedString(std::string(pending ? (dev ? "Starting\u2026" : "Asking\u2026") : (dev ? "Start agent" : "Ask"))));
+  if (disabled) {
+    ask.opacity(pending ? 0.8f : 0.5f).cursor_default();
+  } else {
+    ask.cursor_pointer().hover([h = p.accent_bright](gui::StyleRefinement& s) { s.bg(h); })
+        .on_click(on_page(self, [](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) { me.send(w, c); }));
+  }
+  right.child(std::move(ask));
   box.child(gui::div().flex().items_center().justify_between().gap(rems(0.5f)).child(std::move(left)).child(std::move(right)));
   column.child(std::move(box));
   return gui::AnyElement(std::move(column));
@@ -524,6 +531,23 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
   const auto& p = ui::pal();
   const float zz = z();
   shown_in = w.id();
+  // First shown with the focus on nothing more particular than the page around it (a start on
+  // Home), the keyboard goes to the composer.
+  if (!offered_focus) {
+    offered_focus = true;
+    // Looked at after the next frame: a start that goes on to another page drew Home only once,
+    // and its composer must not keep the focus from the page shown.
+    w.on_next_frame([composer = composer](gui::Window& next, gui::App&) {
+      next.after_frame([composer](gui::Window& win, gui::App& app) {
+        const auto& field = composer.read(app);
+        const gui::FocusId id = field.focus_handle().id();
+        const auto order = win.tab_order();
+        if (std::find(order.begin(), order.end(), id) == order.end()) return;
+        auto now = win.focused();
+        if (!now || (*now != id && win.focus_contains(*now, id))) field.focus(win);
+      });
+    });
+  }
   const auto now_mono = std::chrono::steady_clock::now();
   if (now_mono >= created_at && now_mono - created_at > std::chrono::seconds(60)) {
     // At most once a minute while drawn; `date` runs off the main thread and the greeting follows.

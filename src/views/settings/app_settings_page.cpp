@@ -22,6 +22,7 @@
 #include "views/ui/common.h"
 #include "views/ui/page_header.h"
 #include "views/ui/rows.h"
+#include "views/ui/zoomed_input.h"
 
 namespace app_settings {
 
@@ -32,8 +33,7 @@ namespace {
 gui::Entity<kit::TextEditor> new_input(gui::App& cx) {
   kit::EditorOptions o = kit::EditorOptions::input();
   o.frameless = true;
-  o.font_size = gui::px(12 * ui::zoom());
-  return kit::TextEditor::make(cx, o);
+  return ui::zoomed_input(cx, std::move(o), {.font_size = 12});
 }
 
 void set_input(const gui::Entity<kit::TextEditor>& input, const std::string& text, gui::App& cx) {

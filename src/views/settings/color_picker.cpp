@@ -7,6 +7,7 @@
 #include "kit/text_editor.h"
 #include "base/unicode_text.h"
 #include "views/ui/common.h"
+#include "views/ui/zoomed_input.h"
 
 namespace app_settings {
 
@@ -43,8 +44,7 @@ gui::Entity<ColorPicker> ColorPicker::make(gui::App& cx, std::string id, theme::
     ColorPicker p(std::move(id), value);
     kit::EditorOptions o = kit::EditorOptions::input();
     o.frameless = true;
-    o.font_size = gui::px(12 * ui::zoom());
-    p.field_ = kit::TextEditor::make(c.app(), o);
+    p.field_ = ui::zoomed_input(c.app(), std::move(o), {.font_size = 12});
     return p;
   });
   picker.update(cx, [](ColorPicker& p, gui::Context<ColorPicker>& c) {

@@ -11,6 +11,7 @@
 #include "state/settings/runners.h"
 #include "views/dialogs/dialogs.h"
 #include "views/ui/common.h"
+#include "views/ui/zoomed_input.h"
 
 namespace runners_settings {
 
@@ -21,8 +22,7 @@ using Ctx = gui::Context<RunnersSettings>;
 gui::Entity<kit::TextEditor> new_input(gui::App& cx, const char* placeholder, const char* text = "") {
   kit::EditorOptions o = kit::EditorOptions::input(gui::SharedString(std::string(placeholder)));
   o.frameless = true;
-  o.font_size = gui::px(12 * ui::zoom());
-  auto input = kit::TextEditor::make(cx, o);
+  auto input = ui::zoomed_input(cx, std::move(o), {.font_size = 12});
   if (*text) input.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(text, c); });
   return input;
 }

@@ -16,6 +16,7 @@
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/rows.h"
+#include "views/ui/zoomed_input.h"
 
 namespace sound_settings {
 
@@ -65,8 +66,7 @@ gui::Div menu_button(gui::SharedString id, AnyElement icon, gui::SharedString la
 gui::Entity<kit::TextEditor> time_input(const std::string& initial, gui::App& cx) {
   auto options = kit::EditorOptions::input(gui::SharedString("HH:MM"));
   options.frameless = true;  // set in the page's own box
-  options.font_size = zpx(12);
-  auto input = kit::TextEditor::make(cx, options);
+  auto input = ui::zoomed_input(cx, std::move(options), {.font_size = 12});
   std::string text = initial;  // the stored text as it stands, not reformatted
   input.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(text, c); });
   return input;

@@ -16,6 +16,7 @@
 #include "views/ui/location_chips.h"
 #include "views/ui/page_header.h"
 #include "views/ui/rows.h"
+#include "views/ui/zoomed_input.h"
 
 namespace settings_page {
 
@@ -43,12 +44,10 @@ gui::Entity<SettingsPage> SettingsPage::make(gui::App& cx, api::ApiClient client
     SettingsPage p(std::move(client), std::move(workspace_id));
     kit::EditorOptions name = kit::EditorOptions::input(gui::SharedString("Personal"));
     name.frameless = true;
-    name.font_size = zpx(13);
-    p.name_input = kit::TextEditor::make(c.app(), name);
+    p.name_input = ui::zoomed_input(c.app(), std::move(name), {.font_size = 13});
     kit::EditorOptions folders = kit::EditorOptions::text_area(2, 8, gui::SharedString("~/projects"));
     folders.frameless = true;
-    folders.font_size = zpx(13);
-    p.folders_input = kit::TextEditor::make(c.app(), folders);
+    p.folders_input = ui::zoomed_input(c.app(), std::move(folders), {.font_size = 13});
     return p;
   });
   page.update(cx, [](SettingsPage& p, gui::Context<SettingsPage>& c) {

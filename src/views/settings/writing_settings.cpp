@@ -4,6 +4,7 @@
 #include "kit/text_editor.h"
 #include "base/unicode_text.h"
 #include "views/ui/common.h"
+#include "views/ui/zoomed_input.h"
 
 namespace writing_settings {
 
@@ -17,8 +18,7 @@ gui::Entity<kit::TextEditor> new_input(gui::App& cx, bool masked, std::string_vi
   kit::EditorOptions o = kit::EditorOptions::input(gui::SharedString(std::string(placeholder)));
   o.frameless = true;
   o.masked = masked;
-  o.font_size = gui::px(12 * ui::zoom());
-  return kit::TextEditor::make(cx, o);
+  return ui::zoomed_input(cx, std::move(o), {.font_size = 12});
 }
 
 std::string trimmed_text(const gui::Entity<kit::TextEditor>& input, gui::App& cx) {

@@ -13,6 +13,7 @@
 #include "views/ui/icons.h"
 #include "views/ui/location_chips.h"
 #include "views/ui/rows.h"
+#include "views/ui/zoomed_input.h"
 
 namespace sidebar {
 
@@ -162,7 +163,7 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
     // The box around it is the field's frame.
     auto options = kit::EditorOptions::input("Search settings");
     options.frameless = true;
-    auto field = kit::TextEditor::make(cx.app(), options);
+    auto field = ui::zoomed_input(cx.app(), std::move(options), {.font_size = 13, .height = 32});
     s.settings_search_changes = cx.subscribe<kit::EditorEvent>(field, [](Sidebar& me, const gui::Entity<kit::TextEditor>& f,
                                                                           const kit::EditorEvent& e, gui::Context<Sidebar>& c2) {
       if (e.kind != kit::EditorEvent::Kind::Change) return;

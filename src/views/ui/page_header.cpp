@@ -4,6 +4,7 @@
 
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/zoomed_input.h"
 
 namespace ui {
 
@@ -48,7 +49,8 @@ gui::Div page_header(gui::App& cx, std::vector<Crumb> crumbs, gui::AnyElement af
   for (std::size_t i = 0; i < crumbs.size(); ++i) trail.child(crumb(cx, std::move(crumbs[i]), i, last, p));
   auto left = gui::div().flex().flex_row().min_w_0().items_center().gap(rems(0.75f)).child(std::move(trail));
   if (after) left.child(gui::div().flex().flex_none().items_center().gap(rems(0.5f)).child(std::move(after)));
-  auto bar = gui::div().flex().flex_row().h(px(45 * z)).flex_none().items_center().justify_between().gap(rems(0.75f))
+  // The trail's own size: the window's text size is not zoomed.
+  auto bar = gui::div().flex().flex_row().h(px(45 * z)).flex_none().text_size(px(13 * z)).items_center().justify_between().gap(rems(0.75f))
                  .border_b(px(1)).border_color(p.panel_line).pl(px(48 * z)).pr(px((frame::context_toggle_shown() ? 44 : 8) * z))
                  .child(std::move(left));
   if (actions) bar.child(gui::div().flex().flex_none().items_center().gap(rems(0.25f)).child(std::move(actions)));
@@ -80,8 +82,7 @@ gui::Div search_field(const gui::Entity<kit::TextEditor>& input) {
 gui::Entity<kit::TextEditor> search_input(gui::App& cx, gui::SharedString placeholder) {
   auto o = kit::EditorOptions::input(std::move(placeholder));
   o.frameless = true;
-  o.font_size = zpx(13);
-  return kit::TextEditor::make(cx, o);
+  return zoomed_input(cx, std::move(o), {.font_size = 13});
 }
 
 }  // namespace ui
