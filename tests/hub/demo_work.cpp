@@ -779,6 +779,7 @@ void add_work_routes(Routes& r) {
       if (change.contains("fill") && change["fill"].is_string()) custom["fill"] = change["fill"];
       a = {{"custom", custom}, {"source", "custom"}, {"draw", custom["shape"]}, {"color", custom["color"]}};
       if (custom.contains("fill")) a["fill"] = custom["fill"];
+      if (kind == "spaces") (*target)["customIcon"] = true;
     } else {
       if (change.is_null())
         if (auto kept = c.m.icon_defaults.find(key); kept != c.m.icon_defaults.end()) {
