@@ -213,8 +213,7 @@ void add_read_routes(Routes& r) {
     return Out::of(out);
   }, {{"workspace", "*"}});
   add(r, "GET", "/api/documents/{id}", [](C& c, const Call& k) {
-    const json* d = c.m.document(k.param("id"));
-    // A detail the data holds apart from the tree (a document no list shows) stays the data's.
+    const json* d = c.m.any_document(k.param("id"));
     return d ? Out::of(c.m.document_detail(*d)) : pass();
   });
   add(r, "GET", "/api/graph", [](C& c, const Call& k) { return Out::of(c.m.graph_view(k.query("workspace"))); },

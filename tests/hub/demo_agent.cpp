@@ -14,46 +14,78 @@ using nlohmann::json;
 const std::string& demo_agent_script() {
   // The text typed into it only ever travels through `read` and is printed with "%s": it is data,
   // never code.
+  // Like a terminal agent it draws its screen anew when the pty's size changes (a client clears
+  // its pane before that repaint): all it printed is kept in `screen`, capped at the greeting and
+  // the current turn.
   static const std::string script = R"SH(tool=${1:-agent}
 folder=${2:-.}
+screen=
+crlf=$(printf '\r\n.')
+crlf=${crlf%.}
+# Prints the format (always this script's own) with its arguments, and keeps what it printed.
+put() {
+  fmt=$1
+  shift
+  chunk=$(printf "$fmt" "$@"; printf .)
+  chunk=${chunk%.}
+  screen=$screen$chunk
+  printf '%s' "$chunk"
+}
+redraw() {
+  printf '\033[H\033[2J%s' "$screen"
+  resized=1
+}
+trap redraw WINCH
 report() { printf '%s\n' "$*" >&3 2>/dev/null; }
-step() { sleep 1.2; printf '\033[32m✓\033[0m %s\r\n' "$1"; report say "$1"; }
+step() { sleep 1.2; put '\033[32m✓\033[0m %s\r\n' "$1"; report say "$1"; }
+# One key into `answer`, read in half-second waits in this shell so that a redraw is never held
+# up long.
 key() {
   saved=$(stty -g 2>/dev/null)
-  stty -icanon -echo min 1 time 0 2>/dev/null
-  k=$(dd bs=1 count=1 2>/dev/null)
+  stty -icanon -echo min 0 time 5 2>/dev/null
+  answer=
+  while [ -z "$answer" ]; do
+    answer=$(dd bs=1 count=1 2>/dev/null) || break
+  done
   stty "$saved" 2>/dev/null
-  printf '%s' "$k"
 }
 turn() {
   report turn "$1"
-  printf '\r\n\033[1;36m●\033[0m %s\r\n\r\n' "$1"
+  [ ${#screen} -gt 16384 ] && screen=$greeting
+  put '\r\n\033[1;36m●\033[0m %s\r\n\r\n' "$1"
   step "Read the files of $(basename "$folder")"
   step 'Found the code to change in src/app.ts'
   step 'Edited src/app.ts (+12 -3)'
   sleep 0.5
   report ask 'Run the tests with npm test?'
-  printf '\r\n\033[1mAllow the agent to run\033[0m \033[33mnpm test\033[0m\033[1m?\033[0m\r\n'
-  printf '  \033[36m1\033[0m Yes    \033[36m2\033[0m No\r\n'
-  answer=$(key)
+  put '\r\n\033[1mAllow the agent to run\033[0m \033[33mnpm test\033[0m\033[1m?\033[0m\r\n'
+  put '  \033[36m1\033[0m Yes    \033[36m2\033[0m No\r\n'
+  key
   if [ "$answer" = 1 ] || [ "$answer" = y ]; then
     report answer yes
-    printf '\r\n\033[33m…\033[0m Running npm test\r\n'
+    put '\r\n\033[33m…\033[0m Running npm test\r\n'
     step 'Tests pass: 24 passed, 0 failed'
   else
     report answer no
-    printf '\r\n  Skipped the tests.\r\n'
+    put '\r\n  Skipped the tests.\r\n'
   fi
   sleep 0.6
-  printf '\r\n\033[1;32m✓ Done.\033[0m The change is ready for review.\r\n'
+  put '\r\n\033[1;32m✓ Done.\033[0m The change is ready for review.\r\n'
   report done 'The change is ready for review.'
 }
-printf '\033[1;35m✻ %s\033[0m  \033[2mdemo agent in %s\033[0m\r\n' "$tool" "$folder"
-printf '\033[2mType a task and press Enter.\033[0m\r\n'
+put '\033[1;35m✻ %s\033[0m  \033[2mdemo agent in %s\033[0m\r\n' "$tool" "$folder"
+put '\033[2mType a task and press Enter.\033[0m\r\n'
+greeting=$screen
 while :; do
-  printf '\r\n\033[2m>\033[0m '
+  put '\r\n\033[2m>\033[0m '
   report ready
-  IFS= read -r line || exit 0
+  # A redraw cuts the wait for a line short; only the end of input ends the program.
+  while :; do
+    resized=
+    IFS= read -r line && break
+    [ -n "$resized" ] || exit 0
+  done
+  screen=$screen$line$crlf
   [ -n "$line" ] && turn "$line"
 done
 )SH";

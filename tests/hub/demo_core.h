@@ -99,7 +99,11 @@ struct Model {
   std::map<std::string, json> listed;
   std::map<std::string, json> labels;  // by workspace
   json documents = json::array();  // entries
+  // Documents no list shows (the data serves them by id alone), still read and written by id.
+  json documents_apart = json::array();
   std::map<std::string, std::string> contents;  // document text by id
+  // The appearance an icon choice covers, by "kind/id", brought back when the choice is dropped.
+  std::map<std::string, json> icon_defaults;
   std::map<std::string, json> dashboards;  // by workspace
   std::map<std::string, json> dashboard_details;  // by id
   std::map<std::string, json> pulls;  // pull request groups by workspace ("" for all)
@@ -111,7 +115,8 @@ struct Model {
   // --- finding ---
   json* conversation(const std::string& id);
   json* issue(const std::string& id);
-  json* document(const std::string& id);
+  json* document(const std::string& id);  // one of the tree
+  json* any_document(const std::string& id);  // one of the tree or one apart
   Group* group(const std::string& id, std::string* workspace = nullptr);
   // The tab holding `pane`, or null.
   json* tab_of_pane(const std::string& pane, std::string* tab_id = nullptr);
@@ -203,6 +208,9 @@ class DataSource {
   DataSource(const std::vector<RouteSpec>& routes, const Params& builtins) : routes_(routes), builtins_(builtins) {}
   // The body a GET of `path` (with its query) answers with status 200, when a route file has one.
   std::optional<json> get(const std::string& path) const;
+  // The bodies of the GET routes of `prefix` followed by one literal segment ("/api/documents/"
+  // gives every document's detail), in the files' order.
+  std::vector<json> bodies_under(const std::string& prefix) const;
 
  private:
   const std::vector<RouteSpec>& routes_;

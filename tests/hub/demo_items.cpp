@@ -232,7 +232,7 @@ void add_item_routes(Routes& r) {
     return Out::of(c.m.document_detail(entry), {"documents"});
   });
   add(r, "PATCH", "/api/documents/{id}", [](C& c, const Call& k) {
-    json* d = c.m.document(k.param("id"));
+    json* d = c.m.any_document(k.param("id"));
     if (!d) return Out::error(404, "no document " + k.param("id"));
     if (k.body.contains("title") && k.body["title"].is_string()) (*d)["title"] = k.body["title"];
     if (k.body.contains("links") && k.body["links"].is_array()) (*d)["links"] = k.body["links"];
@@ -241,7 +241,8 @@ void add_item_routes(Routes& r) {
     return Out::of(c.m.document_detail(*d), {"documents"});
   });
   add(r, "DELETE", "/api/documents/{id}", [](C& c, const Call& k) {
-    if (!c.m.document(k.param("id"))) return Out::error(404, "no document " + k.param("id"));
+    if (!c.m.any_document(k.param("id"))) return Out::error(404, "no document " + k.param("id"));
+    erase_id(c.m.documents_apart, k.param("id"));
     // A folder goes with everything under it.
     std::vector<std::string> gone = {k.param("id")};
     for (std::size_t i = 0; i < gone.size(); ++i)
@@ -264,7 +265,7 @@ void add_item_routes(Routes& r) {
     return Out::none({"documents"});
   });
   add(r, "POST", "/api/documents/{id}/attachments", [](C& c, const Call& k) {
-    if (!c.m.document(k.param("id"))) return Out::error(404, "no document " + k.param("id"));
+    if (!c.m.any_document(k.param("id"))) return Out::error(404, "no document " + k.param("id"));
     const std::string name = k.query("name").empty() ? "attachment" : k.query("name");
     const std::string id = c.m.fresh("a");
     std::string lower = name;

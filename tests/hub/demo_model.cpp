@@ -27,6 +27,19 @@ void move_to(std::vector<std::string>& list, const std::string& id, std::size_t 
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), id);
 }
 
+std::vector<json> DataSource::bodies_under(const std::string& prefix) const {
+  std::vector<json> out;
+  const std::string head = "GET " + prefix;
+  for (const auto& r : routes_) {
+    const std::string& text = r.pattern.text();
+    if (!text.starts_with(head)) continue;
+    const std::string rest = text.substr(head.size());
+    if (rest.empty() || rest.find_first_of("/{") != std::string::npos) continue;
+    if (auto body = get(prefix + rest)) out.push_back(std::move(*body));
+  }
+  return out;
+}
+
 std::optional<json> DataSource::get(const std::string& target) const {
   const auto qm = target.find('?');
   const std::string path = target.substr(0, qm);
@@ -112,6 +125,10 @@ json* Model::conversation(const std::string& id) {
 }
 json* Model::issue(const std::string& id) { return by_id(issues, id); }
 json* Model::document(const std::string& id) { return by_id(documents, id); }
+json* Model::any_document(const std::string& id) {
+  json* d = by_id(documents, id);
+  return d ? d : by_id(documents_apart, id);
+}
 
 Group* Model::group(const std::string& id, std::string* workspace) {
   for (auto& [w, l] : listings)
@@ -439,6 +456,14 @@ void load(Model& m, const DataSource& data) {
       if (auto detail = data.get("/api/documents/" + percent_encode(d.value("id", "")));
           detail && detail->is_object() && detail->contains("content") && (*detail)["content"].is_string())
         m.contents[d.value("id", "")] = (*detail)["content"].get<std::string>();
+    }
+    for (json d : data.bodies_under("/api/documents/")) {
+      if (!d.is_object() || d.value("workspaceId", "") != ws || !d.contains("id") || !d["id"].is_string()) continue;
+      const std::string id = d["id"].get<std::string>();
+      if (m.any_document(id)) continue;
+      if (d.contains("content") && d["content"].is_string()) m.contents[id] = d["content"].get<std::string>();
+      d.erase("content");
+      m.documents_apart.push_back(std::move(d));
     }
     m.dashboards[ws] = array_or_empty(data.get("/api/dashboards" + q));
     for (const auto& d : m.dashboards[ws]) {

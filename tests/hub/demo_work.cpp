@@ -24,6 +24,26 @@ std::optional<std::size_t> index_of(const json& body) {
   return std::nullopt;
 }
 
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Why a chosen icon cannot be drawn, or nothing: the shape needs its type and the text of its
+// variant, the colour a text or null, the fill one of its two words.
+std::optional<std::string> icon_choice_fault(const json& choice) {
+  const json shape = choice.value("shape", json());
+  if (!shape.is_object() || !shape.contains("type") || !shape["type"].is_string()) return "An icon needs a shape";
+  const std::string type = shape["type"];
+  const char* field = type == "glyph" ? "glyph" : type == "emoji" ? "emoji" : type == "image" ? "url" : nullptr;
+  if (field && !(shape.contains(field) && shape[field].is_string())) return "A " + type + " icon needs its " + field;
+  if (choice.contains("color") && !choice["color"].is_string() && !choice["color"].is_null()) return "An icon's color is a text";
+  if (choice.contains("fill") && !choice["fill"].is_null() && choice["fill"] != "icon" && choice["fill"] != "background")
+    return "An icon's fill is icon or background";
+  return std::nullopt;
+}
+
 json appearance(const std::string& glyph, const std::string& color) {
   return {{"custom", nullptr}, {"source", "default"}, {"draw", {{"type", "glyph"}, {"glyph", glyph}}}, {"color", color}};
 }
@@ -322,13 +342,28 @@ void add_work_routes(Routes& r) {
       return Out::none(kSpaceTopics);
     }
     if (b.contains("groupName") && b["groupName"].is_string()) {
+      // A name of one of the workspace's groups moves it there, another name makes that group, a
+      // blank one takes it out of its group.
+      const std::string name = trimmed(b["groupName"].get<std::string>());
+      Listing& l = c.m.listings[ws];
+      Group* to = nullptr;
+      for (auto& g : l.groups)
+        if (g.record.value("name", "") == name) to = &g;
+      if (to && std::find(to->spaces.begin(), to->spaces.end(), id) != to->spaces.end()) return Out::none({"spaces"});
       c.m.unlist_space(id);
-      Group g;
-      const std::string gid = c.m.fresh("g");
-      g.record = {{"id", gid}, {"name", b["groupName"]}, {"appearance", appearance("box", "#6366f1")}};
-      g.spaces.push_back(id);
-      c.m.listings[ws].groups.push_back(std::move(g));
-      c.m.listings[ws].order.push_back(gid);
+      if (name.empty()) {
+        l.ungrouped.push_back(id);
+        l.order.push_back(id);
+      } else if (to) {
+        to->spaces.push_back(id);
+      } else {
+        Group g;
+        const std::string gid = c.m.fresh("g");
+        g.record = {{"id", gid}, {"name", name}, {"appearance", appearance("box", "#6366f1")}};
+        g.spaces.push_back(id);
+        l.groups.push_back(std::move(g));
+        l.order.push_back(gid);
+      }
       return Out::none({"spaces"});
     }
     const json group = b.value("groupId", json());
@@ -719,8 +754,9 @@ void add_work_routes(Routes& r) {
   });
 
   // --- icons of groups, spaces, workspaces and hosts ---
-  // `change`: an appearance to merge (PATCH), true for an image of its own (PUT, a URL), null to
-  // drop the image.
+  // `change`: the user's choice (PATCH), true for an image of its own (PUT, a URL), null to drop
+  // the choice. A choice is kept as "custom" and drawn as it is; the appearance it covers is kept
+  // aside, so that dropping the choice brings it back.
   auto set_icon = [](C& c, const Call& k, const json& change) {
     const std::string kind = k.param("kind"), id = k.param("id");
     json* target = nullptr;
@@ -732,12 +768,25 @@ void add_work_routes(Routes& r) {
         if (w.value("id", "") == id) target = &w;
     }
     if (!target) return Out::error(404, "no " + kind + " " + id);
+    if (change.is_object())
+      if (auto why = icon_choice_fault(change)) return Out::error(400, *why);
+    const std::string key = kind + "/" + id;
+    json& a = (*target)["appearance"];
     if (change.is_object()) {
-      json& a = (*target)["appearance"];
-      if (!a.is_object()) a = appearance("folder", "#3b82f6");
-      for (auto& [key, v] : change.items()) a[key] = v;
-    } else if (kind == "spaces") {
-      (*target)["customIcon"] = change.is_boolean();
+      if (!c.m.icon_defaults.count(key))
+        c.m.icon_defaults[key] = a.is_object() && a.value("source", "") != "custom" ? a : json();
+      json custom = {{"shape", change["shape"]}, {"color", change.value("color", json())}};
+      if (change.contains("fill") && change["fill"].is_string()) custom["fill"] = change["fill"];
+      a = {{"custom", custom}, {"source", "custom"}, {"draw", custom["shape"]}, {"color", custom["color"]}};
+      if (custom.contains("fill")) a["fill"] = custom["fill"];
+      if (kind == "spaces") (*target)["customIcon"] = true;
+    } else {
+      if (change.is_null())
+        if (auto kept = c.m.icon_defaults.find(key); kept != c.m.icon_defaults.end()) {
+          a = kept->second;
+          c.m.icon_defaults.erase(kept);
+        }
+      if (kind == "spaces") (*target)["customIcon"] = change.is_boolean();
     }
     return Out::none({kind == "hosts" || kind == "workspaces" ? "workspaces" : "spaces"});
   };

@@ -292,6 +292,116 @@ TEST_F(DemoHub, ATerminalAgentRunsItsScriptAndFinishes) {
   EXPECT_EQ(conversation(port(), conv)["seen"], true);
 }
 
+TEST_F(DemoHub, ATerminalAgentRedrawsItsScreenWhenItsSizeChanges) {
+  json tab = write(port(), "POST", "/api/spaces/s-notes/tabs", {{"kind", "agent"}, {"agent", {{"seat", "codex:main"}}}});
+  const std::string conv = tab["panes"][0]["conversationId"];
+  WsClient ws(port(), "/api/conversations/" + conv + "/terminal?cols=90&rows=20", {});
+  ASSERT_TRUE(ws.open());
+  // A read that times out ends the socket: each waits long enough for the script's steps.
+  auto read_until = [&](const std::string& want, std::string& screen) {
+    while (screen.find(want) == std::string::npos)
+      if (auto m = ws.read(8000)) screen += *m;
+      else return false;
+    return true;
+  };
+  std::string screen;
+  ASSERT_TRUE(read_until("Type a task", screen)) << screen;
+  // A client clears its pane and nudges the size: the program draws its whole screen again, the
+  // greeting and the prompt, as a terminal agent does.
+  ws.send(R"({"type":"resize","cols":90,"rows":19})", false);
+  std::string after;
+  ASSERT_TRUE(read_until("\x1b[2J", after)) << after;
+  EXPECT_TRUE(read_until("Type a task", after)) << after;
+  EXPECT_NE(after.find("demo agent in"), std::string::npos);
+  // What was typed is part of the screen drawn again, and the agent still takes prompts.
+  write(port(), "POST", "/api/tabs/" + tab["id"].get<std::string>() + "/input", {{"text", "Tidy up"}, {"submit", true}});
+  ASSERT_TRUE(read_until("Read the files", after)) << after;
+  ws.send(R"({"type":"resize","cols":90,"rows":20})", false);
+  std::string again;
+  ASSERT_TRUE(read_until("\x1b[2J", again)) << again;
+  EXPECT_TRUE(read_until("Tidy up", again)) << again;
+  json c = wait_for(port(), conv, [](const json& c) { return c["activity"] == "blocked"; });
+  EXPECT_EQ(c["activity"], "blocked");
+}
+
+TEST_F(DemoHub, MovesASpaceToAGroupByItsName) {
+  auto groups = [&] { return get(port(), "/api/spaces?workspace=w-demo")["groups"]; };
+  auto group_of = [&](const std::string& space) -> std::string {
+    const json all = groups();
+    for (auto& g : all)
+      for (auto& s : g["spaces"])
+        if (s["id"] == space) return g["name"];
+    return "";
+  };
+  const std::size_t before = groups().size();
+  struct Case {
+    const char* typed;
+    const char* group;  // where s-notes is then ("" ungrouped)
+    std::size_t groups;
+  };
+  const Case cases[] = {
+      {"Product", "Product", before},      // an existing group's name: moved there
+      {" Product ", "Product", before},    // the same name with blanks around it
+      {"Research", "Research", before + 1},  // a new name: that group, made
+      {"Research", "Research", before + 1},  // and then found like any other
+      {"", "", before + 1},                // an empty name: out of its group
+      {"  ", "", before + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+    write(port(), "POST", "/api/spaces/s-notes/group", {{"groupName", c.typed}});
+    EXPECT_EQ(group_of("s-notes"), c.group);
+    EXPECT_EQ(groups().size(), c.groups);
+  }
+  json listing = get(port(), "/api/spaces?workspace=w-demo");
+  EXPECT_EQ(listing["groups"][0]["spaces"].size(), 2u);  // web and api stay with Product
+}
+
+TEST_F(DemoHub, AnIconChoiceIsDrawnAsChosenAndDroppingItBringsBackTheOldOne) {
+  auto space_appearance = [&] {
+    const json listing = get(port(), "/api/spaces?workspace=w-demo");
+    for (auto& g : listing["groups"])
+      for (auto& s : g["spaces"])
+        if (s["id"] == "s-web") return s["appearance"];
+    return json();
+  };
+  const json before = space_appearance();
+  const json choice = {{"shape", {{"type", "glyph"}, {"glyph", "rocket"}}}, {"color", "#22c55e"}, {"fill", "background"}};
+  write(port(), "PATCH", "/api/spaces/s-web/icon", choice);
+  EXPECT_EQ(space_appearance(), json({{"custom", choice}, {"source", "custom"}, {"draw", choice["shape"]},
+                                      {"color", "#22c55e"}, {"fill", "background"}}));
+  // Another choice replaces it; one without a colour leaves the colour to the view.
+  const json emoji = {{"shape", {{"type", "emoji"}, {"emoji", "🚀"}}}, {"color", nullptr}};
+  write(port(), "PATCH", "/api/spaces/s-web/icon", emoji);
+  EXPECT_EQ(space_appearance(), json({{"custom", emoji}, {"source", "custom"}, {"draw", emoji["shape"]}, {"color", nullptr}}));
+  write(port(), "DELETE", "/api/spaces/s-web/icon");
+  EXPECT_EQ(space_appearance(), before);
+  // A choice the views could not draw is refused and changes nothing.
+  for (const json& bad : {json{{"color", "#22c55e"}}, json{{"shape", {{"type", "glyph"}}}},
+                          json{{"shape", {{"type", "letter"}}}, {"fill", "both"}}}) {
+    EXPECT_EQ(call(port(), "PATCH", "/api/spaces/s-web/icon", bad).status, 400) << bad.dump();
+    EXPECT_EQ(space_appearance(), before);
+  }
+  // Groups and workspaces keep a choice the same way.
+  write(port(), "PATCH", "/api/groups/g-product/icon", choice);
+  EXPECT_EQ(get(port(), "/api/spaces?workspace=w-demo")["groups"][0]["appearance"]["draw"], choice["shape"]);
+  write(port(), "PATCH", "/api/workspaces/w-demo/icon", choice);
+  EXPECT_EQ(get(port(), "/api/workspaces")[0]["appearance"]["source"], "custom");
+}
+
+TEST_F(DemoHub, EveryDocumentItServesCanBeSaved) {
+  // A document no list shows, served by id alone, is saved like those of the tree.
+  json saved = write(port(), "PATCH", "/api/documents/d-blocks", {{"content", "# Blocks\n"}});
+  EXPECT_EQ(saved["title"], "Block editor tour");
+  EXPECT_EQ(get(port(), "/api/documents/d-blocks")["content"], "# Blocks\n");
+  write(port(), "PATCH", "/api/documents/d-blocks", {{"title", "Blocks"}});
+  EXPECT_EQ(get(port(), "/api/documents/d-blocks")["title"], "Blocks");
+  for (auto& d : get(port(), "/api/documents?workspace=w-demo")) EXPECT_NE(d["id"], "d-blocks");
+  ASSERT_EQ(http(port(), "POST", "/__fixture/reset").status, 200);
+  EXPECT_EQ(get(port(), "/api/documents/d-blocks")["title"], "Block editor tour");
+  EXPECT_EQ(call(port(), "PATCH", "/api/documents/d-none", {{"content", "x"}}).status, 404);
+}
+
 TEST_F(DemoHub, AChatAgentAnswersInItsChat) {
   json tab = write(port(), "POST", "/api/spaces/s-web/tabs", {{"kind", "agent"}, {"agent", {{"mode", "chat"}}}});
   const std::string conv = tab["panes"][0]["conversationId"];
@@ -367,7 +477,7 @@ TEST_F(DemoHub, AnswersEveryWriteTheProgramMakes) {
       {"POST", "/api/terminals", {{"folder", "/home/demo"}}},
       {"POST", "/api/terminals", nullptr},
       {"POST", "/api/terminals/ft-scratch/space", {{"workspaceId", "w-demo"}}},
-      {"PATCH", "/api/spaces/s-web/icon", {{"color", "#22c55e"}}},
+      {"PATCH", "/api/spaces/s-web/icon", {{"shape", {{"type", "glyph"}, {"glyph", "rocket"}}}, {"color", "#22c55e"}, {"fill", "icon"}}},
       {"PUT", "/api/groups/g-product/icon", nullptr},
       {"POST", "/api/workspaces/w-demo/icon/url", {{"url", "https://example.com/icon.png"}}},
       {"DELETE", "/api/hosts/fixture-hub/icon", nullptr},
