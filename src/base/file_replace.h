@@ -6,8 +6,8 @@
 
 namespace file_replace {
 
-// Writes `text` to `tmp`, flushes it to disk, then renames it over `path`. False on any failure;
-// the old file is then untouched (a failed rename leaves `tmp` beside it).
-bool write_then_rename(const std::filesystem::path& path, const std::filesystem::path& tmp, std::string_view text);
+// Writes `text` to a temporary named `tmp_base` + ".PID.N", flushes it to disk, then renames it
+// over `path`. False on any failure; the old file is then untouched and the temporary removed.
+bool write_then_rename(const std::filesystem::path& path, const std::filesystem::path& tmp_base, std::string_view text);
 
 }  // namespace file_replace

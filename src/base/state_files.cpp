@@ -1,17 +1,22 @@
 #include "base/state_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "json/json.h"
 
 namespace state {
 namespace fs = std::filesystem;
@@ -65,47 +70,6 @@ fs::path sibling(const fs::path& base, std::string_view file_name) {
   return out;
 }
 
-corvex::Result<void> write_file_atomic(const fs::path& path, std::string_view text, FileMode mode) {
-  std::lock_guard guard(lock_for(path));
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-
-  // "x.json" is written as "x.json.tmp": the extension "json" becomes "json.tmp".
-  fs::path tmp = path;
-  tmp += ".tmp";
-
-  const mode_t perms = mode == FileMode::OwnerOnly ? 0600 : 0666;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, perms);
-  if (fd < 0) return errno_error("could not create", tmp);
-  // A leftover temporary file keeps its old mode through O_CREAT; set it before any byte lands.
-  if (mode == FileMode::OwnerOnly && ::fchmod(fd, 0600) != 0) {
-    auto err = errno_error("could not protect", tmp);
-    ::close(fd);
-    return err;
-  }
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto err = errno_error("could not write", tmp);
-      ::close(fd);
-      return err;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    auto err = errno_error("could not flush", tmp);
-    ::close(fd);
-    return err;
-  }
-  if (::close(fd) != 0) return errno_error("could not close", tmp);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return errno_error("could not replace", path);
-  return corvex::ok();
-}
-
 FileText read_file(const fs::path& path) {
   FileText out;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -129,6 +93,144 @@ FileText read_file(const fs::path& path) {
   ::close(fd);
   out.status = ReadStatus::Ok;
   return out;
+}
+
+namespace {
+
+std::atomic<void (*)(std::string_view)> g_damage_report{nullptr};
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Only the program's JSON files are checked; the rest (sounds, the keymap) are not ours to judge.
+bool damaged_json(const fs::path& path, FileMode mode, const FileText& current) {
+  return mode == FileMode::Default && path.extension() == ".json" && current.status == ReadStatus::Ok &&
+         !is_blank(current.text) && !json::parse(current.text);
+}
+
+// Held for one read-change-write: the in-process mutex first (flock does not order the threads of
+// one process that share a descriptor), then the advisory lock every process takes.
+class FileLock {
+ public:
+  explicit FileLock(const fs::path& path) : guard_(lock_for(path)) {
+    fs::path lock = path;
+    lock += ".lock";
+    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      error_ = errno_error("could not lock", lock);
+      return;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      error_ = errno_error("could not lock", lock);
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  const std::optional<corvex::Error>& error() const { return error_; }
+
+ private:
+  std::lock_guard<std::mutex> guard_;
+  int fd_ = -1;
+  std::optional<corvex::Error> error_;
+};
+
+// The temporary file's name is this writer's own: the process and a counter, created exclusively,
+// so a second process (or a name left by a crash) is never written into.
+int create_temporary(const fs::path& path, mode_t perms, fs::path& tmp) {
+  static std::atomic<std::uint64_t> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = path;
+    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, perms);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Writes and renames; the caller holds the file's lock.
+corvex::Result<void> replace_file(const fs::path& path, std::string_view text, FileMode mode) {
+  fs::path tmp;
+  int fd = create_temporary(path, mode == FileMode::OwnerOnly ? 0600 : 0666, tmp);
+  if (fd < 0) return errno_error("could not create", tmp);
+  auto failed = [&](std::string_view what) {
+    auto err = errno_error(what, tmp);
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return err;
+  };
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed("could not write");
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) return failed("could not flush");
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return failed("could not close");
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    auto err = errno_error("could not replace", path);
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  return corvex::ok();
+}
+
+void create_parent(const fs::path& path) {
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+}
+
+}  // namespace
+
+void set_damage_report(void (*report)(std::string_view)) { g_damage_report.store(report); }
+
+void keep_damaged(const fs::path& path, std::string_view text) {
+  fs::path copy = path;
+  copy += ".damaged";
+  auto kept = replace_file(copy, text, FileMode::Default);
+  if (auto* report = g_damage_report.load()) {
+    report(kept.ok() ? path.string() + " does not parse; kept it as " + copy.string() + " before replacing it"
+                     : path.string() + " does not parse and could not be kept aside: " + kept.error().message);
+  }
+}
+
+corvex::Result<void> write_file_atomic(const fs::path& path, std::string_view text, FileMode mode) {
+  create_parent(path);
+  FileLock lock(path);
+  if (lock.error()) return *lock.error();
+  if (mode == FileMode::Default && path.extension() == ".json") {
+    FileText current = read_file(path);
+    if (damaged_json(path, mode, current)) keep_damaged(path, current.text);
+  }
+  return replace_file(path, text, mode);
+}
+
+corvex::Result<void> update_file(const fs::path& path, const FileChange& change, FileMode mode) {
+  create_parent(path);
+  FileLock lock(path);
+  if (lock.error()) return *lock.error();
+  FileText current = read_file(path);
+  if (current.status == ReadStatus::Unreadable)
+    return corvex::fail("could not read " + path.string() + ", so it is not replaced");
+  if (damaged_json(path, mode, current)) keep_damaged(path, current.text);
+  std::optional<std::string> next = change(current);
+  if (!next) return corvex::ok();
+  return replace_file(path, *next, mode);
 }
 
 }  // namespace state

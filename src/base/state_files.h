@@ -3,6 +3,8 @@
 // interrupted write never leaves a half-written file behind.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +22,13 @@ std::filesystem::path sibling(const std::filesystem::path& base, std::string_vie
 
 enum class FileMode { Default, OwnerOnly };
 
-// Writes `text` to a temporary sibling ("json" becomes "json.tmp"), flushes it to disk, then renames
-// it over `path`. Parent folders are created. With OwnerOnly the file is 0600 from its first byte.
-// Writes of one path within this process are serialised. On failure the old file is untouched.
+// Writes `text` to a temporary sibling of its own ("x.json.tmp.PID.N", created exclusively, so two
+// writers never share one), flushes it to disk, then renames it over `path`. Parent folders are
+// created. With OwnerOnly the file is 0600 from its first byte. Writes of one path are serialised
+// within this process and, through an advisory lock on "x.json.lock" beside it, across processes.
+// A ".json" file whose current text does not parse is first kept aside (keep_damaged), except an
+// OwnerOnly one: such files may hold secrets, and their owners keep a cleaned copy themselves.
+// On failure the old file is untouched and no temporary is left.
 corvex::Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view text,
                                        FileMode mode = FileMode::Default);
 
@@ -35,5 +41,19 @@ struct FileText {
 
 // Reads a whole small file, telling a file that is not there from one that could not be read.
 FileText read_file(const std::filesystem::path& path);
+
+// Read, change and write one file as a single step for every process: under the lock that
+// write_file_atomic takes, `change` gets the file as it is now and returns the text to write (none
+// leaves the file as it is). A file that could not be read is not replaced; a damaged one is kept
+// aside first, as write_file_atomic does.
+using FileChange = std::function<std::optional<std::string>(const FileText& current)>;
+corvex::Result<void> update_file(const std::filesystem::path& path, const FileChange& change,
+                                 FileMode mode = FileMode::Default);
+
+// Keeps the text of a file that does not parse as "NAME.damaged" beside it (replacing an older
+// copy), before anything replaces the file, and reports it.
+void keep_damaged(const std::filesystem::path& path, std::string_view text);
+// Where the reports go (the program's log); none by default.
+void set_damage_report(void (*report)(std::string_view message));
 
 }  // namespace state

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/state_files.h"
+
 namespace logging {
 
 namespace {
@@ -53,6 +55,8 @@ void init() {
   logger->set_level(filter_level(env_or("CORVEX_LOG", "warn")));
   logger->flush_on(spdlog::level::trace);  // standard error is for people watching; never hold lines back
   spdlog::set_default_logger(std::move(logger));
+  // The state files below the log report a damaged file kept aside through this hook.
+  state::set_damage_report([](std::string_view message) { warn(message); });
 }
 
 bool enabled(Level level) { return spdlog::default_logger_raw()->should_log(to_spdlog(level)); }

@@ -1,9 +1,10 @@
 #pragma once
 // A state-folder file that holds one JSON object whose keys belong to different views, such as
 // the fold flags of sections.json. The application keeps one store per file: a view sets its own
-// key through the store, which merges it into what the file holds, writes the whole object off the
-// main thread (atomically, the newest text last) and tells the views that read the file. Nobody
-// keeps a copy of the file that could erase another view's keys.
+// key through the store, which writes off the main thread (atomically, the newest text last) and
+// tells the views that read the file. Each write re-reads the file under a lock that every process
+// takes and merges in only the keys this process set, so neither another view's keys nor another
+// process's are erased.
 //
 //   auto folds = state::KeyedFile::open(app, state::sections::file_path());
 //   bool open = folds->flag("agents.ended").value_or(false);
@@ -28,7 +29,8 @@ namespace state {
 class KeyedFile {
  public:
   // The application's store of `path`, read from disk the first time it is asked for. A file that
-  // is missing, unreadable or holds no JSON object starts empty (its next write replaces it).
+  // is missing, unreadable or holds no JSON object starts empty; one that does not parse is kept
+  // aside as "NAME.damaged" before the next write replaces it.
   static std::shared_ptr<KeyedFile> open(gui::App& app, const std::filesystem::path& path);
 
   explicit KeyedFile(std::filesystem::path path);
@@ -44,13 +46,13 @@ class KeyedFile {
   // Every key whose value is a boolean.
   std::map<std::string, bool> flags() const;
 
-  // Sets one key and keeps every other key as it is; the whole object is written on the
-  // background executor, and the readers (observers of `KeyedFiles`) are told. Setting a key to
+  // Sets one key and keeps every other key as it is; the file is updated on the background
+  // executor, and the readers (observers of `KeyedFiles`) are told. Setting a key to
   // the value it has changes nothing.
   void set(std::string key, json::Value value, gui::App& app);
   void set_flag(std::string key, bool value, gui::App& app);
 
-  // The text the file gets: the object, pretty-printed, its keys in byte order.
+  // The store's object as the file holds it: pretty-printed, its keys in byte order.
   std::string text() const;
 
  private:

@@ -180,8 +180,8 @@ TEST_F(SidebarEvents, AHostSwitchRebuildsTheWindowUnlessTheChoiceCannotBeKept) {
   corvex::remote::registry::init("corvex-views-app");
   const auto hosts = corvex::remote::registry::get().hosts_path();
   auto tmp = hosts;
-  tmp += ".tmp";
-  std::filesystem::create_directories(tmp);  // the hosts file cannot be replaced
+  tmp += ".lock";
+  std::filesystem::create_directories(tmp);  // the hosts file cannot be locked, so not replaced
   sidebar_event(ev::SwitchHost{std::string("elsewhere")});
   settle();
   ASSERT_EQ(root().toasts.size(), 1u);

@@ -197,7 +197,8 @@ TEST_F(HostsFile, FailedSaveKeepsTheSecrets) {
   f.hosts = {host("a", "http://a")};
   f.hosts[0].token = "ta";
   ASSERT_TRUE(HostFile::save(hosts_path(), f));
-  std::filesystem::create_directories(path("app-hosts.json.tmp") / "blocker");
+  std::filesystem::remove(path("app-hosts.json.lock"));
+  std::filesystem::create_directories(path("app-hosts.json.lock") / "blocker");  // it cannot be locked
   f.hosts.clear();
   EXPECT_FALSE(HostFile::save(hosts_path(), f));
   EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
@@ -276,7 +277,7 @@ TEST_F(HostsFile, WideTemporaryFileIsNarrowed) {
 
 // The temporary file is narrowed before its first byte, not only by the time it is renamed: a
 // write stopped after one byte (a file-size limit) leaves it behind to be looked at.
-TEST_F(HostsFile, TemporaryFileIsOwnerOnlyFromItsFirstByte) {
+TEST_F(HostsFile, AFailedSaveLeavesNoTemporaryAndAnotherWritersAlone) {
   write(path("app-hosts.json.tmp"), "stale");
   ::chmod(path("app-hosts.json.tmp").c_str(), 0644);
   HostFile f;
@@ -291,8 +292,10 @@ TEST_F(HostsFile, TemporaryFileIsOwnerOnlyFromItsFirstByte) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(read(path("app-hosts.json.tmp")), "{");
-  EXPECT_EQ(mode_of(path("app-hosts.json.tmp")), 0600u);
+  // The save's own temporary (created 0600, exclusively) is gone; a leftover of another name stays.
+  EXPECT_EQ(read(path("app-hosts.json.tmp")), "stale");
+  for (const auto& entry : std::filesystem::directory_iterator(hosts_path().parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find("app-hosts.json.tmp."), std::string::npos) << entry.path();
   EXPECT_FALSE(std::filesystem::exists(hosts_path()));
 }
 

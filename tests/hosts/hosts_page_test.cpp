@@ -312,7 +312,8 @@ TEST_F(HostsPage, FailuresShowUnderTheNameAndLoseNothing) {
   EXPECT_NE(page().errors["h-lab"].find("name taken"), std::string::npos) << page().errors["h-lab"];
   // The hosts file cannot be written: the error shows and the file keeps the old name.
   rename("h-desk", "Kept");
-  std::filesystem::create_directories(dir / "corvex" / "hosts-test-hosts.json.tmp" / "blocker");
+  std::filesystem::remove(dir / "corvex" / "hosts-test-hosts.json.lock");  // it cannot be locked
+  std::filesystem::create_directories(dir / "corvex" / "hosts-test-hosts.json.lock" / "blocker");
   rename("h-desk", "Lost");
   ASSERT_TRUE(page().errors.count("h-desk"));
   EXPECT_FALSE(page().errors["h-desk"].empty());
@@ -321,7 +322,7 @@ TEST_F(HostsPage, FailuresShowUnderTheNameAndLoseNothing) {
   w->draw();
   EXPECT_TRUE(w->bounds_of("host-h-desk-name"));
   // A later success clears it.
-  std::filesystem::remove_all(dir / "corvex" / "hosts-test-hosts.json.tmp");
+  std::filesystem::remove_all(dir / "corvex" / "hosts-test-hosts.json.lock");
   rename("h-desk", "Back");
   EXPECT_FALSE(page().errors.count("h-desk"));
 }

@@ -1,9 +1,10 @@
-// filters.json: lenient about what is missing, strict about what is wrong, and each save keeps the
-// other kinds' records as they are on disk.
+// filters.json: lenient about what is missing, a wrong field costing only itself, and each save
+// keeps the other kinds' records as they are on disk, in this process or another.
 #include <gtest/gtest.h>
 
 #include "gui/test_platform.h"
 #include "state/listing/filters.h"
+#include "../support/child_process.h"
 #include "../support/test_files.h"
 
 namespace {
@@ -67,6 +68,13 @@ TEST(ListingFilters, ReadingTable) {
   ListingFilters agents_array;
   agents_array.agents.query = "q";
   agents_array.agents.state = "idle";
+  ListingFilters half_good;
+  half_good.agents.query = "kept";
+  half_good.pulls.mine = true;
+  ListingFilters newer_build;  // a field of another type in a newer build's file
+  newer_build.agents.query = "q";
+  newer_build.agents.provider = "codex";
+  newer_build.processes.query = "npm";
   ListingFilters unknown_state;
   unknown_state.agents.state = "sleeping";  // kept as text; no state applies
   const Case cases[] = {
@@ -75,7 +83,9 @@ TEST(ListingFilters, ReadingTable) {
       {"capitalised kind is no kind", R"({"processes":{"kind":"Servers"}})", ListingFilters{}},
       {"array form, trailing defaults", R"({"agents":["q","idle"]})", agents_array},
       {"unknown agent state kept", R"({"agents":{"state":"sleeping"}})", unknown_state},
-      {"state of the wrong type: all ignored", R"({"agents":{"query":"kept?"},"pulls":{"state":3}})", ListingFilters{}},
+      {"state of the wrong type: only it ignored", R"({"agents":{"query":"kept"},"pulls":{"state":3,"mine":true}})", half_good},
+      {"one wrong field keeps the others and the other records",
+       R"({"agents":{"query":"q","with_pr":{"min":1},"provider":"codex"},"processes":{"query":"npm"}})", newer_build},
       {"null query", R"({"agents":{"query":null}})", ListingFilters{}},
       {"switch as text", R"({"pulls":{"mine":"yes"}})", ListingFilters{}},
       {"member twice", R"({"pulls":{"mine":true,"mine":false}})", ListingFilters{}},
@@ -112,6 +122,32 @@ TEST(ListingFilters, ASaveKeepsTheOtherKindsFromTheFileAndDropsUnknownMembers) {
   write_text(path, R"({"pulls":{"state":7}})");
   save(path, AgentFilter{}, PullFilter{.state = "open"}, ProcessFilter{}, ListingKind::PullRequests);
   EXPECT_EQ(listing_filters::load(path).pulls.state, std::optional<std::string>("open"));
+}
+
+// Two processes saving their own kinds over and over: each save reads the file again under the
+// lock, so at the end both kinds' newest records are there.
+TEST(ListingFilters, TwoProcessesKeepEachOthersRecords) {
+  TempFolder dir("filters-two");
+  auto path = dir / "f.json";
+  auto typing = [&path](ListingKind kind) {
+    return [&path, kind] {
+      gui::TestApp t;
+      auto store = listing_filters::Store::open(t.app(), path);
+      for (int i = 0; i < 60; ++i) {
+        std::string q = "q" + std::to_string(i);
+        store->put(kind, AgentFilter{.query = q}, PullFilter{.query = q}, ProcessFilter{}, t.app());
+        t.run_until_parked();
+      }
+      return true;
+    };
+  };
+  pid_t agents = start_child(typing(ListingKind::Agents));
+  pid_t pulls = start_child(typing(ListingKind::PullRequests));
+  EXPECT_TRUE(child_succeeded(agents));
+  EXPECT_TRUE(child_succeeded(pulls));
+  auto back = listing_filters::load(path);
+  EXPECT_EQ(back.agents.query, "q59");
+  EXPECT_EQ(back.pulls.query, "q59");
 }
 
 TEST(ListingFilters, AFailedSaveIsQuiet) {

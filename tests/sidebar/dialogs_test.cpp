@@ -321,8 +321,9 @@ TEST_F(Dialogs, AddHostPairsBeforeItSwitchesAndRemoveHostForgetsIt) {
     t.run_until_parked();
   };
   auto blocked = corvex::remote::registry::get().hosts_path();
-  blocked += ".tmp";
-  std::filesystem::create_directories(blocked);
+  blocked += ".lock";
+  std::filesystem::remove(blocked);
+  std::filesystem::create_directories(blocked);  // the hosts file cannot be locked, so not replaced
   remove();
   ASSERT_FALSE(notices().empty());
   EXPECT_EQ(notices().back().rfind("Could not remove the host: ", 0), 0u) << notices().back();

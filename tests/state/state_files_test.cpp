@@ -2,15 +2,19 @@
 
 #include "state/newest_write.h"
 
+#include "../support/child_process.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -100,13 +104,92 @@ TEST(WriteFileAtomic, OwnerOnlyFilesAre0600EvenOverALooseLeftover) {
 TEST(WriteFileAtomic, AFailedWriteLeavesTheOldFileUnchanged) {
   auto dir = temp_folder("fail");
   auto file = dir / "p.json";
-  ASSERT_TRUE(state::write_file_atomic(file, "old").ok());
-  // A folder where the temporary file must go makes the write fail before the rename.
-  fs::create_directories(dir / "p.json.tmp");
-  auto result = state::write_file_atomic(file, "new");
+  ASSERT_TRUE(state::write_file_atomic(file, "{}").ok());
+  // A folder where the lock file must go makes the write fail before anything is written.
+  fs::remove(dir / "p.json.lock");
+  fs::create_directories(dir / "p.json.lock");
+  auto result = state::write_file_atomic(file, "{\"new\": 1}");
   EXPECT_FALSE(result.ok());
-  EXPECT_EQ(state::read_file(file).text, "old");
+  EXPECT_EQ(state::read_file(file).text, "{}");
   fs::remove_all(dir);
+}
+
+// Two processes saving one file at once: every save lands, every read in between is one whole
+// text, and no temporary file is left.
+TEST(WriteFileAtomic, TwoProcessesNeverMixTheirTexts) {
+  auto dir = temp_folder("two");
+  fs::create_directories(dir);
+  auto file = dir / "layout.json";
+  // Large enough that a write takes many system calls, so shared temporaries would interleave.
+  auto text_of = [](char c) { return "{\"v\": \"" + std::string(256 * 1024, c) + "\"}"; };
+  const std::string a = text_of('a'), b = text_of('b');
+  ASSERT_TRUE(state::write_file_atomic(file, a).ok());
+  auto saver = [&file](const std::string& text) {
+    return [&file, &text] {
+      for (int i = 0; i < 150; ++i)
+        if (!state::write_file_atomic(file, text).ok()) return false;
+      return true;
+    };
+  };
+  pid_t first = start_child(saver(a));
+  pid_t second = start_child(saver(b));
+  int mixed = 0;
+  for (int i = 0; i < 400; ++i) {
+    auto now = state::read_file(file);
+    if (now.status != state::ReadStatus::Ok || (now.text != a && now.text != b)) ++mixed;
+  }
+  EXPECT_TRUE(child_succeeded(first));  // every save of each succeeded
+  EXPECT_TRUE(child_succeeded(second));
+  EXPECT_EQ(mixed, 0);
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  fs::remove_all(dir);
+}
+
+// What a save replaces: a JSON file that does not parse is kept as NAME.damaged first (the newest
+// damage kept); whole, blank, owner-only (their owners keep a cleaned copy) and other files are not.
+TEST(WriteFileAtomic, KeepsADamagedJsonFileAsideBeforeReplacingIt) {
+  struct Case {
+    const char* name;
+    const char* old_text;
+    state::FileMode mode;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"prefs.json", "{\"zoom\": 1", state::FileMode::Default, true},
+      {"prefs.json", "[1, 2", state::FileMode::Default, true},
+      {"prefs.json", "{\"zoom\": 110}", state::FileMode::Default, false},
+      {"prefs.json", " \n", state::FileMode::Default, false},
+      {"hosts.json", "{\"token\": \"s", state::FileMode::OwnerOnly, false},
+      {"alert.wav", "RIFF", state::FileMode::Default, false},
+  };
+  std::vector<std::string> reports;
+  static std::vector<std::string>* sink = nullptr;
+  sink = &reports;
+  state::set_damage_report([](std::string_view m) { sink->emplace_back(m); });
+  for (const Case& c : cases) {
+    auto dir = temp_folder("damaged");
+    fs::create_directories(dir);
+    auto file = dir / c.name;
+    auto copy = dir / (std::string(c.name) + ".damaged");
+    {
+      std::FILE* f = std::fopen(file.c_str(), "w");
+      std::fputs(c.old_text, f);
+      std::fclose(f);
+    }
+    reports.clear();
+    ASSERT_TRUE(state::write_file_atomic(file, "{}", c.mode).ok());
+    EXPECT_EQ(state::read_file(file).text, "{}");
+    EXPECT_EQ(fs::exists(copy), c.kept) << c.name << " " << c.old_text;
+    EXPECT_EQ(reports.size(), c.kept ? 1u : 0u) << c.old_text;
+    if (c.kept) {
+      EXPECT_EQ(state::read_file(copy).text, c.old_text);
+      ASSERT_TRUE(state::write_file_atomic(file, "{}").ok());  // now whole: the copy stays as it was
+      EXPECT_EQ(state::read_file(copy).text, c.old_text);
+    }
+    fs::remove_all(dir);
+  }
+  state::set_damage_report(nullptr);
 }
 
 TEST(ReadFile, TellsMissingFromUnreadable) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <filesystem>
@@ -165,14 +168,24 @@ TEST(Switching, FailedRenameKeepsTheOldFile) {
   ThemeSetting light;
   light.mode.kind = ThemeMode::Kind::Light;
   ASSERT_TRUE(write_theme_file(light, file));
-  // A folder in the way of the temporary file makes the write fail; the old file stays.
-  fs::create_directories(dir.path() / "x.theme.tmp" / "block");
+  // A file-size limit of one byte makes the write fail; the old file stays.
   ThemeSetting dark;
   dark.mode.kind = ThemeMode::Kind::Dark;
-  save_prefs(dark, app, file);
+  {
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old_limit;
+    tiny.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    save_prefs(dark, app, file);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_signal);
+  }
   EXPECT_EQ(load(file), light);
   EXPECT_TRUE(palette().is_dark);  // applied all the same
-  fs::remove_all(dir.path() / "x.theme.tmp");
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();  // removed
   EXPECT_TRUE(write_theme_file(dark, file));
   EXPECT_EQ(load(file), dark);
 }

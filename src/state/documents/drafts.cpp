@@ -15,13 +15,14 @@ std::mutex& file_mutex() {
   return m;
 }
 
-json::Value read_all(const std::filesystem::path& path) {
-  state::FileText t = state::read_file(path);
+json::Value object_of(const state::FileText& t) {
   if (t.status != state::ReadStatus::Ok) return json::Value::object();
   auto v = json::parse(t.text);
   if (!v || !v->is_object()) return json::Value::object();
   return std::move(*v);
 }
+
+json::Value read_all(const std::filesystem::path& path) { return object_of(state::read_file(path)); }
 
 }  // namespace
 
@@ -38,18 +39,23 @@ std::optional<Draft> load(const std::string& id, const std::filesystem::path& pa
   return Draft{title->as_string(), content->as_string()};
 }
 
+// The file is read again under the lock every process takes, so another process's drafts stay.
 corvex::Result<void> save(const std::string& id, const Draft& draft, const std::filesystem::path& path) {
   std::lock_guard lock(file_mutex());
-  json::Value all = read_all(path);
-  all.set(id, json::Value::object({{"title", draft.title}, {"content", draft.content}}));
-  return state::write_file_atomic(path, json::to_pretty(all));
+  return state::update_file(path, [&](const state::FileText& current) -> std::optional<std::string> {
+    json::Value all = object_of(current);
+    all.set(id, json::Value::object({{"title", draft.title}, {"content", draft.content}}));
+    return json::to_pretty(all);
+  });
 }
 
 corvex::Result<void> remove(const std::string& id, const std::filesystem::path& path) {
   std::lock_guard lock(file_mutex());
-  json::Value all = read_all(path);
-  if (!all.erase(id)) return {};
-  return state::write_file_atomic(path, json::to_pretty(all));
+  return state::update_file(path, [&](const state::FileText& current) -> std::optional<std::string> {
+    json::Value all = object_of(current);
+    if (!all.erase(id)) return std::nullopt;
+    return json::to_pretty(all);
+  });
 }
 
 }  // namespace document_drafts

@@ -21,11 +21,6 @@ struct StoredProcesses {
   bool only_running = false;
 };
 
-struct Stored {
-  StoredProcesses processes;
-  AgentFilter agents;
-  PullFilter pulls;
-};
 
 }  // namespace
 
@@ -62,15 +57,6 @@ JSON_TYPE(StoredProcesses) {
                             .optional_default("kind", &StoredProcesses::kind)
                             .optional_default("top_id", &StoredProcesses::top_id)
                             .defaulted("only_running", &StoredProcesses::only_running);
-  return r;
-}
-
-JSON_TYPE(Stored);
-JSON_TYPE(Stored) {
-  static const auto r = json::Record<Stored>("ListingFilters")
-                            .defaulted("processes", &Stored::processes)
-                            .defaulted("agents", &Stored::agents)
-                            .defaulted("pulls", &Stored::pulls);
   return r;
 }
 
@@ -118,19 +104,45 @@ namespace listing_filters {
 
 std::filesystem::path file_path() { return state::pref_path("filters.json"); }
 
+namespace {
+
+// One record of the file: read whole when it can be, else member by member, so that a field of
+// the wrong type (a newer build's, a hand edit's) costs only itself.
+template <class T>
+T read_record(const json::Value* record) {
+  if (!record) return T{};
+  if (auto whole = json::from_value<T>(*record)) return std::move(*whole);
+  if (!record->is_object()) return T{};
+  json::Value kept = json::Value::object();
+  for (const auto& member : record->as_object()) {
+    json::Value alone = json::Value::object();
+    alone.set(member.key.view(), member.value);
+    if (json::from_value<T>(alone)) kept.set(member.key.view(), member.value);
+  }
+  auto read = json::from_value<T>(kept);
+  return read ? std::move(*read) : T{};
+}
+
+ListingFilters from_text(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed || !parsed->is_object()) return {};
+  ListingFilters out;
+  out.agents = read_record<AgentFilter>(parsed->find("agents"));
+  out.pulls = read_record<PullFilter>(parsed->find("pulls"));
+  auto processes = read_record<StoredProcesses>(parsed->find("processes"));
+  out.processes.query = std::move(processes.query);
+  if (processes.kind) out.processes.kind = parse_process_kind(*processes.kind);
+  out.processes.top_id = std::move(processes.top_id);
+  out.processes.only_running = processes.only_running;
+  return out;
+}
+
+}  // namespace
+
 ListingFilters load(const std::filesystem::path& path) {
   state::FileText file = state::read_file(path);
   if (file.status != state::ReadStatus::Ok) return {};
-  auto read = json::from_text<Stored>(file.text);
-  if (!read) return {};
-  ListingFilters out;
-  out.agents = std::move(read->agents);
-  out.pulls = std::move(read->pulls);
-  out.processes.query = std::move(read->processes.query);
-  if (read->processes.kind) out.processes.kind = parse_process_kind(*read->processes.kind);
-  out.processes.top_id = std::move(read->processes.top_id);
-  out.processes.only_running = read->processes.only_running;
-  return out;
+  return from_text(file.text);
 }
 
 namespace {
@@ -182,14 +194,17 @@ struct Store::Pending {
   void save(const std::filesystem::path& path) {
     std::lock_guard lock(mutex);
     if (!agents && !pulls && !processes) return;  // an earlier save took them
-    ListingFilters file = load(path);
-    if (agents) file.agents = std::move(*agents);
-    if (pulls) file.pulls = std::move(*pulls);
-    if (processes) file.processes = std::move(*processes);
+    // Read again under the lock every process takes: another process's records stay as it left them.
+    (void)state::update_file(path, [&](const state::FileText& current) -> std::optional<std::string> {
+      ListingFilters file = current.status == state::ReadStatus::Ok ? from_text(current.text) : ListingFilters{};
+      if (agents) file.agents = *agents;
+      if (pulls) file.pulls = *pulls;
+      if (processes) file.processes = *processes;
+      return to_json(file);
+    });
     agents.reset();
     pulls.reset();
     processes.reset();
-    (void)state::write_file_atomic(path, to_json(file));
   }
 };
 
