@@ -70,6 +70,14 @@ bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString text, std
   return true;
 }
 
+bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString key, gui::SharedString text,
+                       std::chrono::milliseconds timeout) {
+  auto root = root_of(w);
+  if (!root) return false;
+  root->update(cx, [&](Root& r, gui::Context<Root>& c) { r.push_notification(std::move(key), std::move(text), c, timeout); });
+  return true;
+}
+
 gui::Entity<Root> Root::make(gui::App& cx, gui::AnyView content) {
   return cx.new_entity<Root>([&](gui::Context<Root>&) { return Root(std::move(content)); });
 }
@@ -132,6 +140,12 @@ void Root::close_popover(gui::Window& w, gui::Context<Root>& cx) {
 }
 
 void Root::push_notification(gui::SharedString text, gui::Context<Root>& cx, std::chrono::milliseconds timeout) {
+  push_notification(gui::SharedString(), std::move(text), cx, timeout);
+}
+
+void Root::push_notification(gui::SharedString key, gui::SharedString text, gui::Context<Root>& cx,
+                             std::chrono::milliseconds timeout) {
+  // A fresh id even for a replaced card: the earlier card's timer then finds nothing to fade or remove.
   uint64_t id = next_id_++;
   auto fade = std::min<std::chrono::milliseconds>(kFade, timeout);
   auto task = cx.spawn([id, timeout, fade](gui::WeakEntity<Root> self, gui::AsyncApp acx) -> gui::Task<void> {
@@ -147,7 +161,12 @@ void Root::push_notification(gui::SharedString text, gui::Context<Root>& cx, std
       c.notify();
     });
   });
-  toasts_.push_back(Toast{id, std::move(text), std::move(task)});
+  auto same = key.empty() ? toasts_.end()
+                          : std::find_if(toasts_.begin(), toasts_.end(), [&](const Toast& t) { return t.key == key; });
+  if (same != toasts_.end())
+    *same = Toast{id, std::move(key), std::move(text), std::move(task)};
+  else
+    toasts_.push_back(Toast{id, std::move(key), std::move(text), std::move(task)});
   cx.notify();
 }
 

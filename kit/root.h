@@ -79,6 +79,10 @@ class Root {
   // ---- notifications: plain text toasts that stack and time out
   void push_notification(gui::SharedString text, gui::Context<Root>& cx,
                          std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
+  // A notification that a later one with the same key replaces in place, its time restarted, so a
+  // repeated step (a zoom key held down) shows one card, not a pile.
+  void push_notification(gui::SharedString key, gui::SharedString text, gui::Context<Root>& cx,
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
   std::vector<gui::SharedString> notifications() const;
 
   gui::AnyElement render(gui::Window& w, gui::Context<Root>& cx);
@@ -100,6 +104,7 @@ class Root {
   };
   struct Toast {
     uint64_t id;
+    gui::SharedString key;  // empty: never replaced
     gui::SharedString text;
     gui::Task<void> expiry;
     bool fading = false;
@@ -122,6 +127,8 @@ bool close_dialog(gui::Window& w, gui::App& cx);
 bool close_dialog(gui::Window& w, gui::App& cx, DialogId id);
 bool dialog_open(gui::Window& w, gui::App& cx, DialogId id);
 bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString text,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
+bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString key, gui::SharedString text,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
 
 }  // namespace kit

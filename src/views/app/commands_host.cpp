@@ -7,6 +7,7 @@
 
 #include "api/client.h"
 #include "gui/window.h"
+#include "kit/root.h"
 #include "state/app/commands.h"
 #include "state/app/tab_places.h"
 #include "state/keymap.h"
@@ -97,7 +98,9 @@ class RootCommandHost final : public app_commands::CommandHost {
         cx_);
     w_.refresh();
     cx_.notify();
-    me_.toast(notice, w_, cx_);
+    // Each step updates one card: a held zoom key would otherwise stack a card per step.
+    me_.toasts.push_back(notice);
+    kit::push_notification(w_, cx_.app(), "zoom", gui::SharedString(notice));
   }
 
   state::AppTabs& app_tabs() override { return me_.session.app_tabs; }

@@ -10,6 +10,7 @@
 #include "kit/icons.h"
 #include "state/relative_time.h"
 #include "theme/palette.h"
+#include "views/ui/common.h"
 #include "views/ui/page_header.h"
 
 namespace app {
@@ -243,7 +244,7 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
 
   if (app::frames_enabled()) app::start_frame();
   auto root = gui::div();
-  root.id("window-frame").size_full().flex().flex_row().bg(c.app).text_size(px(13)).text_color(c.fg).font_family("Inter");
+  root.id("window-frame").size_full().flex().flex_row().bg(c.app).text_size(ui::zpx(13)).text_color(c.fg).font_family("Inter");
   root.on_drag_move<SidebarResize>([weak](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
     weak.update(app, [&](WindowFrame& me, gui::Context<WindowFrame>& c2) {
       if (drag_sidebar(me.sizes, e.position.x.value, static_cast<float>(theme::zoom_percent()))) c2.notify();

@@ -162,7 +162,7 @@ gui::AnyElement process_row(const ListingPage& page, const Weak& weak, const Pro
   cells.push_back(cell_box(columns[col++], gui::AnyElement(gui::div().id(gui::SharedString("process-status-" + r.key)).size(zpx(14)).flex()
                                                                .items_center().justify_center().tooltip_text(gui::SharedString(r.state))
                                                                .child(gui::div().size(zpx(8)).rounded(px(9999)).bg(dot)))));
-  auto name = gui::div().id(gui::SharedString("process-name-" + r.key)).flex().flex_row().items_baseline().gap(rems(0.5f)).min_w_0()
+  auto name = gui::div().id(gui::SharedString("process-name-" + r.key)).flex().flex_row().items_baseline().gap(rems(0.5f)).w_full().min_w_0()
                   .overflow_hidden().tooltip_text(gui::SharedString(r.command))
                   .child(gui::div().flex_none().max_w(gui::relative(0.6f)).truncate().text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
                              .text_color(p.fg).child(gui::SharedString(r.name)));

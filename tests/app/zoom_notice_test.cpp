@@ -1,0 +1,45 @@
+// The zoom keys as the user presses them: one notice card that follows the steps.
+#include "root_fixture.h"
+#include "state/shell_prefs.h"
+#include "theme/palette.h"
+#include "state/keymap.h"
+#include "views/app/actions.h"
+#include "views/app/commands_host.h"
+
+namespace {
+
+class ZoomInRoot : public RootTest {
+ protected:
+  void TearDown() override {
+    RootTest::TearDown();
+    // The zoom is process-wide.
+    state::zoom::set(100);
+    theme::set_zoom_percent(100);
+  }
+  void run(const std::string& id) {
+    window_->dispatch_action(corvex::RunCommand(id));
+    settle();
+    window_->draw();
+  }
+  std::vector<gui::SharedString> shown() { return kit::root_of(window_->window())->read(t_.app()).notifications(); }
+};
+
+TEST_F(ZoomInRoot, StepsUpdateOneNoticeThatOutlivesTheEarlierStepsTimers) {
+  open();
+  ASSERT_TRUE(kit::push_notification(window_->window(), t_.app(), "Saved"));
+  for (int i = 0; i < 5; ++i) run("view.zoom-in");
+  // Another notice keeps its own card; the five steps share one, showing the last.
+  EXPECT_EQ(shown(), (std::vector<gui::SharedString>{"Saved", "Zoom 150%"}));
+  EXPECT_TRUE(window_->bounds_of("notifications"));
+  // A step restarts the card's time: the first step's timer must not take the later text away.
+  t_.advance_clock(std::chrono::milliseconds(3000));
+  run("view.zoom-out");
+  t_.advance_clock(std::chrono::milliseconds(3000));
+  window_->draw();
+  EXPECT_EQ(shown(), std::vector<gui::SharedString>{"Zoom 140%"});
+  t_.advance_clock(std::chrono::milliseconds(1500));
+  window_->draw();
+  EXPECT_TRUE(shown().empty());
+}
+
+}  // namespace
