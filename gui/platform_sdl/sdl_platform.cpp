@@ -2,6 +2,8 @@
 
 #include "gui/platform_sdl/sdl_platform_impl.h"
 
+#include <cstdio>
+
 namespace gui {
 
 float SdlWindow::scale_factor() const {
@@ -184,7 +186,26 @@ Result<void> SdlPlatformImpl::init() {
     if (pointed) unsetenv("XCOMPOSECACHE");
     return r;
   };
-  if (native_wayland && video_init("wayland") == 0) return finish_init();
+  // SDL's Wayland start crashes on a compositor without a seat: it is reached only where it can
+  // start. SDL 2 tries Wayland of its own after X11 fails, so no X display counts too.
+  const char* requested = driver ? driver : std::getenv("SDL_VIDEODRIVER");
+  if (requested && !*requested) requested = nullptr;
+  const bool wayland_asked = requested && std::string_view(requested) == "wayland";
+  const char* x_display = std::getenv("DISPLAY");
+  const bool has_x = x_display && *x_display;
+  if (native_wayland || wayland_asked || (!requested && !has_x)) {
+    const std::string why = sdl::wayland_unusable();
+    startup_trace::mark("wayland-probe");
+    if (why.empty()) {
+      if (native_wayland && video_init("wayland") == 0) return finish_init();
+    } else if (has_x) {
+      if (wayland_asked) std::fprintf(stderr, "Wayland cannot be used (%s): the window opens through XWayland\n", why.c_str());
+      if (video_init("x11") != 0) return fail(std::string("no video driver: ") + SDL_GetError());
+      return finish_init();
+    } else if (wayland_asked || why != sdl::kNoWaylandCompositor) {
+      return fail("Wayland cannot be used (" + why + ") and there is no X display (DISPLAY) for XWayland");
+    }
+  }
   if (video_init(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
   return finish_init();
 }

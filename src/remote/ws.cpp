@@ -4,7 +4,9 @@
 #endif
 #include "remote/ws.h"
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -97,7 +99,11 @@ class Socket final : public WebSocket {
   asio::awaitable<Result<Message>> read() override {
     beast::flat_buffer buffer;
     error_code ec;
+    auto watch = std::make_shared<CloseWatch>(co_await asio::this_coro::executor);
+    asio::co_spawn(watch->tick.get_executor(), watch_close(watch), asio::detached);
     co_await ws_->async_read(buffer, token(ec));
+    watch->reading = false;
+    watch->tick.cancel();
     Message m;
     if (ec == websocket::error::closed) {
       m.kind = Message::Kind::Close;
@@ -132,6 +138,7 @@ class Socket final : public WebSocket {
   }
 
   asio::awaitable<void> close(uint16_t code) override {
+    closing_ = true;
     error_code ec;
     co_await ws_->async_close(websocket::close_reason(code), token(ec));
   }
@@ -143,8 +150,35 @@ class Socket final : public WebSocket {
   }
 
  private:
+  // After a protocol fault (or the host's close) the stream sends its close and then waits for the
+  // host to end the connection, which a hostile host never does: the read would end only at the
+  // idle timer, up to half a minute later. A stream seen closing for a whole tick while a read is
+  // pending is dropped, so the read reports the fault at once. `reading` is checked before the
+  // stream is touched: once the read is over the socket may be gone.
+  struct CloseWatch {
+    explicit CloseWatch(asio::any_io_executor ex) : tick(std::move(ex)) {}
+    asio::steady_timer tick;
+    bool reading = true;
+  };
+  asio::awaitable<void> watch_close(std::shared_ptr<CloseWatch> watch) {
+    bool seen_closing = false;
+    while (watch->reading) {  // the read may be over before this starts
+      watch->tick.expires_after(kCloseTick);
+      error_code ec;
+      co_await watch->tick.async_wait(token(ec));
+      if (!watch->reading || aborted_ || closing_) co_return;
+      if (ws_->is_open()) continue;
+      if (seen_closing) {
+        beast::get_lowest_layer(*ws_).socket().close(ec);
+        co_return;
+      }
+      seen_closing = true;
+    }
+  }
+  static constexpr std::chrono::milliseconds kCloseTick{200};
+
   std::unique_ptr<websocket::stream<Stream>> ws_;
-  bool aborted_ = false;
+  bool aborted_ = false, closing_ = false;
 };
 
 // The shared part of connecting: resolve and TCP connect within the time limit.

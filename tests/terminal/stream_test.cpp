@@ -46,6 +46,20 @@ TEST_F(TerminalViewTest, ResumesAfterADropAndDiscardsWhatWasTypedMeanwhile) {
   EXPECT_EQ(s.find("fixture terminal panes/"), s.rfind("fixture terminal panes/"));
 }
 
+// The badge keeps clear of the screen's text: the top corner, unless the first row holds text
+// under it and the last row does not.
+TEST_F(TerminalViewTest, TheReconnectingBadgeMovesOffAFullFirstRow) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[H\x1b[2J" + std::string(view().cols(), 'X'));
+  ASSERT_TRUE(wait_for(w, [&] { return row_text(0) == std::string(view().cols(), 'X'); })) << screen();
+  hub_close(1001, "going away");
+  ASSERT_TRUE(wait_for(w, [&] { return w.bounds_of("terminal-reconnecting").has_value(); }));
+  auto badge = *w.bounds_of("terminal-reconnecting");
+  EXPECT_GT(badge.origin.y.value, 75.f);
+  EXPECT_LE((badge.origin.y + badge.size.height).value, 150.f);
+}
+
 TEST_F(TerminalViewTest, AFreshStreamAfterADropResetsTheScreen) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));

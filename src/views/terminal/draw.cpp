@@ -1,4 +1,5 @@
 // The terminal view's element and grid drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -625,13 +626,28 @@ gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>&
   if (image_preview_) root.child(image_card(cx));
   if (pending_paste_) root.child(paste_prompt(cx));
   if (reconnecting()) {
-    // What is typed now goes nowhere: the pane says so until the stream is back.
+    // What is typed now goes nowhere: the pane says so until the stream is back, and once the user
+    // typed, that their keys were not sent.
     const float z = static_cast<float>(theme::zoom_percent()) / 100.f;
-    root.child(gui::div()
-                   .id("terminal-reconnecting")
-                   .absolute()
-                   .top(gui::px(6 * z))
-                   .right(gui::px(6 * z))
+    std::string text = typed_while_away_ ? "Reconnecting\u2026 \u00b7 keys typed now are not sent" : "Reconnecting\u2026";
+    // The badge sits in the top corner unless the first row holds text under it and the last row
+    // does not. Its width is estimated from the text (about 0.6 em a character), in cells.
+    const float badge_px = (6 + 8 + 6 + 6 + 8) * z + 12 * z * 0.6f * static_cast<float>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const std::size_t cols = emulator_->columns();
+    const std::size_t covered =
+        std::min(cols, static_cast<std::size_t>(std::ceil(badge_px / std::max(1.f, geometry_->cell_width))));
+    auto blank_under = [&](std::size_t viewport_row) {
+      int line = static_cast<int>(viewport_row) - static_cast<int>(emulator_->display_offset());
+      for (char32_t c : line_chars(line, cols - covered, cols))
+        if (c != U' ') return false;
+      return true;
+    };
+    const std::size_t last = emulator_->screen_lines() ? emulator_->screen_lines() - 1 : 0;
+    const bool at_bottom = !blank_under(0) && blank_under(last);
+    auto badge = gui::div().id("terminal-reconnecting").absolute().right(gui::px(6 * z));
+    if (at_bottom) badge.bottom(gui::px(6 * z));
+    else badge.top(gui::px(6 * z));
+    root.child(std::move(badge)
                    .flex()
                    .items_center()
                    .gap(gui::px(6 * z))
@@ -644,7 +660,7 @@ gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>&
                    .text_size(gui::px(12 * z))
                    .text_color(pal.fg_muted)
                    .child(gui::div().size(gui::px(6 * z)).rounded(gui::px(9999)).bg(pal.in_progress))
-                   .child("Reconnecting\u2026"));
+                   .child(std::move(text)));
   }
   return root;
 }

@@ -197,6 +197,7 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
   for (auto& event : batch) {
     if (auto* data = std::get_if<se::Data>(&event)) {
       reconnect_attempts_ = 0;
+      dropped_ = typed_while_away_ = false;
       std::string_view out = data->bytes;
       if (expect_header_) {
         expect_header_ = false;
@@ -243,6 +244,7 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
         feed("\r\n\x1b[2m[" + closed.reason + " \xc2\xb7 reopen the tab to start again]\x1b[0m\r\n");
       } else {
         input_.reset();
+        dropped_ = true;
         auto delay = reconnect_delay(reconnect_attempts_);
         ++reconnect_attempts_;
         cx.spawn([delay](gui::WeakEntity<TerminalView> self, gui::AsyncApp acx) -> gui::Task<void> {

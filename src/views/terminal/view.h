@@ -89,8 +89,11 @@ class TerminalView {
   const std::string* path_context_pane() const { return path_context_ ? &path_context_->pane_id : nullptr; }
   bool ended() const { return ended_; }
   bool connected() const { return bool(input_); }
-  // The stream dropped and is being opened again: input is discarded until it delivers output.
-  bool reconnecting() const { return attached_before_ && !ended_ && (!input_ || expect_header_); }
+  // The stream dropped (or broke before its first output) and is being opened again: input is
+  // discarded until it delivers output.
+  bool reconnecting() const { return !ended_ && (dropped_ || (attached_before_ && (!input_ || expect_header_))); }
+  // Something typed while reconnecting was discarded; cleared when the stream is back.
+  bool typed_while_away() const { return typed_while_away_; }
   bool visible() const { return visible_; }
   const gui::FocusHandle& focus_handle() const { return focus_; }
   const term::Terminal& emulator() const { return *emulator_; }
@@ -195,6 +198,7 @@ class TerminalView {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> last_sent_size_;
   std::uint32_t reconnect_attempts_ = 0;
   bool connected_once_ = false, expect_header_ = false, attached_before_ = false, ended_ = false;
+  bool dropped_ = false, typed_while_away_ = false;
   bool size_synced_ = false, visible_ = true, focus_claimed_ = false;
   std::uint16_t grid_cols_ = 0, grid_rows_ = 0;
   // Set while the program holds the terminal at 132 columns: the grid keeps that width whatever the

@@ -25,7 +25,12 @@ void TerminalView::send_input(std::string bytes, gui::Context<TerminalView>& cx)
   const bool moved = emulator_->scroll_to_bottom();
   // Keys typed while no connection is up (dropped, or opened but not attached yet) are discarded:
   // replayed later they would land in a shell the user no longer sees.
-  if (input_ && !expect_header_) input_.send(input_message(bytes));
+  if (input_ && !expect_header_) {
+    input_.send(input_message(bytes));
+  } else if (reconnecting() && !typed_while_away_) {
+    typed_while_away_ = true;  // the badge tells the user their keys went nowhere
+    cx.notify();
+  }
   // Nothing else changed on screen: a frame drawn now would only hold back the echo's frame by
   // the frame interval.
   if (moved) cx.notify();
