@@ -11,7 +11,7 @@
 #include "scene_text.h"
 #include "state/keymap.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "theme/palette.h"
 
 namespace test_support {
