@@ -541,10 +541,10 @@ void PullRequestPage::toggle_viewed_of_selected(Ctx& cx) {
         break;
       }
   if (!target) {
-    // Nothing to act on that the user can see: an order emptied by the filter leaves the marks alone.
+    // A filter that hides every file still leaves "v" a target: the list's first file, whose
+    // new mark the count above the tree shows.
     auto order = visible_files();
-    if (order.empty()) return;
-    target = &(*files)[order.front()];
+    target = order.empty() ? &files->front() : &(*files)[order.front()];
   }
   std::string path = target->path;
   set_viewed(path, !target->viewed, cx);
