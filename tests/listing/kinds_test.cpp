@@ -289,6 +289,48 @@ TEST(PullListing, EachAuthorPictureIsFetchedOnce) {
   EXPECT_EQ(asked, 1u);
 }
 
+TEST(PullListing, AuthorPicturesOfAnotherTypeOrOverOneMebibyteAreRefused) {
+  corvex::test::HubProcess hub({"--data", "demo", "--no-token"});
+  ASSERT_TRUE(hub.started());
+  const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==";
+  // The same picture, then zero bytes up to just over 1 MiB: cut at the limit it would still decode.
+  std::string huge = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJgggAA";
+  for (int i = 0; i < 349'526; ++i) huge += "AAAA";
+  hub.add_route(R"({"path":"/avatars/typed.png","contentType":"application/octet-stream","base64":")" + png + R"("})");
+  hub.add_route(R"({"path":"/avatars/huge.png","contentType":"image/png","base64":")" + huge + R"("})");
+  // The good one answers last, so that the others have landed once it has.
+  hub.add_route(R"({"path":"/avatars/ok.png","contentType":"image/png","delayMs":400,"base64":")" + png + R"("})");
+  Bench b(ListingKind::PullRequests);
+  Feeds f = pull_feeds();
+  const std::string typed = hub.url() + "/avatars/typed.png", big = hub.url() + "/avatars/huge.png", ok = hub.url() + "/avatars/ok.png";
+  f.pull_request_groups[0].pull_requests[0].author_avatar_url = typed;
+  f.pull_request_groups[0].pull_requests[1].author = "bo";
+  f.pull_request_groups[0].pull_requests[1].author_avatar_url = big;
+  f.pull_request_groups[1].pull_requests[0].author = "cy";
+  f.pull_request_groups[1].pull_requests[0].author_avatar_url = ok;
+  b.push(f);
+  auto settled = [&] {
+    const auto& a = b.state().avatars;
+    return a.count(ok) && a.at(ok) != nullptr;
+  };
+  for (int i = 0; i < 500 && !settled(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b.redraw();
+  }
+  ASSERT_TRUE(settled());
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b.redraw();
+  }
+  EXPECT_EQ(b.state().avatars.at(typed), nullptr) << "a picture the forge does not call an image";
+  EXPECT_EQ(b.state().avatars.at(big), nullptr) << "a body over the limit is refused, not cut";
+  std::size_t asked = 0;
+  const json::Value log = hub.requests();
+  for (const auto& e : log.as_array())
+    if (const auto* path = e.find("path"); path && path->as_string().rfind("/avatars/", 0) == 0) ++asked;
+  EXPECT_EQ(asked, 3u);
+}
+
 }  // namespace
 
 namespace {

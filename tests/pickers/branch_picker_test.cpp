@@ -206,6 +206,17 @@ TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   EXPECT_EQ(dialogs(), 0u);
 }
 
+TEST_F(BranchPickerTest, ALongBranchListScrollsWithItsScrollbar) {
+  std::string local;
+  for (int i = 0; i < 40; ++i) local += std::string(i ? "," : "") + R"({"name": "feature/b)" + std::to_string(i) + R"("})";
+  hub().add_route(R"({"path": "/api/spaces/s-web/branches", "body": {"current": "feature/b0", "local": [)" + local +
+                  R"(], "remotes": [{"name": "origin", "branches": []}]}})");
+  open(true);
+  settle();
+  ASSERT_TRUE(shown("branch-list-scroll"));
+  EXPECT_TRUE(shown("branch-list-scrollbar")) << "forty rows overflow the list";
+}
+
 TEST_F(BranchPickerTest, AFailedLoadShowsItsText) {
   hub().add_route(R"({"path": "/api/spaces/s-web/branches", "status": 500, "body": {"error": "not a git repository"}})");
   open(true);

@@ -113,7 +113,8 @@ TEST_F(PageTest, KeysWalkFilesAndThreadsInTheTreesOrder) {
   ASSERT_EQ(requests("PUT").size(), 1u);
   EXPECT_NE(requests("PUT")[0].body.find("src/auth/redirect.ts"), std::string::npos);
 
-  // With a filter that lists nothing, v changes no mark the reader cannot see.
+  // With a filter that lists nothing, v flips the first file of the whole list (not of the tree,
+  // whose first file is docs/auth.md), and the count shows it.
   act([](auto& p, auto& c) {
     for (const auto& f : std::vector<api::PullRequestFileEntry>(*p.loaded_files()))
       p.mark_viewed_locally(pull_request::FileListKey{p.view.value.head_sha, std::nullopt}, f.path, true);
@@ -121,8 +122,11 @@ TEST_F(PageTest, KeysWalkFilesAndThreadsInTheTreesOrder) {
     p.set_filter(pull_request::FileFilter::Unviewed, c);
   });
   EXPECT_TRUE(has_text("pr-file-tree", "No files match."));
+  EXPECT_TRUE(has_text("pr-viewed-count", "7 / 7 files viewed"));
   keys("v");
-  EXPECT_EQ(requests("PUT").size(), 1u);
+  ASSERT_EQ(requests("PUT").size(), 2u);
+  EXPECT_EQ(json::parse(requests("PUT")[1].body).value(), json::parse(R"({"path":"src/auth/login.ts","viewed":false})").value());
+  EXPECT_TRUE(has_text("pr-viewed-count", "6 / 7 files viewed"));
 
   // Escape leaves the checks for the tab before them.
   act([](auto& p, auto& c) { p.toggle_checks(c); });

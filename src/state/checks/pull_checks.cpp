@@ -275,6 +275,20 @@ std::optional<std::string> duration_text(std::optional<std::int64_t> start, std:
   return api::check_duration(*start, end, now);
 }
 
+std::optional<std::string> job_duration_text(const api::CheckJob& job, std::int64_t now) {
+  if (!job.started_at) return std::nullopt;
+  if (job.completed_at) return api::check_duration(*job.started_at, job.completed_at, now);
+  std::int64_t steps_ms = 0;
+  for (const api::CheckStep& step : job.steps) {
+    if (!step.started_at) continue;
+    const std::int64_t end = step.completed_at.value_or(now);
+    if (end > *step.started_at) steps_ms += end - *step.started_at;
+  }
+  const std::int64_t own_ms = now > *job.started_at ? now - *job.started_at : 0;
+  if (steps_ms <= own_ms) return api::check_duration(*job.started_at, std::nullopt, now);
+  return api::check_duration(0, steps_ms, 0);
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> find_matches(std::string_view text, std::string_view query) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   if (query.empty()) return out;

@@ -160,6 +160,10 @@ std::vector<TreeRow> tree_rows(const api::ChecksView& view, const std::set<std::
 // No text without a start; else the elapsed time to the end (or to now).
 std::optional<std::string> duration_text(std::optional<std::int64_t> start, std::optional<std::int64_t> end,
                                          std::int64_t now);
+// A job's duration text. An unfinished job's time is at least the sum of its steps' times so
+// far, since a job start that the forge stamps late (or a skewed clock) would otherwise read
+// "0s" beside a step that has run for minutes.
+std::optional<std::string> job_duration_text(const api::CheckJob& job, std::int64_t now);
 
 // The byte ranges of the query's occurrences, ASCII letters folded, left to right, not
 // overlapping; none for an empty query.

@@ -64,7 +64,7 @@ gui::AnyElement render_tree_row(const TreeSnapshot& snap, std::size_t index, con
       const auto& run = snap.runs[row.run];
       const auto& job = run.jobs[row.job];
       auto label = gui::div().flex_1().min_w_0().flex().flex_row().items_center().gap(zpx(6)).child(ui::truncated_label(gui::SharedString(job.name)));
-      if (auto d = duration_text(job.started_at, job.completed_at, snap.now))
+      if (auto d = job_duration_text(job, snap.now))
         label.child(gui::div().flex_none().text_size(zpx(11)).text_color(p.fg_faint).child(gui::SharedString(*d)));
       auto r = ui::tree_row(gui::SharedString(id_of("pr-checks-job-", job.id)), std::move(label), 1,
                             ui::TreeIcon{2, state_color(job.state, p), state_icon(job.state)});
@@ -236,7 +236,7 @@ gui::AnyElement render_run_row(const RunSnapshot& snap, std::size_t index, float
       r.child(gui::div().min_w_0().truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg_muted).child(gui::SharedString(job.name)));
       r.child(gui::div().flex_none().text_color(p.fg_faint).child(gui::SharedString(summary)));
       r.child(gui::div().flex_1());
-      if (auto d = duration_text(job.started_at, job.completed_at, snap.now))
+      if (auto d = job_duration_text(job, snap.now))
         r.child(gui::div().flex_none().text_color(p.fg_faint).child(gui::SharedString(*d)));
       r.child(gui::div().id(gui::SharedString(id_of("pr-checks-job-open-", job.id))).h(zpx(24)).flex_none().flex().flex_row().items_center()
                   .px_(zpx(10)).gap(zpx(6)).rounded(px(9999)).font_weight(gui::FontWeight::Medium).bg(p.control).text_color(p.fg_subtle)

@@ -7,6 +7,7 @@
 #include "views/board/agents_kanban.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/markdown/fetch.h"
+#include "views/pull_request/picture.h"
 #include "views/sidebar/agents_section.h"
 #include "views/ui/page_header.h"
 
@@ -176,16 +177,9 @@ void ListingPage::fetch_avatars(gui::Context<ListingPage>& cx) {
   for (const auto& url : pulls->avatar_urls)
     if (avatars.emplace(url, nullptr).second) wanted.push_back(url);
   for (const auto& url : wanted) {
-    // Each address once per page: at most 1 MiB, 10 seconds, and only what decodes as a picture.
+    // Each address once per page, through the pull request page's own downloader.
     cx.spawn([url](gui::WeakEntity<ListingPage> self, gui::AsyncApp acx) -> gui::Task<void> {
-      auto task = acx.background_spawn([url]() -> std::shared_ptr<const gui::RenderImage> {
-        if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return nullptr;
-        auto bytes = forge_text::fetch_web_image(url, 1'048'576, std::chrono::seconds(10));
-        if (!bytes.ok()) return nullptr;
-        const std::string& b = bytes.value();
-        auto image = gui::decode_image(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
-        return image.ok() ? image.value() : nullptr;
-      });
+      auto task = acx.background_spawn([url]() -> std::shared_ptr<const gui::RenderImage> { return pull_request::download_picture(url); });
       auto image = co_await std::move(task);
       self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& c) {
         me.avatars[url] = image;

@@ -140,7 +140,10 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
       }
       break;
   }
-  root.child(gui::div().id("branch-list-scroll").w_full().max_h(zpx(320)).overflow_y_scroll().child(std::move(list)));
+  root.child(gui::div().relative_().w_full()
+                 .child(gui::div().id("branch-list-scroll").w_full().max_h(zpx(320)).overflow_y_scroll().track_scroll(list_scroll)
+                            .child(std::move(list)))
+                 .child(kit::vertical_scrollbar("branch-list-scrollbar", list_scroll)));
   if (error) root.child(gui::div().id("branch-error").text_size(zpx(12)).text_color(p.danger).child(gui::SharedString(*error)));
 
   std::string hint = "↑↓ to move · Enter to " + unicode_text::to_lower(submit_label);

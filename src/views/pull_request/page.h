@@ -24,6 +24,7 @@
 #include "state/file_view/code_view_prefs.h"
 #include "state/pull_request/page.h"
 #include "views/app/events.h"
+#include "views/pull_request/picture.h"
 #include "views/ui/icons.h"
 
 namespace kit {
@@ -65,8 +66,6 @@ struct DiffEntry {
   std::string error;
 };
 
-// A picture of a person: the image as the framework draws it; none while fetched or when it failed.
-using Picture = std::shared_ptr<const gui::RenderImage>;
 
 enum class Tab : std::uint8_t { Conversation = 0, Files = 1, Commits = 2, Checks = 3 };
 
@@ -270,8 +269,5 @@ class PullRequestPage {
 
 // One row of the diff list.
 gui::AnyElement render_diff_row(const DiffListHolder& holder, std::size_t ix, gui::Window& window, gui::App& cx);
-
-// The picture download: GET of the address itself, 10 s, the forge's image types, 1 MiB at most.
-Picture download_picture(const std::string& url);
 
 }  // namespace pull_request
