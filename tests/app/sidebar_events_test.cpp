@@ -181,6 +181,7 @@ TEST_F(SidebarEvents, AHostSwitchRebuildsTheWindowUnlessTheChoiceCannotBeKept) {
   const auto hosts = corvex::remote::registry::get().hosts_path();
   auto tmp = hosts;
   tmp += ".lock";
+  std::filesystem::remove(tmp);              // a lock file an earlier write left behind
   std::filesystem::create_directories(tmp);  // the hosts file cannot be locked, so not replaced
   sidebar_event(ev::SwitchHost{std::string("elsewhere")});
   settle();
