@@ -145,7 +145,15 @@ void add_read_routes(Routes& r) {
     auto a = c.agents.find(k.param("id"));
     if (a == c.agents.end()) {
       auto x = c.m.contexts.find(k.param("id"));
-      return x == c.m.contexts.end() ? pass() : Out::of(x->second);
+      if (x != c.m.contexts.end()) return Out::of(x->second);
+      // Every conversation a hub holds has a context; one no agent ran here has used nothing yet.
+      const json* conv = c.m.conversation(k.param("id"));
+      if (!conv) return pass();
+      return Out::of({{"conversationId", k.param("id")},
+                      {"tool", conv->value("tool", "claude")},
+                      {"seat", conv->value("seat", "default")},
+                      {"context", {{"usedPercent", 0}, {"usedTokens", 0}, {"windowSize", 200000}}},
+                      {"limits", {{"fiveHour", nullptr}, {"weekly", nullptr}}}});
     }
     const json* conv = c.m.conversation(k.param("id"));
     json out = {{"conversationId", k.param("id")},
