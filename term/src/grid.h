@@ -77,6 +77,7 @@ class Grid {
     detail::fill_cells(r.cells_.data(), r.cells_.size(), blank);
     r.extras_.clear();
     r.wrapped_ = false;
+    r.size_ = LineSize::Normal;
   }
 
   // The top screen row moves into the scrollback; a blank row appears at the bottom.

@@ -1,5 +1,5 @@
 // The compact scrollback. A stored line:
-//   flags (wrapped, has extras, ...), cells stored, bytes of text, runs of attributes, when
+//   flags (wrapped, has extras, ..., the line size), cells stored, bytes of text, runs of attributes, when
 //   flagged the first cell whose text is in 16-bit units,
 //   the text (one UTF-8 code per cell; when flagged, from a cell on, one or two 16-bit units per
 //   cell instead),
@@ -28,6 +28,7 @@ constexpr uint32_t kBlockSize = 64 * 1024;
 // coloured 120-column line against 45 at 8; 10,000 such lines in 50 terminals take 27 MB).
 constexpr int kAcceleration = 64;
 constexpr uint8_t kWrappedLine = 1, kHasExtras = 2, kHasWide = 4, kHasLead = 8, kHasUnits = 16;
+constexpr int kLineSizeShift = 5;  // two bits: the line's size
 constexpr uint8_t kRunFg = 1, kRunBg = 2, kRunFlags = 4;
 constexpr uint8_t kExtraMarks = 1, kExtraUnderline = 2, kExtraLink = 4;
 constexpr uint32_t kDefaultFg = Color::named(kForeground).raw();
@@ -316,7 +317,7 @@ void History::push(const Row& row) {
   uint8_t header[kHeader];
   uint8_t* h = header;
   *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (extra_count ? kHasExtras : 0) | (wide ? kHasWide : 0) |
-                 (lead ? kHasLead : 0) | (units_from < n ? kHasUnits : 0));
+                 (lead ? kHasLead : 0) | (units_from < n ? kHasUnits : 0) | (int(row.size_) << kLineSizeShift));
   h = put_varint(h, n);
   h = put_varint(h, text_bytes);
   h = put_varint(h, runs);
@@ -366,6 +367,7 @@ void History::unpack(size_t i, Row& out, size_t cols) const {
   Cell* c = out.cells_.data();
   out.extras_.clear();
   out.wrapped_ = flags & kWrappedLine;
+  out.size_ = LineSize((flags >> kLineSizeShift) & 3);
   size_t x = 0;
   for (size_t r = 0; r < runs; ++r) {
     uint8_t mask = *p++;

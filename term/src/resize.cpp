@@ -34,6 +34,7 @@ void TerminalImpl::resize(size_t new_cols, size_t new_lines) {
   }
   top = 0;
   bottom = new_lines - 1;
+  reset_margins();
   std::vector<bool> old = std::move(tabs);
   reset_tabs();
   for (size_t i = 0; i < std::min(old.size(), tabs.size()); ++i) tabs[i] = old[i];

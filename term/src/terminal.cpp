@@ -91,6 +91,7 @@ std::string TerminalImpl::check() const {
     if (g->history() > g->max_history()) return "history over its limit";
   }
   if (cur.x >= cols() || cur.y >= lines()) return "cursor outside the grid";
+  if (left > right || right >= cols()) return "margins outside the grid";
   if (top > bottom || bottom >= lines()) return "bad scroll region";
   if (display_offset > grid->history()) return "display offset beyond history";
   if (tabs.size() != cols()) return "tab stops sized wrongly";

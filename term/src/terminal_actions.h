@@ -44,6 +44,7 @@ inline void TerminalImpl::set_alt_screen(bool on, uint16_t which) {
 
 inline void TerminalImpl::restore_cursor_from(const CursorState& s) {
   cur = s;
+  moved = true;
   cur.x = std::min(cur.x, cols() - 1);
   cur.y = std::min(cur.y, lines() - 1);
 }
@@ -57,6 +58,7 @@ inline std::optional<uint32_t> TerminalImpl::private_mode_flag(uint16_t m) {
     case 7: return kLineWrap;
     case 25: return kShowCursor;
     case 40: return kColumnSwitch;
+    case 69: return kLeftRightMargins;
     case 1000: return kMouseReportClick;
     case 1002: return kMouseDrag;
     case 1003: return kMouseMotion;
@@ -103,6 +105,9 @@ inline void TerminalImpl::set_private_mode(uint16_t m, bool on) {
     case 47: case 1047: case 1049:
       set_alt_screen(on, m);
       return;
+    case 69:
+      if (!on) reset_margins();
+      break;
     case 1048:
       if (on) save_cursor(); else restore_cursor();
       return;
@@ -253,14 +258,15 @@ inline void TerminalImpl::execute(uint8_t b) {
     case 0x07: if (listener) listener->bell(); break;
     case 0x08:
       cur.wrap_pending = false;
+      moved = true;
       if (cur.x > 0) --cur.x;
       break;
     case 0x09: tab_forward(1); break;
     case 0x0a: case 0x0b: case 0x0c:
       linefeed();
-      if (mode & kLineFeedNewLine) cur.x = 0;
+      if (mode & kLineFeedNewLine) carriage_return();
       break;
-    case 0x0d: cur.x = 0; cur.wrap_pending = false; break;
+    case 0x0d: carriage_return(); break;
     case 0x0e: cur.gl = 1; break;
     case 0x0f: cur.gl = 0; break;
     default: break;
@@ -271,7 +277,7 @@ inline void TerminalImpl::esc_dispatch(const Intermediates& in, char f) {
   if (in.none()) {
     switch (f) {
       case 'D': linefeed(); break;
-      case 'E': linefeed(); cur.x = 0; break;
+      case 'E': linefeed(); carriage_return(); break;
       case 'H': tabs[cur.x] = true; break;
       case 'M': reverse_index(); break;
       case '7': save_cursor(); break;
@@ -294,6 +300,12 @@ inline void TerminalImpl::esc_dispatch(const Intermediates& in, char f) {
       else if (f == 'B' || f == 'U') cur.charsets[slot] = Charset::Ascii;
       return;
     }
+    if (i == '#' && f >= '3' && f <= '6') {
+      static constexpr LineSize kSizes[] = {LineSize::DoubleTop, LineSize::DoubleBottom, LineSize::Normal,
+                                            LineSize::DoubleWidth};
+      set_line_size(kSizes[f - '3']);
+      return;
+    }
     if (i == '#' && f == '8') {  // DECALN: fill the screen with E
       Cell e;
       e.ch = U'E';
@@ -303,6 +315,7 @@ inline void TerminalImpl::esc_dispatch(const Intermediates& in, char f) {
       }
       top = 0;
       bottom = lines() - 1;
+      reset_margins();
       goto_xy(0, 0);
       damage_all();
     }
@@ -327,6 +340,7 @@ inline void TerminalImpl::soft_reset() {
   for (auto& c : cur.charsets) c = Charset::Ascii;
   top = 0;
   bottom = lines() - 1;
+  reset_margins();
   saved_main = saved_alt = CursorState{};
 }
 
@@ -390,11 +404,10 @@ inline void TerminalImpl::csi_dispatch(const Params& p, const Intermediates& in,
         return;
       case 'C': case 'a': move_forward(p.get(0, 1)); return;
       case 'D': move_backward(p.get(0, 1)); return;
-      case 'E': move_down(p.get(0, 1)); cur.x = 0; return;
-      case 'F': move_up(p.get(0, 1)); cur.x = 0; return;
+      case 'E': move_down(p.get(0, 1)); carriage_return(); return;
+      case 'F': move_up(p.get(0, 1)); carriage_return(); return;
       case 'G': case '`':
-        cur.x = std::min<size_t>(p.get(0, 1) - 1u, cols() - 1);
-        cur.wrap_pending = false;
+        goto_xy(long(p.get(0, 1)) - 1, long(cur.y) - (cur.origin ? long(top) : 0));
         return;
       case 'H': case 'f': goto_xy(long(p.get(1, 1)) - 1, long(p.get(0, 1)) - 1); return;
       case 'I': tab_forward(p.get(0, 1)); return;
@@ -442,7 +455,19 @@ inline void TerminalImpl::csi_dispatch(const Params& p, const Intermediates& in,
         }
         return;
       }
-      case 's': save_cursor(); return;
+      case 's':
+        // With DECLRMM set this is DECSLRM; without, it saves the cursor.
+        if (!(mode & kLeftRightMargins)) {
+          save_cursor();
+        } else {
+          size_t l = p.get(0, 1), r = std::min<size_t>(p.get(1, uint16_t(cols())), cols());
+          if (l < r) {
+            left = l - 1;
+            right = r - 1;
+            goto_xy(0, 0);
+          }
+        }
+        return;
       case 'u': restore_cursor(); return;
       case 't':
         window_op(p);
@@ -527,10 +552,13 @@ inline void TerminalImpl::window_op(const Params& p) {
 }
 
 inline void TerminalImpl::cursor_report(bool dec) {
-  size_t y = cur.y;
-  if (cur.origin) y -= top;
+  size_t y = cur.y, x = cur.x;
+  if (cur.origin) {
+    y -= top;
+    x -= std::min(x, left);
+  }
   char buf[48];
-  std::snprintf(buf, sizeof buf, "\x1b[%s%zu;%zuR", dec ? "?" : "", y + 1, cur.x + 1);
+  std::snprintf(buf, sizeof buf, "\x1b[%s%zu;%zuR", dec ? "?" : "", y + 1, x + 1);
   write_back(buf);
 }
 

@@ -110,6 +110,7 @@ struct TerminalImpl {
   CursorState saved_main, saved_alt;
   uint32_t mode = 0;
   size_t top = 0, bottom = 0;  // scroll region, inclusive
+  size_t left = 0, right = 0;  // left and right margins, inclusive (the whole width unless DECLRMM set them)
   std::vector<bool> tabs;
   CursorStyle cursor_style;
   std::vector<uint8_t> kitty_main, kitty_alt;
@@ -117,6 +118,9 @@ struct TerminalImpl {
   std::vector<std::string> title_stack;
   std::array<std::optional<Rgb>, kColorCount> colors{};
   char32_t last_char = 0;
+  // The cursor was moved since the last character printed: a combining mark then joins the
+  // character under the cursor, as xterm's, not the one before it.
+  bool moved = false;
   size_t display_offset = 0;
   std::optional<SelectionState> selection;
   std::vector<uint8_t> dirty;
@@ -144,6 +148,7 @@ struct TerminalImpl {
     mode = kDefaultModes;
     top = 0;
     bottom = lines() - 1;
+    reset_margins();
     reset_tabs();
     cursor_style = settings.cursor_style;
     kitty_main.clear();
@@ -151,10 +156,30 @@ struct TerminalImpl {
     title_stack.clear();
     colors.fill(std::nullopt);
     last_char = 0;
+    moved = false;
     display_offset = 0;
     selection.reset();
     dirty.assign(lines(), 0);
     full_damage = true;
+  }
+
+  void reset_margins() {
+    left = 0;
+    right = cols() - 1;
+  }
+  bool narrow_margins() const { return left != 0 || right + 1 != cols(); }
+  // The last column of a double-size line.
+  size_t half_last() const { return std::max<size_t>(cols() / 2, 1) - 1; }
+  // The last column printing reaches on the cursor's line: the right margin from inside it, else
+  // the screen's edge; a double-size line holds half as many.
+  size_t print_edge() const {
+    size_t e = cur.x <= right ? right : cols() - 1;
+    if (grid->screen(cur.y).size_ != LineSize::Normal) e = std::min(e, half_last());
+    return e;
+  }
+  // A cursor moved onto a double-size line stays in its half.
+  void clamp_to_line() {
+    if (grid->screen(cur.y).size_ != LineSize::Normal) cur.x = std::min(cur.x, half_last());
   }
 
   void reset_tabs() {
@@ -202,7 +227,8 @@ struct TerminalImpl {
   void wrap_line() {
     row().wrapped_ = true;
     linefeed();
-    cur.x = 0;
+    cur.x = left;
+    moved = false;
   }
 
   Cell pen_cell(char32_t ch) const {
@@ -220,7 +246,6 @@ struct TerminalImpl {
       for (size_t i = 0; i < n; ++i) print(char32_t(s[i]));
       return;
     }
-    const size_t w = cols();
     Cell tmpl = pen_cell(U' ');
     while (n > 0) {
       if (cur.wrap_pending) {
@@ -228,7 +253,8 @@ struct TerminalImpl {
         if (mode & kLineWrap) wrap_line();
       }
       Row& r = row();
-      size_t x = cur.x;
+      const size_t w = print_edge() + 1;
+      size_t x = std::min(cur.x, w - 1);
       size_t k = std::min(n, w - x);
       Cell* c = r.cells_.data() + x;
       break_wide(r, x);
@@ -253,6 +279,7 @@ struct TerminalImpl {
         cur.x = x;
       }
     }
+    moved = false;
   }
 
   void print(char32_t c) {
@@ -263,19 +290,26 @@ struct TerminalImpl {
       if (width == 0) attach_zerowidth(c);
       return;
     }
-    const size_t w = cols();
     if (cur.wrap_pending) {
       cur.wrap_pending = false;
       if (mode & kLineWrap) wrap_line();
     }
+    size_t w = print_edge() + 1;
+    cur.x = std::min(cur.x, w - 1);
     if (width == 2 && cur.x + 1 >= w) {
       if (w < 2) return;  // cannot show a wide character at all
-      if (!(mode & kLineWrap)) return;
-      // The last column keeps its character, as xterm does; the wide one goes to the next row.
-      wrap_line();
+      if (mode & kLineWrap) {
+        // The last column keeps its character, as xterm does; the wide one goes to the next row.
+        wrap_line();
+        w = print_edge() + 1;
+        if (cur.x + 1 >= w) return;
+      } else {
+        // Without autowrap, xterm writes it over the last two columns rather than past the edge.
+        cur.x = w - 2;
+      }
     }
     Row& r = row();
-    if (mode & kInsert) insert_blank_at(r, cur.x, size_t(width));
+    if (mode & kInsert) insert_blank_at(r, cur.x, size_t(width), w - 1);
     break_wide(r, cur.x);
     if (width == 2) break_wide(r, cur.x + 1);
     r.cells_[cur.x] = pen_cell(c);
@@ -297,6 +331,7 @@ struct TerminalImpl {
     }
     damage_row(cur.y);
     last_char = c;
+    moved = false;
     size_t nx = cur.x + size_t(width);
     if (nx >= w) {
       cur.x = w - 1;
@@ -379,7 +414,6 @@ struct TerminalImpl {
     // otherwise alias it, and every character would reload it), as a pointer to its cell. A cell
     // is written as its two machine words, made once for the pen; few values stay live, so that
     // they all fit in registers.
-    const size_t w = cols();
     const CellWords pen = words_of(pen_cell(0));
     constexpr uint64_t kLeadBit = uint64_t(kWideChar) << 32, kSpacerBit = uint64_t(kWideCharSpacer) << 32;
     auto put = [](Cell* to, uint64_t lo, uint64_t hi) {
@@ -387,8 +421,8 @@ struct TerminalImpl {
       std::memcpy(reinterpret_cast<char*>(to) + 8, &hi, 8);
     };
     Row* r = &row();
-    Cell* at = r->cells_.data() + cur.x;
-    Cell* last = r->cells_.data() + w - 1;
+    Cell* last = r->cells_.data() + print_edge();
+    Cell* at = std::min(r->cells_.data() + cur.x, last);
     bool pending = cur.wrap_pending;
     char32_t printed = 0;
     auto x_of = [&] { return size_t(at - r->cells_.data()); };
@@ -398,7 +432,7 @@ struct TerminalImpl {
       wrap_line();
       r = &row();
       at = r->cells_.data() + cur.x;
-      last = r->cells_.data() + w - 1;
+      last = r->cells_.data() + print_edge();
     };
     char32_t c;
     while (next(c)) {
@@ -407,6 +441,7 @@ struct TerminalImpl {
         if (width == 0) {
           cur.x = x_of();
           cur.wrap_pending = pending;
+          if (printed) moved = false;
           attach_zerowidth(c);
         }
         continue;
@@ -421,8 +456,10 @@ struct TerminalImpl {
         ++at;
       } else {
         if (at >= last) {
-          if (w < 2 || !(mode & kLineWrap)) continue;
-          next_row();
+          if (last == r->cells_.data()) continue;  // no room for a wide character at all
+          if (mode & kLineWrap) next_row();
+          else at = last - 1;  // over the last two columns, as print() does
+          if (at >= last) continue;
         }
         if ((at[0].flags | at[1].flags) & (kWideChar | kWideCharSpacer)) {
           break_wide(*r, x_of());
@@ -441,12 +478,15 @@ struct TerminalImpl {
     cur.x = x_of();
     cur.wrap_pending = pending;
     damage_row(cur.y);
-    if (printed) last_char = printed;
+    if (printed) {
+      last_char = printed;
+      moved = false;
+    }
   }
 
   void attach_zerowidth(char32_t c) {
     size_t x = cur.x;
-    if (!cur.wrap_pending) {
+    if (!cur.wrap_pending && !moved) {
       if (x == 0) return;
       --x;
     }
@@ -461,7 +501,7 @@ struct TerminalImpl {
 
   void scroll_up(size_t n) {
     if (n == 0) return;
-    if (grid == &main && top == 0 && bottom == lines() - 1) {
+    if (grid == &main && top == 0 && bottom == lines() - 1 && !narrow_margins()) {
       n = std::min(n, lines());
       Cell b = blank();
       for (size_t i = 0; i < n; ++i) {
@@ -469,80 +509,146 @@ struct TerminalImpl {
         if (display_offset > 0) display_offset = std::min(display_offset + 1, grid->history());
       }
     } else {
-      grid->rotate_up(top, bottom, n, blank());
+      scroll_rect(top, bottom, n, true);
     }
     damage_all();
   }
 
   void scroll_down(size_t n) {
     if (n == 0) return;
-    grid->rotate_down(top, bottom, n, blank());
+    scroll_rect(top, bottom, n, false);
     damage_all();
+  }
+
+  // Lines t..b move up (or down) by n between the left and right margins; blanks fill in. With the
+  // margins at the edges whole rows turn, and keep their line size.
+  void scroll_rect(size_t t, size_t b, size_t n, bool up) {
+    Cell bl = blank();
+    if (!narrow_margins()) {
+      if (up) grid->rotate_up(t, b, n, bl);
+      else grid->rotate_down(t, b, n, bl);
+      return;
+    }
+    n = std::min(n, b - t + 1);
+    for (size_t y = t; y <= b; ++y) cut_at_margins(grid->screen(y));
+    if (up) {
+      for (size_t y = t; y + n <= b; ++y) copy_span(grid->screen(y), grid->screen(y + n));
+      for (size_t y = b + 1 - n; y <= b; ++y) fill_cells(grid->screen(y).cells_.data() + left, right - left + 1, bl);
+    } else {
+      for (size_t y = b; y >= t + n; --y) copy_span(grid->screen(y), grid->screen(y - n));
+      for (size_t y = t; y < t + n; ++y) fill_cells(grid->screen(y).cells_.data() + left, right - left + 1, bl);
+    }
+  }
+  // A wide character across a margin loses both halves before the cells between the margins move.
+  void cut_at_margins(Row& r) {
+    if (r.cells_[left].flags & kWideCharSpacer) break_wide(r, left);
+    if (r.cells_[right].flags & kWideChar) break_wide(r, right);
+  }
+  // The cells between the margins, with what they carry, from one row to another.
+  void copy_span(Row& to, const Row& from) {
+    for (size_t x = left; x <= right; ++x) {
+      Cell c = from.cells_[x];
+      const uint16_t e = c.extra;
+      c.extra = 0;
+      to.cells_[x] = c;
+      if (e != 0 && e <= from.extras_.size() && !from.extras_[e - 1].empty()) extra_for(to, x) = from.extras_[e - 1];
+    }
   }
 
   void linefeed() {
     cur.wrap_pending = false;
+    moved = true;
     if (cur.y == bottom) scroll_up(1);
     else if (cur.y + 1 < lines()) ++cur.y;
+    clamp_to_line();
   }
 
   void reverse_index() {
     cur.wrap_pending = false;
+    moved = true;
     if (cur.y == top) scroll_down(1);
     else if (cur.y > 0) --cur.y;
+    clamp_to_line();
+  }
+
+  // CR: to the left margin, or from left of it to the first column.
+  void carriage_return() {
+    cur.x = cur.x >= left ? left : 0;
+    cur.wrap_pending = false;
+    moved = true;
   }
 
   void goto_xy(long x, long y) {
-    long y0 = 0, y1 = long(lines()) - 1;
+    long y0 = 0, y1 = long(lines()) - 1, x0 = 0, x1 = long(cols()) - 1;
     if (cur.origin) {
       y += long(top);
       y0 = long(top);
       y1 = long(bottom);
+      x += long(left);
+      x0 = long(left);
+      x1 = long(right);
     }
-    cur.x = size_t(std::clamp<long>(x, 0, long(cols()) - 1));
+    cur.x = size_t(std::clamp<long>(x, x0, x1));
     cur.y = size_t(std::clamp<long>(y, y0, y1));
     cur.wrap_pending = false;
+    moved = true;
+    clamp_to_line();
   }
 
   void move_up(size_t n) {
     size_t limit = cur.y >= top ? top : 0;
     cur.y = cur.y >= limit + n ? cur.y - n : limit;
     cur.wrap_pending = false;
+    moved = true;
+    clamp_to_line();
   }
   void move_down(size_t n) {
     size_t limit = cur.y <= bottom ? bottom : lines() - 1;
     cur.y = std::min(cur.y + n, limit);
     cur.wrap_pending = false;
+    moved = true;
+    clamp_to_line();
   }
   void move_forward(size_t n) {
-    cur.x = std::min(cur.x + n, cols() - 1);
+    cur.x = std::min(cur.x + n, cur.x <= right ? right : cols() - 1);
     cur.wrap_pending = false;
+    moved = true;
+    clamp_to_line();
   }
   void move_backward(size_t n) {
-    cur.x = cur.x >= n ? cur.x - n : 0;
+    const size_t limit = cur.x >= left ? left : 0;
+    cur.x = cur.x >= limit + n ? cur.x - n : limit;
     cur.wrap_pending = false;
+    moved = true;
   }
 
   void tab_forward(size_t n) {
-    while (n-- > 0 && cur.x + 1 < cols()) {
+    moved = true;
+    size_t limit = cur.x <= right ? right : cols() - 1;
+    if (grid->screen(cur.y).size_ != LineSize::Normal) limit = std::min(limit, half_last());
+    while (n-- > 0 && cur.x < limit) {
       do ++cur.x;
-      while (cur.x + 1 < cols() && !tabs[cur.x]);
+      while (cur.x < limit && !tabs[cur.x]);
     }
   }
   void tab_backward(size_t n) {
     cur.wrap_pending = false;
-    while (n-- > 0 && cur.x > 0) {
+    moved = true;
+    const size_t limit = cur.x >= left ? left : 0;
+    while (n-- > 0 && cur.x > limit) {
       do --cur.x;
-      while (cur.x > 0 && !tabs[cur.x]);
+      while (cur.x > limit && !tabs[cur.x]);
     }
   }
 
   // ---- editing ----
 
-  void insert_blank_at(Row& r, size_t x, size_t n) {
-    size_t w = r.cells_.size();
+  // Blanks at x, the cells up to `edge` (inclusive) moving right; what passes it is lost.
+  void insert_blank_at(Row& r, size_t x, size_t n, size_t edge) {
+    size_t w = edge + 1;
     n = std::min(n, w - x);
     if (r.cells_[x].flags & kWideCharSpacer) break_wide(r, x);
+    if (w < r.cells_.size() && (r.cells_[w - 1].flags & kWideChar)) break_wide(r, w - 1);
     Cell* c = r.cells_.data();
     std::memmove(static_cast<void*>(c + x + n), c + x, (w - x - n) * sizeof(Cell));
     Cell b = blank();
@@ -554,18 +660,22 @@ struct TerminalImpl {
     }
   }
 
+  // ICH and DCH act between the cursor and the right margin; outside the margins, not at all.
   void insert_chars(size_t n) {
     Row& r = row();
     cur.wrap_pending = false;
-    insert_blank_at(r, cur.x, n);
+    if (cur.x < left || cur.x > right) return;
+    insert_blank_at(r, cur.x, n, right);
     damage_row(cur.y);
   }
 
   void delete_chars(size_t n) {
     Row& r = row();
-    size_t w = cols(), x = cur.x;
-    n = std::min(n, w - x);
+    size_t w = right + 1, x = cur.x;
     cur.wrap_pending = false;
+    if (x < left || x > right) return;
+    n = std::min(n, w - x);
+    if (w < r.cells_.size() && (r.cells_[w - 1].flags & kWideChar)) break_wide(r, w - 1);
     if (r.cells_[x].flags & kWideCharSpacer) break_wide(r, x);
     if (x + n < w && (r.cells_[x + n].flags & kWideCharSpacer)) break_wide(r, x + n);
     Cell* c = r.cells_.data();
@@ -589,6 +699,7 @@ struct TerminalImpl {
 
   // SL (left) and SR (right): every line of the scroll region moves n columns, blanks fill in.
   void shift_columns(size_t n, bool left) {
+    if (narrow_margins()) return shift_between_margins(n, left);
     n = std::min(n, cols());
     Cell b = blank();
     for (size_t y = top; y <= bottom && y < lines(); ++y) {
@@ -607,6 +718,26 @@ struct TerminalImpl {
     damage_all();
   }
 
+  void shift_between_margins(size_t n, bool to_left) {
+    const size_t span = right - left + 1;
+    n = std::min(n, span);
+    Cell b = blank();
+    for (size_t y = top; y <= bottom && y < lines(); ++y) {
+      Row& r = grid->screen(y);
+      cut_at_margins(r);
+      if (n > 0 && n < span) break_wide(r, to_left ? left + n : right + 1 - n);
+      Cell* c = r.cells_.data() + left;
+      if (to_left) {
+        std::memmove(static_cast<void*>(c), c + n, (span - n) * sizeof(Cell));
+        fill_cells(c + span - n, n, b);
+      } else {
+        std::memmove(static_cast<void*>(c + n), c, (span - n) * sizeof(Cell));
+        fill_cells(c, n, b);
+      }
+    }
+    damage_all();
+  }
+
   void erase_chars(size_t n) {
     cur.wrap_pending = false;
     Row& r = row();
@@ -614,19 +745,34 @@ struct TerminalImpl {
     damage_row(cur.y);
   }
 
+  // IL and DL act on the lines below the cursor between the margins, and only from inside them.
   void insert_lines(size_t n) {
-    if (cur.y < top || cur.y > bottom) return;
-    grid->rotate_down(cur.y, bottom, n, blank());
-    cur.x = 0;
+    if (cur.y < top || cur.y > bottom || cur.x < left || cur.x > right) return;
+    scroll_rect(cur.y, bottom, n, false);
+    cur.x = left;
     cur.wrap_pending = false;
+    moved = true;
     damage_all();
   }
   void delete_lines(size_t n) {
-    if (cur.y < top || cur.y > bottom) return;
-    grid->rotate_up(cur.y, bottom, n, blank());
-    cur.x = 0;
+    if (cur.y < top || cur.y > bottom || cur.x < left || cur.x > right) return;
+    scroll_rect(cur.y, bottom, n, true);
+    cur.x = left;
     cur.wrap_pending = false;
+    moved = true;
     damage_all();
+  }
+
+  // DECDWL, DECDHL, DECSWL: the cursor's line changes size; a double one loses its right half.
+  void set_line_size(LineSize s) {
+    Row& r = row();
+    r.size_ = s;
+    if (s != LineSize::Normal) {
+      erase_cells(r, half_last() + 1, cols());
+      cur.x = std::min(cur.x, half_last());
+      cur.wrap_pending = false;
+    }
+    damage_row(cur.y);
   }
 
   // Erases only cells that DECSCA left unprotected.
@@ -675,7 +821,12 @@ struct TerminalImpl {
     switch (how) {
       case 0: erase_cells(r, cur.x, cols()); r.wrapped_ = false; break;
       case 1: erase_cells(r, 0, cur.x + 1); break;
-      case 2: Grid::clear_row(r, blank()); break;
+      case 2: {
+        const LineSize size = r.size_;  // erasing the line keeps its size
+        Grid::clear_row(r, blank());
+        r.size_ = size;
+        break;
+      }
       default: return;
     }
     damage_row(cur.y);

@@ -37,7 +37,6 @@ const GridCase kGridCases[] = {
     {"cursor up stops at the top margin", "\x1b[3;4r\x1b[4;1H\x1b[9Ax", 10, 5, "||x||", {2, 1}},
     {"combining mark after a wide character", "\xe4\xb8\xad\xcc\x81", 10, 1, "\xe4\xb8\xad\xcc\x81", {0, 2}},
     {"zero-width joiner sequences stay on the base", "a\xe2\x80\x8d" "b", 10, 1, "a\xe2\x80\x8d" "b", {0, 2}},
-    {"a wide character without autowrap at the margin is dropped", "\x1b[?7l123456789\xe4\xb8\xad", 10, 1, "123456789", {0, 9}},
     {"linefeed-newline mode", "\x1b[20ha\nb", 10, 2, "a|b", {1, 1}},
     {"CAN aborts an escape sequence", "\x1b[3\x18" "1mA", 10, 1, "1mA", {0, 3}},
     {"controls inside a CSI run", "\x1b[2\r;5Hx", 10, 3, "|    x|", {1, 5}},

@@ -112,6 +112,10 @@ struct CellExtra {
   bool empty() const { return zerowidth.empty() && !underline_color && !hyperlink; }
 };
 
+// A line's size (DECDWL, DECDHL): its characters drawn twice as wide, and for the double-height
+// halves twice as tall, the top or the bottom half; such a line holds half the columns.
+enum class LineSize : uint8_t { Normal = 0, DoubleWidth, DoubleTop, DoubleBottom };
+
 class Row {
  public:
   const std::vector<Cell>& cells() const { return cells_; }
@@ -119,6 +123,7 @@ class Row {
   const Cell& operator[](size_t col) const { return cells_[col]; }
   // The line continues on the next row (it was wrapped at the right margin).
   bool wrapped() const { return wrapped_; }
+  LineSize line_size() const { return size_; }
   std::u32string_view zerowidth(size_t col) const;
   const Hyperlink* hyperlink(size_t col) const;
   std::optional<Color> underline_color(size_t col) const;
@@ -131,6 +136,7 @@ class Row {
   std::vector<Cell> cells_;
   std::vector<CellExtra> extras_;
   bool wrapped_ = false;
+  LineSize size_ = LineSize::Normal;
 };
 
 enum class CursorShape : uint8_t { Block, Underline, Beam, HollowBlock, Hidden };
@@ -162,6 +168,7 @@ enum Mode : uint32_t {
   kReverseVideo = 1 << 17,
   kColumnSwitch = 1 << 18,  // 40: DECCOLM may change the width
   kColumns132 = 1 << 19,    // 3 (DECCOLM), while switching is allowed
+  kLeftRightMargins = 1 << 20,  // 69 (DECLRMM): CSI Pl ; Pr s sets the margins
 };
 inline constexpr uint32_t kMouseMode = kMouseReportClick | kMouseDrag | kMouseMotion;
 
