@@ -138,3 +138,34 @@ TEST_F(TerminalViewTest, OutputThatScrollsShapesOnlyItsNewLineAndDrawsEveryGlyph
   EXPECT_LE(view().rows_shaped() - before, view().emulator().display_offset());
   check_drawn("scrolled back");
 }
+
+// A double-width line draws each character over two cells; the double-height halves draw their
+// glyphs twice as tall.
+TEST_F(TerminalViewTest, DoubleSizeLinesDrawTheirGlyphsTwiceAsLarge) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\r\n\x1b#6ab\r\nab\r\n\x1b#3HH\r\n\x1b#4HH\r\nHH");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("HH"); }));
+  settle(w, 30ms);
+  // Rows counted up from the cursor's: the plain "HH", the two halves, the plain "ab", the double "ab".
+  const long plain = view().emulator().cursor().line + static_cast<long>(view().emulator().display_offset());
+  ASSERT_GE(plain, 4);
+  auto drawn = drawn_rows(w, view());
+  EXPECT_EQ(drawn[plain - 4].substr(0, 4), "a b ");
+  EXPECT_EQ(drawn[plain - 3].substr(0, 4), "ab  ");
+
+  // The tallest 'H' by the row its box starts in: both halves' start in the top half's row (the
+  // bottom half's glyphs are shifted up and masked to their row), twice as tall as plain ones.
+  const auto& g = view().geometry();
+  const float scale = w.window().scale_factor();
+  std::map<long, float> tallest;
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* glyph = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!glyph || glyph->glyph != 'H') continue;
+    const long top_row = static_cast<long>(std::floor((s.bounds.origin.y / scale - g.origin.y.value) / g.line_height));
+    tallest[top_row] = std::max(tallest[top_row], s.bounds.size.height / scale);
+  }
+  ASSERT_TRUE(tallest.count(plain)) << "the plain row's glyphs";
+  EXPECT_NEAR(tallest[plain - 2], 2 * tallest[plain], 2);
+  EXPECT_FALSE(tallest.count(plain - 1));
+}

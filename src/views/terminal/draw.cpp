@@ -105,6 +105,7 @@ std::uint64_t row_key(const term::Row& row, std::vector<term::Cell>* cells, std:
   if (cells) cells->assign(row.cells().begin(), row.cells().end());
   if (marks) marks->clear();
   const term::Cell* data = row.cells().data();
+  h = (h ^ static_cast<std::uint64_t>(row.line_size())) * 1099511628211ull;
   for (std::size_t col = 0; col < row.size(); ++col) {
     const term::Cell& c = data[col];
     std::uint64_t w[2];
@@ -126,7 +127,9 @@ std::uint64_t row_key(const term::Row& row, std::vector<term::Cell>* cells, std:
 static_assert(sizeof(term::Cell) == 16 && offsetof(term::Cell, extra) == 14, "row_key reads a cell as two words");
 
 bool same_cells(const CachedRow& cached, const term::Row& row, std::uint64_t key) {
-  if (!cached.valid || !cached.plain || cached.key != key || cached.cells.size() != row.size()) return false;
+  if (!cached.valid || !cached.plain || cached.key != key || cached.cells.size() != row.size() ||
+      cached.size != row.line_size())
+    return false;
   bool extras = false;
   for (std::size_t col = 0; col < row.size(); ++col) {
     const term::Cell &a = cached.cells[col], &b = row[col];
@@ -155,7 +158,12 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
   out.segments.clear();
   out.plain = plain_row(vrow, in);
   out.key = row_key(row, &out.cells, &out.marks);
+  out.size = row.line_size();
   const bool hovered_row = in.hover && in.hover->present && in.hover->row == vrow;
+  // A double-size line holds half the columns, each drawn twice as wide.
+  const bool doubled = out.size != term::LineSize::Normal;
+  const float scale = doubled ? 2.f : 1.f;
+  const std::size_t columns = doubled ? std::max<std::size_t>(row.size() / 2, 1) : row.size();
 
   // The segment being gathered.
   std::string text;
@@ -176,8 +184,9 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
     std::vector<gui::StyledRun> runs;
     runs.reserve(styles.size());
     for (std::size_t i = 0; i < styles.size(); ++i) runs.push_back(make_run(styles[i], lens[i], in.zoom));
-    out.segments.push_back({first, gui::StyledLine::shape(ts, gui::SharedString(std::move(text)), gui::px(in.font_px),
-                                                          std::move(runs), gui::px(in.cell_width))});
+    out.segments.push_back({first, gui::StyledLine::shape(ts, gui::SharedString(std::move(text)),
+                                                          gui::px(in.font_px * scale), std::move(runs),
+                                                          gui::px(in.cell_width * scale))});
     text.clear();
     styles.clear();
     lens.clear();
@@ -197,7 +206,7 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
     return m.rgba;
   };
   gui::Rgba last_rect_bg{};
-  for (std::size_t col = 0; col < row.size(); ++col) {
+  for (std::size_t col = 0; col < columns; ++col) {
     const term::Cell& cell = row[col];
     gui::Rgba fg = colour(cell.fg, fg_memo), bg = colour(cell.bg, bg_memo);
     if (cell.flags & term::kInverse) std::swap(fg, bg);
@@ -511,9 +520,12 @@ struct TerminalCanvas {
       return gui::Bounds<gui::Pixels>{{bounds.origin.x + cw * static_cast<float>(col), bounds.origin.y + lh * static_cast<float>(row)},
                                       {cw * static_cast<float>(width), lh}};
     };
-    for (std::size_t r = 0; r < cache.rows.size(); ++r)
+    auto scale_of = [&](std::size_t r) { return cache.rows[r].size == term::LineSize::Normal ? 1u : 2u; };
+    for (std::size_t r = 0; r < cache.rows.size(); ++r) {
+      const std::size_t k = scale_of(r);
       for (const auto& rect : cache.rows[r].backgrounds)
-        w.paint_quad(cell_box(r, rect.first, rect.end - rect.first), {}, rect.color, {}, gui::transparent());
+        w.paint_quad(cell_box(r, rect.first * k, (rect.end - rect.first) * k), {}, rect.color, {}, gui::transparent());
+    }
 
     // The cursor.
     std::optional<std::pair<std::size_t, std::size_t>> cursor_cell;
@@ -525,7 +537,8 @@ struct TerminalCanvas {
       if (col > 0 && (t.viewport_row(crow)[col].flags & term::kWideCharSpacer)) --col;
       cursor_cell = {static_cast<std::size_t>(crow), col};
       gui::Hsla color = gui::Hsla::from_rgba(pal[kCursor]);
-      auto box = cell_box(crow, col);
+      const std::size_t k = scale_of(static_cast<std::size_t>(crow));
+      auto box = cell_box(crow, col * k, k);
       if (!focused || shape == term::CursorShape::HollowBlock) {
         w.paint_quad(box, {}, gui::transparent(), gui::Edges<gui::Pixels>::all(gui::px(1)), color);
       } else if (shape == term::CursorShape::Block) {
@@ -537,11 +550,21 @@ struct TerminalCanvas {
                      gui::transparent());
       }
     }
-    for (std::size_t r = 0; r < cache.rows.size(); ++r)
+    for (std::size_t r = 0; r < cache.rows.size(); ++r) {
+      const term::LineSize size = cache.rows[r].size;
+      const float k = static_cast<float>(scale_of(r));
+      const gui::Pixels top = bounds.origin.y + lh * static_cast<float>(r);
+      // A double-height half paints the whole doubled line, masked to its own row.
+      const bool half = size == term::LineSize::DoubleTop || size == term::LineSize::DoubleBottom;
+      if (half) w.push_content_mask(cell_box(r, 0, t.columns()));
+      const gui::Pixels y = size == term::LineSize::DoubleBottom ? top - lh : top;
       for (const auto& seg : cache.rows[r].segments)
-        seg.line.paint(w, {bounds.origin.x + cw * static_cast<float>(seg.first), bounds.origin.y + lh * static_cast<float>(r)}, lh);
+        seg.line.paint(w, {bounds.origin.x + cw * (k * static_cast<float>(seg.first)), y}, half ? lh * 2.f : lh);
+      if (half) w.pop_content_mask();
+    }
 
-    if (cursor_cell && focused && shape == term::CursorShape::Block) {
+    // The cursor's character in the accent colour; on a double-size line the doubled glyph shows.
+    if (cursor_cell && focused && shape == term::CursorShape::Block && scale_of(cursor_cell->first) == 1) {
       const term::Cell& cell = t.viewport_row(cursor_cell->first)[cursor_cell->second];
       if (cell.ch != U' ' && cell.ch != 0 && !(cell.flags & term::kHidden)) {
         std::string ch;

@@ -54,6 +54,9 @@ struct CachedRow {
   std::uint64_t key = 0;
   std::vector<term::Cell> cells;
   std::u32string marks;
+  // A double-size line is shaped at twice the font on cells twice as wide; its double-height
+  // halves are painted twice as tall, each showing its half.
+  term::LineSize size = term::LineSize::Normal;
 };
 
 // What decides every row's look beyond its cells.
