@@ -428,30 +428,43 @@ void print_summary() {
   }
 }
 
-// Heap taken by a terminal whose 10,000-line scrollback holds coloured 120-column output: the
-// lines that corvex_terminal_bench's filled panes print, on a 132-column grid.
+// Heap taken by a terminal whose 10,000-line scrollback is full, on a 132-column grid: of coloured
+// 120-column output (the lines that corvex_terminal_bench's filled panes print), which compresses
+// well, and of random printable text over the whole width, which does not.
+size_t scrollback_heap(const std::string& out, size_t* lines) {
+  size_t before = mallinfo2().uordblks;
+  auto t = std::make_unique<term::Terminal>(132, 9, term::Settings{.scrollback_lines = kScrollback});
+  t->feed(out);
+  size_t after = mallinfo2().uordblks;
+  *lines = t->history_size();
+  return after - before;
+}
+
 void print_scrollback_memory() {
   static const char* kWords[] = {"build", "grid.cpp", "warning", "unused", "variable", "the", "quick", "agent",
                                  "wrote", "42", "files", "in", "0.37s", "ok", "test", "passed", "value", "main"};
-  std::string out;
+  std::string coloured, random;
   char num[64];
+  std::mt19937 rng(77);
   for (size_t i = 0; i < kScrollback + 500; ++i) {
     std::string s;
     while (s.size() < 60) s += std::string(kWords[(i * 7 + s.size()) % std::size(kWords)]) + " ";
     s.resize(60);
     std::snprintf(num, sizeof num, "\x1b[32m%05zu\x1b[m \x1b[1;34msrc/term/history.cpp\x1b[m:\x1b[33m%3zu\x1b[m: ", i,
                   i % 900);
-    out += num + s + "\x1b[38;5;" + std::to_string(i % 256) + "mcoloured words here\x1b[m tail end\r\n";
+    coloured += num + s + "\x1b[38;5;" + std::to_string(i % 256) + "mcoloured words here\x1b[m tail end\r\n";
+    for (size_t x = 0; x < 132; ++x) random += char(0x21 + rng() % 94);
+    random += "\r\n";
   }
-  size_t before = mallinfo2().uordblks;
-  auto t = std::make_unique<term::Terminal>(132, 9, term::Settings{.scrollback_lines = kScrollback});
-  t->feed(out);
-  size_t after = mallinfo2().uordblks;
-  double mb = double(after - before) / 1e6;
-  std::printf("\nscrollback: %zu lines of coloured 120-column output at 132 columns: %.2f MB in the heap "
-              "(%.0f bytes a line; 16-byte cells would take %.1f MB); 50 such terminals: %.0f MB\n",
-              t->history_size(), mb, double(after - before) / double(t->history_size()),
-              double(kScrollback * 132 * sizeof(term::Cell)) / 1e6, 50 * mb);
+  for (auto [name, out] : {std::pair{"coloured 120-column output", &coloured}, {"random 132-column text", &random}}) {
+    size_t lines = 0;
+    const size_t bytes = scrollback_heap(*out, &lines);
+    const double mb = double(bytes) / 1e6;
+    std::printf("\nscrollback: %zu lines of %s at 132 columns: %.2f MB in the heap (%.0f bytes a line; 16-byte "
+                "cells would take %.1f MB); 50 such terminals: %.0f MB\n",
+                lines, name, mb, double(bytes) / double(lines), double(kScrollback * 132 * sizeof(term::Cell)) / 1e6,
+                50 * mb);
+  }
 }
 
 const int kRegistered = (register_all(), 0);

@@ -7,6 +7,8 @@
 //   when flagged where wide characters start (a bit a cell) and where a row ends in padding,
 //   extras when flagged (count, then each: column, which parts, zero-width characters, underline
 //   colour, link number within the line).
+// A plain line (one byte a cell, all in the default look, nothing else) is only its flags, its
+// cells and its text.
 
 #include "history.h"
 
@@ -29,6 +31,8 @@ constexpr uint32_t kBlockSize = 64 * 1024;
 constexpr int kAcceleration = 64;
 constexpr uint8_t kWrappedLine = 1, kHasExtras = 2, kHasWide = 4, kHasLead = 8, kHasUnits = 16;
 constexpr int kLineSizeShift = 5;  // two bits: the line's size
+// One byte a cell and every cell in the default look: no text size and no runs are stored.
+constexpr uint8_t kPlainLine = 128;
 constexpr uint8_t kRunFg = 1, kRunBg = 2, kRunFlags = 4;
 constexpr uint8_t kExtraMarks = 1, kExtraUnderline = 2, kExtraLink = 4;
 constexpr uint32_t kDefaultFg = Color::named(kForeground).raw();
@@ -117,19 +121,20 @@ const uint8_t* History::data(size_t i) const {
   size_t k = start_ + i;
   if (k >= index_.size()) k -= index_.size();
   const Entry& e = index_[k];
-  const Block& b = blocks_[e.block - first_block_];
-  if (!b.packed) return b.data.get() + e.offset;
+  const uint32_t block = e.block(first_block_);
+  const Block& b = blocks_[block - first_block_];
+  if (!b.packed) return b.data.get() + e.offset();
   for (const Unpacked& u : unpacked_)
-    if (u.valid && u.block == e.block) return u.bytes.data() + e.offset;
+    if (u.valid && u.block == block) return u.bytes.data() + e.offset();
   Unpacked& u = unpacked_[unpacked_next_];
   unpacked_next_ ^= 1;
   u.bytes.resize(b.used);
   int got = LZ4_decompress_safe(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(u.bytes.data()),
                                 int(b.size), int(b.used));
   if (got != int(b.used)) std::memset(u.bytes.data(), 0, b.used);  // cannot happen; reads stay bounded
-  u.block = e.block;
+  u.block = block;
   u.valid = true;
-  return u.bytes.data() + e.offset;
+  return u.bytes.data() + e.offset();
 }
 
 std::unique_ptr<uint8_t[]> History::seal(Block& b) {
@@ -168,7 +173,7 @@ void History::drop_oldest() {
   start_ = start_ + 1 == index_.size() ? 0 : start_ + 1;
   --size_;
   // Blocks before the oldest line's are free now; the newest is kept for what comes next.
-  uint32_t keep = size_ > 0 ? index_[start_].block : first_block_ + uint32_t(blocks_.size()) - 1;
+  uint32_t keep = size_ > 0 ? index_[start_].block(first_block_) : first_block_ + uint32_t(blocks_.size()) - 1;
   while (first_block_ != keep && blocks_.size() > 1) {
     blocks_.pop_front();
     ++first_block_;
@@ -179,6 +184,8 @@ void History::drop_oldest() {
 void History::append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr<const Hyperlink>>&& links) {
   if (max_ == 0) return;
   if (size_ == max_) drop_oldest();
+  // Only so many blocks fit the index's numbering: lines that each nearly fill one drop sooner.
+  while (blocks_.size() >= kMaxBlocks && size_ > 0) drop_oldest();
   if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
     std::unique_ptr<uint8_t[]> spare;
     if (!blocks_.empty()) spare = seal(blocks_.back());
@@ -255,6 +262,9 @@ void History::push(const Row& row) {
     ++runs;
     x = y;
   }
+  const bool plain = (runs == 0 || (runs == 1 && body[text_bytes] == 0)) && text_bytes == n && units_from >= n &&
+                     !(all_flags & (kWideChar | kLeadingWideSpacer)) && !any_extra;
+  if (plain) p = body + text_bytes;
 
   // Where wide characters start, one bit a cell (their spacers follow them); where a row ends in
   // the padding of a wide character that went on to the next row; the cells with extras.
@@ -317,11 +327,14 @@ void History::push(const Row& row) {
   uint8_t header[kHeader];
   uint8_t* h = header;
   *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (extra_count ? kHasExtras : 0) | (wide ? kHasWide : 0) |
-                 (lead ? kHasLead : 0) | (units_from < n ? kHasUnits : 0) | (int(row.size_) << kLineSizeShift));
+                 (lead ? kHasLead : 0) | (units_from < n ? kHasUnits : 0) | (int(row.size_) << kLineSizeShift) |
+                 (plain ? kPlainLine : 0));
   h = put_varint(h, n);
-  h = put_varint(h, text_bytes);
-  h = put_varint(h, runs);
-  if (units_from < n) h = put_varint(h, units_from);
+  if (!plain) {
+    h = put_varint(h, text_bytes);
+    h = put_varint(h, runs);
+    if (units_from < n) h = put_varint(h, units_from);
+  }
   const size_t header_size = size_t(h - header);
   uint8_t* begin = scratch_.data() + kHeader - header_size;
   std::memcpy(begin, header, header_size);
@@ -339,8 +352,9 @@ void History::push_packed(const History& from, size_t i) {
     return from.index_[at >= from.index_.size() ? at - from.index_.size() : at];
   };
   const Entry e = entry(i);
-  size_t end = from.blocks_[e.block - from.first_block_].used;
-  if (i + 1 < from.size_ && entry(i + 1).block == e.block) end = entry(i + 1).offset;
+  const uint32_t block = e.block(from.first_block_);
+  size_t end = from.blocks_[block - from.first_block_].used;
+  if (i + 1 < from.size_ && entry(i + 1).block(from.first_block_) == block) end = entry(i + 1).offset();
   const uint8_t* start = from.data(i);
   std::vector<std::shared_ptr<const Hyperlink>> links;
   if (start[0] & kHasExtras) {
@@ -349,7 +363,7 @@ void History::push_packed(const History& from, size_t i) {
                                [](const Links& l, uint64_t v) { return l.line < v; });
     if (it != from.links_.end() && it->line == line) links = it->links;
   }
-  append(start, end - e.offset, std::move(links));
+  append(start, end - e.offset(), std::move(links));
 }
 
 void History::unpack(size_t i, Row& out, size_t cols) const {
@@ -357,8 +371,14 @@ void History::unpack(size_t i, Row& out, size_t cols) const {
   uint8_t flags = *p++;
   size_t n, text_bytes, runs;
   p = get_varint(p, n);
-  p = get_varint(p, text_bytes);
-  p = get_varint(p, runs);
+  const bool plain = flags & kPlainLine;
+  if (plain) {
+    text_bytes = n;
+    runs = 0;
+  } else {
+    p = get_varint(p, text_bytes);
+    p = get_varint(p, runs);
+  }
   size_t units_from = n;
   if (flags & kHasUnits) p = get_varint(p, units_from);
   const uint8_t* text = p;
@@ -369,6 +389,13 @@ void History::unpack(size_t i, Row& out, size_t cols) const {
   out.wrapped_ = flags & kWrappedLine;
   out.size_ = LineSize((flags >> kLineSizeShift) & 3);
   size_t x = 0;
+  if (plain) {
+    for (const size_t end = std::min(n, cols); x < end; ++x) {
+      c[x] = Cell{};
+      c[x].ch = text[x];
+    }
+    x = n;
+  }
   for (size_t r = 0; r < runs; ++r) {
     uint8_t mask = *p++;
     size_t len;

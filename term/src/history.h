@@ -55,10 +55,16 @@ class History {
     bool valid = false;
     std::vector<uint8_t> bytes;
   };
+  // Where a line starts, in 4 bytes: the low 16 bits of its block's number (blocks are numbered
+  // as they are made, and fewer than 65,536 are kept) and its offset there (a block is 64 KiB,
+  // or one line that is larger).
   struct Entry {
-    uint32_t block;   // the block's number (blocks are numbered as they are made)
-    uint32_t offset;  // where the line starts in it
+    uint32_t packed;
+    Entry(uint32_t block, uint32_t offset) : packed(block << 16 | offset) {}
+    uint32_t offset() const { return packed & 0xffff; }
+    uint32_t block(uint32_t first) const { return first + (((packed >> 16) - first) & 0xffff); }
   };
+  static constexpr size_t kMaxBlocks = 0xffff;
   struct Links {
     uint64_t line;
     std::vector<std::shared_ptr<const Hyperlink>> links;

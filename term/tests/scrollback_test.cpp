@@ -19,11 +19,13 @@ struct CellCopy {
 struct RowCopy {
   std::vector<CellCopy> cells;
   bool wrapped = false;
+  LineSize size = LineSize::Normal;
 };
 
 RowCopy copy(const Row& r) {
   RowCopy out;
   out.wrapped = r.wrapped();
+  out.size = r.line_size();
   for (size_t x = 0; x < r.size(); ++x) {
     CellCopy c{r[x], std::u32string(r.zerowidth(x)), std::nullopt, r.underline_color(x)};
     if (const Hyperlink* h = r.hyperlink(x)) c.link = *h;
@@ -35,6 +37,7 @@ RowCopy copy(const Row& r) {
 // Equal in everything that can be seen or read; the slot of a cell's extras is the row's own.
 std::string differs(const RowCopy& a, const RowCopy& b) {
   if (a.wrapped != b.wrapped) return "wrapped";
+  if (a.size != b.size) return "line size";
   if (a.cells.size() != b.cells.size()) return "width";
   for (size_t x = 0; x < a.cells.size(); ++x) {
     const CellCopy &p = a.cells[x], &q = b.cells[x];
@@ -50,9 +53,9 @@ std::string differs(const RowCopy& a, const RowCopy& b) {
 }
 
 // Random screen content: text of every width, marks, colours of each kind, flags, links,
-// underline colours, coloured erases, wrapped lines.
+// underline colours, coloured erases, wrapped lines, double-size lines.
 std::string random_content(std::mt19937& rng, size_t cols, size_t lines) {
-  static const char* kText[] = {"plain ", "\xe4\xb8\xad\xe6\x96\x87", "e\xcc\x81", "\xf0\x9f\x98\x80", "\t",
+  static const char* kText[] = {"plain ", "\x1b#6", "\x1b#4", "\xe4\xb8\xad\xe6\x96\x87", "e\xcc\x81", "\xf0\x9f\x98\x80", "\t",
                                 "\xe2\x94\x82", "x", "  ", "\x1b[3X", "\x1b[2C", ("a\xe2\x80\x8d" "b")};
   static const char* kSgr[] = {"\x1b[0m", "\x1b[1;31m", "\x1b[38;5;200m", "\x1b[48;2;1;2;3m", "\x1b[4:3m",
                                "\x1b[58;5;9m", "\x1b[7;9m", "\x1b[2;3;5m", "\x1b[44m", "\x1b[21m"};
@@ -89,9 +92,10 @@ TEST(Scrollback, LinesComeBackAsTheyLeft) {
     left.insert(left.end(), screen.begin(), screen.end());
   }
   ASSERT_EQ(t.history_size(), 2000u);
-  size_t links = 0, marks = 0, underlines = 0, wide = 0, wrapped = 0;
+  size_t links = 0, marks = 0, underlines = 0, wide = 0, wrapped = 0, doubled = 0;
   for (const RowCopy& r : left) {
     wrapped += r.wrapped;
+    doubled += r.size != LineSize::Normal;
     for (const CellCopy& c : r.cells) {
       links += c.link.has_value();
       marks += !c.marks.empty();
@@ -99,7 +103,7 @@ TEST(Scrollback, LinesComeBackAsTheyLeft) {
       wide += (c.cell.flags & kWideChar) != 0;
     }
   }
-  ASSERT_TRUE(links && marks && underlines && wide && wrapped) << "the content covers what a cell can hold";
+  ASSERT_TRUE(links && marks && underlines && wide && wrapped && doubled) << "the content covers what a cell can hold";
   for (size_t i = left.size() - 2000; i < left.size(); ++i) {
     int line = int(i) - int(left.size());
     EXPECT_EQ(differs(copy(t.line(line)), left[i]), "") << "line " << line;
