@@ -86,6 +86,25 @@ TEST_F(TerminalViewTest, PastesAreBracketedAndControlCharactersWaitForConsent) {
   EXPECT_EQ(inputs().size(), 3u);
 }
 
+// The consent prompt is sized with the interface zoom, as the rest of the window is.
+TEST_F(TerminalViewTest, PastePromptFollowsTheZoom) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  app_.platform().clipboard = "a\x03";
+  w.simulate_keystrokes("ctrl-shift-v");
+  settle(w, 30ms);
+  auto prompt = w.bounds_of("terminal-paste-prompt");
+  ASSERT_TRUE(prompt);
+  theme::set_zoom_percent(150);
+  w.window().refresh();
+  settle(w, 30ms);
+  auto prompt_zoomed = w.bounds_of("terminal-paste-prompt");
+  theme::set_zoom_percent(100);
+  ASSERT_TRUE(prompt_zoomed);
+  EXPECT_NEAR(prompt_zoomed->origin.x.value - prompt->origin.x.value, 4.f, 0.5f) << "its 8 px inset is 12 px";
+  EXPECT_NEAR(prompt_zoomed->origin.y.value - prompt->origin.y.value, 4.f, 0.5f);
+}
+
 TEST_F(TerminalViewTest, SelectionCopyAndMiddleClickPaste) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));

@@ -92,8 +92,6 @@ class TerminalView {
   // The stream dropped (or broke before its first output) and is being opened again: input is
   // discarded until it delivers output.
   bool reconnecting() const { return !ended_ && (dropped_ || (attached_before_ && (!input_ || expect_header_))); }
-  // Something typed while reconnecting was discarded; cleared when the stream is back.
-  bool typed_while_away() const { return typed_while_away_; }
   bool visible() const { return visible_; }
   const gui::FocusHandle& focus_handle() const { return focus_; }
   const term::Terminal& emulator() const { return *emulator_; }

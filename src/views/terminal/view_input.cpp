@@ -474,6 +474,7 @@ void TerminalView::close_image_preview(gui::Context<TerminalView>& cx) {
 
 gui::AnyElement TerminalView::image_card(gui::Context<TerminalView>& cx) {
   const auto& pal = theme::palette();
+  const float z = static_cast<float>(theme::zoom_percent()) / 100.f;
   const auto& p = *image_preview_;
   auto self = cx.weak_entity();
   float w = std::min(320.f, static_cast<float>(p.image->size.width));
@@ -481,15 +482,15 @@ gui::AnyElement TerminalView::image_card(gui::Context<TerminalView>& cx) {
   auto head = gui::div()
                   .flex()
                   .items_center()
-                  .gap(gui::px(8))
+                  .gap(gui::px(8 * z))
                   .child(gui::div().flex_1().min_w_0().truncate().text_color(pal.fg).child(gui::SharedString(p.title)))
                   .child(gui::div().flex_none().text_color(pal.fg_muted).child(gui::SharedString(p.age)));
   if (p.openable) {
     head.child(gui::div()
                    .id("terminal-image-open")
                    .flex_none()
-                   .px_(gui::px(6))
-                   .rounded(gui::px(4))
+                   .px_(gui::px(6 * z))
+                   .rounded(gui::px(4 * z))
                    .bg(pal.control)
                    .cursor_pointer()
                    .on_click(gui::listener(self, [](TerminalView& v, const gui::ClickEvent&, gui::Window& w, gui::Context<TerminalView>& cx) {
@@ -502,7 +503,7 @@ gui::AnyElement TerminalView::image_card(gui::Context<TerminalView>& cx) {
   head.child(gui::div()
                  .id("terminal-image-close")
                  .flex_none()
-                 .px_(gui::px(4))
+                 .px_(gui::px(4 * z))
                  .cursor_pointer()
                  .on_click(gui::listener(self, [](TerminalView& v, const gui::ClickEvent&, gui::Window&, gui::Context<TerminalView>& cx) {
                    v.close_image_preview(cx);
@@ -511,33 +512,34 @@ gui::AnyElement TerminalView::image_card(gui::Context<TerminalView>& cx) {
   return gui::div()
       .id("terminal-image-preview")
       .absolute()
-      .top(gui::px(8))
-      .right(gui::px(8))
+      .top(gui::px(8 * z))
+      .right(gui::px(8 * z))
       .flex()
       .flex_col()
-      .gap(gui::px(6))
-      .p(gui::px(8))
-      .rounded(gui::px(6))
+      .gap(gui::px(6 * z))
+      .p(gui::px(8 * z))
+      .rounded(gui::px(6 * z))
       .bg(pal.menu)
       .border_1()
       .border_color(pal.menu_line)
-      .text_size(gui::px(12))
+      .text_size(gui::px(12 * z))
       .occlude()
       .child(std::move(head))
-      .child(gui::img(p.image).w(gui::px(w)).h(gui::px(h)));
+      .child(gui::img(p.image).w(gui::px(w * z)).h(gui::px(h * z)));
 }
 
 // ---------------------------------------------------------------- paste prompt
 
 gui::AnyElement TerminalView::paste_prompt(gui::Context<TerminalView>& cx) {
   const auto& pal = theme::palette();
+  const float z = static_cast<float>(theme::zoom_percent()) / 100.f;
   auto self = cx.weak_entity();
   auto button = [&](gui::SharedString id, gui::SharedString label, bool raw) {
     return gui::div()
         .id(id)
-        .px_(gui::px(8))
-        .py(gui::px(3))
-        .rounded(gui::px(4))
+        .px_(gui::px(8 * z))
+        .py(gui::px(3 * z))
+        .rounded(gui::px(4 * z))
         .bg(pal.control)
         .cursor_pointer()
         .hover([c = pal.hover](gui::StyleRefinement& s) { s.bg(c); })
@@ -549,26 +551,26 @@ gui::AnyElement TerminalView::paste_prompt(gui::Context<TerminalView>& cx) {
   return gui::div()
       .id("terminal-paste-prompt")
       .absolute()
-      .top(gui::px(8))
-      .left(gui::px(8))
-      .right(gui::px(8))
+      .top(gui::px(8 * z))
+      .left(gui::px(8 * z))
+      .right(gui::px(8 * z))
       .flex()
       .items_center()
-      .gap(gui::px(8))
-      .p(gui::px(8))
-      .rounded(gui::px(6))
+      .gap(gui::px(8 * z))
+      .p(gui::px(8 * z))
+      .rounded(gui::px(6 * z))
       .bg(pal.menu)
       .border_1()
       .border_color(pal.menu_line)
       .text_color(pal.fg)
-      .text_size(gui::px(12))
+      .text_size(gui::px(12 * z))
       .child(gui::div().flex_1().child(gui::SharedString("The pasted text holds control characters that the program would run as keys.")))
       .child(button("terminal-paste-clean", "Paste without them", false))
       .child(button("terminal-paste-raw", "Paste as it is", true))
       .child(gui::div()
                  .id("terminal-paste-cancel")
-                 .px_(gui::px(8))
-                 .py(gui::px(3))
+                 .px_(gui::px(8 * z))
+                 .py(gui::px(3 * z))
                  .cursor_pointer()
                  .on_click(gui::listener(self, [](TerminalView& v, const gui::ClickEvent&, gui::Window&, gui::Context<TerminalView>& cx) {
                    v.pending_paste_.reset();
