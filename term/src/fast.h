@@ -321,4 +321,49 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   return p;
 }
 
+// Whether every cell of c[0..n) is ASCII in the default look (colours, no flags, no extras), the
+// most common line of all; its characters go to out (n bytes, and up to 16 more are written).
+inline bool plain_text(const Cell* c, size_t n, uint8_t* out) {
+  size_t x = 0;
+#if defined(__SSE2__)
+  __m128i tmpl;
+  const Cell blank{};
+  std::memcpy(&tmpl, &blank, 16);
+  tmpl = _mm_insert_epi16(tmpl, 0, 0);  // the character's low bytes are free; the rest must match
+  // Of the character only its top bit of the low byte and its other bytes are compared.
+  const __m128i mask = _mm_set_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0x80));
+  for (; x + 4 <= n; x += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 1));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 2));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 3));
+    const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, tmpl), _mm_xor_si128(b, tmpl)),
+                                        _mm_or_si128(_mm_xor_si128(d, tmpl), _mm_xor_si128(e, tmpl)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(differ, mask), _mm_setzero_si128())) != 0xffff) return false;
+    const __m128i chars = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
+    const uint32_t four = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(chars, chars), chars)));
+    std::memcpy(out + x, &four, 4);
+  }
+#endif
+  const CellWords d = words_of(Cell{});
+  for (; x < n; ++x) {
+    const CellWords w = words_of(c[x]);
+    if (w.hi != d.hi || (w.lo >> 32) != (d.lo >> 32) || (w.lo & 0xffffffff) >= 0x80) return false;
+    out[x] = uint8_t(w.lo);
+  }
+  return true;
+}
+
+// The length of s[0..n) without the spaces at its end.
+inline size_t trim_spaces(const uint8_t* s, size_t n) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  while (n >= 16 &&
+         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)), space)) == 0xffff)
+    n -= 16;
+#endif
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return n;
+}
+
 }  // namespace term::detail

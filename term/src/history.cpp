@@ -221,12 +221,29 @@ void History::push(const Row& row) {
   const Cell* c = row.cells().data();
   const auto& extras = row.extras_;
   size_t n = row.size();
+  // The header goes in front of the body once its numbers are known, so the body starts past the
+  // longest header.
+  constexpr size_t kHeader = 16;
+
+  // A plain line (the most common of all) in one pass: its text, less the spaces at its end.
+  if (scratch_.size() < kHeader + n + 16) scratch_.resize(kHeader + n + 16);
+  if (plain_text(c, n, scratch_.data() + kHeader)) {
+    n = trim_spaces(scratch_.data() + kHeader, n);
+    uint8_t header[kHeader];
+    uint8_t* h = header;
+    *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (int(row.size_) << kLineSizeShift) | kPlainLine);
+    h = put_varint(h, n);
+    const size_t header_size = size_t(h - header);
+    uint8_t* begin = scratch_.data() + kHeader - header_size;
+    std::memcpy(begin, header, header_size);
+    append(begin, header_size + n, {});
+    return;
+  }
+
   // Plain default blanks at the end are not stored.
   n = trim_blanks(c, n, [&](size_t x) { return extra_of(row, extras, x) == nullptr; });
 
-  // Worst case: 4 bytes a character and 15 a run; the header goes in front once its numbers are
-  // known, so the body starts past the longest header.
-  constexpr size_t kHeader = 16;
+  // Worst case: 4 bytes a character and 15 a run.
   // The bits of the wide characters' cells wait apart until the runs are written: on the stack for
   // lines up to 248 cells, zeroed and copied with a fixed number of stores.
   const size_t worst = kHeader + n * 21 + 32, wide_bytes = (n + 7) / 8;

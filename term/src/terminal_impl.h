@@ -172,9 +172,9 @@ struct TerminalImpl {
   size_t half_last() const { return std::max<size_t>(cols() / 2, 1) - 1; }
   // The last column printing reaches on the cursor's line: the right margin from inside it, else
   // the screen's edge; a double-size line holds half as many.
-  size_t print_edge() const {
+  size_t print_edge(const Row& r) const {
     size_t e = cur.x <= right ? right : cols() - 1;
-    if (grid->screen(cur.y).size_ != LineSize::Normal) e = std::min(e, half_last());
+    if (r.size_ != LineSize::Normal) e = std::min(e, half_last());
     return e;
   }
   // A cursor moved onto a double-size line stays in its half.
@@ -253,7 +253,7 @@ struct TerminalImpl {
         if (mode & kLineWrap) wrap_line();
       }
       Row& r = row();
-      const size_t w = print_edge() + 1;
+      const size_t w = print_edge(r) + 1;
       size_t x = std::min(cur.x, w - 1);
       size_t k = std::min(n, w - x);
       Cell* c = r.cells_.data() + x;
@@ -294,14 +294,14 @@ struct TerminalImpl {
       cur.wrap_pending = false;
       if (mode & kLineWrap) wrap_line();
     }
-    size_t w = print_edge() + 1;
+    size_t w = print_edge(row()) + 1;
     cur.x = std::min(cur.x, w - 1);
     if (width == 2 && cur.x + 1 >= w) {
       if (w < 2) return;  // cannot show a wide character at all
       if (mode & kLineWrap) {
         // The last column keeps its character, as xterm does; the wide one goes to the next row.
         wrap_line();
-        w = print_edge() + 1;
+        w = print_edge(row()) + 1;
         if (cur.x + 1 >= w) return;
       } else {
         // Without autowrap, xterm writes it over the last two columns rather than past the edge.
@@ -421,7 +421,7 @@ struct TerminalImpl {
       std::memcpy(reinterpret_cast<char*>(to) + 8, &hi, 8);
     };
     Row* r = &row();
-    Cell* last = r->cells_.data() + print_edge();
+    Cell* last = r->cells_.data() + print_edge(*r);
     Cell* at = std::min(r->cells_.data() + cur.x, last);
     bool pending = cur.wrap_pending;
     char32_t printed = 0;
@@ -432,7 +432,7 @@ struct TerminalImpl {
       wrap_line();
       r = &row();
       at = r->cells_.data() + cur.x;
-      last = r->cells_.data() + print_edge();
+      last = r->cells_.data() + print_edge(*r);
     };
     char32_t c;
     while (next(c)) {
@@ -558,17 +558,23 @@ struct TerminalImpl {
   void linefeed() {
     cur.wrap_pending = false;
     moved = true;
-    if (cur.y == bottom) scroll_up(1);
-    else if (cur.y + 1 < lines()) ++cur.y;
-    clamp_to_line();
+    if (cur.y == bottom) {
+      scroll_up(1);
+    } else if (cur.y + 1 < lines()) {
+      ++cur.y;
+      clamp_to_line();
+    }
   }
 
   void reverse_index() {
     cur.wrap_pending = false;
     moved = true;
-    if (cur.y == top) scroll_down(1);
-    else if (cur.y > 0) --cur.y;
-    clamp_to_line();
+    if (cur.y == top) {
+      scroll_down(1);
+    } else if (cur.y > 0) {
+      --cur.y;
+      clamp_to_line();
+    }
   }
 
   // CR: to the left margin, or from left of it to the first column.
