@@ -11,6 +11,10 @@ namespace heap_trim {
 void start(unsigned period_ms, std::size_t threshold) {
   static std::atomic<bool> started{false};
   if (started.exchange(true)) return;
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMmapFrom));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kTrimFrom));
+#endif
   // Detached: it holds nothing that needs an orderly end, and the process's exit ends it.
   std::thread([period_ms, threshold] {
     for (;;) {

@@ -178,6 +178,7 @@ void FixtureHub::Impl::route_request(Request& r, Reply& reply) {
     reply.send(Response::json(401, error_body("unauthorized")));
     return;
   }
+  if (answer_flood(r, reply)) return;
   {
     std::unique_lock lock(mutex);
     Params params;

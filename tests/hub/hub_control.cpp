@@ -100,6 +100,14 @@ void FixtureHub::Impl::control(const Request& r, Reply& reply) {
       relay.script.assign(body["script"].begin(), body["script"].end());
     return ok();
   }
+  if (m == "POST" && p == "/__fixture/flood") {
+    set_flood(body);
+    return ok();
+  }
+  if (m == "DELETE" && p == "/__fixture/flood") {
+    set_flood(json::object());
+    return ok();
+  }
   if (m == "POST" && p == "/__fixture/reset") {
     reset();
     return ok();
@@ -124,6 +132,7 @@ void FixtureHub::Impl::reset() {
     pairings.clear();
     if (!opt.pair_code.empty()) pairings[bare_code(opt.pair_code)] = Pairing{pair_token(), false, false};
     relay = RelayKnobs{};
+    flood = Flood{};
   }
   close_streams("");
   terminals->reset();

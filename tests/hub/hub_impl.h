@@ -213,6 +213,14 @@ struct RelayKnobs {
   std::vector<tunnel::Json> script;  // raw answer to the next relayed request
 };
 
+// Every GET under /api/ (but /api/server) answered with `bytes` of small numbers, "[1,1,…]".
+struct Flood {
+  int status = 0;  // 0: off
+  std::size_t bytes = 0;
+  bool stream = false;  // chunked instead of one answer with its length
+  std::shared_ptr<const std::string> body;  // made once per size
+};
+
 struct FixtureHub::Impl {
   Options opt;
   noise::KeyPair key;
@@ -262,6 +270,7 @@ struct FixtureHub::Impl {
   std::map<std::string, Pairing> pairings;
   std::vector<json> paired;
   RelayKnobs relay;
+  Flood flood;
 
   mutable std::mutex events_mutex;
   std::vector<std::shared_ptr<EventSub>> subs;
@@ -373,6 +382,9 @@ struct FixtureHub::Impl {
   // ---- answers (hub_answers.cpp) -----------------------------------------------------------
 
   void answer_spec(const RouteSpec& route, const Request& r, Reply& reply);
+  // True when the flood is on for `r` and answered it (hub_flood.cpp).
+  bool answer_flood(const Request& r, Reply& reply);
+  void set_flood(const json& body);
 
   bool authorized(const Request& r) const {
     return opt.token.empty() || r.header("authorization") == "Bearer " + opt.token;

@@ -50,4 +50,19 @@ TEST(HeapTrim, FreedChunksBetweenLiveOnesAreGivenBack) {
   }
 }
 
+// A large block freed once must not move the next ones of its size into an arena, where a burst
+// of answers would stay resident: each is mapped on its own, so its free unmaps it.
+TEST(HeapTrim, LargeBlocksStayMappedAfterOneIsFreed) {
+  heap_trim::start();
+  constexpr std::size_t kSize = heap_trim::kMmapFrom * 2;
+  std::thread([] {  // a worker's arena, as a hub answer's is
+    for (int round = 0; round < 3; ++round) {
+      const std::size_t mapped = mallinfo2().hblkhd;
+      auto block = std::make_unique_for_overwrite<char[]>(kSize);
+      std::memset(block.get(), 1, kSize);
+      EXPECT_GE(mallinfo2().hblkhd, mapped + kSize) << "round " << round;
+    }
+  }).join();
+}
+
 }  // namespace
