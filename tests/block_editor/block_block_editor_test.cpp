@@ -264,6 +264,31 @@ TEST(BlockEditor, SlashMenuFiltersChoosesAndStaysDismissed) {
   EXPECT_EQ(none.e().row_count(), 2u);
 }
 
+// The rows' labels are drawn whole in the popup's width, with and without a query.
+TEST(BlockEditor, SlashMenuRowsShowTheirWholeLabels) {
+  auto squeeze = [](std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+  };
+  for (const char* typed : {"/", "/table"}) {
+    Editor ed("");
+    ed.focus(0);
+    ed.type(typed);
+    auto items = ed.e().menu_items();
+    ASSERT_FALSE(items.empty()) << typed;
+    auto popup = ed.w->bounds_of("slash-menu");
+    ASSERT_TRUE(popup);
+    for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 4); ++i) {
+      std::string row = "slash-row-" + std::to_string(i);
+      auto b = ed.w->bounds_of(row);
+      ASSERT_TRUE(b) << row;
+      EXPECT_GT(b->size.width, popup->size.width - px(20)) << row;
+      EXPECT_NE(squeeze(scene_text(*ed.w, row)).find(squeeze(items[i].label())), std::string::npos)
+          << typed << " " << row << ": " << scene_text(*ed.w, row);
+    }
+  }
+}
+
 TEST(BlockEditor, ClicksToggleChecksFocusTablesAndAddRows) {
   Editor ed("- [ ] task\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n");
   ed.w->simulate_click("task-0");

@@ -399,10 +399,18 @@ TEST(BlockEditorHub, EscapeStopsTheStreamAndAgainClosesThePanelKeepingTheText) {
   f.w->simulate_keystrokes("enter");
   f.settle();
   ASSERT_TRUE(f.e().writing_answer());
+  // The stopped request used up the allowance: the status read after the stop says so.
+  hub().add_route(R"({"method":"GET","path":"/api/writing","body":{"settings":{"provider":"anthropic"},)"
+                  R"("usage":{"month":"2026-12","spentUsd":20,"requests":38,"recent":[]},"blocked":"Monthly cap reached"}})");
   f.w->simulate_keystrokes("escape");
   f.settle();
   EXPECT_TRUE(f.e().assistant_open());
   EXPECT_FALSE(f.e().writing_answer());
+  for (int i = 0; i < 200 && scene_text(*f.w, "ai-panel").find("Monthlycapreached") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  EXPECT_NE(scene_text(*f.w, "ai-panel").find("Monthlycapreached"), std::string::npos) << scene_text(*f.w, "ai-panel");
   f.w->simulate_keystrokes("escape");
   f.settle();
   EXPECT_FALSE(f.e().assistant_open());

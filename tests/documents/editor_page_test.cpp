@@ -209,15 +209,20 @@ TEST_F(EditorPageTest, FollowsDocumentIssueWikiAndWebLinks) {
   doc.title = "  project PLAN ";
   scope.documents = {folder, doc};
   Page p("d-arch", scope);
-  p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) {
+  const std::string doc_id = "6f1c2a90-0b3e-4d6a-9c1e-2b7f4e8a1d35", issue_id = "0A9B8C7D-6E5F-4a3b-2c1d-0e9f8a7b6c5d";
+  p.page.update(p.app.app(), [&](EditorPage& me, gui::Context<EditorPage>& cx) {
+    me.follow_link("doc:" + doc_id, cx);
+    me.follow_link("issue:" + issue_id, cx);
+    // Not an entity id: neither opens nor reaches the browser.
     me.follow_link("doc:d1", cx);
-    me.follow_link("issue:i2", cx);
+    me.follow_link("issue:" + issue_id + "0", cx);
+    me.follow_link("Doc:" + doc_id, cx);
     me.follow_link("wiki:Project%20Plan", cx);
     me.follow_link("HTTP://caps.test", cx);
     me.follow_link("https://example.test", cx);
     me.follow_link("file:///etc/passwd", cx);
   });
-  EXPECT_EQ(p.opened, (std::vector<state::PageLocation>{state::page::Document{"d1"}, state::page::Issue{"i2"},
+  EXPECT_EQ(p.opened, (std::vector<state::PageLocation>{state::page::Document{doc_id}, state::page::Issue{issue_id},
                                                          state::page::Document{"d9"}}));
   EXPECT_EQ(p.app.platform().opened_urls, std::vector<std::string>{"https://example.test"});
 }
@@ -501,10 +506,10 @@ TEST_F(EditorPageTest, BodyLinksAndWritingSettingsReachThePage) {
     p.editor().update(p.app.app(), [&e](views::BlockEditor&, gui::Context<views::BlockEditor>& cx) { cx.emit(e); });
   };
   views::BlockEditorEvent link{views::BlockEditorEvent::Kind::OpenLink};
-  link.target = "doc:d-setup";
+  link.target = "doc:6f1c2a90-0b3e-4d6a-9c1e-2b7f4e8a1d35";
   emit(link);
   emit(views::BlockEditorEvent{views::BlockEditorEvent::Kind::OpenWritingSettings});
-  EXPECT_EQ(p.opened, (std::vector<state::PageLocation>{state::page::Document{"d-setup"},
+  EXPECT_EQ(p.opened, (std::vector<state::PageLocation>{state::page::Document{"6f1c2a90-0b3e-4d6a-9c1e-2b7f4e8a1d35"},
                                                          state::page::AppSettings{state::AppSettingsSection::Writing}}));
 }
 

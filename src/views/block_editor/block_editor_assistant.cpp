@@ -166,6 +166,9 @@ void BlockEditor::cancel_writing(Ctx& cx) {
   assistant_->cancel->store(true);
   ++assistant_->generation;
   assistant_->answer.reset();
+  // The stopped request's end is dropped with its generation, so the status is read here instead:
+  // it may have used up the month's allowance.
+  fetch_writing_status(cx);
   cx.notify();
 }
 

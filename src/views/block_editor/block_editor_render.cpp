@@ -351,7 +351,8 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
   x = std::clamp(x, zp(8), gui::max(zp(8), win.width - zp(300) - zp(8)));
   y = std::min(y, gui::max(zp(8), win.height - zp(360) - zp(8)));
   auto popup = gui::div();
-  popup.id("slash-menu").occlude().w(zp(300)).py(zp(6))
+  // A column, so the list and its rows take the popup's width rather than their content's.
+  popup.id("slash-menu").occlude().flex_col().w(zp(300)).py(zp(6))
       .rounded(zp(12)).border(px(1)).border_color(p.menu_line).bg(p.menu)
       .shadow({gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(10)}, px(15), px(-3)},
                gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4)}, px(6), px(-4)}})

@@ -7,6 +7,7 @@
 #include "kit/controls.h"
 #include "kit/menu.h"
 #include "state/documents/attachment_files.h"
+#include "state/issue_page/page.h"
 #include "base/unicode_text.h"
 #include "theme/palette.h"
 #include "views/menu/menu.h"
@@ -447,8 +448,10 @@ void EditorPage::on_escape(gui::Window& window, gui::Context<EditorPage>& cx) {
 
 void EditorPage::follow_link(const std::string& url, gui::Context<EditorPage>& cx) {
   auto open = [&](state::PageLocation loc) { cx.emit(app::PageRequest(app::page_request::Open{std::move(loc)})); };
-  if (url.rfind("doc:", 0) == 0 && url.size() > 4) return open(state::page::Document{url.substr(4)});
-  if (url.rfind("issue:", 0) == 0 && url.size() > 6) return open(state::page::Issue{url.substr(6)});
+  if (auto ref = issue_view::parse_entity_ref(url)) {
+    if (ref->first == "issue") return open(state::page::Issue{ref->second});
+    return open(state::page::Document{ref->second});
+  }
   if (url.rfind("wiki:", 0) == 0) {
     std::string name = url.substr(5);
     for (std::size_t at; (at = name.find("%20")) != std::string::npos;) name.replace(at, 3, " ");
