@@ -389,6 +389,35 @@ TEST(BlockEditorHub, ThePanelStaysEightPixelsInsideTheWindow) {
   EXPECT_EQ(panel->size.width, px(560));
 }
 
+// Beside the editor's 600 px column (the properties column of a page) the panel keeps to the
+// column; in a window narrower still, to the window; a placeholder too long for it ends in "…".
+TEST(BlockEditorHub, ThePanelKeepsToTheEditorColumnAndCutsItsPlaceholderVisibly) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  for (float width : {1200.0f, 420.0f}) {
+    Fixture f(std::string(60, 'x') + "\n", gui::Size<gui::Pixels>{px(width), px(700)});
+    f.w->simulate_keystrokes("end ctrl-j");
+    f.settle();
+    auto panel = f.w->bounds_of("ai-panel");
+    auto column = f.w->bounds_of("block-editor");
+    ASSERT_TRUE(panel && column);
+    float right = std::min(column->right().value, width - 8);
+    EXPECT_LE(panel->right().value, right + 0.01f) << width;
+    EXPECT_GE(panel->origin.x.value, column->origin.x.value - 0.01f) << width;
+    if (width > 1000) continue;
+    auto prompt = f.w->bounds_of("ai-prompt");
+    ASSERT_TRUE(prompt);
+    bool ellipsis = false;
+    for (const auto& sprite : f.w->scene().monochrome_sprites()) {
+      const auto* g = std::get_if<gui::RenderGlyphParams>(&sprite.source);
+      float cx = sprite.bounds.origin.x / f.w->window().scale_factor();
+      // The test text system's glyph of a character is its first byte: 0xE2 for "…".
+      if (g && g->glyph == 0xE2 && prompt->contains({px(cx + 1), prompt->origin.y + prompt->size.height / 2})) ellipsis = true;
+    }
+    EXPECT_TRUE(ellipsis) << scene_text(*f.w, "ai-prompt");
+  }
+}
+
 TEST(BlockEditorHub, EscapeStopsTheStreamAndAgainClosesThePanelKeepingTheText) {
   ASSERT_TRUE(hub().started());
   hub().reset();
