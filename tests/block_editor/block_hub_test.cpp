@@ -18,6 +18,7 @@
 #include "remote/connection.h"
 #include "state/block_editor/slash_menu.h"
 #include "views/block_editor/block_editor.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -416,6 +417,32 @@ TEST(BlockEditorHub, ThePanelKeepsToTheEditorColumnAndCutsItsPlaceholderVisibly)
     }
     EXPECT_TRUE(ellipsis) << scene_text(*f.w, "ai-prompt");
   }
+}
+
+// The prompt's text follows a change of the zoom made while the panel is open.
+TEST(BlockEditorHub, ThePromptFollowsTheZoom) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("x\n", gui::Size<gui::Pixels>{px(1200), px(800)});
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  auto glyph_height = [&] {
+    auto prompt = f.w->bounds_of("ai-prompt");
+    float tallest = 0;
+    for (const auto& sprite : f.w->scene().monochrome_sprites()) {
+      float x = sprite.bounds.origin.x / f.w->window().scale_factor(), y = sprite.bounds.origin.y / f.w->window().scale_factor();
+      if (prompt && std::get_if<gui::RenderGlyphParams>(&sprite.source) && prompt->contains({px(x + 1), px(y + 1)}))
+        tallest = std::max(tallest, sprite.bounds.size.height / f.w->window().scale_factor());
+    }
+    return tallest;
+  };
+  float before = glyph_height();
+  ASSERT_GT(before, 0);
+  app::apply_zoom(f.t.app(), 150);
+  f.settle();
+  float after = glyph_height();
+  app::apply_zoom(f.t.app(), 100);
+  EXPECT_NEAR(after / before, 1.5f, 0.2f) << before << " " << after;
 }
 
 TEST(BlockEditorHub, EscapeStopsTheStreamAndAgainClosesThePanelKeepingTheText) {

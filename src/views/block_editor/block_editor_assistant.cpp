@@ -9,6 +9,7 @@
 #include "gui/channel.h"
 #include "kit/controls.h"
 #include "views/block_editor/block_editor.h"
+#include "views/ui/zoomed_input.h"
 #include "state/settings/writing.h"
 #include "theme/palette.h"
 #include "views/ui/common.h"
@@ -83,8 +84,8 @@ void BlockEditor::open_assistant(std::size_t index, Ctx& cx) {
       selected ? "Tell AI what to do with the selection, or pick an action\xE2\x80\xA6"
                : "Ask AI to write something, or press Enter to continue writing\xE2\x80\xA6")));
   options.frameless = true;
-  options.font_size = ui::zpx(13);
-  a->prompt = kit::TextEditor::make(cx.app(), std::move(options));
+  // Its text follows later changes of the zoom too, as every input's does.
+  a->prompt = ui::zoomed_input(cx.app(), std::move(options), {.font_size = 13});
   a->prompt_sub = cx.subscribe(a->prompt, [](BlockEditor& me, gui::Entity<kit::TextEditor>, const kit::EditorEvent& e, Ctx& c) {
     me.on_prompt_event(e, c);
   });
