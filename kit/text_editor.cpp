@@ -789,6 +789,20 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
     if (rope.empty() && !s.options.placeholder.empty() && s.state.marked() == std::nullopt) {
       gui::FontRun run{s.options.placeholder.size(), s.font};
       auto pl = app.text_system().shape_line(s.options.placeholder, font_size, std::span<const gui::FontRun>(&run, 1));
+      if (pl->width > s.text_bounds.size.width) {
+        // Too long for the field: cut where an ellipsis still fits, so it reads as cut.
+        static const gui::SharedString kEllipsis("\xE2\x80\xA6");
+        gui::FontRun er{kEllipsis.size(), s.font};
+        auto ell = app.text_system().shape_line(kEllipsis, font_size, std::span<const gui::FontRun>(&er, 1));
+        std::string_view text = s.options.placeholder;
+        std::size_t cut = pl->closest_index_for_x(s.text_bounds.size.width - ell->width);
+        while (cut > 0 && (pl->x_for_index(cut) > s.text_bounds.size.width - ell->width ||
+                           (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80))
+          --cut;
+        gui::SharedString shown(std::string(text.substr(0, cut)) + "\xE2\x80\xA6");
+        gui::FontRun sr{shown.size(), s.font};
+        pl = app.text_system().shape_line(shown, font_size, std::span<const gui::FontRun>(&sr, 1));
+      }
       Pixels y = s.rows.empty() ? s.text_bounds.origin.y : s.rows.front().y;
       w.paint_line({s.text_bounds.origin.x, y + (line_height - pl->ascent - pl->descent) / 2}, *pl, placeholder);
     }

@@ -289,6 +289,46 @@ TEST(BlockEditor, SlashMenuRowsShowTheirWholeLabels) {
   }
 }
 
+// A click on a drawn cell edits that cell's source, in a box that holds every line of it, also
+// when the drawn cells wrap.
+TEST(BlockEditor, AClickedTableCellPutsTheCaretInItsSource) {
+  const std::string note = "a note long enough to wrap over two lines or more in its narrow column of the drawn table";
+  Editor ed("intro\n\n| part | who | notes |\n| --- | --- | --- |\n| web | Ada | see [[Setup|setup]] |\n| api | Lin | " + note + " |\n");
+  std::string key = std::to_string(ed.e().field(1).id());
+  // Three cells of equal width in a drawn row: the middle of the row is the second cell.
+  auto click_cell = [](Editor& e, const std::string& k, int row, float x) {
+    auto drawn = e.w->bounds_of("doc-table-" + k + "-r" + std::to_string(row));
+    ASSERT_TRUE(drawn) << row;
+    e.w->simulate_click_at({drawn->origin.x + drawn->size.width * x, drawn->origin.y + px(6)});
+    e.settle();
+  };
+  click_cell(ed, key, 1, 0.5f);
+  ed.settle();
+  ASSERT_TRUE(ed.field_focused(1));
+  ed.type("x");
+  EXPECT_EQ(ed.text(1), "| part | who | notes |\n| --- | --- | --- |\n| web | Adax | see [[Setup|setup]] |\n| api | Lin | " + note + " |");
+
+  // The source box shows all four lines above the drawn table.
+  auto field = ed.w->bounds_of("rich-field-" + key);
+  auto shown = ed.w->bounds_of("table-" + key);
+  ASSERT_TRUE(field && shown);
+  EXPECT_GE(field->size.height, px(4 * 24));
+  EXPECT_LE(field->origin.y + field->size.height, shown->origin.y);
+  std::string source = scene_text(*ed.w, "rich-field-" + key);
+  EXPECT_NE(source.find("|api|Lin|"), std::string::npos) << source;
+
+  // A cell after a wiki link's "|" is the cell the table draws; the header is its first line.
+  Editor other("| part | who | notes |\n| --- | --- | --- |\n| web | Ada | see [[Setup|setup]] |\n");
+  key = std::to_string(other.e().field(0).id());
+  for (auto [row, x, typed, want] : {std::tuple{1, 0.9f, "!", "| web | Ada | see [[Setup|setup]]! |"},
+                                     std::tuple{0, 0.1f, "s", "| parts | who"}}) {
+    other.keys("escape");
+    click_cell(other, key, row, x);
+    other.type(typed);
+    EXPECT_NE(other.text(0).find(want), std::string::npos) << row << ": " << other.text(0);
+  }
+}
+
 TEST(BlockEditor, ClicksToggleChecksFocusTablesAndAddRows) {
   Editor ed("- [ ] task\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n");
   ed.w->simulate_click("task-0");

@@ -18,6 +18,7 @@
 #include "remote/connection.h"
 #include "state/block_editor/slash_menu.h"
 #include "views/block_editor/block_editor.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -387,6 +388,61 @@ TEST(BlockEditorHub, ThePanelStaysEightPixelsInsideTheWindow) {
   EXPECT_GE(panel->origin.x.value, 8 - 0.01f);
   EXPECT_LE((panel->origin.x + panel->size.width).value, win.width.value - 8 + 0.01f);
   EXPECT_EQ(panel->size.width, px(560));
+}
+
+// Beside the editor's 600 px column (the properties column of a page) the panel keeps to the
+// column; in a window narrower still, to the window; a placeholder too long for it ends in "…".
+TEST(BlockEditorHub, ThePanelKeepsToTheEditorColumnAndCutsItsPlaceholderVisibly) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  for (float width : {1200.0f, 420.0f}) {
+    Fixture f(std::string(60, 'x') + "\n", gui::Size<gui::Pixels>{px(width), px(700)});
+    f.w->simulate_keystrokes("end ctrl-j");
+    f.settle();
+    auto panel = f.w->bounds_of("ai-panel");
+    auto column = f.w->bounds_of("block-editor");
+    ASSERT_TRUE(panel && column);
+    float right = std::min(column->right().value, width - 8);
+    EXPECT_LE(panel->right().value, right + 0.01f) << width;
+    EXPECT_GE(panel->origin.x.value, column->origin.x.value - 0.01f) << width;
+    if (width > 1000) continue;
+    auto prompt = f.w->bounds_of("ai-prompt");
+    ASSERT_TRUE(prompt);
+    bool ellipsis = false;
+    for (const auto& sprite : f.w->scene().monochrome_sprites()) {
+      const auto* g = std::get_if<gui::RenderGlyphParams>(&sprite.source);
+      float cx = sprite.bounds.origin.x / f.w->window().scale_factor();
+      // The test text system's glyph of a character is its first byte: 0xE2 for "…".
+      if (g && g->glyph == 0xE2 && prompt->contains({px(cx + 1), prompt->origin.y + prompt->size.height / 2})) ellipsis = true;
+    }
+    EXPECT_TRUE(ellipsis) << scene_text(*f.w, "ai-prompt");
+  }
+}
+
+// The prompt's text follows a change of the zoom made while the panel is open.
+TEST(BlockEditorHub, ThePromptFollowsTheZoom) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("x\n", gui::Size<gui::Pixels>{px(1200), px(800)});
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  auto glyph_height = [&] {
+    auto prompt = f.w->bounds_of("ai-prompt");
+    float tallest = 0;
+    for (const auto& sprite : f.w->scene().monochrome_sprites()) {
+      float x = sprite.bounds.origin.x / f.w->window().scale_factor(), y = sprite.bounds.origin.y / f.w->window().scale_factor();
+      if (prompt && std::get_if<gui::RenderGlyphParams>(&sprite.source) && prompt->contains({px(x + 1), px(y + 1)}))
+        tallest = std::max(tallest, sprite.bounds.size.height / f.w->window().scale_factor());
+    }
+    return tallest;
+  };
+  float before = glyph_height();
+  ASSERT_GT(before, 0);
+  app::apply_zoom(f.t.app(), 150);
+  f.settle();
+  float after = glyph_height();
+  app::apply_zoom(f.t.app(), 100);
+  EXPECT_NEAR(after / before, 1.5f, 0.2f) << before << " " << after;
 }
 
 TEST(BlockEditorHub, EscapeStopsTheStreamAndAgainClosesThePanelKeepingTheText) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "state/notices/sounds.h"
 #include "state/notices/sounds_player.h"
@@ -13,6 +15,15 @@ TEST(SoundPlayer, DecodesTheBuiltInClips) {
   EXPECT_EQ(clip->frames(), 33075u);  // 0.75 s at 44,100 a second
   EXPECT_FALSE(decode("not a sound file"));
   EXPECT_FALSE(decode(""));
+
+  // The player's own decode says on the console why it skips a cue, and nothing for a good one.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(decode_cue(builtin_clip(AlertSound::Chime)));
+  EXPECT_FALSE(decode_cue("not a sound file"));
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("alert sound skipped: ", 0), 0u) << said;
+  EXPECT_GT(said.size(), std::string("alert sound skipped: \n").size()) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(SoundPlayer, OverlappingClipsMixWithTheirVolumesAndClamp) {

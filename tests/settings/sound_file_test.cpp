@@ -93,13 +93,13 @@ TEST(SoundLength, ReadsTheLengthAndRefusesWhatIsNotSound) {
   EXPECT_FALSE(sound_settings::sound_length(std::make_shared<const std::string>("RIFF...."), std::chrono::seconds(5)));
 }
 
-TEST(StoreCustom, KeepsTheCheckedBytesAndReplacesOnlyThatAlertsCopy) {
+TEST(StoreCustom, KeepsTheCheckedBytesAndReplacesEveryCopyOfThatAlert) {
   TempFolder dir("sound-store");
   auto folder = dir / "corvex-desktop.sounds";
   std::filesystem::create_directories(folder);
   write_text(folder / "finished.mp3", "old copy");
   write_text(folder / "needs-you.wav", "other alert");
-  write_text(folder / "finished-old.wav", "not this alert's copy");
+  write_text(folder / "finished-old.wav", "an earlier copy under another name");
 
   write_text(dir / "Bell.WAV", "changed on disk after the check");
   CheckedFile file{dir / "Bell.WAV", std::make_shared<const std::string>(wav(800))};
@@ -110,7 +110,7 @@ TEST(StoreCustom, KeepsTheCheckedBytesAndReplacesOnlyThatAlertsCopy) {
   EXPECT_EQ(read_text(folder / "finished.wav"), *file.bytes);  // what was checked, not what is there now
   EXPECT_FALSE(std::filesystem::exists(folder / "finished.mp3"));
   EXPECT_TRUE(std::filesystem::exists(folder / "needs-you.wav"));
-  EXPECT_TRUE(std::filesystem::exists(folder / "finished-old.wav"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "finished-old.wav"));
 
   // A folder that cannot be made: the error is the system's, and nothing else changes.
   write_text(dir / "blocker", "a file where the folder should be");

@@ -280,6 +280,45 @@ std::vector<std::string> separator_cells(const std::vector<ColumnAlign>& aligns,
   return out;
 }
 
+std::optional<std::size_t> table_cell_end(std::string_view table, std::size_t line, std::size_t column) {
+  std::size_t start = 0;
+  for (std::size_t n = 0; n < line; ++n) {
+    std::size_t nl = table.find('\n', start);
+    if (nl == std::string_view::npos) return std::nullopt;
+    start = nl + 1;
+  }
+  std::size_t end = std::min(table.find('\n', start), table.size());
+  auto blank = [&](std::size_t i) { return table[i] == ' ' || table[i] == '\t' || table[i] == '\r'; };
+  std::size_t s = start, e = end;
+  while (s < e && blank(s)) ++s;
+  while (e > s && blank(e - 1)) --e;
+  std::vector<std::size_t> pipes;
+  bool wiki = false;
+  for (std::size_t i = s; i < e; ++i) {
+    if (table[i] == '\\') ++i;
+    else if (!wiki && table.compare(i, 2, "[[") == 0) wiki = true, ++i;
+    else if (wiki && table.compare(i, 2, "]]") == 0) wiki = false, ++i;
+    else if (!wiki && table[i] == '|') pipes.push_back(i);
+  }
+  // Cell k spans from the pipe before it to the pipe after it; a leading pipe opens the first.
+  std::vector<std::pair<std::size_t, std::size_t>> cells;
+  std::size_t from = s;
+  std::size_t p = 0;
+  if (!pipes.empty() && pipes[0] == s) from = s + 1, p = 1;
+  for (; p < pipes.size(); ++p) {
+    cells.emplace_back(from, pipes[p]);
+    from = pipes[p] + 1;
+  }
+  if (from < e) cells.emplace_back(from, e);
+  if (column >= cells.size()) return std::nullopt;
+  auto [a, b] = cells[column];
+  std::size_t ta = a, tb = b;
+  while (ta < tb && blank(ta)) ++ta;
+  while (tb > ta && blank(tb - 1)) --tb;
+  if (ta == tb) return a < b ? a + 1 : a;
+  return tb;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> adjacent_cell(std::string_view table, std::size_t cursor,
                                                                  bool backwards) {
   using Range = std::pair<std::size_t, std::size_t>;

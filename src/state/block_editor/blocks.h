@@ -114,6 +114,10 @@ bool is_table_start(const std::vector<std::string_view>& lines, std::size_t inde
 std::optional<TableGrid> parse_table(std::string_view text);
 std::vector<std::string> table_row(std::string_view line);
 std::vector<std::string> separator_cells(const std::vector<ColumnAlign>& aligns, std::size_t columns);
+// Where a caret put into cell `column` of line `line` of a table's source goes: the end of the
+// cell's text (after its first blank when it is empty). A "|" inside a wiki link splits no cell,
+// as in the drawn table. None when the line or the cell is not there.
+std::optional<std::size_t> table_cell_end(std::string_view table, std::size_t line, std::size_t column);
 // The byte range of the next (or previous) cell from the cursor.
 std::optional<std::pair<std::size_t, std::size_t>> adjacent_cell(std::string_view table, std::size_t cursor,
                                                                  bool backwards);

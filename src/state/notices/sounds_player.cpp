@@ -46,7 +46,7 @@ class Player {
         got.swap(queue_);
       }
       for (auto& cue : got) {
-        auto clip = decode(cue.bytes);
+        auto clip = decode_cue(cue.bytes);
         if (!clip) continue;
         if (!pcm) {
           int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
@@ -83,23 +83,27 @@ class Player {
 
 }  // namespace
 
-std::optional<Clip> decode(const std::string& bytes) {
+std::optional<Clip> decode(const std::string& bytes, std::string* why) {
+  auto fail = [why](std::string text) -> std::optional<Clip> {
+    if (why) *why = std::move(text);
+    return std::nullopt;
+  };
   sndfile_memory::Source memory{&bytes};
   SF_VIRTUAL_IO io = sndfile_memory::io();
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-  if (!file) return std::nullopt;
+  if (!file) return fail(sf_strerror(nullptr));
   // Cues are short; a file of more than a minute is cut there.
   const sf_count_t max_frames = static_cast<sf_count_t>(info.samplerate) * 60;
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
     sf_close(file);
-    return std::nullopt;
+    return fail("no channels or no sample rate");
   }
   sf_count_t frames = std::min(info.frames, max_frames);
   std::vector<float> raw(static_cast<std::size_t>(frames) * static_cast<std::size_t>(info.channels));
   sf_count_t read = sf_readf_float(file, raw.data(), frames);
   sf_close(file);
-  if (read <= 0) return std::nullopt;
+  if (read <= 0) return fail("no samples");
 
   // To stereo at the output rate, by linear interpolation.
   const std::size_t ch = static_cast<std::size_t>(info.channels);
@@ -117,6 +121,13 @@ std::optional<Clip> decode(const std::string& bytes) {
       clip.stereo[i * 2 + c] = raw[a * ch + src] * (1 - f) + raw[b * ch + src] * f;
     }
   }
+  return clip;
+}
+
+std::optional<Clip> decode_cue(const std::string& bytes) {
+  std::string why;
+  auto clip = decode(bytes, &why);
+  if (!clip) std::fprintf(stderr, "alert sound skipped: %s\n", why.c_str());
   return clip;
 }
 

@@ -17,8 +17,12 @@ struct Clip {
   std::size_t frames() const { return stereo.size() / 2; }
 };
 
-// Decodes any file libsndfile reads (WAVE, FLAC, Ogg, MP3 where supported); none when it cannot.
-std::optional<Clip> decode(const std::string& bytes);
+// Decodes any file libsndfile reads (WAVE, FLAC, Ogg, MP3 where supported); none when it cannot,
+// with the reason in `why` when given.
+std::optional<Clip> decode(const std::string& bytes, std::string* why = nullptr);
+// The player's decode of a cue: a cue that does not decode is skipped with a line on standard
+// error saying why.
+std::optional<Clip> decode_cue(const std::string& bytes);
 
 // A clip being played: its samples, where it has got to, and its volume.
 struct Voice {

@@ -128,7 +128,8 @@ corvex::Result<sounds::CustomSound> store_custom(const std::filesystem::path& fo
   for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
        it.increment(ec)) {
     std::string other = it->path().filename().string();
-    if (other != name && other.substr(0, other.find('.')) == prefix) {
+    // Every earlier copy of this alert, whatever came after the alert's word ("needs-you-old.ogg").
+    if (other != name && other.starts_with(prefix)) {
       std::error_code ignored;
       std::filesystem::remove(it->path(), ignored);
     }

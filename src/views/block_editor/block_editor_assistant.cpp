@@ -9,6 +9,7 @@
 #include "gui/channel.h"
 #include "kit/controls.h"
 #include "views/block_editor/block_editor.h"
+#include "views/ui/zoomed_input.h"
 #include "state/settings/writing.h"
 #include "theme/palette.h"
 #include "views/ui/common.h"
@@ -83,8 +84,8 @@ void BlockEditor::open_assistant(std::size_t index, Ctx& cx) {
       selected ? "Tell AI what to do with the selection, or pick an action\xE2\x80\xA6"
                : "Ask AI to write something, or press Enter to continue writing\xE2\x80\xA6")));
   options.frameless = true;
-  options.font_size = ui::zpx(13);
-  a->prompt = kit::TextEditor::make(cx.app(), std::move(options));
+  // Its text follows later changes of the zoom too, as every input's does.
+  a->prompt = ui::zoomed_input(cx.app(), std::move(options), {.font_size = 13});
   a->prompt_sub = cx.subscribe(a->prompt, [](BlockEditor& me, gui::Entity<kit::TextEditor>, const kit::EditorEvent& e, Ctx& c) {
     me.on_prompt_event(e, c);
   });
@@ -307,7 +308,7 @@ gui::AnyElement action_chip(const std::string& key, const std::string& label, gu
 
 }  // namespace ai
 
-std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window&, Ctx& cx) {
+std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window& w, Ctx& cx) {
   if (!assistant_) return std::nullopt;
   auto it = fields_.find(assistant_->anchor);
   if (it == fields_.end()) return std::nullopt;
@@ -322,9 +323,20 @@ std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window&, Ctx& c
   };
   const Assistant& a = *assistant_;
 
+  // 560 px where the editor's column and the window have room, else their width: the panel
+  // never reaches over the columns beside the editor.
+  gui::Pixels margin = ui::zpx(8);
+  gui::Pixels width = ui::zpx(560);
+  gui::Pixels left = px(0), right = w.viewport_size().width;
+  if (view_->size.width > px(0)) {
+    left = gui::max(left, view_->origin.x);
+    right = gui::min(right, view_->right());
+  }
+  width = gui::max(px(0), gui::min(width, gui::min(right - left, w.viewport_size().width - margin * 2)));
+
   auto panel = gui::div();
   // Occluding: a click on the panel must not also land in the row drawn beneath it.
-  panel.id("ai-panel").occlude().flex_col().gap(gui::rems(0.5f)).p(gui::rems(0.5f)).w(ui::zpx(560)).rounded(ui::zpx(12)).border(px(1))
+  panel.id("ai-panel").occlude().flex_col().gap(gui::rems(0.5f)).p(gui::rems(0.5f)).w(width).rounded(ui::zpx(12)).border(px(1))
       .border_color(p.menu_line).bg(p.menu).text_size(ui::zpx(13))
       .shadow({gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(10)}, px(15), px(-3)},
                gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4)}, px(6), px(-4)}})
@@ -400,8 +412,8 @@ std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window&, Ctx& c
 
   // Kept 8 px inside the window on every side: the overlay slides the panel with a margin of
   // its own around it, and never flips it over the caret's line.
-  gui::Pixels margin = ui::zpx(8);
-  gui::Point<gui::Pixels> at{caret->origin.x - margin, caret->origin.y + caret->size.height + ui::zpx(6) - margin};
+  gui::Pixels x = gui::max(left, gui::min(caret->origin.x, right - width));
+  gui::Point<gui::Pixels> at{x - margin, caret->origin.y + caret->size.height + ui::zpx(6) - margin};
   return gui::AnyElement(
       gui::deferred(gui::anchored().position(at).snap_to_window(false)
                         .child(gui::AnyElement(gui::div().p(margin).child(gui::AnyElement(std::move(panel))))))

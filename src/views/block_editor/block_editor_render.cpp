@@ -190,7 +190,7 @@ gui::AnyElement BlockEditor::render_diagram_row(std::size_t index, gui::App&, co
       .flex_col().gap(gui::rems(0.5f)).w_full();
   if (focused || failed) {
     RichFieldStyle style = block_editor::block_text_style(row.kind);
-    wrapper.child(gui::div().rounded(zp(6)).bg(p.control).py(gui::rems(0.5f)).px_(gui::rems(0.75f))
+    wrapper.child(gui::div().flex_none().rounded(zp(6)).bg(p.control).py(gui::rems(0.5f)).px_(gui::rems(0.75f))
                       .text_size(px(style.font_size)).line_height(px(style.line_height))
                       .child(gui::AnyView(m.field)));
   }
@@ -258,15 +258,39 @@ gui::AnyElement BlockEditor::render_block(std::size_t index, gui::Window& w, gui
     auto wrapper = gui::div();
     wrapper.id(gui::SharedString("block-" + key)).mt(margin).flex_col().gap(gui::rems(0.5f)).w_full();
     if (focused)
-      wrapper.child(gui::div().rounded(zp(6)).bg(p.control).py(zp(12)).px_(zp(16)).text_size(px(style.font_size))
+      wrapper.child(gui::div().flex_none().rounded(zp(6)).bg(p.control).py(zp(12)).px_(zp(16)).text_size(px(style.font_size))
                         .line_height(px(style.line_height)).child(gui::AnyView(m.field)));
     auto sender = markdown_context_;
     auto table = gui::div();
     table.id(gui::SharedString("table-" + key)).w_full().cursor_text()
-        .on_click(on_editor(self, [rk](BlockEditor& me, Ctx& c) {
-          if (me.focused_ == rk) return;
-          if (auto i = me.doc_.index_of(rk)) me.focus_row(*i, c);
-        }))
+        .on_click([self, rk, key](const gui::ClickEvent& e, gui::Window& win, gui::App& a) {
+          self.update(a, [&](BlockEditor& me, Ctx& c) {
+            if (me.focused_ == rk) return;
+            auto i = me.doc_.index_of(rk);
+            if (!i) return;
+            // The caret goes into the clicked cell's source, not after the table's last pipe. The
+            // drawn rows are the header and the body rows (the separator line is not drawn), their
+            // cells of equal width.
+            const std::string& text = me.doc_.rows()[*i].content.text;
+            auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+            auto drawn_row = [&](std::size_t r) { return win.bounds_of("doc-table-" + key + "-r" + std::to_string(r)); };
+            // Drawn otherwise than row for row (the renderer read it as no table): the end, as before.
+            if (lines < 2 || !drawn_row(lines - 2) || drawn_row(lines - 1)) lines = 0;
+            for (std::size_t r = 0; r + 1 < lines; ++r) {
+              auto drawn = drawn_row(r);
+              if (!drawn || !drawn->contains(e.up.position)) continue;
+              std::size_t line = r == 0 ? 0 : r + 1, cells = 0;
+              while (blocks::table_cell_end(text, line, cells)) ++cells;
+              if (cells == 0) break;
+              float x = (e.up.position.x - drawn->origin.x) / drawn->size.width;
+              auto col = std::min(cells - 1, static_cast<std::size_t>(std::max(0.0f, x) * float(cells)));
+              me.place_caret({*i, *blocks::table_cell_end(text, line, col)}, c);
+              c.notify();
+              return;
+            }
+            me.focus_row(*i, c);
+          });
+        })
         .child(forge_text::render_markdown(w, app, "doc-table-" + key, blocks::table_preview_text(row.content.text), true,
                                            [sender](const std::string& target, gui::Window&, gui::App&) { sender.send(target); }));
     wrapper.child(std::move(table));
