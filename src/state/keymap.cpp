@@ -7,6 +7,7 @@
 #include "gui/keymap.h"
 #include "json/json.h"
 #include "json/record.h"
+#include "base/object_writes.h"
 #include "base/unicode_text.h"
 #include "theme_data.h"
 
@@ -257,9 +258,22 @@ JSON_TYPE(KeyFile) {
   return r;
 }
 
+// Orders the background writes of the keys file: a write that lost the race to a newer one is
+// skipped. Each lays only the ids this process changed over the file as it is now, so another
+// process's overrides survive.
+struct KeyWriter {
+  std::uint64_t issued = 0;  // under g_lock
+  std::mutex mutex;
+  std::uint64_t written = 0;
+  state::ObjectWrites writes;
+
+  explicit KeyWriter(const Overrides& seen) : writes(json::to_value(KeyFile{seen})) {}
+};
+
 struct KeymapState {
   std::filesystem::path path;
   Overrides overrides;
+  std::shared_ptr<KeyWriter> writer;
 };
 
 std::mutex g_lock;
@@ -322,7 +336,8 @@ void init_at(const std::filesystem::path& keys_file) {
     if (auto k = json::from_text<KeyFile>(f.text)) from_file = std::move(k->overrides);
   Overrides merged = merge_overrides(rows, from_file);
   std::lock_guard lock(g_lock);
-  g_state = KeymapState{keys_file, std::move(merged)};
+  auto writer = std::make_shared<KeyWriter>(merged);
+  g_state = KeymapState{keys_file, std::move(merged), std::move(writer)};
 }
 
 void init(std::string_view app_id) { init_at(state::sibling(state::state_path(app_id), "keys.json")); }
@@ -423,11 +438,18 @@ Overrides overrides_without(const Overrides& ov, std::optional<std::string_view>
 
 std::string key_file_text(const Overrides& ov) { return json::to_pretty(KeyFile{ov}); }
 
-void save_overrides(const Overrides& ov) {
+void save_overrides(const Overrides& ov, gui::App& app) {
   std::lock_guard lock(g_lock);
-  if (!g_state) return;
+  if (!g_state || g_state->overrides == ov) return;
   g_state->overrides = ov;
-  (void)state::write_file_atomic(g_state->path, key_file_text(ov));
+  std::shared_ptr<KeyWriter> writer = g_state->writer;
+  std::uint64_t generation = ++writer->issued;
+  app.background_spawn([writer, path = g_state->path, object = json::to_value(KeyFile{ov}), generation] {
+       std::lock_guard write_lock(writer->mutex);
+       if (generation <= writer->written) return;  // a newer set is on its way or written
+       writer->written = generation;
+       (void)writer->writes.write(path, object);
+     }).detach();
 }
 
 void reset_for_tests() {

@@ -121,10 +121,14 @@ std::pair<Overrides, std::vector<std::string>> assign_chord(const std::vector<Co
                                                             std::string_view command_id, std::string_view chord,
                                                             AssignPolicy policy);
 Overrides overrides_without(const Overrides& overrides, std::optional<std::string_view> command_id);
-void save_overrides(const Overrides& overrides);
+// Makes `overrides` the keymap's (what overrides() gives from now on) and writes the keys file
+// off the main thread: only the ids whose overrides changed in this process replace the file's,
+// so a second process's edits of other ids stay.
+void save_overrides(const Overrides& overrides, gui::App& app);
 // The overrides file's text: pretty JSON, ids sorted.
 std::string key_file_text(const Overrides& overrides);
-// Forgets the state (tests).
+// Forgets the overrides and the file, as a new process starts (tests: the keymap is the
+// process's, not an application's).
 void reset_for_tests();
 
 // ---- bindings

@@ -1,7 +1,7 @@
 #pragma once
 // The session file of one host: the page of every workspace, the sidebar's folds, saved issue
-// views, muted agents, recently closed tabs and the window's app tabs. Rewritten whole on every
-// change; an unreadable file is kept aside before the first write replaces it.
+// views, muted agents, recently closed tabs and the window's app tabs. A window writes only what it
+// changed (SessionWrites); an unreadable file is kept aside before the first write replaces it.
 #include <filesystem>
 #include <map>
 #include <optional>

@@ -7,6 +7,7 @@
 #include "json/json.h"
 #include "json/record.h"
 #include "base/state_files.h"
+#include "state/app/layout_writes.h"
 #include "state/lookups.h"
 
 namespace state {
@@ -79,13 +80,15 @@ ClientLayout ClientLayout::load(const fs::path& path, const fs::path& legacy_pat
   return layout;
 }
 
-void ClientLayout::write_json(const fs::path& path) const {
-  ClientLayout written = *this;
+ClientLayout as_written(const ClientLayout& layout) {
+  ClientLayout written = layout;
   // A width that is not a finite number is written as null.
   for (auto* w : {&written.sidebar_width, &written.context_width, &written.details_width})
     if (*w && !std::isfinite(**w)) w->reset();
-  write_pref_file(path, json::to_pretty(written));
+  return written;
 }
+
+void ClientLayout::write_json(const fs::path& path) const { write_pref_file(path, json::to_pretty(as_written(*this))); }
 
 std::uint32_t effective_zoom(std::optional<std::uint32_t> stored) {
   std::uint64_t v = stored.value_or(100);

@@ -213,9 +213,4 @@ ThemeSetting started_custom(const ThemeSetting& s, ThemeBase base) {
   return out;
 }
 
-void start_custom(ThemeBase base, ThemeSetting& view_copy, gui::App& app, const std::filesystem::path& path) {
-  view_copy = started_custom(view_copy, base);
-  save_prefs(view_copy, app, path);
-}
-
 }  // namespace theme

@@ -64,9 +64,6 @@ void on_appearance_changed(bool desktop_dark, gui::App& app);
 void preview_slot(bool active, std::size_t slot, gui::App& app);
 // A custom theme starting over from the base's defaults, keeping the rest of `s`.
 ThemeSetting started_custom(const ThemeSetting& s, ThemeBase base);
-// The custom colour editor's "start over" click: puts `started_custom` into the view's own copy,
-// saves and applies it. The view renders again afterwards.
-void start_custom(ThemeBase base, ThemeSetting& view_copy, gui::App& app, const std::filesystem::path& path);
 // The marker the hover preview paints over `current`.
 ColorValue preview_marker(ColorValue current);
 

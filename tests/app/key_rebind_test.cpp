@@ -29,7 +29,7 @@ TEST_F(KeyRebindTest, AnEditedChordWorksAtOnceAndTheStartUpBindingsStay) {
   settle();
   ASSERT_EQ(root().session.app_tabs.active, "b");
 
-  keymap::save_overrides({{"app-tab.next", {"ctrl+9"}}});
+  keymap::save_overrides({{"app-tab.next", {"ctrl+9"}}}, t_.app());
   app::install_key_bindings(t_.app());
   window_->simulate_keystrokes("ctrl-tab");
   settle();
@@ -39,7 +39,7 @@ TEST_F(KeyRebindTest, AnEditedChordWorksAtOnceAndTheStartUpBindingsStay) {
   EXPECT_EQ(root().session.app_tabs.active, "c");
 
   // A second edit replaces the first rather than adding to it; Escape still leaves the settings.
-  keymap::save_overrides({{"app-tab.next", {"ctrl+8"}}});
+  keymap::save_overrides({{"app-tab.next", {"ctrl+8"}}}, t_.app());
   app::install_key_bindings(t_.app());
   window_->simulate_keystrokes("ctrl-9");
   settle();

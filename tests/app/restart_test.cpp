@@ -1,6 +1,9 @@
 // The user's choices that the state files keep, each made through the window, then the program
 // ended and started again on the same state folder and hub: the next start shows the choice.
 #include "../support/restart.h"
+#include "state/app/layout_writes.h"
+#include "state/app/session_writes.h"
+#include "base/state_files.h"
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "theme/setting.h"
@@ -156,6 +159,52 @@ TEST_F(RestartTest, TheAppTabsStayWithTheActiveOne) {
   EXPECT_TRUE(shown("app-tab-" + issues_tab));
   EXPECT_EQ(root().session.app_tabs.tabs.size(), 2u);
   EXPECT_EQ(root().page.kind(), app::PageKind::Issues);
+}
+
+// A second process started with the same app id writes the same layout and session files. Each
+// starts from the files as they were and changes its own keys; neither erases the other's, on
+// disk or at the next start.
+TEST_F(RestartTest, ASecondProcessesLayoutKeysStay) {
+  start(kOnHome);
+  const auto layout_file = state::pref_path("layout.json");
+  state::ClientLayout theirs = state::ClientLayout::load(layout_file, state::state_path(state::app_id()));
+  state::LayoutWrites other(theirs);
+  theirs.zoom_percent = 120;
+  other.write(layout_file, theirs);
+
+  ASSERT_TRUE(shown("sidebar-resize"));
+  auto handle = window().center_of("sidebar-resize");
+  window().simulate_drag_to(handle, {gui::px(400), handle.y});
+  settle();
+  restart();
+  EXPECT_EQ(state::zoom::current(), 120u) << read_text(layout_file);
+  ASSERT_TRUE(shown("sidebar-column"));
+  EXPECT_NEAR(width_of(window(), "sidebar-column"), 400 * 1.2f, 2);
+}
+
+TEST_F(RestartTest, ASecondProcessesPinsStay) {
+  start(kOnHome);
+  state::Session theirs = state::Session::load(session_file());
+  state::SessionWrites other(theirs);
+  const state::Folds their_folds{{"group.g-x"}, {}, {{"group.g-x", {state::Pin{"s-x", "t-x"}}}}};
+  theirs.folds["w-other"] = their_folds;
+  other.write(session_file(), theirs);
+
+  // This window pins a tab under a folded group of its own workspace.
+  click("tab.t-web-1");
+  click("group.g-product");
+  click("home");
+  ASSERT_TRUE(shown("tab.t-web-1.label"));
+  restart();
+  EXPECT_TRUE(shown("tab.t-web-1.label"));
+  EXPECT_EQ(root().session.folds["w-other"], their_folds) << read_text(session_file());
+  stop();
+  // The other process moves on: the window's pin stays on disk too.
+  theirs.folds["w-other"].tab_pins.clear();
+  other.write(session_file(), theirs);
+  start();
+  EXPECT_TRUE(shown("tab.t-web-1.label")) << read_text(session_file());
+  EXPECT_TRUE(root().session.folds["w-other"].tab_pins.empty());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "state/fuzzy.h"
 #include "state/palette/ranking.h"
+#include "../support/child_process.h"
+#include "../support/test_files.h"
 
 using namespace palette_ranking;
 namespace fs = std::filesystem;
@@ -174,6 +176,24 @@ TEST(Usage, RecordAndFile) {
   palette::load_usage(file);
   EXPECT_TRUE(palette::usage_snapshot().empty());
   fs::remove_all(dir);
+}
+
+// A second process of the program records uses too: neither erases the other's, and a command
+// both used keeps the uses of both.
+TEST(Usage, TwoProcessesKeepEachOthersUses) {
+  TempFolder dir("usage-two");
+  fs::path file = dir / "x.palette.json";
+  palette::load_usage(file);  // both start on the missing file
+  pid_t other = start_child([&] {
+    palette::load_usage(file);
+    palette::record_use("nav.issues", 5);
+    palette::record_use("nav.home", 7);
+    return true;
+  });
+  ASSERT_TRUE(child_succeeded(other));
+  palette::record_use("nav.home", 9);
+  palette::load_usage(file);  // the next start
+  EXPECT_EQ(palette::usage_snapshot(), (palette::UsageMap{{"nav.home", {7, 9}}, {"nav.issues", {5}}})) << read_text(file);
 }
 
 // With more matches than rows shown, the rows are the first ones of the whole order: by score,

@@ -259,4 +259,20 @@ TEST_F(ShortcutsTest, UnbindAndReset) {
   EXPECT_TRUE(json::parse(read_text(keys_file()))->find("overrides")->find("issue.new"));
 }
 
+// Another process of the program edits the keys file while the page is open: a chord recorded
+// here replaces only its own command's entry, so the other's edit is still there.
+TEST_F(ShortcutsTest, ARecordedChordKeepsAnotherProcesssEdits) {
+  open(R"({"overrides": {"nav.home": ["g o"]}})");
+  write_text(keys_file(), R"({"overrides": {"nav.home": ["g o"], "nav.graph": ["ctrl+alt+g"]}})");
+  click("record-issue.new");
+  press("ctrl-alt-i");
+  EXPECT_EQ(text("record-issue.new"), no_spaces("Ctrl+Alt+I"));
+  EXPECT_EQ(saved("issue.new"), std::vector<std::string>{"ctrl+alt+i"});
+  EXPECT_EQ(saved("nav.graph"), std::vector<std::string>{"ctrl+alt+g"});
+  click("reset-nav.home");
+  EXPECT_TRUE(saved("nav.home").empty());
+  EXPECT_EQ(saved("nav.graph"), std::vector<std::string>{"ctrl+alt+g"});
+  EXPECT_EQ(saved("issue.new"), std::vector<std::string>{"ctrl+alt+i"});
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "gui/keymap.h"
 #include "gui/test_platform.h"
 #include "state/keymap.h"
+#include "../support/child_process.h"
 
 using namespace keymap;
 namespace fs = std::filesystem;
@@ -136,17 +137,46 @@ TEST(Assign, Reset) {
 }
 
 TEST_F(KeymapTest, Saving) {
-  save_overrides({{"nav.home", {"g o"}}});  // before init: nothing is written
+  gui::TestApp app;
+  save_overrides({{"nav.home", {"g o"}}}, app.app());  // before init: nothing is written
+  app.run_until_parked();
   EXPECT_FALSE(fs::exists(file()));
 
   init_at(file());
-  save_overrides({{"nav.graph", {}}, {"app.palette", {"ctrl+p"}}});
+  save_overrides({{"nav.graph", {}}, {"app.palette", {"ctrl+p"}}}, app.app());
+  EXPECT_EQ(overrides().at("app.palette"), Chords{"ctrl+p"});  // at once, before the write lands
+  app.run_until_parked();
   EXPECT_EQ(read(), "{\n  \"overrides\": {\n    \"app.palette\": [\n      \"ctrl+p\"\n    ],\n    \"nav.graph\": []\n  }\n}");
-  EXPECT_EQ(overrides().at("app.palette"), Chords{"ctrl+p"});
-  save_overrides(overrides_without(overrides(), std::nullopt));
+  save_overrides(overrides_without(overrides(), std::nullopt), app.app());
+  app.run_until_parked();
   EXPECT_EQ(read(), "{\n  \"overrides\": {}\n}");
   init_at(file());
   EXPECT_EQ(load_registry().at("app.palette"), (Chords{"ctrl+k", "ctrl+shift+k"}));
+}
+
+// A second process of the program on the same keys file: each edit replaces only the ids it
+// changed, so neither process erases the other's, and a reset of one id leaves the rest.
+TEST_F(KeymapTest, TwoProcessesKeepEachOthersOverrides) {
+  write(R"({"overrides": {"nav.home": ["g o"]}})");
+  init_at(file());  // this process starts first and holds the file as it was
+  pid_t other = start_child([&] {
+    reset_for_tests();
+    init_at(file());
+    gui::TestApp child;
+    save_overrides(assign_chord(rows(), overrides(), true, "nav.graph", "ctrl+alt+g", AssignPolicy::Refuse).first, child.app());
+    child.run_until_parked();
+    return overrides().count("nav.home") == 1;
+  });
+  ASSERT_TRUE(child_succeeded(other));
+
+  gui::TestApp app;
+  save_overrides(assign_chord(rows(), overrides(), true, "app.palette", "ctrl+alt+p", AssignPolicy::Refuse).first, app.app());
+  app.run_until_parked();
+  save_overrides(overrides_without(overrides(), "nav.home"), app.app());
+  app.run_until_parked();
+
+  init_at(file());  // the next start
+  EXPECT_EQ(overrides(), (Overrides{{"app.palette", {"ctrl+alt+p"}}, {"nav.graph", {"ctrl+alt+g"}}})) << read();
 }
 
 TEST_F(KeymapTest, InitByAppIdUsesTheStateFolder) {
@@ -223,7 +253,7 @@ TEST_F(KeymapTest, ReinstallingAfterASaveReplacesTheRegistryBindings) {
   zoom.push_back(gui::KeyBinding::create("ctrl-=", std::make_unique<ZoomIn>(), "Terminal").value());
   app.app().bind_keys(std::move(zoom));
 
-  save_overrides({{"app.palette", {}}, {"nav.home", {"h", "ctrl+h"}}});
+  save_overrides({{"app.palette", {}}, {"nav.home", {"h", "ctrl+h"}}}, app.app());
   reinstall_bindings(app);
   reinstall_bindings(app);
 

@@ -134,7 +134,8 @@ TEST(Switching, SaveApplyAndAppearance) {
   // Starting over from the light base.
   ThemeSetting custom = dark;
   custom.accent = AccentSource::System;
-  start_custom(ThemeBase::Light, custom, app, file);  // the editor's own copy, saved and applied
+  custom = started_custom(custom, ThemeBase::Light);  // as the editor's start over saves and applies it
+  save_prefs(custom, app, file);
   EXPECT_EQ(custom.custom.colors.at("app"), "#efeff0");
   EXPECT_EQ(custom.custom.colors.at("accent"), "#db2777");
   EXPECT_EQ(custom.custom.colors.size(), 14u);

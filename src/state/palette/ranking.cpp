@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "json/json.h"
-#include "base/file_replace.h"
 #include "state/fuzzy.h"
 #include "base/state_files.h"
 #include "base/unicode_text.h"
@@ -258,17 +257,35 @@ std::uint32_t frecency_of(std::string_view id, std::int64_t now) {
 
 std::string usage_text(const UsageMap& map) { return json::to_text(map); }
 
+namespace {
+// The last ten of both lists' uses, in time order, each use once.
+std::vector<std::int64_t> merged_times(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
+  std::vector<std::int64_t> out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  if (out.size() > 10) out.erase(out.begin(), out.end() - 10);
+  return out;
+}
+}  // namespace
+
 void record_use(std::string_view id, std::int64_t now) {
   std::lock_guard lock(g_lock);
   auto& times = g_usage[std::string(id)];
   times.push_back(now);
   if (times.size() > 10) times.erase(times.begin(), times.end() - 10);
-  if (g_path.empty()) return;
-  // Unlike the preference files this one is compact and its folder is not created here.
-  std::string text = usage_text(g_usage);
-  std::filesystem::path tmp = g_path;
-  tmp.replace_extension("json.tmp");
-  (void)file_replace::write_then_rename(g_path, tmp, text);
+  // Unlike the preference files this one's folder is not created here.
+  std::error_code ec;
+  if (g_path.empty() || !std::filesystem::is_directory(g_path.parent_path(), ec)) return;
+  // Another process of the program may have recorded uses since this one read the file: its ids
+  // are kept, and an id's uses are the two processes' together.
+  (void)state::update_file(g_path, [&](const state::FileText& current) -> std::optional<std::string> {
+    UsageMap file;
+    if (current.status == state::ReadStatus::Ok)
+      if (auto r = json::from_text<UsageMap>(current.text)) file = std::move(*r);
+    for (const auto& [used, mine] : g_usage) file[used] = merged_times(file[used], mine);
+    return usage_text(file);
+  });
 }
 
 UsageMap usage_snapshot() {

@@ -81,10 +81,8 @@ namespace app {
 void install_key_bindings(gui::App& app) {
   // What comes from the registry, the user's overrides and the terminal goes; the rest stays in
   // its order. Then the registry again, then the terminal's keys, which follow the new chords.
-  static constexpr std::string_view kReplaced[] = {gui::NoAction::kName, corvex::RunCommand::kName, "terminal::ZoomIn",
-                                                   "terminal::ZoomOut", "terminal::ZoomReset"};
-  for (std::string_view name : kReplaced) app.keymap().remove_action(name);
-  keymap::install_bindings(app);
+  app.keymap().remove_action(gui::NoAction::kName);
+  keymap::reinstall_bindings(app);
   views::TerminalView::register_keys(app);
 }
 

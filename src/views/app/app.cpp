@@ -8,6 +8,7 @@
 #include "gui/window.h"
 #include "kit/root.h"
 #include "state/app/launch.h"
+#include "state/app/session_writes.h"
 #include "theme/palette.h"
 #include "state/canvas/spaces.h"
 #include "views/chat/inbox_dialog.h"
@@ -81,6 +82,9 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   // 1. The session, with its app tabs cleaned.
   session_path = in.session_path;
   session = state::Session::load(session_path);
+  session_writer = std::make_shared<SessionWriter>();
+  session_writer->path = session_path;
+  session_writer->writes = std::make_shared<state::SessionWrites>(session);
   session.app_tabs.normalize();
   // 2. The layout.
   layout_path = in.layout_path;
@@ -231,10 +235,6 @@ void CorvexApp::toast(std::string text, gui::Window& window, gui::Context<Corvex
 }
 
 void CorvexApp::write_session(gui::App& cx) {
-  if (!session_writer) {
-    session_writer = std::make_shared<SessionWriter>();
-    session_writer->path = session_path;
-  }
   std::shared_ptr<SessionWriter> writer = session_writer;
   {
     std::lock_guard lock(writer->mutex);
@@ -254,7 +254,7 @@ void CorvexApp::write_session(gui::App& cx) {
           return;
         }
       }
-      next->write_json(writer->path);
+      writer->writes->write(writer->path, *next);
     }
   }).detach();
 }

@@ -70,6 +70,10 @@ class Palette;
 struct PaletteEvent;
 }  // namespace palette
 
+namespace state {
+class SessionWrites;
+}
+
 namespace app {
 
 using SidebarEvent = sidebar::SidebarEvent;
@@ -91,6 +95,7 @@ struct SessionWriter {
   std::optional<state::Session> pending;
   bool running = false;
   std::filesystem::path path;
+  std::shared_ptr<state::SessionWrites> writes;  // only this window's changes replace the file's
 };
 
 // What the window root builder hands to a new root view.

@@ -8,6 +8,7 @@
 
 #include "gui/window.h"
 #include "kit/icons.h"
+#include "state/app/layout_writes.h"
 #include "state/relative_time.h"
 #include "theme/palette.h"
 #include "views/ui/common.h"
@@ -157,12 +158,22 @@ bool store_context(state::ClientLayout& layout, const FrameSizes& s) {
   return true;
 }
 
+struct LayoutWriter::Shared {
+  explicit Shared(const state::ClientLayout& loaded) : writes(loaded) {}
+  std::mutex mutex;
+  std::uint64_t written = 0;
+  state::LayoutWrites writes;  // only this window's keys replace the file's
+};
+
+LayoutWriter::LayoutWriter(std::filesystem::path path, const state::ClientLayout& loaded)
+    : path_(std::move(path)), shared_(std::make_shared<Shared>(loaded)) {}
+
 void LayoutWriter::write(gui::App& cx, const state::ClientLayout& layout) {
   std::uint64_t generation = ++issued_;
   cx.background_spawn([shared = shared_, path = path_, layout, generation] {
     std::lock_guard lock(shared->mutex);
     if (generation <= shared->written) return;  // a newer layout is already on disk
-    layout.write_json(path);
+    shared->writes.write(path, layout);
     shared->written = generation;
   }).detach();
 }
@@ -193,7 +204,7 @@ WindowFrame::WindowFrame(gui::AnyView sidebar_view, state::ClientLayout layout_r
     : sidebar(std::move(sidebar_view)),
       sizes(FrameSizes::from_layout(layout_record)),
       layout(std::move(layout_record)),
-      writer(std::move(layout_path)) {}
+      writer(std::move(layout_path), layout) {}
 
 void WindowFrame::save_sidebar(gui::Context<WindowFrame>& cx) {
   if (store_sidebar(layout, sizes)) writer.write(cx.app(), layout);

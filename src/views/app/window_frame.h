@@ -86,18 +86,15 @@ bool store_context(state::ClientLayout& layout, const FrameSizes& sizes);
 // Writes the layout file on the background executor; the newest write always wins.
 class LayoutWriter {
  public:
-  explicit LayoutWriter(std::filesystem::path path) : path_(std::move(path)) {}
+  LayoutWriter(std::filesystem::path path, const state::ClientLayout& loaded);
   const std::filesystem::path& path() const { return path_; }
   void write(gui::App& cx, const state::ClientLayout& layout);
 
  private:
-  struct Shared {
-    std::mutex mutex;
-    std::uint64_t written = 0;
-  };
+  struct Shared;
   std::filesystem::path path_;
   std::uint64_t issued_ = 0;
-  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::shared_ptr<Shared> shared_;
 };
 
 class WindowFrame {

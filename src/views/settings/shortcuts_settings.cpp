@@ -84,10 +84,7 @@ ShortcutsSettings::ShortcutsSettings(gui::Entity<kit::TextEditor> search_input, 
     : commands(keymap::registry_commands()),
       search(std::move(search_input)),
       focus_handle(std::move(focus)),
-      overrides(keymap::overrides()),
       rows_(keymap::command_rows_of(commands)) {}
-
-keymap::EffectiveChords ShortcutsSettings::effective() const { return keymap::command_rows(rows_, overrides, kLinux); }
 
 std::string ShortcutsSettings::command_title(const std::string& id) const {
   for (const auto& c : commands)
@@ -96,8 +93,7 @@ std::string ShortcutsSettings::command_title(const std::string& id) const {
 }
 
 void ShortcutsSettings::apply_overrides(keymap::Overrides map, gui::Context<ShortcutsSettings>& cx) {
-  overrides = std::move(map);
-  keymap::save_overrides(overrides);
+  keymap::save_overrides(map, cx.app());
   app::install_key_bindings(cx.app());
   cx.notify();
 }
@@ -163,7 +159,7 @@ void ShortcutsSettings::commit_chord(std::vector<keymap::Stroke> strokes, gui::C
   pending_stroke.reset();
   ++generation;
   std::string chord = keymap::chord_text(strokes);
-  auto [next, clashes] = keymap::assign_chord(rows_, overrides, kLinux, *command, chord, keymap::AssignPolicy::Refuse);
+  auto [next, clashes] = keymap::assign_chord(rows_, keymap::overrides(), kLinux, *command, chord, keymap::AssignPolicy::Refuse);
   if (!clashes.empty()) {
     pending_conflict = PendingConflict{*command, chord, std::move(clashes)};
     cx.notify();
@@ -175,12 +171,12 @@ void ShortcutsSettings::commit_chord(std::vector<keymap::Stroke> strokes, gui::C
 void ShortcutsSettings::resolve_conflict(keymap::AssignPolicy policy, gui::Context<ShortcutsSettings>& cx) {
   std::optional<PendingConflict> conflict = std::exchange(pending_conflict, std::nullopt);
   if (!conflict) return;
-  auto result = keymap::assign_chord(rows_, overrides, kLinux, conflict->command, conflict->chord, policy);
+  auto result = keymap::assign_chord(rows_, keymap::overrides(), kLinux, conflict->command, conflict->chord, policy);
   apply_overrides(std::move(result.first), cx);
 }
 
 AnyElement ShortcutsSettings::command_row(const keymap::CommandSpec& command, const std::vector<std::string>& chords,
-                                          bool last, gui::Context<ShortcutsSettings>& cx) {
+                                          bool overridden, bool last, gui::Context<ShortcutsSettings>& cx) {
   const auto& p = ui::pal();
   auto weak = cx.weak_entity();
   const std::string id = command.id;
@@ -235,13 +231,13 @@ AnyElement ShortcutsSettings::command_row(const keymap::CommandSpec& command, co
   } else {
     if (!chords.empty())
       control.child(kit_button("unbind-" + id, "Unbind", act([id](ShortcutsSettings& me, gui::Context<ShortcutsSettings>& c) {
-        keymap::Overrides next = me.overrides;
+        keymap::Overrides next = keymap::overrides();
         next[id] = {};
         me.apply_overrides(std::move(next), c);
       })));
-    if (overrides.count(id))
+    if (overridden)
       control.child(kit_button("reset-" + id, "Reset", act([id](ShortcutsSettings& me, gui::Context<ShortcutsSettings>& c) {
-        me.apply_overrides(keymap::overrides_without(me.overrides, id), c);
+        me.apply_overrides(keymap::overrides_without(keymap::overrides(), id), c);
       })));
   }
 
@@ -266,7 +262,8 @@ AnyElement ShortcutsSettings::command_row(const keymap::CommandSpec& command, co
 
 AnyElement ShortcutsSettings::render(gui::Window&, gui::Context<ShortcutsSettings>& cx) {
   const auto& p = ui::pal();
-  const keymap::EffectiveChords chords = effective();
+  const keymap::Overrides overrides = keymap::overrides();
+  const keymap::EffectiveChords chords = keymap::command_rows(rows_, overrides, kLinux);
   const std::string query(unicode_text::trim(lower(search.read(cx).text())));
 
   auto root = gui::div().id("shortcuts-settings").flex().flex_col().track_focus(focus_handle);
@@ -316,7 +313,8 @@ AnyElement ShortcutsSettings::render(gui::Window&, gui::Context<ShortcutsSetting
     std::vector<AnyElement> rows;
     for (std::size_t i = 0; i < members.size(); ++i) {
       auto it = chords.find(members[i]->id);
-      rows.push_back(command_row(*members[i], it == chords.end() ? none : it->second, i + 1 == members.size(), cx));
+      rows.push_back(command_row(*members[i], it == chords.end() ? none : it->second, overrides.count(members[i]->id) > 0,
+                                 i + 1 == members.size(), cx));
     }
     // The group header takes part in the settings search's reveal like a group's.
     root.child(gui::div().id(gui::SharedString("shortcut-group-" + name)).flex().flex_col().child(

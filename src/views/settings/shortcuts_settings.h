@@ -1,8 +1,9 @@
 #pragma once
 // The keyboard shortcuts page: every desktop command of the registry under its group with the
 // chords that run it now, a search, and the recorder that gives a command a new chord (one stroke
-// with modifiers, a bare key, or two keys in a row). Changes go to the keymap, which keeps them in
-// keys.json; the bindings are reinstalled at once.
+// with modifiers, a bare key, or two keys in a row). The page keeps no copy of the overrides: it
+// reads the keymap's and hands it each change, which the keymap writes to keys.json; the bindings
+// are reinstalled at once.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,13 +52,11 @@ class ShortcutsSettings {
   std::optional<PendingConflict> pending_conflict;
   gui::Entity<kit::TextEditor> search;
   gui::FocusHandle focus_handle;
-  keymap::Overrides overrides;
   std::uint32_t generation = 0;
 
  private:
-  keymap::EffectiveChords effective() const;
-  gui::AnyElement command_row(const keymap::CommandSpec& command, const std::vector<std::string>& chords, bool last,
-                              gui::Context<ShortcutsSettings>& cx);
+  gui::AnyElement command_row(const keymap::CommandSpec& command, const std::vector<std::string>& chords, bool overridden,
+                              bool last, gui::Context<ShortcutsSettings>& cx);
   void stroke_timeout(std::uint32_t at, gui::Context<ShortcutsSettings>& cx);
 
   std::vector<keymap::CommandRow> rows_;

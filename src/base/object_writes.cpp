@@ -1,0 +1,87 @@
+#include "base/object_writes.h"
+
+#include "json/json.h"
+
+namespace state {
+
+ObjectWrites::ObjectWrites(json::Value seen, Whole whole) : last_(std::move(seen)), whole_(std::move(whole)) {
+  if (!last_.is_object()) last_ = json::Value(json::Value::Object{});
+}
+
+void ObjectWrites::record(const Path& path, const json::Value* value) {
+  // A member set whole supersedes what was set inside it before.
+  for (auto it = set_.lower_bound(path); it != set_.end();) {
+    const Path& p = it->first;
+    if (p.size() <= path.size() || !std::equal(path.begin(), path.end(), p.begin())) {
+      if (p == path) {
+        ++it;
+        continue;
+      }
+      break;
+    }
+    it = set_.erase(it);
+  }
+  set_.insert_or_assign(path, value ? std::optional<json::Value>(*value) : std::nullopt);
+}
+
+void ObjectWrites::note(const json::Value* before, const json::Value* after, Path& path) {
+  const bool nested = before && after && before->is_object() && after->is_object() &&
+                      (path.empty() || !whole_ || !whole_(path));
+  if (!nested) {
+    if (before && after && *before == *after) return;
+    if (!before && !after) return;
+    record(path, after);
+    return;
+  }
+  for (const json::Member& m : before->as_object()) {
+    path.push_back(std::string(m.key.view()));
+    note(&m.value, after->find(m.key.view()), path);
+    path.pop_back();
+  }
+  for (const json::Member& m : after->as_object()) {
+    if (before->find(m.key.view())) continue;
+    path.push_back(std::string(m.key.view()));
+    note(nullptr, &m.value, path);
+    path.pop_back();
+  }
+}
+
+json::Value ObjectWrites::merged(json::Value base) const {
+  if (!base.is_object()) base = json::Value(json::Value::Object{});
+  for (const auto& [path, value] : set_) {
+    json::Value* at = &base;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+      json::Value* next = at->find(path[i]);
+      if (!next || !next->is_object()) {
+        if (!value) {  // removing inside what is not there: nothing to remove
+          at = nullptr;
+          break;
+        }
+        at->set(path[i], json::Value(json::Value::Object{}));
+        next = at->find(path[i]);
+      }
+      at = next;
+    }
+    if (!at) continue;
+    if (value) at->set(path.back(), *value);
+    else at->erase(path.back());
+  }
+  return base;
+}
+
+corvex::Result<void> ObjectWrites::write(const std::filesystem::path& path, const json::Value& object, FileMode mode) {
+  Path at;
+  note(&last_, &object, at);
+  last_ = object;
+  return update_file(
+      path,
+      [&](const FileText& current) -> std::optional<std::string> {
+        json::Value base;
+        if (current.status == ReadStatus::Ok)
+          if (auto parsed = json::parse(current.text); parsed && parsed->is_object()) base = std::move(*parsed);
+        return json::to_pretty(merged(std::move(base)));
+      },
+      mode);
+}
+
+}  // namespace state
