@@ -70,16 +70,18 @@ json::Value ObjectWrites::merged(json::Value base) const {
 }
 
 corvex::Result<void> ObjectWrites::write(const std::filesystem::path& path, const json::Value& object, FileMode mode) {
+  if (!object.is_object()) return corvex::fail(path.string() + " holds one object; this is none");
   Path at;
   note(&last_, &object, at);
   last_ = object;
   return update_file(
       path,
       [&](const FileText& current) -> std::optional<std::string> {
-        json::Value base;
         if (current.status == ReadStatus::Ok)
-          if (auto parsed = json::parse(current.text); parsed && parsed->is_object()) base = std::move(*parsed);
-        return json::to_pretty(merged(std::move(base)));
+          if (auto parsed = json::parse(current.text); parsed && parsed->is_object())
+            return json::to_pretty(merged(std::move(*parsed)));
+        // Nobody's members to keep: the writer's whole object, not only what it changed.
+        return json::to_pretty(object);
       },
       mode);
 }

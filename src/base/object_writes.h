@@ -27,8 +27,9 @@ class ObjectWrites {
 
   // Takes every member in which `object` differs from the object last seen or written as set by
   // this process (a member it lacks as removed), then writes the file as it is now with every
-  // member this process ever set laid over it, their newest values. A file that holds no object
-  // is started afresh (a damaged one is kept aside first). The owner serialises the calls.
+  // member this process ever set laid over it, their newest values. A file that is missing or
+  // holds no object gets `object` whole (a damaged one is kept aside first). The owner serialises
+  // the calls.
   corvex::Result<void> write(const std::filesystem::path& path, const json::Value& object,
                              FileMode mode = FileMode::Default);
 

@@ -32,12 +32,13 @@ TEST(ObjectWrites, EachWriterReplacesOnlyWhatItChanged) {
   EXPECT_EQ(parsed(read_text(path)),
             parsed(R"({"width": 410, "folds": {"w1": {"a": [1, 3]}, "w2": {"a": [], "b": true}}, "zoom": 120})"));
 
-  // A damaged file is kept aside and replaced by the writer's members alone.
+  // A damaged file is kept aside and replaced by the writer's whole object.
   write_text(path, "{not json");
   ASSERT_TRUE(second.write(path, parsed(R"({"width": 300, "gone": 1, "zoom": 130,
                                            "folds": {"w1": {"a": [1]}, "w2": {"a": [], "b": true}}})")).ok());
   EXPECT_EQ(read_text(dir / "x.json.damaged"), "{not json");
-  EXPECT_EQ(parsed(read_text(path)), parsed(R"({"folds": {"w2": {"a": [], "b": true}}, "zoom": 130})"));
+  EXPECT_EQ(parsed(read_text(path)), parsed(R"({"width": 300, "gone": 1, "zoom": 130,
+                                               "folds": {"w1": {"a": [1]}, "w2": {"a": [], "b": true}}})"));
 }
 
 TEST(ObjectWrites, ARecordIsReplacedWholeNeverMixed) {
