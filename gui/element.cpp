@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "gui/lists.h"
+#include "gui/press.h"
 #include "gui/tooltip_slot.h"
 #include "gui/window.h"
 
@@ -698,11 +699,15 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
           }
           if (hovered)
             for (auto& [b, p, f] : mouse_down)
-              if (b == e.button && p == ph) f(e, w, cx);
+              if (b == e.button && p == ph) {
+                press::taken();
+                f(e, w, cx);
+              }
           if (ph != DispatchPhase::Bubble) return;
           if (!hovered)
             for (auto& f : mouse_down_out) f(e, w, cx);
           if (hovered && e.button == MouseButton::Left && (!click.empty() || drag || has_active_style)) {
+            press::taken();
             auto& st = w.element_state<DivState>(key);
             st.pending_down = e;
             st.pressed = true;
@@ -1096,7 +1101,9 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
         return std::nullopt;
       };
       if (auto* d = std::get_if<MouseDownEvent>(&in); d && d->button == MouseButton::Left) {
-        w.element_state<TextPressState>(key).pressed_range = range_at(d->position);
+        auto& pressed = w.element_state<TextPressState>(key).pressed_range;
+        pressed = range_at(d->position);
+        if (pressed) press::taken();
       } else if (auto* u = std::get_if<MouseUpEvent>(&in); u && u->button == MouseButton::Left) {
         auto pressed = std::exchange(w.element_state<TextPressState>(key).pressed_range, std::nullopt);
         if (pressed && range_at(u->position) == pressed) f(*pressed, w, cx);

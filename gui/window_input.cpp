@@ -5,7 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/press.h"
+
 namespace gui {
+
+namespace press {
+namespace {
+thread_local bool taken_flag = false;
+}
+void begin() { taken_flag = false; }
+void taken() { taken_flag = true; }
+bool was_taken() { return taken_flag; }
+}  // namespace press
 
 // ---- keys
 
@@ -175,7 +186,25 @@ bool Window::dispatch_input(const PlatformInput& input) {
             mouse_ = {px(-1e6f), px(-1e6f)};
           }
           if (hit_test()) refresh();
-          dispatch_mouse(input);
+          if constexpr (std::is_same_v<E, MouseDownEvent>) {
+            press::begin();
+            const std::optional<FocusId> before = focused_;
+            dispatch_mouse(input);
+            // A press on the empty page ends the editing of a field as leaving it any other way
+            // does, so a field that commits on blur sees it; the nearest focusable ancestor takes
+            // the focus, and with it keeps its key context.
+            if (!press::was_taken() && focused_ && focused_ == before) {
+              if (auto it = focus_nodes_.find(*focused_); it != focus_nodes_.end()) {
+                std::optional<FocusId> up;
+                for (int n = dispatch_nodes_[it->second].parent; n >= 0 && !up; n = dispatch_nodes_[n].parent)
+                  if (FocusId f = dispatch_nodes_[n].focus; f && f != *focused_) up = f;
+                if (up) focus_id(*up);
+                else blur();
+              }
+            }
+          } else {
+            dispatch_mouse(input);
+          }
           if constexpr (std::is_same_v<E, MouseUpEvent>) {
             pressed_button_.reset();
             if (active_drag_) {

@@ -140,12 +140,14 @@ TEST(ScrollToRow, CentresTheRowWithinTheScrollRange) {
     gui::Bounds<gui::Pixels> row;
     float offset_before, offset_after;
   } cases[] = {
-      // Viewport 100..500 (400 high), content scrolls by up to 1000.
-      {"far below", at(900, 40), 0, -(900 - 100) + (400 - 40) / 2.0f},
-      {"already scrolled", at(300, 40), -500, -500 + 180 - 200},
+      // Viewport 100..500 (400 high), content scrolls down by up to 1000; a row is drawn where
+      // the current offset has moved it.
+      {"far below", at(900, 40), 0, (900 - 100) - (400 - 40) / 2.0f},
+      {"already scrolled", at(300, 40), 500, 500 + 200 - 180},
       {"near the top: clamped to 0", at(120, 40), 0, 0},
-      {"past the end: clamped", at(2000, 40), 0, -1000},
-      {"never laid out", at(900, 0), -20, -20},
+      {"above the viewport", at(-200, 40), 500, 500 - 300 - 180},
+      {"past the end: clamped", at(2000, 40), 0, 1000},
+      {"never laid out", at(900, 0), 20, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

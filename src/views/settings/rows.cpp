@@ -120,8 +120,10 @@ void scroll_to_row(const gui::ScrollHandle& scroll, gui::Bounds<gui::Pixels> row
   if (row.size.height.value <= 0) return;
   gui::Bounds<gui::Pixels> view = scroll.bounds();
   gui::Point<gui::Pixels> offset = scroll.offset();
-  float y = (view.size.height.value - row.size.height.value) / 2 + offset.y.value - (row.origin.y.value - view.origin.y.value);
-  y = std::clamp(y, -scroll.max_offset().height.value, 0.0f);
+  // A scroll offset counts down from the content's top (0 .. max); the row's bounds are where it
+  // was drawn, already moved by the current offset.
+  float y = offset.y.value + (row.origin.y.value - view.origin.y.value) - (view.size.height.value - row.size.height.value) / 2;
+  y = std::clamp(y, 0.0f, std::max(0.0f, scroll.max_offset().height.value));
   gui::ScrollHandle shared = scroll;  // a copy shares the handle's state
   shared.set_offset(gui::Point<gui::Pixels>{offset.x, px(y)});
 }

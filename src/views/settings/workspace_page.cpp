@@ -3,6 +3,7 @@
 #include "gui/window.h"
 #include "kit/menu.h"
 #include "kit/text_editor.h"
+#include "state/changes.h"
 #include "state/settings/nav.h"
 #include "base/unicode_text.h"
 #include "views/dialogs/dialogs.h"
@@ -67,6 +68,8 @@ gui::Entity<SettingsPage> SettingsPage::make(gui::App& cx, api::ApiClient client
                                                                gui::Context<SettingsPage>& pc) {
       if (e.kind == kit::EditorEvent::Kind::Blur) me.commit_folders(pc);
     }));
+    // A page left for another one is dropped before its field's blur reaches it.
+    p.release_ = c.on_release([](SettingsPage& me, gui::App& app) { me.send_unsaved(app); });
     p.load_discovery(c);
   });
   return page;
@@ -119,10 +122,12 @@ void SettingsPage::commit_name(gui::Context<SettingsPage>& cx) {
     return;
   }
   busy = true;
+  name_in_flight = name;
   cx.notify();
   run([client = client, id = workspace_id, name] { return client.patch_workspace(id, name); },
       [](SettingsPage& me, api::Result<void> r, gui::Context<SettingsPage>& c) {
         me.busy = false;
+        if (!r) me.name_in_flight.reset();
         if (r) me.name_error.reset();
         else me.name_error = r.error().message;
         c.emit(app::PageRequest(app::page_request::RefreshSidebar{}));
@@ -225,6 +230,7 @@ void SettingsPage::save_discovery(json::Value change, gui::Context<SettingsPage>
         return client.get_discovery(id, true);
       },
       [](SettingsPage& me, api::Result<api::DiscoveryListing> r, gui::Context<SettingsPage>& c) {
+        if (!r) me.roots_in_flight.reset();
         if (r) me.apply_discovery(std::move(*r));
         else me.discovery_error = r.error().message;
         c.emit(app::PageRequest(app::page_request::RefreshSidebar{}));
@@ -232,13 +238,40 @@ void SettingsPage::save_discovery(json::Value change, gui::Context<SettingsPage>
       cx);
 }
 
+namespace {
+json::Value roots_change(const std::vector<std::string>& roots) {
+  json::Value list = json::Value::array();
+  for (const std::string& r : roots) list.push(r);
+  return json::Value::object({{"roots", std::move(list)}});
+}
+}  // namespace
+
 void SettingsPage::commit_folders(gui::Context<SettingsPage>& cx) {
   if (!discovery) return;
   std::optional<std::vector<std::string>> roots = api::changed_discovery_roots(folders_input.read(cx).text(), discovery->config.roots);
   if (!roots) return;
-  json::Value list = json::Value::array();
-  for (const std::string& r : *roots) list.push(r);
-  save_discovery(json::Value::object({{"roots", std::move(list)}}), cx);
+  roots_in_flight = *roots;
+  save_discovery(roots_change(*roots), cx);
+}
+
+void SettingsPage::send_unsaved(gui::App& cx) {
+  std::optional<std::string> name;
+  if (workspace) {
+    std::string typed = trimmed(name_input.read(cx).text());
+    if (!typed.empty() && typed != workspace->name && typed != name_in_flight) name = std::move(typed);
+  }
+  std::optional<std::vector<std::string>> roots;
+  if (discovery) {
+    roots = api::changed_discovery_roots(folders_input.read(cx).text(), discovery->config.roots);
+    if (roots && roots == roots_in_flight) roots.reset();
+  }
+  if (!name && !roots) return;
+  // No page is left to show a failure; the topics move so the sidebar, and this page opened
+  // again, read what the hub now holds.
+  cx.background_spawn([client = client, id = workspace_id, name = std::move(name), roots = std::move(roots)] {
+      if (name && client.patch_workspace(id, *name)) changes::bump(changes::ChangeTopic::Workspaces);
+      if (roots && client.put_discovery(id, roots_change(*roots))) changes::bump(changes::ChangeTopic::Spaces);
+    }).detach();
 }
 
 // ---- deletion

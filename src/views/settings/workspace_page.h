@@ -47,6 +47,8 @@ class SettingsPage {
   void apply_discovery(api::DiscoveryListing listing);
   void commit_folders(gui::Context<SettingsPage>& cx);
   void confirm_delete(gui::Window& window, gui::Context<SettingsPage>& cx);
+  // When the page goes: the name and folders typed and not sent yet, straight to the hub.
+  void send_unsaved(gui::App& cx);
 
   api::ApiClient client;
   std::string workspace_id;
@@ -56,6 +58,10 @@ class SettingsPage {
   std::optional<std::string> pending_name, name_error, icon_error;
   std::optional<api::DiscoveryListing> discovery;
   std::optional<std::string> pending_folders, discovery_error;
+  // What the last writes sent (kept until one fails), so that leaving the page before the new
+  // name or folders come back does not send them again.
+  std::optional<std::string> name_in_flight;
+  std::optional<std::vector<std::string>> roots_in_flight;
   bool workspaces_loaded = false;
   bool busy = false;
   gui::Entity<kit::TextEditor> name_input, folders_input;
@@ -67,7 +73,7 @@ class SettingsPage {
   template <class Job, class Done>
   void run(Job job, Done done, gui::Context<SettingsPage>& cx);
   std::vector<gui::Subscription> subscriptions_;
-  gui::Subscription icon_menu_dismissed_;
+  gui::Subscription icon_menu_dismissed_, release_;
 };
 
 }  // namespace settings_page
