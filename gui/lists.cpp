@@ -483,27 +483,80 @@ struct AnimationState {
 };
 }  // namespace
 
+float AnimationElement::progress(const Animation& a, Instant start, const SharedString& id, bool alone, Window& w, App& cx) {
+  const Instant now = w.frame_time();
+  double total = std::chrono::duration<double>(a.duration).count();
+  double elapsed = std::chrono::duration<double>(now - start).count();
+  float t = total > 0 ? static_cast<float>(elapsed / total) : 1.0f;
+  const bool runs = !cx.reduced_motion() && (a.repeat || t < 1);
+  if (cx.reduced_motion()) t = a.repeat ? 0.0f : 1.0f;
+  else if (a.repeat) t = t - std::floor(t);
+  if (runs) {
+    w.alone_request_ = alone;
+    w.request_animation_frame(a.frame_interval(), id.view());
+    w.alone_request_ = false;
+  }
+  t = std::clamp(t, 0.0f, 1.0f);
+  if (a.easing) t = a.easing(t);
+  return t;
+}
+
+struct AnimationElement::Alone {
+  Instant start;
+  TextStyle text_style;
+  std::vector<Window::IdEntry> ids;
+  Window::FrameMarks marks;
+  bool holds = true;  // what its child added to the frame so far allows drawing it alone
+};
+
 LayoutId AnimationElement::request_layout(Window& w, App& cx) {
   w.push_element_id(id_);
   auto& st = w.element_state<AnimationState>(w.element_key());
   w.pop_element_id();
   Instant now = w.frame_time();
   if (!st.started) st.start = now, st.started = true;
-  double total = std::chrono::duration<double>(animation_.duration).count();
-  double elapsed = std::chrono::duration<double>(now - st.start).count();
-  float t = total > 0 ? static_cast<float>(elapsed / total) : 1.0f;
-  if (cx.reduced_motion()) {
-    t = animation_.repeat ? 0.0f : 1.0f;
-  } else if (animation_.repeat) {
-    t = t - std::floor(t);
-    w.request_animation_frame(animation_.frame_interval(), id_.view());
-  } else if (t < 1) {
-    w.request_animation_frame(animation_.frame_interval(), id_.view());
+  // One inside another drawn alone is redrawn with it.
+  const bool alone = animation_.alone && !cx.reduced_motion() && w.alone_depth_ == 0;
+  child_ = build_(progress(animation_, st.start, id_, alone, w, cx));
+  if (!alone) return child_.request_layout(w, cx);
+  alone_ = std::make_shared<Alone>(Alone{st.start, w.text_style(), w.id_stack_, {}, true});
+  ++w.alone_depth_;
+  const LayoutId id = child_.request_layout(w, cx);
+  --w.alone_depth_;
+  return id;
+}
+
+void AnimationElement::prepaint(Bounds<Pixels>, Window& w, App& cx) {
+  if (!alone_) return child_.prepaint(w, cx);
+  const Window::FrameMarks before = w.frame_marks();
+  ++w.alone_depth_;
+  child_.prepaint(w, cx);
+  --w.alone_depth_;
+  alone_->holds = w.frame_marks() == before;
+}
+
+void AnimationElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  if (!alone_) return child_.paint(w, cx);
+  // Its band reaches a little past its bounds, for strokes and antialiasing over the edge.
+  constexpr float kMargin = 4;
+  const DeviceBounds b = scale(bounds, w.scale_factor());
+  const DeviceBounds region = DeviceBounds::from_corners({b.left() - kMargin, b.top() - kMargin}, {b.right() + kMargin, b.bottom() + kMargin});
+  const Window::FrameMarks before = w.frame_marks();
+  const Scene::Marks painted = w.scene_.marks();
+  const uint32_t base = w.scene_.open_band(region);
+  ++w.alone_depth_;
+  child_.paint(w, cx);
+  --w.alone_depth_;
+  w.scene_.close_band(region, base);
+  if (!alone_->holds || !(w.frame_marks() == before) || !w.scene_.band_holds(painted, region, base)) {
+    // Its next frame is drawn with every view.
+    w.full_frame_asked_ = true;
+    return;
   }
-  t = std::clamp(t, 0.0f, 1.0f);
-  if (animation_.easing) t = animation_.easing(t);
-  child_ = build_(t);
-  return child_.request_layout(w, cx);
+  w.patches_.push_back({[a = animation_, start = alone_->start, id = id_, build = std::move(build_)](Window& win, App& app) {
+                          return build(progress(a, start, id, true, win, app));
+                        },
+                        bounds, std::move(alone_->text_style), std::move(alone_->ids), w.content_mask(), w.opacity(), region, base});
 }
 
 }  // namespace gui

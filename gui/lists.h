@@ -268,8 +268,15 @@ struct Animation {
   bool repeat = false;
   int frames_per_second = 0;  // 0: every frame for a transition, the repeating rate for a loop
   std::function<float(float)> easing;  // none: linear
+  // Drawn alone: what the build function makes depends on the progress alone (no hitbox,
+  // listener or hover style in it; its size fixed by its parent), and it captures by value, as it
+  // is called again in later frames. A frame nothing else asked for then rebuilds only it, in
+  // its last bounds, instead of every view (a spinner costs the same however big the window's
+  // tree). Where it breaks the first condition it is drawn with the rest, as without.
+  bool alone = false;
   explicit Animation(Duration d) : duration(d) {}
   Animation&& repeating() { repeat = true; return std::move(*this); }
+  Animation&& drawn_alone() { alone = true; return std::move(*this); }
   Animation&& with_easing(std::function<float(float)> e) { easing = std::move(e); return std::move(*this); }
   Animation&& at_frames_per_second(int fps) { frames_per_second = fps; return std::move(*this); }
   // The interval between its frames: zero for every frame.
@@ -286,17 +293,22 @@ class AnimationElement : public Element {
   AnimationElement(SharedString id, Animation a, std::function<AnyElement(float progress)> build)
       : id_(std::move(id)), animation_(std::move(a)), build_(std::move(build)) {}
   LayoutId request_layout(Window& w, App& cx) override;
-  void prepaint(Bounds<Pixels>, Window& w, App& cx) override { child_.prepaint(w, cx); }
-  void paint(Bounds<Pixels>, Window& w, App& cx) override { child_.paint(w, cx); }
+  void prepaint(Bounds<Pixels>, Window& w, App& cx) override;
+  void paint(Bounds<Pixels>, Window& w, App& cx) override;
   bool inherit_text_paint(const TextPaint& inherited, Window& w) override {
     return !child_ || child_.get()->inherit_text_paint(inherited, w);
   }
 
  private:
+  // The progress at the window's frame clock, asking for the next frame while it runs.
+  static float progress(const Animation& a, Instant start, const SharedString& id, bool alone, Window& w, App& cx);
   SharedString id_;
   Animation animation_;
   std::function<AnyElement(float)> build_;
   AnyElement child_;
+  // Drawn alone in later frames: what this frame's layout and prepaint saw.
+  struct Alone;
+  std::shared_ptr<Alone> alone_;  // shared: its type is complete only in lists.cpp
 };
 inline AnimationElement with_animation(SharedString id, Animation a, std::function<AnyElement(float)> build) {
   return AnimationElement(std::move(id), std::move(a), std::move(build));

@@ -169,6 +169,112 @@ void Scene::insert(PolychromeSprite s) {
 }
 
 namespace {
+// A barrier's kind differs from every primitive's: whatever overlaps one goes above it.
+constexpr PrimitiveKind kBarrier = static_cast<PrimitiveKind>(0xff);
+}  // namespace
+
+uint32_t Scene::open_band(const DeviceBounds& region) { return next_order(region, ContentMask{}, kBarrier); }
+
+void Scene::close_band(const DeviceBounds& region, uint32_t base) { record_barrier(region, base + kBandLayers); }
+
+void Scene::record_barrier(const DeviceBounds& b, uint32_t order) {
+  if (!(b.size.width > 0 && b.size.height > 0)) return;
+  const float l = b.left() * (1 / kCellW), t = b.top() * (1 / kCellH), r = b.right() * (1 / kCellW),
+              bt = b.bottom() * (1 / kCellH);
+  constexpr float kEnd = static_cast<float>(kMaxCells);
+  const float lc = std::clamp(l, 0.0f, kEnd - 1), tc = std::clamp(t, 0.0f, kEnd - 1);
+  const float rc = std::clamp(r, 0.0f, kEnd), bc = std::clamp(bt, 0.0f, kEnd);
+  const int x0 = static_cast<int>(lc), y0 = static_cast<int>(tc);
+  const int rt = static_cast<int>(rc), bti = static_cast<int>(bc);
+  const int xe = rt + (static_cast<float>(rt) < rc), ye = bti + (static_cast<float>(bti) < bc);
+  const int x1 = std::max(x0, xe - 1), y1 = std::max(y0, ye - 1);
+  if (x1 >= grid_w_ || y1 >= grid_h_) grow_grid(x1 + 1, y1 + 1);
+  const Painted entry{b, order, kBarrier};
+  if (l < 0 || t < 0 || r > kMaxCells || bt > kMaxCells) beyond_.push_back(entry);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      Cell& c = grid_[static_cast<std::size_t>(y) * grid_w_ + x];
+      c.top = std::max(c.top, order);
+      c.painted.push_back(entry);
+    }
+}
+
+Scene::Marks Scene::marks() const {
+  return {shadows_.size(), quads_.size(), paths_.size(), underlines_.size(), monochrome_.size(), polychrome_.size()};
+}
+
+namespace {
+// What a primitive shows: its reach cut to its content mask (as its layer was found by).
+DeviceBounds visible(DeviceBounds b, const ContentMask& mask) {
+  if (mask.bounds.size.width > 0 && mask.bounds.size.height > 0) b = b.intersect(mask.bounds);
+  return b.size.width > 0 && b.size.height > 0 ? b : DeviceBounds{};
+}
+DeviceBounds visible(const Shadow& s) { return visible(shadow_extent(s), s.content_mask); }
+DeviceBounds visible(const Quad& q) { return visible(q.bounds, q.content_mask); }
+DeviceBounds visible(const Path& p) { return visible(p.bounds(), p.content_mask); }
+DeviceBounds visible(const Underline& u) { return visible(u.bounds, u.content_mask); }
+DeviceBounds visible(const MonochromeSprite& s) { return visible(s.bounds, s.content_mask); }
+DeviceBounds visible(const PolychromeSprite& s) { return visible(s.bounds, s.content_mask); }
+bool shows(const DeviceBounds& b) { return b.size.width > 0 && b.size.height > 0; }
+bool inside(const DeviceBounds& b, const DeviceBounds& region) {
+  return b.left() >= region.left() && b.top() >= region.top() && b.right() <= region.right() && b.bottom() <= region.bottom();
+}
+// Primitives [from, end) lie in the region and in the band's layers (those that show).
+template <class T>
+bool held(const std::vector<T>& v, std::size_t from, const DeviceBounds& region, uint32_t base) {
+  for (std::size_t i = from; i < v.size(); ++i) {
+    const DeviceBounds b = visible(v[i]);
+    if (shows(b) && (!inside(b, region) || v[i].order <= base || v[i].order >= base + Scene::kBandLayers)) return false;
+  }
+  return true;
+}
+template <class T>
+bool fits(const std::vector<T>& fresh, const DeviceBounds& region) {
+  for (const T& p : fresh) {
+    const DeviceBounds b = visible(p);
+    if (shows(b) && (!inside(b, region) || p.order >= Scene::kBandLayers)) return false;
+  }
+  return true;
+}
+// Drops the band's primitives in the region (whatever else reaches it lies outside the band's
+// layers) and merges in the fresh ones that show, both lists being in order.
+template <class T>
+void swap_band(std::vector<T>& v, std::vector<T>& fresh, const DeviceBounds& region, uint32_t base) {
+  std::erase_if(v, [&](const T& p) {
+    const DeviceBounds b = visible(p);
+    return p.order > base && p.order < base + Scene::kBandLayers && shows(b) && b.intersects(region);
+  });
+  const auto mid = static_cast<std::ptrdiff_t>(v.size());
+  for (T& p : fresh)
+    if (shows(visible(p))) {
+      p.order += base;
+      v.push_back(std::move(p));
+    }
+  std::inplace_merge(v.begin(), v.begin() + mid, v.end(), [](const T& a, const T& b) { return a.order < b.order; });
+}
+}  // namespace
+
+bool Scene::band_holds(const Marks& from, const DeviceBounds& region, uint32_t base) const {
+  return held(shadows_, from.shadows, region, base) && held(quads_, from.quads, region, base) &&
+         held(paths_, from.paths, region, base) && held(underlines_, from.underlines, region, base) &&
+         held(monochrome_, from.monochrome, region, base) && held(polychrome_, from.polychrome, region, base);
+}
+
+bool Scene::replace_band(const DeviceBounds& region, uint32_t base, Scene& fresh) {
+  fresh.finish();
+  if (!(fits(fresh.shadows_, region) && fits(fresh.quads_, region) && fits(fresh.paths_, region) &&
+        fits(fresh.underlines_, region) && fits(fresh.monochrome_, region) && fits(fresh.polychrome_, region)))
+    return false;
+  swap_band(shadows_, fresh.shadows_, region, base);
+  swap_band(quads_, fresh.quads_, region, base);
+  swap_band(paths_, fresh.paths_, region, base);
+  swap_band(underlines_, fresh.underlines_, region, base);
+  swap_band(monochrome_, fresh.monochrome_, region, base);
+  swap_band(polychrome_, fresh.polychrome_, region, base);
+  return true;
+}
+
+namespace {
 // Stable sort by order. Layers are few (a frame has a handful), so a counting sort moves each
 // primitive once instead of log n times; many layers fall back to a merge sort.
 template <class T>

@@ -183,6 +183,25 @@ class Scene {
   // Sorts every kind by order. Called once when painting ends, before `batches()`.
   void finish();
 
+  // A band of layers kept for one painter inside `region` (an animation drawn alone in later
+  // frames): what was painted before that reaches the region lies below the band, what is
+  // painted after it above, so the band's primitives can be swapped for others by themselves.
+  // `open_band` returns the band's base; the painter's primitives take the orders above it.
+  static constexpr uint32_t kBandLayers = 16;
+  uint32_t open_band(const DeviceBounds& region);
+  void close_band(const DeviceBounds& region, uint32_t base);
+  // How many primitives of each kind are painted so far (what a painter added, before `finish`).
+  struct Marks {
+    std::size_t shadows = 0, quads = 0, paths = 0, underlines = 0, monochrome = 0, polychrome = 0;
+  };
+  Marks marks() const;
+  // Do the visible primitives painted since `from` lie inside `region` and inside the band?
+  bool band_holds(const Marks& from, const DeviceBounds& region, uint32_t base) const;
+  // After `finish`: the band's primitives inside `region` give way to those of `fresh` (painted
+  // by itself, from the first layer). False, changing nothing, when `fresh` needs more layers
+  // than the band has or reaches out of the region.
+  bool replace_band(const DeviceBounds& region, uint32_t base, Scene& fresh);
+
   // Runs of one kind, in drawing order.
   std::vector<PrimitiveBatch> batches() const;
 
@@ -199,6 +218,8 @@ class Scene {
 
  private:
   uint32_t next_order(DeviceBounds bounds, const ContentMask& mask, PrimitiveKind kind);
+  // Notes a barrier of a band at `order`: above it, whatever reaches `b` is painted.
+  void record_barrier(const DeviceBounds& b, uint32_t order);
 
   std::vector<Shadow> shadows_;
   std::vector<Quad> quads_;

@@ -175,12 +175,14 @@ void Window::on_next_frame(std::function<void(Window&, App&)> f) {
 void Window::after_frame(std::function<void(Window&, App&)> f) { after_frame_.push_back(std::move(f)); }
 
 void Window::request_animation_frame(std::string_view who) {
+  if (!alone_request_) full_frame_asked_ = true;
   note_frame_cause("animation", who);
   animation_requested_ = true;
   platform_->request_frame();
 }
 
 void Window::request_animation_frame(Duration interval, std::string_view who) {
+  if (!alone_request_) full_frame_asked_ = true;
   const auto ticks = std::max<int64_t>(1, static_cast<int64_t>(std::llround(double(interval.count()) / double(kFrameTick.count()))));
   if (ticks == 1) return request_animation_frame(who);
   // The next multiple of the interval on the frame clock after this frame (or after now).
@@ -493,8 +495,85 @@ void Window::defer_draw(AnyElement element, Point<Pixels> origin, int priority) 
                        dispatch_stack_.empty() ? 0 : static_cast<std::size_t>(dispatch_stack_.back())});
 }
 
+Window::FrameMarks Window::frame_marks() const {
+  return {hitboxes_.size(), dispatch_nodes_.size(), mouse_listeners_->fns.size(), deferred_.size(), hover_styles_.size(),
+          input_handlers_.size(), element_bounds_.size(), groups_.size(), cursor_.has_value()};
+}
+
+bool Window::draw_animations_alone() {
+  if (dirty_ || full_frame_asked_ || patches_.empty() || !next_frame_.empty() || !after_frame_.empty() || active_drag_)
+    return false;
+  drawing_ = true;
+  animation_requested_ = false;
+  frame_time_ = app_.now();
+  animation_due_.reset();
+  due_causes_.clear();
+  const auto t0 = Clock::now();
+  const FrameMarks before = frame_marks();
+  bool ok = true;
+  {
+    FrameArena::Scope arena_scope(&arena_);
+    app_.update([&](App& cx) {
+      // The last frame's layout stays for what reads it between frames.
+      std::swap(layout_, patch_layout_);
+      for (AnimationPatch& p : patches_) {
+        layout_.clear();
+        text_styles_.assign(1, p.text_style);
+        offsets_.assign(1, Point<Pixels>{});
+        masks_.assign(1, p.mask);
+        opacities_.assign(1, p.opacity);
+        id_stack_ = p.ids;
+        patch_scene_.clear();
+        AnyElement child = p.rebuild(*this, cx);
+        child.layout_and_prepaint(*this, cx, p.bounds.origin, OptionalSize{p.bounds.size.width, p.bounds.size.height});
+        const Bounds<Pixels> b = child.bounds();
+        if (b.origin.x != p.bounds.origin.x || b.origin.y != p.bounds.origin.y || b.size.width != p.bounds.size.width ||
+            b.size.height != p.bounds.size.height) {
+          ok = false;
+          break;
+        }
+        std::swap(scene_, patch_scene_);
+        child.paint(*this, cx);
+        std::swap(scene_, patch_scene_);
+        if (!(frame_marks() == before) || !scene_.replace_band(p.region, p.base, patch_scene_)) {
+          ok = false;
+          break;
+        }
+      }
+      std::swap(layout_, patch_layout_);
+    });
+    hover_styles_.resize(std::min(hover_styles_.size(), before.hover_styles));
+    element_bounds_.resize(std::min(element_bounds_.size(), before.bounds));
+  }
+  arena_.reset();
+  id_stack_.clear();
+  drawing_ = false;
+  if (!ok) {
+    // The scene may be half swapped: a whole frame follows at once, from nothing of this one.
+    full_frame_asked_ = true;
+    return false;
+  }
+  if (app_.frame_meter()) {
+    ++meter_.frames;
+    if (pending_causes_.empty()) pending_causes_.emplace_back("unknown");
+    for (auto& c : pending_causes_) ++meter_.causes[c];
+  }
+  pending_causes_.clear();
+  ++frame_;
+  platform_->draw(scene_);
+  app_.text_system().end_frame();
+  timings_ = {};
+  timings_.total = Clock::now() - t0;
+  schedule_animation_timer();
+  if (dirty_) platform_->request_frame();
+  return true;
+}
+
 void Window::draw() {
   if (drawing_ || !root_) return;
+  if (draw_animations_alone()) return;
+  full_frame_asked_ = false;
+  patches_.clear();
   if (!next_frame_.empty()) {
     auto callbacks = std::move(next_frame_);
     next_frame_.clear();

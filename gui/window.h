@@ -272,11 +272,16 @@ class Window {
  private:
   friend class App;
   friend class Div;
+  friend class AnimationElement;
   struct Hitbox {
     Bounds<Pixels> bounds;
     ContentMask mask;
     bool occlude;
     uint64_t key;
+  };
+  struct IdEntry {
+    uint64_t key;
+    uint32_t anonymous_children;
   };
   struct StateSlot {
     std::any value;
@@ -296,6 +301,37 @@ class Window {
   };
 
   void install_callbacks();
+  // Animations that may be drawn alone: a frame only they asked for reuses the last frame's
+  // layout and scene and swaps each one's band of the scene for its child rebuilt at the new
+  // clock, in its last bounds. What it needs for that, kept from the frame that laid it out.
+  struct AnimationPatch {
+    std::function<AnyElement(Window&, App&)> rebuild;  // the child at this frame's clock
+    Bounds<Pixels> bounds;                              // window coordinates
+    TextStyle text_style;
+    std::vector<IdEntry> ids;
+    ContentMask mask;
+    float opacity = 1;
+    DeviceBounds region;  // device pixels its band covers
+    uint32_t base = 0;
+  };
+  // What else an element may add to a frame: an animation that adds any is not drawn alone.
+  struct FrameMarks {
+    std::size_t hitboxes, dispatch_nodes, mouse_listeners, deferred, hover_styles, input_handlers, bounds, groups;
+    bool cursor;
+    bool operator==(const FrameMarks&) const = default;
+  };
+  FrameMarks frame_marks() const;
+  // Draws a frame of animations alone; false (and nothing shown) when it cannot stand for a whole one.
+  bool draw_animations_alone();
+  std::vector<AnimationPatch> patches_;
+  // A frame was asked for by something other than an animation drawn alone.
+  bool full_frame_asked_ = false;
+  // Set by an animation drawn alone around its request for a frame.
+  bool alone_request_ = false;
+  // Inside an animation drawn alone: one nested in it is drawn with it.
+  int alone_depth_ = 0;
+  Scene patch_scene_;
+  LayoutEngine patch_layout_;
   // True when the hovered elements changed.
   bool hit_test();
   // This frame's hit test found other elements hovered than its styles were resolved for: true
@@ -365,10 +401,6 @@ class Window {
   LayoutEngine layout_;
   FrameArena arena_;
   std::unordered_set<EntityId> dependencies_;
-  struct IdEntry {
-    uint64_t key;
-    uint32_t anonymous_children;
-  };
   std::vector<IdEntry> id_stack_;
   uint32_t root_anonymous_ = 0;
   std::unordered_map<uint64_t, StateSlot> states_;
