@@ -12,6 +12,16 @@ uint64_t hash_combine(uint64_t seed, std::string_view s) {
   return h ? h : 1;
 }
 
+// Where the pointer sits within a drag ghost. The grab point within the source is kept where
+// it falls inside the ghost (a ghost the size of its source stays where it was taken); a ghost
+// smaller than its source along an axis is centred on the pointer, so it is always under it.
+Point<Pixels> ghost_grab(Point<Pixels> grab, Size<Pixels> ghost) {
+  auto axis = [](Pixels at, Pixels extent) {
+    return at >= px(0) && at <= extent ? at : Pixels(extent.value / 2);
+  };
+  return {axis(grab.x, ghost.width), axis(grab.y, ghost.height)};
+}
+
 // Forwards the platform's text input to the handler of the focused field.
 class InputProxy : public PlatformInputHandler {
  public:
@@ -648,7 +658,8 @@ void Window::draw() {
     dispatch_stack_.assign(1, 0);
     if (active_drag_ && active_drag_->ghost) {
       AnyElement ghost(active_drag_->ghost);
-      ghost.layout_and_prepaint(*this, cx, mouse_ - active_drag_->offset, avail);
+      Size<Pixels> size = ghost.layout_as_root(*this, cx, avail);
+      ghost.prepaint_at(*this, cx, mouse_ - ghost_grab(active_drag_->offset, size));
       overlays.push_back(std::move(ghost));
     }
     dispatch_stack_.clear();

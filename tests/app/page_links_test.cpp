@@ -39,3 +39,33 @@ TEST_F(PageLinks, MiddleClickAndOpenInNewTabOpenTheLinkedPageInANewAppTab) {
 }
 
 }  // namespace
+
+namespace {
+
+class DragGhost : public RootTest {};
+
+// The ghost of a page link stays under the pointer however wide the element it was taken from:
+// a full-width issue row grabbed near its right end, and a tab of the workbench.
+TEST_F(DragGhost, TheGhostOfADraggedLinkIsUnderThePointer) {
+  open(session_with_page(R"({"kind": "issues", "view": "active"})"));
+  ASSERT_EQ(kind(), app::PageKind::Issues);
+  const std::string row = "issue-row-status:in_progress/i-1";
+  for (int i = 0; i < 200 && !window_->bounds_of(row); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+    window_->draw();
+  }
+  auto bounds = window_->bounds_of(row);
+  ASSERT_TRUE(bounds);
+  gui::Point<gui::Pixels> from{bounds->right() - gui::px(20), bounds->origin.y + bounds->size.height / 2.0f};
+  gui::Point<gui::Pixels> to{from.x - gui::px(200), from.y + gui::px(120)};
+  window_->simulate_drag_to(from, to, /*release=*/false);
+  auto ghost = window_->bounds_of("page-ghost");
+  ASSERT_TRUE(ghost) << "a drag of the row shows its ghost";
+  EXPECT_LT(ghost->size.width.value, bounds->size.width.value / 2) << "the ghost is a small label";
+  EXPECT_TRUE(ghost->contains(to)) << "ghost at x " << ghost->origin.x.value << ", pointer at " << to.x.value;
+  window_->simulate_keystrokes("escape");
+  EXPECT_FALSE(window_->bounds_of("page-ghost"));
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The command palette over the root view: its chord, the choice it hands back, dismissing it.
 #include "root_fixture.h"
 #include "state/keymap.h"
+#include "state/shell_prefs.h"
 #include "views/app/actions.h"
 #include "views/palette/palette.h"
 
@@ -78,6 +79,33 @@ TEST_F(PaletteRoot, ItListsTheSidebarsSpaces) {
   for (const auto& e : view.read(t_.app()).entries())
     if (const auto* c = std::get_if<palette::target::NewConversation>(&e.target); c && c->space == "s-web") listed = true;
   EXPECT_TRUE(listed);
+}
+
+// The new-tab search offers the pages of the app's mode: studio mode has no agent list, review
+// list or graph to open.
+TEST_F(PaletteRoot, TheNewTabSearchListsThePagesOfTheMode) {
+  struct Case {
+    state::AppMode mode;
+    std::vector<std::string> pages;
+  };
+  for (const Case& c : {Case{state::AppMode::Dev, {"Home", "Issues", "Shipping", "Agents", "Pull requests", "Documents", "Graph", "Settings"}},
+                        Case{state::AppMode::Studio, {"Home", "Requests", "Progress", "Documents", "Settings"}}}) {
+    SCOPED_TRACE(c.mode == state::AppMode::Studio ? "studio" : "dev");
+    state::app_mode::set_current(c.mode);
+    open();
+    window_->draw();
+    window_->simulate_keystrokes("ctrl-t");
+    settle();
+    window_->draw();
+    ASSERT_TRUE(root().palette.has_value());
+    std::vector<std::string> pages;
+    for (const auto& e : root().palette->read(t_.app()).entries())
+      if (e.item.id.rfind("page:", 0) == 0) pages.push_back(e.item.title);
+    EXPECT_EQ(pages, c.pages);
+    window_.reset();
+    root_ = {};
+  }
+  state::app_mode::set_current(state::AppMode::Dev);
 }
 
 }  // namespace

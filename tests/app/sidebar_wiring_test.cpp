@@ -3,6 +3,7 @@
 #include "root_fixture.h"
 #include "views/sidebar/folds.h"
 #include "views/ui/tooltips.h"
+#include "state/notices/sounds_store.h"
 #include "../support/scene_text.h"
 
 namespace {
@@ -107,6 +108,21 @@ TEST_F(SidebarWiring, AFreeTerminalRowsTooltipGivesWayToAnOpenMenu) {
   ui::set_menu_open_query([] { return true; });
   EXPECT_FALSE(rest_on("free-terminal-ft-scratch"));
   ui::set_menu_open_query(nullptr);
+}
+
+// A mute set elsewhere (the settings page) shows in the footer at once, and its button then
+// unmutes.
+TEST_F(SidebarWiring, TheMuteButtonFollowsAChangeMadeElsewhere) {
+  sounds::Sounds::install(t_.app(), dir_ / "sounds.json");
+  open(kOneTab);
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("mute-sounds"));
+  t_.app().update([](gui::App& a) { sounds::Sounds::global(a).set_muted(true, a); });
+  settle();
+  window_->draw();
+  window_->simulate_click("mute-sounds");
+  settle();
+  EXPECT_FALSE(sounds::Sounds::global(t_.app()).prefs.muted) << "the button showed the old state and muted again";
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The prompts that change one thing on the hub: what the hub receives and what the user sees.
+#include <thread>
+
 #include "../api/hub_fixture.h"
 #include "../support/ui_fixture.h"
 #include "state/prompt_checks.h"
 #include "views/dialogs/requests.h"
+#include "views/workbench/dialogs.h"
 
 namespace api_test {
 corvex::test::HubProcess& hub() {
@@ -24,6 +27,13 @@ std::shared_ptr<const api::ApiClient> client() {
   h.urls = {hub().url()};
   h.token = hub().token();
   return std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
+}
+
+api::TabSummary tab(std::string id, std::optional<std::string> name) {
+  api::TabSummary t;
+  t.id = std::move(id);
+  t.name = std::move(name);
+  return t;
 }
 
 struct PromptTest : ::testing::Test {
@@ -120,8 +130,10 @@ TEST_F(PromptTest, RenamesSendTheTextAsTypedToEncodedPaths) {
   };
   int changed = 0;
   Case cases[] = {
-      {dialogs::rename_tab_submit(client(), "t 1/\u00e9"), "", "/api/tabs/t%201%2F%C3%A9", R"({"name":""})"},
-      {dialogs::rename_tab_submit(client(), "t1"), "  Build  ", "/api/tabs/t1", R"({"name":"  Build  "})"},
+      {*views::workbench::rename_tab_dialog(*client(), tab("t 1/\u00e9", std::nullopt), {}).submit, "", "/api/tabs/t%201%2F%C3%A9",
+       R"({"name":""})"},
+      {*views::workbench::rename_tab_dialog(*client(), tab("t1", std::nullopt), {}).submit, "  Build  ", "/api/tabs/t1",
+       R"({"name":"  Build  "})"},
       {dialogs::rename_dashboard_submit(client(), "d1", [&] { ++changed; }), "Costs", "/api/dashboards/d1", R"({"title":"Costs"})"},
   };
   for (const Case& c : cases) {
@@ -140,15 +152,21 @@ TEST_F(PromptTest, RenamesSendTheTextAsTypedToEncodedPaths) {
 }
 
 TEST_F(PromptTest, RenameTabOffersRestoreOnlyForItsOwnName) {
-  open(dialogs::rename_tab_prompt(client(), "t1", "Tab 1", std::string("Mine"), {}));
+  open(views::workbench::rename_tab_dialog(*client(), tab("t1", std::string("Mine")), {}));
   EXPECT_TRUE(f->w->bounds_of("prompt-clear"));
   f->w->simulate_click("prompt-clear");
-  f->redraw();
-  EXPECT_EQ(f->dialogs(), 0u);  // apply-first: closed at once
+  for (int i = 0; i < 200 && last_request().target != "/api/tabs/t1"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f->redraw();
+  }
   auto seen = last_request();
   EXPECT_EQ(seen.target, "/api/tabs/t1");
   EXPECT_EQ(seen.body.value_or(""), R"({"name":""})");
-  open(dialogs::rename_tab_prompt(client(), "t1", "Tab 1", std::nullopt, {}));
+  if (f->dialogs() != 0) {
+    f->w->simulate_click("prompt-cancel");
+    f->redraw();
+  }
+  open(views::workbench::rename_tab_dialog(*client(), tab("t1", std::nullopt), {}));
   EXPECT_FALSE(f->w->bounds_of("prompt-clear"));
 }
 

@@ -48,12 +48,10 @@ void start_frame() {
   t_page_time = {};
 }
 
-gui::Div resize_handle(gui::SharedString id, bool on_right_edge) {
+gui::Div resize_handle(gui::SharedString id, float left) {
   using gui::px;
   auto d = gui::div();
-  d.id(std::move(id)).absolute().top(px(0)).bottom(px(0)).w(px(8)).cursor(gui::CursorStyle::ResizeColumn);
-  if (on_right_edge) d.right(px(-6));
-  else d.left(px(-6));
+  d.id(std::move(id)).absolute().top(px(0)).bottom(px(0)).left(px(left)).w(px(8)).cursor(gui::CursorStyle::ResizeColumn);
   return d;
 }
 
@@ -255,7 +253,7 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
 
   if (app::frames_enabled()) app::start_frame();
   auto root = gui::div();
-  root.id("window-frame").size_full().flex().flex_row().bg(c.app).text_size(ui::zpx(13)).text_color(c.fg).font_family("Inter");
+  root.id("window-frame").relative_().size_full().flex().flex_row().bg(c.app).text_size(ui::zpx(13)).text_color(c.fg).font_family("Inter");
   root.on_drag_move<SidebarResize>([weak](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
     weak.update(app, [&](WindowFrame& me, gui::Context<WindowFrame>& c2) {
       if (drag_sidebar(me.sizes, e.position.x.value, static_cast<float>(theme::zoom_percent()))) c2.notify();
@@ -277,8 +275,10 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
     weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.save_context(c2); });
   });
 
+  std::optional<gui::Div> sidebar_handle;
   if (sidebar_shown) {
-    auto handle = app::resize_handle("sidebar-resize", true);
+    // 2 px over the sidebar's edge and 6 px over the main area's.
+    auto handle = app::resize_handle("sidebar-resize", sizes.sidebar_width * z - 2);
     handle.on_drag<SidebarResize>(SidebarResize{}, [](const SidebarResize&, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) { return no_ghost(app); })
         .on_click([weak](const gui::ClickEvent& e, gui::Window&, gui::App& app) {
           if (e.keyboard || e.click_count() != 2) return;
@@ -288,8 +288,11 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
             c2.notify();
           });
         });
-    root.child(gui::div().id("sidebar-column").relative_().h_full().w(px(sizes.sidebar_width * z)).flex_none()
-                   .child(sidebar).child(std::move(handle)));
+    // The handle reaches over the main area's edge: drawn after it, so that its press comes
+    // first and all of it resizes, over a pane as over any page. It blocks nothing below: a
+    // drop on the first app tab still lands there.
+    sidebar_handle = std::move(handle);
+    root.child(gui::div().id("sidebar-column").relative_().h_full().w(px(sizes.sidebar_width * z)).flex_none().child(sidebar));
   }
 
   auto card = gui::div();
@@ -325,7 +328,7 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
   root.child(std::move(column));
 
   if (context_shown) {
-    auto handle = app::resize_handle("context-resize", false);
+    auto handle = app::resize_handle("context-resize", -6);
     handle.on_drag<ContextResize>(ContextResize{}, [](const ContextResize&, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) { return no_ghost(app); })
         .on_click([weak](const gui::ClickEvent& e, gui::Window&, gui::App& app) {
           if (e.keyboard || e.click_count() != 2) return;
@@ -338,6 +341,7 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
     root.child(gui::div().id("context-column").relative_().h_full().w(px(sizes.context_width * z)).flex_none()
                    .child(*context).child(std::move(handle)));
   }
+  if (sidebar_handle) root.child(std::move(*sidebar_handle));
   if (app::frames_enabled()) root.child(app::frame_probe());
   (void)w;
   return root;

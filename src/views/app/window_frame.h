@@ -21,8 +21,8 @@ class Window;
 }
 
 namespace app {
-// The 8 px strip on a column's inner edge (6 px outside it); the caller adds its handlers.
-gui::Div resize_handle(gui::SharedString id, bool on_right_edge);
+// The 8 px strip whose left edge is `left` px from its container's; the caller adds its handlers.
+gui::Div resize_handle(gui::SharedString id, float left);
 // Whether the last window render drew the context toggle; page headers keep clear of it.
 bool context_toggle_shown();
 void set_context_toggle_shown(bool shown);

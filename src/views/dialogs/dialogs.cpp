@@ -1,4 +1,5 @@
 #include "views/dialogs/dialogs.h"
+#include "views/ui/zoomed_input.h"
 
 #include "kit/controls.h"
 #include "kit/root.h"
@@ -183,9 +184,7 @@ void submit_prompt(const gui::Entity<PromptState>& state, const PromptOptions& o
 }
 
 void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
-  auto input_options = kit::EditorOptions::input(options.placeholder);
-  input_options.height = ui::zpx(36);
-  auto input = kit::TextEditor::make(cx, input_options);
+  auto input = ui::zoomed_input(cx, kit::EditorOptions::input(options.placeholder), {.font_size = 14, .height = 36});
   input.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(options.value.view(), c); });
   auto state = cx.new_entity<PromptState>([&](gui::Context<PromptState>&) { return PromptState{std::nullopt, input, false, {}, {}}; });
   auto opts = std::make_shared<const PromptOptions>(std::move(options));
@@ -217,7 +216,7 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
     }
     const auto& p = ui::pal();
     auto body = gui::div().w_full().flex().flex_col().gap(rems(0.75f));
-    if (opts->hint) body.child(gui::div().text_size(ui::zpx(12)).text_color(p.fg_subtle).child(*opts->hint));
+    if (opts->hint) body.child(gui::div().id("prompt-hint").text_size(ui::zpx(12)).text_color(p.fg_subtle).child(*opts->hint));
     body.child(gui::div().id("prompt-input").w_full().flex().flex_col().child(gui::AnyView(s.input)));
     if (s.error) body.child(gui::div().id("prompt-error").text_size(ui::zpx(12)).text_color(p.danger).child(gui::SharedString(*s.error)));
     auto footer = gui::div().flex().flex_row().items_end().justify_end().gap(rems(0.5f));

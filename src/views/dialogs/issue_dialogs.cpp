@@ -1,4 +1,5 @@
 #include "views/dialogs/issue_dialogs.h"
+#include "views/ui/zoomed_input.h"
 
 #include "kit/controls.h"
 #include "kit/focus_ring.h"
@@ -164,12 +165,8 @@ api::NewIssue new_issue_body(const NewIssueArgs& args, std::string title, std::s
 
 void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreated on_created, gui::Window& window,
                            gui::App& cx) {
-  auto title_options = kit::EditorOptions::input("Issue title");
-  title_options.height = ui::zpx(36);
-  auto title = kit::TextEditor::make(cx, title_options);
-  title.update(cx, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text_size(ui::zpx(18), std::nullopt, c); });
-  auto description = kit::TextEditor::make(cx, kit::EditorOptions::text_area(3, 10, "Add a description\u2026"));
-  description.update(cx, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text_size(ui::zpx(13), std::nullopt, c); });
+  auto title = ui::zoomed_input(cx, kit::EditorOptions::input("Issue title"), {.font_size = 18, .height = 36});
+  auto description = ui::zoomed_input(cx, kit::EditorOptions::text_area(3, 10, "Add a description\u2026"), {.font_size = 13});
   api::IssueStatus status = args.preset <= static_cast<std::uint8_t>(api::IssueStatus::Canceled)
                                 ? static_cast<api::IssueStatus>(args.preset)
                                 : api::IssueStatus::Backlog;
@@ -317,13 +314,8 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
 void open_start_dialog(api::ApiClient client, api::IssueEntry issue, StartDefaults defaults,
                        std::optional<std::string> text, AgentStarted on_started, gui::Window& window, gui::App& cx,
                        std::vector<std::string> seats, std::optional<std::string> preferred_seat) {
-  auto branch_options = kit::EditorOptions::input("Branch name");
-  branch_options.height = ui::zpx(32);
-  auto branch = kit::TextEditor::make(cx, branch_options);
-  branch.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) {
-    e.set_text(defaults.branch, c);
-    e.set_text_size(ui::zpx(12), std::nullopt, c);
-  });
+  auto branch = ui::zoomed_input(cx, kit::EditorOptions::input("Branch name"), {.font_size = 12, .height = 32});
+  branch.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(defaults.branch, c); });
   // The preferred space when it is listed, else the first.
   std::optional<std::string> space;
   for (const auto& c : defaults.spaces)

@@ -71,12 +71,6 @@ PromptOptions due_date_prompt(std::shared_ptr<const api::ApiClient> client, std:
       .with_done(std::move(reload));
 }
 
-Submit rename_tab_submit(std::shared_ptr<const api::ApiClient> client, std::string tab) {
-  return [client, tab](std::string text) {
-    return patch<api::TabSummary>(*client, "/api/tabs/" + api::percent_encode(tab), json::Value::object({{"name", text}}));
-  };
-}
-
 Submit rename_dashboard_submit(std::shared_ptr<const api::ApiClient> client, std::string dashboard, std::function<void()> changed) {
   return [client, dashboard, changed](std::string text) {
     auto r = patch<api::Dashboard>(*client, "/api/dashboards/" + api::percent_encode(dashboard), json::Value::object({{"title", text}}));
@@ -84,19 +78,6 @@ Submit rename_dashboard_submit(std::shared_ptr<const api::ApiClient> client, std
     if (changed) changed();
     return r;
   };
-}
-
-PromptOptions rename_tab_prompt(std::shared_ptr<const api::ApiClient> client, std::string tab, std::string automatic_name,
-                                std::optional<std::string> own_name, WindowAction done) {
-  auto o = PromptOptions::make("Rename tab", rename_tab_submit(std::move(client), std::move(tab)))
-               .with_placeholder(gui::SharedString(std::move(automatic_name)))
-               .with_value(gui::SharedString(own_name.value_or("")))
-               .with_confirm_label("Rename")
-               .with_apply_now("Tab name not saved", {})
-               .with_select_all()
-               .with_done(std::move(done));
-  if (own_name) return std::move(o).with_clear_label("Restore");
-  return o;
 }
 
 PromptOptions rename_dashboard_prompt(std::shared_ptr<const api::ApiClient> client, std::string dashboard, std::string title,

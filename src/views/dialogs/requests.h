@@ -25,14 +25,11 @@ PromptOptions model_prompt(std::optional<std::string> current, std::string_view 
 PromptOptions due_date_prompt(std::shared_ptr<const api::ApiClient> client, std::string issue_id, std::optional<std::string> current,
                               WindowAction reload);
 
-// The renames; the text goes to the hub exactly as typed.
-Submit rename_tab_submit(std::shared_ptr<const api::ApiClient> client, std::string tab);
-// `changed` runs after the request, succeeded or not (the callers wake the "dashboards" topic).
+// The rename of a dashboard; the text goes to the hub exactly as typed (a tab's rename is the
+// workbench's). `changed` runs after the request, succeeded or not (the callers wake the "dashboards" topic).
 Submit rename_dashboard_submit(std::shared_ptr<const api::ApiClient> client, std::string dashboard, std::function<void()> changed);
 
-// The prompts around them.
-PromptOptions rename_tab_prompt(std::shared_ptr<const api::ApiClient> client, std::string tab, std::string automatic_name,
-                                std::optional<std::string> own_name, WindowAction done);
+// The prompt around it.
 PromptOptions rename_dashboard_prompt(std::shared_ptr<const api::ApiClient> client, std::string dashboard, std::string title,
                                       std::function<void()> changed, WindowAction done);
 

@@ -515,6 +515,15 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
                  .on_mouse_down_out([self](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
                    self.update(app, [](HomePage& me, gui::Context<HomePage>& c) { me.close_picker(c); });
                  })
+                 // Escape closes the picker before the page or the window sees it.
+                 .capture_key_down([self](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
+                   if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
+                   w.stop_propagation();
+                   self.update(app, [&w](HomePage& me, gui::Context<HomePage>& c) {
+                     me.close_picker(c);
+                     me.composer.read(c.app()).focus(w);  // the query field it held is gone
+                   });
+                 })
                  .child(gui::div().pt(rems(0.5f)).px_(rems(0.5f)).pb(rems(0.25f)).border_b(px(1)).border_color(p.menu_line)
                             .text_size(px(13 * zz)).child(gui::AnyElement(gui::AnyView(page.picker_query))))
                  .child(gui::div().id("home-picker-scroll").max_h(px(340 * zz)).overflow_y_scroll().child(std::move(list)));

@@ -1,4 +1,5 @@
 #include "views/hosts/page.h"
+#include "views/ui/zoomed_input.h"
 
 #include <algorithm>
 
@@ -176,7 +177,7 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
   const bool local = host.id == "local";
   auto weak = cx.weak_entity();
   if (!name_fields.count(key)) {
-    auto field = kit::TextEditor::make(cx.app(), kit::EditorOptions::input(gui::SharedString(own_name(host))));
+    auto field = ui::zoomed_input(cx.app(), kit::EditorOptions::input(gui::SharedString(own_name(host))), {.font_size = 14, .height = 32});
     field.update(cx, [&](kit::TextEditor& f, gui::Context<kit::TextEditor>& c) { f.set_text(profile::display_label(host), c); });
     // The host as last read, not as first drawn: a rename moves its label, and comparing against
     // the first one would drop a rename back to it.

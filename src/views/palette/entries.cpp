@@ -93,18 +93,20 @@ std::vector<PaletteEntry> build_entries(const PaletteData& d, bool new_tab, bool
       const char* studio_title;
       const char* icon;
       state::SavedPage page;
+      bool in_studio = true;  // studio mode has no agent list, review list or graph
     };
     const Page pages[] = {
         {"page:home", "Home", nullptr, "home", sv::Home{}},
         {"page:issues", "Issues", "Requests", "issues", sv::Issues{"active"}},
         {"page:shipping", "Shipping", "Progress", "pipeline", sv::Pipeline{}},
-        {"page:agents", "Agents", nullptr, "bot", sv::List{"agents"}},
-        {"page:pull-requests", "Pull requests", "Updates to review", "pull-request", sv::List{"pulls"}},
+        {"page:agents", "Agents", nullptr, "bot", sv::List{"agents"}, false},
+        {"page:pull-requests", "Pull requests", nullptr, "pull-request", sv::List{"pulls"}, false},
         {"page:documents", "Documents", nullptr, "document", sv::List{"documents"}},
-        {"page:graph", "Graph", nullptr, "graph", sv::Graph{}},
+        {"page:graph", "Graph", nullptr, "graph", sv::Graph{}, false},
         {"page:settings", "Settings", nullptr, "settings", sv::AppSettings{"general"}},
     };
     for (const auto& p : pages) {
+      if (studio && !p.in_studio) continue;
       std::string title = studio && p.studio_title ? p.studio_title : p.title;
       out.push_back(icon_entry(target::OpenInNewTab{p.page}, item_of(p.id, std::move(title), ItemKind::Action, now), p.icon));
     }

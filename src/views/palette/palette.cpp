@@ -1,4 +1,5 @@
 #include "views/chat/last_action_views.h"
+#include "views/ui/zoomed_input.h"
 #include "views/palette/palette.h"
 
 #include <chrono>
@@ -94,9 +95,8 @@ gui::Entity<Palette> Palette::make(PaletteData data, bool new_tab, gui::Window& 
   bool studio = state::app_mode::current() == state::AppMode::Studio;
   auto entries = build_entries(data, new_tab, studio);
   auto options = kit::EditorOptions::input(gui::SharedString(std::string(new_tab ? kNewTabPlaceholder : kNormalPlaceholder)));
-  options.font_size = zpx(15);
   options.frameless = true;
-  auto input = kit::TextEditor::make(cx, options);
+  auto input = ui::zoomed_input(cx, std::move(options), {.font_size = 15});
 
   std::optional<std::string> restored;
   bool restored_all = false;

@@ -1,6 +1,7 @@
 // The branch picker's state and actions: the first load, the search, the keys, choosing a row or
 // a base, the remote fetch, and the submit with its failure.
 #include "views/pickers/branch_picker.h"
+#include "views/ui/zoomed_input.h"
 
 #include "kit/root.h"
 #include "views/ui/common.h"
@@ -19,9 +20,7 @@ void close_holding_dialog(const std::optional<gui::WindowId>& id, kit::DialogId 
 }  // namespace
 
 gui::Entity<BranchPicker> BranchPicker::make(gui::App& cx, Options options) {
-  auto o = kit::EditorOptions::input("Search branches, or name a new one");
-  o.height = ui::zpx(36);
-  auto input = kit::TextEditor::make(cx, o);
+  auto input = ui::zoomed_input(cx, kit::EditorOptions::input("Search branches, or name a new one"), {.font_size = 14, .height = 36});
   auto picker = cx.new_entity<BranchPicker>([&](gui::Context<BranchPicker>&) { return BranchPicker(std::move(options), input); });
   picker.update(cx, [&](BranchPicker& me, gui::Context<BranchPicker>& c) {
     me.input_subscription_ = c.subscribe(input, [](BranchPicker& p, gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e,

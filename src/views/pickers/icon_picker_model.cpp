@@ -1,5 +1,6 @@
 // The icon picker's model: opening state, colour rules, the upload checks and the save flow.
 #include <cerrno>
+#include "views/ui/zoomed_input.h"
 #include <cstring>
 #include <fstream>
 
@@ -323,9 +324,7 @@ void Picker::finish(IconChange change, gui::Window& w, gui::Context<Picker>& cx)
 gui::Entity<Picker> inputs(Subject subject, OnPick on_pick, OnDone on_done, gui::Window& w, gui::App& cx) {
   Opening o = opening_state(subject);
   auto field = [&](const char* placeholder, float height) {
-    auto o = kit::EditorOptions::input(gui::SharedString(std::string(placeholder)));
-    o.height = menu_draw::zpx(height);
-    return kit::TextEditor::make(cx, o);
+    return ui::zoomed_input(cx, kit::EditorOptions::input(gui::SharedString(std::string(placeholder))), {.font_size = 14, .height = height});
   };
   auto color_input = field("#3b82f6", 28);
   if (o.color)

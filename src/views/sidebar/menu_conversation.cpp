@@ -9,6 +9,7 @@
 #include "views/sidebar/actions.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/queries.h"
+#include "views/workbench/dialogs.h"
 #include "views/workbench/menus.h"
 
 namespace sidebar {
@@ -95,12 +96,11 @@ Entries tab_section_entries(const api::TabSummary& tab, const api::PaneSummary& 
   };
   hooks.rename = [sidebar, tab](gui::Window& w, gui::App& cx) {
     sidebar.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) {
-      auto client = std::make_shared<const api::ApiClient>(s.client);
       gui::WeakEntity<Sidebar> weak = c.weak_entity();
-      dialogs::open_prompt(dialogs::rename_tab_prompt(client, tab.id, views::workbench::automatic_tab_name(tab).text, tab.name,
-                                                      [weak](gui::Window&, gui::App& a) {
-                                                        weak.update(a, [](Sidebar& me, gui::Context<Sidebar>& c2) { refresh_after_change(me, c2); });
-                                                      }),
+      dialogs::open_prompt(views::workbench::rename_tab_dialog(s.client, tab,
+                                                              [weak](gui::Window&, gui::App& a) {
+                                                                weak.update(a, [](Sidebar& me, gui::Context<Sidebar>& c2) { refresh_after_change(me, c2); });
+                                                              }),
                            w, c.app());
     });
   };

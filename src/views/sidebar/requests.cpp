@@ -5,6 +5,8 @@
 #include "gui/window.h"
 #include "kit/root.h"
 #include "state/changes.h"
+#include "views/sidebar/queries.h"
+#include "views/workbench/workbench.h"
 
 namespace sidebar {
 
@@ -94,16 +96,10 @@ std::optional<Confirmation> close_terminal_confirmation(const api::FreeTerminal&
                       "Close terminal"};
 }
 
-HubJob close_tab_job(std::string tab_id, std::string label, std::optional<gui::Sender<state::ClosedEntry>> closed) {
-  return [tab_id = std::move(tab_id), label = std::move(label), closed = std::move(closed)](const api::ApiClient& client)
-             -> api::Result<void> {
-    auto answer = client.delete_tab(tab_id);
-    if (!answer) return answer.take_error();
-    // Only an answer that names the closed tab's space can bring the tab back later.
-    const json::Value* handle = *answer && answer->value().is_object() ? answer->value().find("closed") : nullptr;
-    const json::Value* space = handle && handle->is_object() ? handle->find("spaceId") : nullptr;
-    if (space && space->is_string() && closed) (void)closed->send(state::closed::Tab{label, *handle});
-    return {};
+HubJob close_tab_job(std::string tab_id, std::string label, std::string space, std::optional<gui::Sender<state::ClosedEntry>> closed) {
+  return [tab_id = std::move(tab_id), label = std::move(label), space = std::move(space), closed = std::move(closed)](
+             const api::ApiClient& client) -> api::Result<void> {
+    return views::workbench::close_tab_request(client, tab_id, label, closed, space);
   };
 }
 
@@ -118,7 +114,14 @@ HubJob close_terminal_job(std::string id, std::string label, std::string folder,
 }
 
 void close_tab(Sidebar& s, const api::TabSummary& tab, gui::Window& w, gui::Context<Sidebar>& cx) {
-  confirm_then_send(s, close_tab_confirmation(tab), close_tab_job(tab.id, tab.label, s.hooks.closed_entries), w, cx);
+  // The row's space: a tab record may leave it out, and a closed tab reopens only into its space.
+  std::string space = tab.space_id;
+  if (space.empty())
+    for_each_space(s, [&](const api::SpaceSummary& sp) {
+      for (const auto& t : sp.tabs)
+        if (space.empty() && t.id == tab.id) space = sp.id;
+    });
+  confirm_then_send(s, close_tab_confirmation(tab), close_tab_job(tab.id, tab.label, std::move(space), s.hooks.closed_entries), w, cx);
 }
 
 void close_pane(Sidebar& s, const std::string& tab_id, const api::PaneSummary& pane, gui::Window& w, gui::Context<Sidebar>& cx) {

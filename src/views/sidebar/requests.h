@@ -32,9 +32,9 @@ std::optional<Confirmation> close_pane_confirmation(const api::PaneSummary& pane
 std::optional<Confirmation> restart_confirmation(const api::ConversationSummary& conversation);
 std::optional<Confirmation> close_terminal_confirmation(const api::FreeTerminal& terminal);
 
-// Closes the tab; when the hub answers with the closed tab's handle ({"closed": {"spaceId": text,
-// …}}), the tab is remembered for reopening.
-HubJob close_tab_job(std::string tab_id, std::string label, std::optional<gui::Sender<state::ClosedEntry>> closed);
+// Closes the tab; when the hub answers with the closed tab's handle ({"closed": {…}}), the tab is
+// remembered for reopening, under `space` where the handle names none.
+HubJob close_tab_job(std::string tab_id, std::string label, std::string space, std::optional<gui::Sender<state::ClosedEntry>> closed);
 HubJob close_terminal_job(std::string id, std::string label, std::string folder,
                           std::optional<gui::Sender<state::ClosedEntry>> closed);
 

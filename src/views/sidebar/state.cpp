@@ -7,6 +7,7 @@
 #include "remote/connection.h"
 #include "state/changes.h"
 #include "state/keyed_file.h"
+#include "state/notices/sounds_store.h"
 #include "base/state_files.h"
 #include "views/hosts/profile.h"
 #include "views/sidebar/feeds.h"
@@ -107,6 +108,7 @@ gui::Entity<Sidebar> Sidebar::make(gui::App& app, api::ApiClient client, std::op
 
     s.folds = state::KeyedFile::open(cx.app(), s.files.sections);
     s.folds_seen = cx.observe_global<state::KeyedFiles>([](Sidebar&, gui::Context<Sidebar>& c) { c.notify(); });
+    s.sounds_seen = cx.observe_global<sounds::Sounds>([](Sidebar&, gui::Context<Sidebar>& c) { c.notify(); });
 
     s.inbox_watch = watch_inbox(cx);
     const auto& feeds = feed_configs();

@@ -243,6 +243,7 @@ struct HoverTracking {
   std::string key;                        // the row of every phase but Idle
   std::optional<gui::Instant> last_close;  // when a card last closed
   gui::Task<void> timer;                   // replacing it cancels the one before
+  std::optional<gui::WindowId> window;     // where the row was entered: the card's tooltip place
 };
 
 // The agent card beside a hovered row.
@@ -376,6 +377,7 @@ class Sidebar {
   std::optional<std::string> settings_row_highlight;  // the setting the settings page should show
   std::shared_ptr<state::KeyedFile> folds;  // sections.json: section key -> open
   gui::Subscription folds_seen;                // redraws when another view changes a fold
+  gui::Subscription sounds_seen;               // redraws the mute button when the settings change it
   std::shared_ptr<struct FrameCells> frame_cells;
   gui::WeakEntity<Sidebar> self;  // set by the render, for row handlers built outside it  // scroll handles and painted bounds
 

@@ -264,6 +264,7 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
   // While a menu is open, or the pointer rests on an agent's glyph (whose own card wins), no card
   // shows, as no tooltip does; nor while a row is dragged over the tree.
   if (due_hover_key(s) != key || ui::menu_open() || ui::glyph_hovered() || s.drag) return;
+  if (!hover_card_shows(s, cx.app())) return;
   if (s.agent_card.shown_key != key) {
     s.agent_card.shown_key = key;
     s.agent_card.scroll_offset = 0;

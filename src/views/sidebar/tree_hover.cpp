@@ -1,10 +1,15 @@
 #include "views/sidebar/tree_hover.h"
 
+#include "gui/tooltip_slot.h"
+
 namespace sidebar {
 
 using Phase = HoverTracking::Phase;
 
 namespace {
+
+// The card's owner of the window's tooltip place (a div uses its key; this is no div's).
+constexpr std::uint64_t kCardSlot = 0x5349444543415244ull;
 
 void start_timer(Sidebar& s, std::string key, bool hide, gui::Context<Sidebar>& cx) {
   s.hover.timer = cx.spawn([key = std::move(key), hide](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
@@ -36,10 +41,16 @@ std::optional<std::string> due_hover_key(const Sidebar& s) {
   return std::nullopt;
 }
 
-void hover_preview_changed(Sidebar& s, const std::string& key, bool entered, gui::Window&, gui::Context<Sidebar>& cx) {
+bool hover_card_shows(const Sidebar& s, gui::App& cx) {
+  return !s.hover.window || gui::tooltip_slot::shows(cx, *s.hover.window, kCardSlot);
+}
+
+void hover_preview_changed(Sidebar& s, const std::string& key, bool entered, gui::Window& w, gui::Context<Sidebar>& cx) {
   std::optional<std::string> before = due_hover_key(s);
   HoverTracking& h = s.hover;
   if (entered) {
+    if (h.window && *h.window != w.id() && due_hover_key(s)) gui::tooltip_slot::release(cx.app(), *h.window, kCardSlot);
+    h.window = w.id();
     bool same = h.key == key;
     if ((h.phase == Phase::Showing || h.phase == Phase::Pending) && same) {
       // Already on its way or shown.
@@ -69,6 +80,11 @@ void hover_preview_changed(Sidebar& s, const std::string& key, bool entered, gui
 void sync_hover_preview(Sidebar& s, const std::optional<std::string>& before, gui::Context<Sidebar>& cx) {
   std::optional<std::string> now = due_hover_key(s);
   if (before == now) return;
+  if (s.hover.window) {
+    // A card coming up hides the tooltip shown before it; going, it gives the place back.
+    if (!now) gui::tooltip_slot::release(cx.app(), *s.hover.window, kCardSlot);
+    else if (!before) gui::tooltip_slot::take(cx.app(), *s.hover.window, kCardSlot);
+  }
   if (!now) {
     s.agent_card.shown_key.reset();
     s.agent_card.scroll_offset = 0;
@@ -83,6 +99,7 @@ void close_hover_preview(Sidebar& s, gui::Context<Sidebar>& cx) {
   s.hover.key.clear();
   s.hover.last_close = cx.app().now();
   if (was_due) {
+    if (s.hover.window) gui::tooltip_slot::release(cx.app(), *s.hover.window, kCardSlot);
     s.agent_card.shown_key.reset();
     s.agent_card.scroll_offset = 0;
     cx.notify();

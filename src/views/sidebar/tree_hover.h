@@ -25,6 +25,9 @@ void sync_hover_preview(Sidebar& sidebar, const std::optional<std::string>& befo
 
 // The row whose card is due (Showing or Leaving), if any.
 std::optional<std::string> due_hover_key(const Sidebar& sidebar);
+// Whether the due card may draw in this frame: it holds the window's one tooltip place, which a
+// tooltip shown after it takes over.
+bool hover_card_shows(const Sidebar& sidebar, gui::App& cx);
 
 // Adds the hover listeners of an agent row: entering and leaving, and a release of any button
 // that closes the card.

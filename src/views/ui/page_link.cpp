@@ -104,7 +104,7 @@ PageGhost PageGhost::from_drag(const PageDrag& drag, bool studio) {
 
 gui::AnyElement PageGhost::render(gui::Window&, gui::Context<PageGhost>&) {
   const auto& p = ui::pal();
-  return gui::div().flex().flex_row().items_center().h(ui::zpx(28)).px_(gui::rems(0.5f)).rounded(ui::zpx(6)).border_1()
+  return gui::div().id("page-ghost").flex().flex_row().items_center().h(ui::zpx(28)).px_(gui::rems(0.5f)).rounded(ui::zpx(6)).border_1()
       .border_color(p.menu_line).bg(p.menu).text_size(ui::zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg_muted)
       .child(label);
 }

@@ -118,21 +118,14 @@ std::string rename_tab_description(const api::TabSummary& tab) {
 }
 
 void rename_tab(const Workbench& me, const api::TabSummary& tab, gui::Window& w, gui::Context<Workbench>& cx) {
-  auto prompt = dialogs::PromptOptions::make("Rename tab", rename_submit(me.api_client(), "/api/tabs/" + api::percent_encode(tab.id),
-                                                                          "Tab name not saved"))
-                    .with_placeholder(gui::SharedString(automatic_tab_name(tab).text))
-                    .with_value(gui::SharedString(tab.name.value_or("")))
-                    .with_confirm_label("Rename")
-                    .with_hint(gui::SharedString(rename_tab_description(tab)))
-                    // The new label shows once the tabs are read again, here and in the sidebar.
-                    .with_done([weak = cx.weak_entity()](gui::Window&, gui::App& a) {
-                      weak.update(a, [](Workbench& wb, gui::Context<Workbench>& c) {
-                        wb.wake_tabs();
-                        c.emit(WorkbenchEvent{event::Changed{}});
-                      });
-                    });
-  if (tab.name) prompt.clear_label = gui::SharedString("Restore");
-  dialogs::open_prompt(std::move(prompt), w, cx.app());
+  // The new label shows once the tabs are read again, here and in the sidebar.
+  auto done = [weak = cx.weak_entity()](gui::Window&, gui::App& a) {
+    weak.update(a, [](Workbench& wb, gui::Context<Workbench>& c) {
+      wb.wake_tabs();
+      c.emit(WorkbenchEvent{event::Changed{}});
+    });
+  };
+  dialogs::open_prompt(rename_tab_dialog(me.api_client(), tab, std::move(done)), w, cx.app());
 }
 
 std::vector<kit::MenuItem> new_menu_entries(const Workbench& me, gui::WeakEntity<Workbench> self) {
