@@ -93,7 +93,7 @@ TEST_F(RestartTest, TheContextPanelKeepsItsTabAndItsLibraryScope) {
   start(kOnWebAgent);
   if (!shown("panel-tab-codebase")) click("context-toggle");
   click("library-scope");
-  click("menu-item-library-scope-workspace");
+  click("menu-row-This workspace");
   click("panel-tab-codebase");
   ASSERT_TRUE(shown("codebase-body"));
   stop();

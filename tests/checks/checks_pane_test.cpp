@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
@@ -24,6 +25,12 @@ corvex::test::HubProcess& hub() {
   return *process;
 }
 
+// The demo itself, whose writes change what it answers.
+corvex::test::HubProcess& demo_hub() {
+  static auto* process = new corvex::test::HubProcess({"--demo"});
+  return *process;
+}
+
 bool has(const std::string& hay, const std::string& needle) { return hay.find(no_spaces(needle)) != std::string::npos; }
 
 class ChecksPaneTest : public ::testing::Test {
@@ -44,12 +51,12 @@ class ChecksPaneTest : public ::testing::Test {
     w.reset();
     t.run_until_parked();
   }
-  void open(std::uint32_t number = 39) {
+  void open(std::uint32_t number = 39, corvex::test::HubProcess& server = hub()) {
     corvex::remote::Host h;
-    h.id = hub().server_id();
+    h.id = server.server_id();
     h.name = "Studio";
-    h.urls = {hub().url()};
-    h.token = hub().token();
+    h.urls = {server.url()};
+    h.token = server.token();
     pane = ChecksPane::make(t.app(), api::ApiClient(corvex::remote::Connection::create(h)), "s-web", number);
     auto root = kit::Root::make(t.app(), gui::AnyView(*pane));
     // Short enough that the run page's list scrolls.
@@ -82,9 +89,9 @@ class ChecksPaneTest : public ::testing::Test {
     }
   }
   const ChecksPane& me() { return pane->read(t.app()); }
-  static std::size_t count(const std::string& method, const std::string& path) {
+  static std::size_t count(const std::string& method, const std::string& path, corvex::test::HubProcess& server = hub()) {
     std::size_t n = 0;
-    const json::Value log = hub().requests();
+    const json::Value log = server.requests();
     for (const json::Value& e : log.as_array())
       if (e.find("method")->as_string() == method && e.find("path")->as_string() == path) ++n;
     return n;
@@ -247,6 +254,39 @@ TEST_F(ChecksPaneTest, ReRunSendsOneRequestAndReloads) {
   hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed", "status": 204})");
   click("pr-checks-rerun");
   EXPECT_FALSE(shown("pr-checks-rerun-error"));
+}
+
+// Against the demo hub: after the click the failed job waits in the queue (the tree's row says so
+// and the button is gone while the run is under way), and a later reload finds it running.
+TEST_F(ChecksPaneTest, AReRunShowsTheFailedJobQueuedThenRunning) {
+  using api::CheckRunState;
+  ASSERT_TRUE(demo_hub().started());
+  demo_hub().reset();
+  open(39, demo_hub());
+  settle();
+  auto job_state = [&](std::uint64_t id) {
+    const api::ChecksView* view = me().checks.loaded();
+    for (const auto& run : view ? view->runs : std::vector<api::CheckWorkflowRun>{})
+      for (const auto& job : run.jobs)
+        if (job.id == id) return std::optional<CheckRunState>(job.state);
+    return std::optional<CheckRunState>();
+  };
+  auto wait_for = [&](std::uint64_t id, CheckRunState state) {
+    for (int i = 0; i < 100 && job_state(id) != state; ++i) {
+      std::this_thread::sleep_for(10ms);
+      settle();
+    }
+    return job_state(id) == state;
+  };
+  ASSERT_TRUE(wait_for(9102, CheckRunState::Failed));
+  click("pr-checks-rerun");
+  EXPECT_EQ(count("POST", "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed", demo_hub()), 1u);
+  ASSERT_TRUE(wait_for(9102, CheckRunState::Queued));
+  EXPECT_EQ(job_state(9101), CheckRunState::Passed) << "a passed job is not run again";
+  EXPECT_FALSE(shown("pr-checks-rerun"));
+  std::this_thread::sleep_for(1100ms);
+  tick();
+  EXPECT_TRUE(wait_for(9102, CheckRunState::Running));
 }
 
 TEST_F(ChecksPaneTest, AFailedFirstLoadShowsItsErrorAndIsRetriedAfterAMinute) {

@@ -135,6 +135,26 @@ TEST_F(PipelinePageTest, SortsTheWorkspacesIssuesIntoTheFourColumns) {
   EXPECT_EQ(requests.size(), 2u) << "the label opens the browser, not the issue";
 }
 
+// The card titles and column titles grow with the interface zoom like the rest of the page.
+TEST_F(PipelinePageTest, TitlesGrowWithTheZoom) {
+  open();
+  settle();
+  ASSERT_TRUE(shown("pipeline-issue-i-1"));
+  auto heights = [&](std::uint32_t zoom) {
+    state::zoom::set(zoom);
+    theme::set_zoom_percent(zoom);
+    page->update(t.app(), [](PipelinePage&, gui::Context<PipelinePage>& c) { c.notify(); });
+    settle();
+    return std::pair{w->bounds_of("pipeline-issue-i-1")->size.height.value, w->bounds_of("pipeline-batch-b-web-12")->size.height.value};
+  };
+  const auto normal = heights(100);
+  const auto large = heights(150);
+  state::zoom::set(100);
+  theme::set_zoom_percent(100);
+  EXPECT_NEAR(large.first, normal.first * 1.5f, 1.5f);
+  EXPECT_NEAR(large.second, normal.second * 1.5f, 3.f);
+}
+
 TEST_F(PipelinePageTest, AnUnchangedReloadDoesNotRedrawAndStalePicksAreDropped) {
   open();
   settle();

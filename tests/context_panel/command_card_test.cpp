@@ -24,7 +24,14 @@ TEST(CommandCard, NamesTheTargetOnceItIsLookedUp) {
   p.settle();
   EXPECT_NE(p.text_of("corvex-sentence").find("Fixtheloginredirect"), std::string::npos) << p.text_of("corvex-sentence");
   EXPECT_EQ(p.requests("/api/tabs/").size(), 1u);  // redraws ask no more
-  EXPECT_TRUE(p.shows("last-action-show-command"));
+  // "Show command" opens the last action's own dialog with the whole command.
+  p.f->w->simulate_click("last-action-show-command");
+  p.f->redraw();
+  EXPECT_TRUE(p.shows("last-action-full"));
+  EXPECT_NE(p.text_of("last-action-full").find("corvexsendt-web-2"), std::string::npos) << p.text_of("last-action-full");
+  p.f->w->simulate_click("last-action-close");
+  p.f->redraw();
+  EXPECT_FALSE(p.shows("last-action-full"));
   // The quote starts folded; a click unfolds it and is written at once.
   EXPECT_TRUE(p.shows("corvex-quote"));
   EXPECT_FALSE(p.shows("corvex-quote-text"));

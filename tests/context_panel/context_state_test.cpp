@@ -152,18 +152,31 @@ TEST(FileMatches, RankedCappedAndTiesInByteOrder) {
   EXPECT_EQ(full_path("/r", "s/m.c"), "/r/s/m.c");
 }
 
-TEST(PullRequests, PrimaryAndLabel) {
+TEST(PullRequests, StateFromTheFeedAndLabel) {
   auto badge = [](std::uint32_t n, std::string state, std::string url = "") {
     if (url.empty()) url = "https://github.com/o/r/pull/" + std::to_string(n);
     return api::PullRequestBadge{n, url, std::move(state), false};
   };
-  auto p = primary_pull_request({badge(5, "MERGED"), badge(7, "OPEN"), badge(9, "CLOSED"), badge(8, "OPEN")});
-  EXPECT_EQ(p->primary.number, 8u);
-  EXPECT_EQ(p->others, 3u);
-  auto same = primary_pull_request({badge(1, "OPEN", "u"), badge(2, "MERGED", "u")});
-  EXPECT_EQ(same->primary.number, 2u);  // the same url: the last counts
-  EXPECT_EQ(same->others, 0u);
-  EXPECT_FALSE(primary_pull_request({}));
+  auto listed = [](std::uint32_t n, api::PullRequestStatus status) {
+    api::PullRequestSummary s;
+    s.number = n;
+    s.url = "https://github.com/o/r/pull/" + std::to_string(n);
+    s.status = status;
+    return s;
+  };
+  api::ConversationSummary with, without;
+  with.id = "c1";
+  with.pull_requests = {{"https://github.com/o/r/pull/5", 5}, {"https://github.com/o/r/pull/7", 7}, {"https://github.com/o/r/pull/9", 9}};
+  without.id = "c2";
+  api::PullRequestGroup group;
+  group.pull_requests = {listed(5, api::PullRequestStatus::Merged), listed(7, api::PullRequestStatus::Draft)};
+  std::vector<api::PullRequestGroup> feed = {group};
+  auto table = conversation_pull_requests({with, without}, &feed);
+  ASSERT_EQ(table.size(), 1u);  // no entry for the conversation without any
+  EXPECT_EQ(table.at("c1"), (std::vector<api::PullRequestBadge>{
+                                badge(5, "MERGED"), {7, "https://github.com/o/r/pull/7", "OPEN", true}, badge(9, "")}));
+  // Before the feed has loaded the state is unknown, not open.
+  EXPECT_EQ(conversation_pull_requests({with}, nullptr).at("c1")[0].state, "");
   auto lab = badge(3, "OPEN", "https://gitlab.com/o/r/-/merge_requests/3");
   EXPECT_EQ(pull_request_label({lab}, false), "MR");
   EXPECT_EQ(pull_request_label({lab, badge(1, "OPEN")}, false), "PRs/MRs");

@@ -1,6 +1,7 @@
 // The details variant: properties, steps, written files, and the folds kept in details.json.
 #include "panel_fixture.h"
 #include "state/context_panel/details_prefs.h"
+#include "state/lookups.h"
 
 namespace {
 
@@ -44,6 +45,27 @@ TEST(ContextDetails, PropertiesAndStepGroups) {
   queued.ended = true;
   p.focus(queued);
   EXPECT_EQ(p.text_of("details-status"), "Ended");
+}
+
+// The Space chip draws the icon the user gave the space (here its letter), else its kind's icon.
+TEST(ContextDetails, TheSpaceChipShowsTheSpacesOwnIcon) {
+  PanelFixture p({.details_mode = true});
+  p.focus(agent());
+  EXPECT_EQ(p.text_of("details-space"), "api");
+  api::IconAppearance letter;
+  letter.draw = api::IconLetter{};
+  letter.source = api::IconSource::Custom;
+  entity_icon::SpaceIconEntry entry;
+  entry.appearance = letter;
+  entry.name = "api";
+  entity_icon::cache_icons({{"s-api", entry}});
+  p.f->redraw();
+  EXPECT_EQ(p.text_of("details-space"), "Aapi");
+  auto brain = agent();
+  brain.space_kind = api::SpaceKind::Brain;  // a brain is always drawn as the brain
+  p.focus(brain);
+  EXPECT_EQ(p.text_of("details-space"), "api");
+  entity_icon::cache_icons({});
 }
 
 TEST(ContextDetails, FoldsAreWrittenAtOnceAndSharedByBothPanels) {

@@ -5,6 +5,8 @@
 #include "views/library/item_row.h"
 #include "views/library/search.h"
 #include "views/ui/common.h"
+#include "state/shell_prefs.h"
+#include "theme/palette.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ TEST(ContextLibrary, LoadsTheAgentsLibraryAndReloadsForAnotherScope) {
 
   p.f->w->simulate_click("library-scope");
   p.f->redraw();
-  p.f->w->simulate_click("menu-item-library-scope-space");
+  p.f->w->simulate_click("menu-row-This space");
   p.f->redraw();
   auto listed = [&] {
     auto r = p.requests("/api/conversations");
@@ -52,6 +54,30 @@ TEST(ContextLibrary, LoadsTheAgentsLibraryAndReloadsForAnotherScope) {
   p.settle();
   EXPECT_EQ(listed().size(), 3u);
   EXPECT_EQ(p.events.size(), 1u);
+}
+
+// At 150 % the scope menu's rows are half as high again as at 100 %, as the panel around them.
+TEST(ContextLibrary, TheScopeMenuGrowsWithTheZoom) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  auto row_height = [&](int zoom) {
+    state::zoom::set(zoom);
+    theme::set_zoom_percent(zoom);
+    p.update([](auto&, auto& c) { c.notify(); });
+    p.f->w->simulate_click("library-scope");
+    p.f->redraw();
+    float h = p.f->bounds("menu-row-This agent").size.height.value;
+    p.f->w->simulate_keystrokes("escape");
+    p.f->redraw();
+    return h;
+  };
+  const float normal = row_height(100);
+  const float large = row_height(150);
+  state::zoom::set(100);
+  theme::set_zoom_percent(100);
+  EXPECT_GT(normal, 0.f);
+  EXPECT_NEAR(large, normal * 1.5f, 1.f);
 }
 
 TEST(ContextLibrary, TheSavedScope) {

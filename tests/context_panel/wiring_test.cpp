@@ -4,6 +4,7 @@
 #include "views/context_panel/app_link.h"
 #include "views/context_panel/panel.h"
 #include "views/app/window_frame.h"
+#include "json/json.h"
 
 namespace {
 
@@ -57,6 +58,68 @@ TEST_F(ContextWiring, APanelEventOpensItsPageAndATabChangeIsKeptInTheLayout) {
   settle();
   EXPECT_EQ(root().frame.read(t_.app()).layout.agent_panel_tab, std::optional<std::string>("codebase"));
   EXPECT_EQ(root().page.kind(), app::PageKind::Editor);
+}
+
+// The user clicks the Codebase tab's filter field and types: the field holds the text and the tree
+// narrows to the matches, the keys landing in the field and nowhere else.
+TEST_F(ContextWiring, TypingInTheFilterFieldNarrowsTheFiles) {
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
+  settle();
+  window_->draw();
+  if (!window_->bounds_of("panel-tab-codebase")) click("context-toggle");
+  click("panel-tab-codebase");
+  click("codebase-src");
+  ASSERT_TRUE(window_->bounds_of("codebase-README.md"));
+  click("codebase-filter");
+  const auto& input = *page_panel().filter_input;
+  EXPECT_TRUE(input.read(t_.app()).focus_handle().is_focused(window_->window()));
+  window_->simulate_input("rate");
+  settle();
+  window_->draw();
+  EXPECT_EQ(input.read(t_.app()).text(), "rate");
+  EXPECT_EQ(page_panel().codebase_filter, "rate");
+  EXPECT_TRUE(window_->bounds_of("codebase-src/middleware/rate_limit.ts"));
+  EXPECT_FALSE(window_->bounds_of("codebase-README.md"));
+}
+
+// The agent opened the demo's draft #12 and its merged #35 (the hub says so before the start): the
+// details show each as its own chip in the state the pull-request feed gives, and a chip opens its
+// own pull request.
+class ContextPullRequests : public ContextWiring {
+ protected:
+  const std::string draft = "https://example.com/demo/web/pull/12", merged = "https://example.com/demo/web/pull/35";
+  void SetUp() override {
+    RootTest::SetUp();
+    auto answer = connection_->request("GET", "/api/conversations", std::nullopt, std::nullopt);
+    ASSERT_TRUE(answer);
+    auto list = json::from_text<std::vector<api::ConversationSummary>>(answer->body);
+    ASSERT_TRUE(list);
+    for (auto& c : *list)
+      if (c.id == "c-rate") c.pull_requests = {{draft, 12}, {merged, 35}};
+    route(R"({"method":"GET","path":"/api/conversations","body":)" + json::to_text(*list) + "}");
+    open(R"({"workspace": "w-demo", "pages": {}})");
+  }
+};
+
+TEST_F(ContextPullRequests, EachChipShowsItsStateFromTheFeedAndOpensItsPullRequest) {
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
+  auto known = [&] {
+    const auto& pane = details_panel().pane;
+    return pane && pane->pull_requests.size() == 2 && pane->pull_requests[1].state == "MERGED";
+  };
+  for (int i = 0; i < 200 && !known(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  ASSERT_TRUE(details_panel().pane);
+  const auto& pulls = details_panel().pane->pull_requests;
+  ASSERT_EQ(pulls.size(), 2u);
+  EXPECT_TRUE(pulls[0].is_draft);
+  EXPECT_EQ(pulls[1].state, "MERGED");
+  window_->draw();
+  EXPECT_TRUE(window_->bounds_of("prs-details-" + draft));
+  click("prs-details-" + merged);
+  EXPECT_EQ(location(), PageLocation(page::PullRequest{"s-api", 35}));
 }
 
 }  // namespace

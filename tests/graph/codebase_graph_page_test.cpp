@@ -11,6 +11,7 @@
 #include "gui/test_platform.h"
 #include "gui/window.h"
 #include "remote/connection.h"
+#include "state/shell_prefs.h"
 #include "views/graph/codebase_graph_view.h"
 
 namespace {
@@ -147,6 +148,19 @@ TEST_F(CodebaseGraphPage, TheHeaderSwitchesModesAndTheCrumbsLeadBack) {
   EXPECT_NE(t.find("Layersbydependency,foundfromtheimports"), std::string::npos);
   EXPECT_NE(t.find("linksclosea"), std::string::npos);
   EXPECT_NE(t.find("Doubleclickapackagetoseeitsmodules"), std::string::npos);
+}
+
+// The treemap's legend grows with the interface zoom: at 150 % its row is half as high again.
+TEST_F(CodebaseGraphPage, TheLegendGrowsWithTheZoom) {
+  serve(kFiles);
+  Page p;
+  ASSERT_TRUE(p.has("codebase-footer"));
+  const float normal = p.window->bounds_of("codebase-footer")->size.height.value;
+  state::zoom::set(150);
+  p.act([](CodebaseGraphView&, gui::Context<CodebaseGraphView>& c) { c.notify(); });
+  const float large = p.window->bounds_of("codebase-footer")->size.height.value;
+  state::zoom::set(100);
+  EXPECT_FLOAT_EQ(large, normal * 1.5f);
 }
 
 TEST_F(CodebaseGraphPage, SidePanelsShowWhatImportsAndWhatIsImported) {

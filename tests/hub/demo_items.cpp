@@ -127,6 +127,58 @@ double position_before(const json& list, const std::string& workspace, const jso
   return below == -1e300 ? target - 1 : (below + target) / 2;
 }
 
+// A re-run's jobs wait this long in the queue before they start, as on a forge.
+constexpr std::int64_t kQueuedMs = 1000;
+constexpr const char* kRunningAt = "demoRunningAt";
+
+bool failed_state(const json& x) {
+  const std::string state = x.value("state", "");
+  return state == "failed" || state == "cancelled";
+}
+
+// The run's failed and cancelled jobs go back to the queue with their steps; the run with them.
+bool rerun_failed_jobs(json& run, std::int64_t now) {
+  bool any = false;
+  for (auto& job : run["jobs"]) {
+    if (!failed_state(job)) continue;
+    any = true;
+    job["state"] = "queued";
+    job.erase("startedAt");
+    job.erase("completedAt");
+    for (auto& step : job["steps"]) {
+      step["state"] = "queued";
+      step.erase("startedAt");
+      step.erase("completedAt");
+    }
+  }
+  if (!any && !failed_state(run)) return false;
+  run["state"] = "queued";
+  run["attempt"] = run.value("attempt", 1) + 1;
+  run["updatedAt"] = now;
+  run[kRunningAt] = now + kQueuedMs;
+  return true;
+}
+
+// Once its wait is over a queued run is running: its queued jobs start on their first step.
+void start_rerun_jobs(json& view, std::int64_t now) {
+  for (auto& run : view["runs"]) {
+    if (!run.contains(kRunningAt) || run[kRunningAt].get<std::int64_t>() > now) continue;
+    const std::int64_t at = run[kRunningAt].get<std::int64_t>();
+    run.erase(kRunningAt);
+    run["state"] = "running";
+    run["updatedAt"] = at;
+    for (auto& job : run["jobs"]) {
+      if (job.value("state", "") != "queued") continue;
+      job["state"] = "running";
+      job["startedAt"] = at;
+      if (!job["steps"].empty()) {
+        job["steps"][0]["state"] = "running";
+        job["steps"][0]["startedAt"] = at;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void add_item_routes(Routes& r) {
@@ -602,8 +654,24 @@ void add_item_routes(Routes& r) {
     if (!c.m.spaces.count(k.param("id"))) return Out::error(404, "no space " + k.param("id"));
     return Out::none();
   });
+  add(r, "GET", "/api/spaces/{id}/pull-requests/{number}/checks", [](C& c, const Call& k) {
+    auto it = c.m.checks.find(k.param("id") + "/" + k.param("number"));
+    if (it == c.m.checks.end()) return Out{0, json(), {}, {}};  // the route files answer
+    start_rerun_jobs(it->second, now_ms());
+    json view = it->second;
+    for (auto& run : view["runs"]) run.erase(kRunningAt);
+    return Out::of(std::move(view));
+  });
   add(r, "POST", "/api/spaces/{id}/pull-requests/{number}/checks/runs/{run}/rerun-failed", [](C& c, const Call& k) {
     if (!c.m.spaces.count(k.param("id"))) return Out::error(404, "no space " + k.param("id"));
+    auto it = c.m.checks.find(k.param("id") + "/" + k.param("number"));
+    if (it != c.m.checks.end()) {
+      json* run = nullptr;
+      for (auto& x : it->second["runs"])
+        if (std::to_string(x.value("id", std::uint64_t{0})) == k.param("run")) run = &x;
+      if (!run) return Out::error(404, "no run " + k.param("run"));
+      if (!rerun_failed_jobs(*run, now_ms())) return Out::error(409, "the run has no failed jobs");
+    }
     Out o = Out::none();
     o.events.push_back({"/api/events", {{"type", "pull-requests"}}});
     return o;

@@ -474,6 +474,15 @@ void load(Model& m, const DataSource& data) {
     m.pulls[ws] = array_or_empty(data.get("/api/pull-requests" + q));
   }
   m.pulls[""] = array_or_empty(data.get("/api/pull-requests"));
+  // The checks of every listed pull request, so that a re-run can change them.
+  for (const auto& g : m.pulls[""]) {
+    const std::string space = g.value("spaceId", "");
+    for (const auto& pr : g.value("pullRequests", json::array())) {
+      const std::string number = std::to_string(pr.value("number", 0));
+      if (auto v = data.get("/api/spaces/" + percent_encode(space) + "/pull-requests/" + number + "/checks"); v && v->is_object())
+        m.checks[space + "/" + number] = *v;
+    }
+  }
   m.conversations = array_or_empty(data.get("/api/conversations"));
   m.archived = array_or_empty(data.get("/api/conversations?archived=1"));
   for (const auto* list : {&m.conversations, &m.archived})

@@ -198,6 +198,20 @@ TEST_F(IssuesPageTest, TheFilterRowFollowsTheConditionsAndTheEdit) {
   EXPECT_EQ(views_test::without_spaces(text("issues-filter")), "Filter");
 }
 
+// The strip counts what the list shows as rows of its own: a sub-issue listed under its parent is
+// one of the parent's rows. A due date says that it is one.
+TEST_F(IssuesPageTest, TheViewCountsLeaveOutSubIssuesUnderTheirParentAndTheDueDateSaysSo) {
+  auto parent = issue("i-1", api::IssueStatus::InProgress);
+  auto sub = issue("i-2", api::IssueStatus::Todo);
+  sub.parent_id = "i-1";
+  auto other = issue("i-3", api::IssueStatus::Todo);
+  other.due_date = "2026-12-30";
+  hand({parent, sub, other});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.show_view("active", c); });
+  EXPECT_EQ(text("issues-view-active"), "Active2");
+  EXPECT_EQ(text("issue-due-status:todo/i-3"), "DueDec30");
+}
+
 TEST_F(IssuesPageTest, EmptyStatesSayWhyAndOfferTheNextStep) {
   struct Case {
     const char* view;

@@ -166,18 +166,9 @@ TEST(PullRequestGroup, ListingAndRefreshAnswers) {
   ASSERT_TRUE(groups.ok());
   ASSERT_EQ(groups->size(), 2u);
   EXPECT_EQ((*groups)[1].forge, Forge::GitLab);
-  auto parsed = json::parse(listing);
-  ASSERT_TRUE(parsed.ok());
-  auto refreshed = PullRequestGroup::list_from_value(*parsed);
-  ASSERT_TRUE(refreshed.ok());
-  EXPECT_EQ(*refreshed, *groups);
-
-  auto empty = PullRequestGroup::list_from_value(json::Value::array());
-  ASSERT_TRUE(empty.ok());
-  EXPECT_TRUE(empty->empty());
-  auto object = PullRequestGroup::list_from_value(json::Value::object());
+  auto object = PullRequestGroup::list_from_json("{}");
   ASSERT_FALSE(object.ok());
-  EXPECT_EQ(object.error().message, "invalid type: map, expected a sequence");
+  EXPECT_EQ(object.error().message, "invalid type: map, expected a sequence at line 1 column 0");
 
   // One bad summary anywhere fails the whole listing.
   auto bad = PullRequestGroup::list_from_json(

@@ -126,9 +126,7 @@ TEST(BranchListing, ListingsAndLabels) {
     "remotes": [{"name": "origin", "defaultBranch": "trunk", "branches": ["trunk", "fix"]}, {"name": "fork", "branches": []}]})");
   ASSERT_EQ(listing.local.size(), 3u);
   EXPECT_FALSE(listing.local[2].checked_out_at || listing.local[2].upstream);
-  EXPECT_EQ(listing.checkout_label(listing.local[0]), "current");
-  EXPECT_EQ(listing.checkout_label(listing.local[1]), "open in fix-1");
-  EXPECT_EQ(listing.checkout_label(listing.local[2]), "");
+  EXPECT_EQ(listing.local[1].checked_out_at, std::optional<std::string>("/w/wt/fix-1/"));
   ASSERT_EQ(listing.remotes.size(), 2u);
   EXPECT_FALSE(listing.remotes[1].default_branch);
   EXPECT_EQ(listing.default_base(&listing.remotes[0]), "origin/trunk");

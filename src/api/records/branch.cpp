@@ -59,16 +59,6 @@ JSON_TYPE(BranchSource) {
 
 json::Value BranchSource::to_value() const { return json::to_value(*this); }
 
-std::string BranchListing::checkout_label(const LocalBranch& branch) const {
-  if (!branch.checked_out_at) return {};
-  if (current && *current == branch.name) return "current";
-  std::string_view path = *branch.checked_out_at;
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  auto slash = path.rfind('/');
-  if (slash != std::string_view::npos && path.size() > 1) path.remove_prefix(slash + 1);
-  return "open in " + std::string(path);
-}
-
 std::string BranchListing::default_base(const RemoteBranches* remote) const {
   if (remote) return remote->name + "/" + remote->default_branch.value_or("main");
   return current.value_or("HEAD");

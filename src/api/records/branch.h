@@ -38,9 +38,6 @@ struct BranchListing {
   std::vector<LocalBranch> local;
   std::vector<RemoteBranches> remotes;
 
-  // The label of a checked-out local branch: "current" for the current branch, else "open in"
-  // and the last folder name of its worktree; empty for a branch no worktree is on.
-  std::string checkout_label(const LocalBranch& branch) const;
   // The base of a new branch when the user picks none: the remote's name, a slash and its default
   // branch ("main" when it names none); with no remote, the current branch, else "HEAD".
   std::string default_base(const RemoteBranches* remote) const;

@@ -84,9 +84,6 @@ corvex::Result<PullRequestGroup> PullRequestGroup::from_value(const json::Value&
 corvex::Result<std::vector<PullRequestGroup>> PullRequestGroup::list_from_json(std::string_view t) {
   return records::read_text<std::vector<PullRequestGroup>>(t);
 }
-corvex::Result<std::vector<PullRequestGroup>> PullRequestGroup::list_from_value(const json::Value& v) {
-  return records::read_value<std::vector<PullRequestGroup>>(v);
-}
 corvex::Result<RefreshedPullRequests> RefreshedPullRequests::from_value(const json::Value& v) { return records::read_value<RefreshedPullRequests>(v); }
 
 }  // namespace api

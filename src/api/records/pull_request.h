@@ -70,9 +70,8 @@ struct PullRequestGroup {
 
   static corvex::Result<PullRequestGroup> from_json(std::string_view text);
   static corvex::Result<PullRequestGroup> from_value(const json::Value& value);
-  // The answers of the listing (text) and of the refresh of all spaces (parsed value): arrays of groups.
+  // The listing's answer: an array of groups.
   static corvex::Result<std::vector<PullRequestGroup>> list_from_json(std::string_view text);
-  static corvex::Result<std::vector<PullRequestGroup>> list_from_value(const json::Value& value);
   bool operator==(const PullRequestGroup&) const = default;
 };
 JSON_TYPE(PullRequestGroup);

@@ -55,11 +55,6 @@ struct BranchPullRequest {
   std::string status;  // the hub's state word as it stands; not only the PullRequestStatus words
   std::optional<std::string> space_id;
 
-  // The state words that have colours of their own: "open", "merged" and "closed".
-  bool is_open() const { return status == "open"; }
-  bool is_merged() const { return status == "merged"; }
-  bool is_closed() const { return status == "closed"; }
-
   static corvex::Result<BranchPullRequest> from_json(std::string_view text);
   bool operator==(const BranchPullRequest&) const = default;
 };

@@ -65,14 +65,6 @@ std::string_view login_or_ghost(const std::optional<ForgeUser>& author) {
   return author ? std::string_view(author->login) : std::string_view("ghost");
 }
 
-std::string_view PullRequestTimelineEntry::review_verb() const {
-  if (kind != "review") return {};
-  if (state == "APPROVED") return "approved";
-  if (state == "CHANGES_REQUESTED") return "requested changes";
-  if (state == "DISMISSED") return "reviewed (dismissed)";
-  return "reviewed";
-}
-
 bool PullRequestView::has_description() const {
   return std::any_of(body.begin(), body.end(), [](char c) {
     return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v';

@@ -51,10 +51,6 @@ struct PullRequestTimelineEntry {
   std::int64_t created_at = 0;
   std::optional<std::string> url;
 
-  // For a review: "approved", "requested changes", "reviewed (dismissed)" or "reviewed"; empty
-  // for events of other kinds.
-  std::string_view review_verb() const;
-
   static corvex::Result<PullRequestTimelineEntry> from_json(std::string_view text);
   bool operator==(const PullRequestTimelineEntry&) const = default;
 };

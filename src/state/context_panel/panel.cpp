@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "state/forge_wording.h"
 #include "state/fuzzy.h"
-#include "state/pr_cards.h"
 
 namespace context_panel {
 
@@ -37,6 +37,35 @@ const api::PaneSummary* find_writer_pane(const std::vector<api::TabSummary>& tab
     for (const auto& p : t.panes)
       if (p.conversation_id && wrote(conversation(conversations, *p.conversation_id), path)) return &p;
   return nullptr;
+}
+
+ConversationPullRequests conversation_pull_requests(const std::vector<api::ConversationSummary>& conversations,
+                                                    const std::vector<api::PullRequestGroup>* groups) {
+  std::unordered_map<std::string, const api::PullRequestSummary*> by_url;
+  if (groups)
+    for (const auto& g : *groups)
+      for (const auto& pr : g.pull_requests) by_url.insert_or_assign(pr.url, &pr);
+  ConversationPullRequests out;
+  out.reserve(conversations.size());
+  for (const auto& c : conversations) {
+    if (c.pull_requests.empty()) continue;
+    std::vector<api::PullRequestBadge> badges;
+    badges.reserve(c.pull_requests.size());
+    for (const auto& opened : c.pull_requests) {
+      api::PullRequestBadge b{opened.number, opened.url, "", false};
+      if (auto it = by_url.find(opened.url); it != by_url.end()) {
+        switch (it->second->status) {
+          case api::PullRequestStatus::Merged: b.state = "MERGED"; break;
+          case api::PullRequestStatus::Closed: b.state = "CLOSED"; break;
+          case api::PullRequestStatus::Draft: b.state = "OPEN"; b.is_draft = true; break;
+          case api::PullRequestStatus::Open: b.state = "OPEN"; break;
+        }
+      }
+      badges.push_back(std::move(b));
+    }
+    out.insert_or_assign(c.id, std::move(badges));
+  }
+  return out;
 }
 
 std::optional<PaneContext> focused_pane_context(const FocusInput& in) {
@@ -95,7 +124,8 @@ std::optional<PaneContext> focused_pane_context(const FocusInput& in) {
     } else if (c->summary) {
       out.summary = {*c->summary};
     }
-    for (const auto& pr : c->pull_requests) out.pull_requests.push_back(api::PullRequestBadge{pr.number, pr.url, "", false});
+    if (in.pull_requests && !in.pull_requests->empty())
+      if (auto it = in.pull_requests->find(c->id); it != in.pull_requests->end()) out.pull_requests = it->second;
     if (c->waiting) {
       out.waiting_kind = c->waiting->kind;
       out.waiting_position = c->waiting->position;
@@ -209,44 +239,6 @@ std::string full_path(std::string_view root, std::string_view relative) {
 }
 
 // ---- pull requests
-
-namespace {
-
-int rank(const api::PullRequestBadge& b) {
-  if (auto card = pr_card::cached(b.url)) {
-    using S = api::PullRequestStatus;
-    if (card->status == S::Merged) return 3;
-    if (card->status == S::Closed) return 4;
-    bool failed = card->check_counts && card->check_counts->failed > 0;
-    bool pending = card->check_counts && card->check_counts->pending > 0;
-    if (failed || card->review_decision == api::ReviewDecision::ChangesRequested) return 0;
-    if (card->status == S::Draft || pending) return 1;
-    if (card->review_decision == api::ReviewDecision::ReviewRequired) return 1;
-    return 2;
-  }
-  if (b.is_draft) return 1;
-  if (b.state == "MERGED") return 3;
-  if (b.state == "CLOSED") return 4;
-  return 1;
-}
-
-}  // namespace
-
-std::optional<PrimaryPull> primary_pull_request(const std::vector<api::PullRequestBadge>& list) {
-  if (list.empty()) return std::nullopt;
-  std::vector<std::pair<std::size_t, int>> kept;  // position, rank
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    bool later = false;
-    for (std::size_t j = i + 1; j < list.size(); ++j)
-      if (list[j].url == list[i].url) later = true;
-    if (!later) kept.emplace_back(i, rank(list[i]));
-  }
-  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
-    if (a.second != b.second) return a.second < b.second;
-    return a.first > b.first;
-  });
-  return PrimaryPull{list[kept.front().first], kept.size() - 1};
-}
 
 std::string pull_request_label(const std::vector<api::PullRequestBadge>& list, bool studio) {
   bool one = list.size() == 1;

@@ -1,7 +1,7 @@
 #pragma once
 // What the context panel follows and the plain logic it draws from: the focused pane's record,
 // the file tree of written and listed files, the ranking of files against a filter, and the
-// choice of the primary pull request. No drawing here.
+// wording of pull requests. No drawing here.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "api/records/conversation.h"
 #include "api/records/pane.h"
 #include "api/records/progress.h"
+#include "api/records/pull_request.h"
 #include "api/records/space.h"
 #include "api/records/tab.h"
 
@@ -56,6 +58,14 @@ struct Crumb {
   std::string name;
 };
 
+// Conversation id to its pull requests with their state as the pull-request feed knows it.
+using ConversationPullRequests = std::unordered_map<std::string, std::vector<api::PullRequestBadge>>;
+// Each conversation's pull requests matched by address against the feed (`groups` null while it
+// has not loaded: the state stays empty, unknown); conversations without any are left out, a later
+// conversation with the same id replaces an earlier one.
+ConversationPullRequests conversation_pull_requests(const std::vector<api::ConversationSummary>& conversations,
+                                                    const std::vector<api::PullRequestGroup>* groups);
+
 // What the lookup reads of a workbench.
 struct FocusInput {
   const std::optional<std::string>* active_tab = nullptr;
@@ -65,6 +75,7 @@ struct FocusInput {
   const std::vector<api::ConversationSummary>* conversations = nullptr;
   const api::SpaceSummary* space = nullptr;
   const std::vector<Crumb>* space_path = nullptr;
+  const ConversationPullRequests* pull_requests = nullptr;  // none: no conversation has any
 };
 
 const api::PaneSummary* find_pane_without_file(const std::vector<api::TabSummary>& tabs, std::string_view id);
@@ -118,12 +129,6 @@ std::string full_path(std::string_view root, std::string_view relative);
 
 // ---- pull requests of the details
 
-struct PrimaryPull {
-  api::PullRequestBadge primary;
-  std::size_t others = 0;
-};
-// Repeated urls collapse into the last entry; the lowest rank wins (ties: the later entry).
-std::optional<PrimaryPull> primary_pull_request(const std::vector<api::PullRequestBadge>& list);
 // "PR", "PRs", "MR", "MRs", "PR/MR", "PRs/MRs", or "Update(s)" in studio mode.
 std::string pull_request_label(const std::vector<api::PullRequestBadge>& list, bool studio);
 

@@ -260,7 +260,8 @@ gui::AnyElement PipelinePage::render(gui::Window&, gui::Context<PipelinePage>& c
     }));
     actions = std::move(button);
   }
-  auto root = gui::div().id("pipeline-page").size_full().flex().flex_col().bg(p.panel);
+  // The titles inherit the window's 14 px text: at the page's root it grows with the zoom.
+  auto root = gui::div().id("pipeline-page").size_full().flex().flex_col().bg(p.panel).text_size(zpx(14));
   root.child(ui::page_header(cx.app(), {ui::Crumb::plain(gui::SharedString(title))}, {}, std::move(actions)));
   if (!workspace) {
     std::string line = title + " belongs to one workspace: switch to it to see its " + std::string(pipeline::page_noun(in_studio)) +

@@ -5,6 +5,7 @@
 #include "views/issue_page/page.h"
 #include "views/context_panel/panel.h"
 #include "views/app/window_frame.h"
+#include "views/sidebar/state.h"
 #include "views/workbench/workbench.h"
 
 namespace context_panel {
@@ -15,6 +16,7 @@ struct AppPanels {
   gui::Entity<ContextPanel> details;
   gui::Subscription page_events;
   gui::Subscription details_events;
+  gui::Subscription sidebar_watch;  // a loaded pull-request feed changes what the chips say
   // The editor page's details view, made once per editor page.
   gui::EntityId editor = 0;
   std::optional<gui::Entity<DocumentDetailsView>> editor_details;
@@ -29,7 +31,7 @@ namespace {
 using views::workbench::Workbench;
 namespace pa = views::workbench::panel_action;
 
-std::optional<PaneContext> workbench_context(AppPanels& panels, gui::EntityId id, const Workbench& wb) {
+std::optional<PaneContext> workbench_context(AppPanels& panels, gui::EntityId id, const Workbench& wb, const sidebar::Sidebar& bar) {
   if (panels.focus_workbench != id) {
     panels.focus_workbench = id;
     panels.last_focused.reset();
@@ -41,7 +43,10 @@ std::optional<PaneContext> workbench_context(AppPanels& panels, gui::EntityId id
   }
   std::vector<Crumb> path;
   for (const auto& c : wb.space_path()) path.push_back(Crumb{c.id, c.name});
-  return focused_pane_context({&wb.active_tab(), &wb.focused_pane(), &panels.last_focused, &wb.tabs(), &wb.conversations(), &wb.space(), &path});
+  // The chip's open, draft or merged state comes from the sidebar's pull-request feed.
+  const ConversationPullRequests pulls = conversation_pull_requests(wb.conversations(), bar.pull_requests.value());
+  return focused_pane_context(
+      {&wb.active_tab(), &wb.focused_pane(), &panels.last_focused, &wb.tabs(), &wb.conversations(), &wb.space(), &path, &pulls});
 }
 
 void handle(app::CorvexApp& me, const Event& event, gui::Context<app::CorvexApp>& cx) {
@@ -102,6 +107,7 @@ std::shared_ptr<AppPanels> install(app::CorvexApp& me, gui::Context<app::CorvexA
   auto on_event = [](app::CorvexApp& root, gui::Entity<ContextPanel>&, const Event& e, gui::Context<app::CorvexApp>& c) { handle(root, e, c); };
   panels->page_events = cx.subscribe(panels->page, on_event);
   panels->details_events = cx.subscribe(panels->details, on_event);
+  panels->sidebar_watch = cx.observe(me.sidebar, [](app::CorvexApp& root, gui::Entity<sidebar::Sidebar>&, gui::Context<app::CorvexApp>& c) { sync(root, c); });
   me.frame.update(cx, [&](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>&) {
     f.context = gui::AnyView(page);
     f.context_has_content = [page](gui::App& a) {
@@ -122,7 +128,7 @@ void sync(app::CorvexApp& me, gui::Context<app::CorvexApp>& cx) {
   if (!panels) return;
   std::optional<PaneContext> context;
   const auto* wb = me.page.as<app::main_page::Workbench>();
-  if (wb) context = workbench_context(*panels, wb->view.id(), wb->view.read(cx));
+  if (wb) context = workbench_context(*panels, wb->view.id(), wb->view.read(cx), me.sidebar.read(cx));
   panels->details.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(context, c); });
   panels->page.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(std::move(context), c); });
   // The editor page shows its document's details, the issue page its issue's properties.

@@ -50,7 +50,7 @@ gui::AnyElement ContextPanel::render_codebase(gui::Window&, gui::Context<Context
       }
     });
   }
-  auto body = gui::div().id("codebase-body").flex().flex_col().gap(ui::zpx(12)).child(ui::search_field(*filter_input).w_full());
+  auto body = gui::div().id("codebase-body").flex().flex_col().gap(ui::zpx(12)).child(ui::search_field(*filter_input).id("codebase-filter").w_full());
   if (codebase->listing_state == Load::Loading) {
     auto bars = gui::div().id("codebase-loading").flex().flex_col().gap(ui::zpx(8));
     for (float wpx : {120.f, 170.f, 90.f, 150.f}) bars.child(gui::div().w(ui::zpx(wpx)).h(ui::zpx(10)).rounded(ui::zpx(2)).bg(p.control));

@@ -2,17 +2,18 @@
 // the files the agent wrote.
 #include "kit/theme.h"
 #include "state/agent_status.h"
+#include "state/lookups.h"
 #include "state/shell_prefs.h"
 #include "state/context_panel/step_rows.h"
 #include "state/documents/written_files.h"
 #include "views/chat/last_action_views.h"
 #include "views/context_panel/panel.h"
 #include "views/context_panel/sections.h"
-#include "views/dialogs/dialogs.h"
 #include "views/ui/pr_hover.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/forge.h"
+#include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
 #include "views/ui/rows.h"
 #include "views/ui/status.h"
@@ -34,6 +35,42 @@ gui::Div detail_row(const std::string& label, gui::AnyElement value) {
 }
 
 gui::AnyElement mark_icon(std::string_view name) { return gui::AnyElement(ui::icon(name, ui::pal().fg_subtle, 12 * ui::zoom())); }
+
+// A brain is always the brain; any other space shows the icon the user gave it, else its kind's.
+gui::AnyElement space_icon(const PaneContext& pc) {
+  if (pc.space_kind == api::SpaceKind::Brain) return mark_icon("brain");
+  if (auto cached = entity_icon::cached_icon(pc.space_id); cached && cached->appearance) {
+    const auto kind = pc.space_kind == api::SpaceKind::Worktree ? entity_icon::EntityIconKind::Branch : entity_icon::EntityIconKind::Space;
+    return entity_icon::icon_element({*cached->appearance, cached->name, nullptr, kind}, 12 * ui::zoom());
+  }
+  return mark_icon(pc.space_kind == api::SpaceKind::Worktree ? "branch" : "space");
+}
+
+// One chip per pull request (a repeated address once, at its last place), each with its own card
+// and opening its own page.
+gui::Div pull_request_chips(const std::vector<api::PullRequestBadge>& list, const std::string& space, const std::string& prefix,
+                            gui::Context<ContextPanel>& cx) {
+  std::vector<api::PullRequestBadge> kept;
+  for (const auto& b : list) {
+    std::erase_if(kept, [&](const api::PullRequestBadge& k) { return k.url == b.url; });
+    kept.push_back(b);
+  }
+  const bool studio = state::app_mode::current() == api::AppMode::Studio;
+  Self self = cx.weak_entity();
+  auto row = gui::div().flex().flex_row().flex_wrap().items_center().gap(ui::zpx(4));
+  for (const auto& b : kept) {
+    const std::string id = "prs-" + prefix + "-" + b.url;
+    auto chip = gui::div().id(gui::SharedString(id)).flex().flex_none().items_center().cursor_pointer();
+    chip.child(ui::pull_request_hover(cx.app(), gui::SharedString(id + ".card"), gui::AnyElement(ui::pull_request_number(b)),
+                                      {{b.url, b.state, b.number, b.is_draft}}, space, studio));
+    chip.on_click([self, space, number = b.number](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+      w.stop_propagation();
+      self.update(a, [&](ContextPanel&, gui::Context<ContextPanel>& c) { c.emit(Event(views::workbench::panel_event::OpenPullRequest{space, number})); });
+    });
+    row.child(std::move(chip));
+  }
+  return row;
+}
 
 }  // namespace
 
@@ -70,36 +107,11 @@ std::vector<gui::AnyElement> ContextPanel::render_details(gui::Window& window, g
       word = "Running in background";
     }
     rows.child(detail_row("Status", gui::AnyElement(ui::chip_text(std::move(dot), gui::SharedString(word)).id("details-status"))));
-    gui::AnyElement space_icon = pc.space_kind == api::SpaceKind::Brain ? mark_icon("brain")
-                                 : pc.space_kind == api::SpaceKind::Worktree ? mark_icon("branch")
-                                                                              : mark_icon("space");
-    rows.child(detail_row("Space", gui::AnyElement(ui::chip(std::move(space_icon), pc.space_name).id("details-space"))));
+    rows.child(detail_row("Space", gui::AnyElement(ui::chip(space_icon(pc), pc.space_name).id("details-space"))));
     if (pc.branch) rows.child(detail_row("Branch", gui::AnyElement(ui::chip(mark_icon("branch"), *pc.branch).id("details-branch"))));
     if (!pc.pull_requests.empty()) {
-      auto primary = primary_pull_request(pc.pull_requests);
-      std::string chip_id = "prs-details-" + primary->primary.url;
-      auto chip = gui::div().id(gui::SharedString(chip_id)).flex().flex_row().items_center().gap(ui::zpx(4)).cursor_pointer();
-      auto pill = gui::div().flex().flex_row().items_center().gap(ui::zpx(4));
-      if (primary->others == 0) {
-        pill.child(ui::pull_request_number(primary->primary));
-      } else {
-        pill.child(ui::pull_request_icon(ui::pull_request_badge_color(primary->primary)))
-            .child(gui::SharedString(std::to_string(primary->primary.number)))
-            .child(gui::div().text_color(p.fg_faint).child(gui::SharedString("+" + std::to_string(primary->others))));
-      }
-      // Resting on the pill shows its hover card (one pull request, or the list of them).
-      std::vector<ui::PullRequestEntry> entries;
-      for (const auto& b : pc.pull_requests) entries.push_back({b.url, b.state, b.number, b.is_draft});
-      chip.child(ui::pull_request_hover(cx.app(), gui::SharedString(chip_id + ".card"), gui::AnyElement(std::move(pill)),
-                                        std::move(entries), pc.space_id, state::app_mode::current() == api::AppMode::Studio));
-      Self self = cx.weak_entity();
-      chip.on_click([self, space = pc.space_id, number = primary->primary.number](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
-        w.stop_propagation();
-        self.update(a, [&](ContextPanel&, gui::Context<ContextPanel>& c) {
-          c.emit(Event(views::workbench::panel_event::OpenPullRequest{space, number}));
-        });
-      });
-      rows.child(detail_row(pull_request_label(pc.pull_requests, state::app_mode::current() == api::AppMode::Studio), gui::AnyElement(std::move(chip))));
+      rows.child(detail_row(pull_request_label(pc.pull_requests, state::app_mode::current() == api::AppMode::Studio),
+                            gui::AnyElement(pull_request_chips(pc.pull_requests, pc.space_id, "details", cx))));
     }
     if (!pc.steps.empty()) {
       std::size_t done = 0;
@@ -138,12 +150,10 @@ std::vector<gui::AnyElement> ContextPanel::render_details(gui::Window& window, g
                     .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle).child("Last action"));
     auto body = gui::div().flex().flex_col().gap(ui::zpx(10));
     if (auto card = command_card(cx)) {
-      std::string action = *pc.last_action, command = pc.last_command.value_or("");
+      std::string action = *pc.last_action;
       head.child(gui::div().id("last-action-show-command").cursor_pointer().text_color(p.fg_faint).child("Show command")
-                     .on_click([action, command](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
-                       std::vector<dialogs::DetailRow> rows = {{"Action", gui::SharedString(action)}};
-                       if (!command.empty()) rows.push_back({"Command", gui::SharedString(command)});
-                       dialogs::show_details(w, a, "Last action", std::move(rows), gui::SharedString(command.empty() ? action : command));
+                     .on_click([action, command = pc.last_command](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+                       last_action::dialog(action, command, w, a);
                      }));
       body.child(std::move(*card));
     } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/menu.h"
+#include "views/menu/menu.h"
 #include "state/shell_prefs.h"
 #include "views/context_panel/panel.h"
 #include "views/context_panel/sections.h"
@@ -127,9 +128,10 @@ gui::AnyElement ContextPanel::render(gui::Window& w, gui::Context<ContextPanel>&
   auto root = gui::div().id("context-panel").size_full().flex().flex_col().pt(ui::zpx(8)).pr(ui::zpx(8)).pb(ui::zpx(8)).pl(ui::zpx(4))
                   .track_focus(focus_handle)
                   .on_mouse_down(gui::MouseButton::Left, [self](const gui::MouseDownEvent&, gui::Window& win, gui::App& a) {
+                    // A press inside a field of the panel has focused that field: keep it there.
                     if (auto me = self.upgrade()) {
                       const auto& focus = me->read(a).focus_handle;
-                      if (!focus.is_focused(win)) win.focus(focus);
+                      if (!focus.contains_focused(win)) win.focus(focus);
                     }
                   })
                   .on_key_down([self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& a) {
@@ -161,16 +163,19 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
   auto scope_trigger = ui::dropdown_menu_button("library-scope", {}, gui::SharedString(std::string(library::scope_label(loaded_scope))));
   auto scopes = library_scopes;
   const auto current = loaded_scope;
-  auto chooser = kit::dropdown_menu(cx.app(), "library-scope", std::move(scope_trigger), [self, scopes, current](gui::Window&, gui::App&) {
-    std::vector<kit::MenuItem> items;
-    for (auto s : scopes)
-      items.push_back(kit::MenuItem::checkable(gui::SharedString("library-scope-" + std::string(library::scope_word(s))),
-                                               gui::SharedString(std::string(library::scope_label(s))), s == current,
-                                               [self, s](gui::Window&, gui::App& a) {
-                                                 self.update(a, [s](ContextPanel& me, gui::Context<ContextPanel>& c) { me.choose_scope(s, c); });
-                                               }));
-    return items;
-  });
+  // The program's menu rows, so that the choices grow with the interface zoom as the panel does.
+  auto chooser = kit::dropdown_menu(cx.app(), "library-scope", std::move(scope_trigger), menu::factory([self, scopes, current](gui::Window&, gui::App&) {
+    std::vector<menu::MenuEntry> entries;
+    for (auto s : scopes) {
+      auto e = menu::MenuEntry::item(gui::SharedString(std::string(library::scope_label(s))))
+                   .click([self, s](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                     self.update(a, [s](ContextPanel& me, gui::Context<ContextPanel>& c) { me.choose_scope(s, c); });
+                   });
+      e.checked = s == current;
+      entries.push_back(std::move(e));
+    }
+    return entries;
+  }));
   auto search = gui::div()
                     .id("library-search")
                     .flex()

@@ -184,13 +184,13 @@ gui::Div segment_switch(const char* prefix, std::uint8_t current, std::span<cons
 }
 
 gui::Div legend_entry(gui::Hsla colour, gui::SharedString label, std::optional<std::uint64_t> count) {
-  auto row = gui::div().flex().flex_none().items_center().gap(px(6));
-  row.child(gui::div().size(px(10)).flex_none().rounded(px(2)).bg(colour)).child(std::move(label));
+  auto row = gui::div().flex().flex_none().items_center().gap(ui::zpx(6));
+  row.child(gui::div().size(ui::zpx(10)).flex_none().rounded(ui::zpx(2)).bg(colour)).child(std::move(label));
   if (count) row.child(gui::div().text_color(ui::pal().fg_faint).child(gui::SharedString(std::to_string(*count))));
   return row;
 }
 
-gui::Div line_swatch(gui::Hsla colour) { return gui::div().w(px(12)).h(px(2)).flex_none().bg(colour); }
+gui::Div line_swatch(gui::Hsla colour) { return gui::div().w(ui::zpx(12)).h(ui::zpx(2)).flex_none().bg(colour); }
 
 gui::Div section_header(gui::SharedString title, gui::Hsla dot, std::optional<std::size_t> count) {
   const auto& p = ui::pal();
@@ -398,7 +398,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   const bool treemap = mode == GraphMode::Treemap;
 
   auto area = gui::div().absolute();
-  if (treemap) area.top(px(56)).right(ui::zpx(12)).bottom(px(36)).left(ui::zpx(12)).rounded(px(8)).border_1().border_color(p.panel_line).overflow_hidden();
+  if (treemap) area.top(px(56)).right(ui::zpx(12)).bottom(ui::zpx(36)).left(ui::zpx(12)).rounded(px(8)).border_1().border_color(p.panel_line).overflow_hidden();
   else area.inset(px(0));
   if (treemap && shared_files) {
     TreemapCaptures c{hovered, agent_filter, focus_of(GraphMode::Treemap), selected, canvas_bounds, treemap_cache, shared_files, agent_map, paint};
@@ -473,8 +473,8 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   const codebase_layout::FolderNode* node = shared_files ? codebase_layout::find_path(shared_files->root, focus_of(mode)).back() : nullptr;
   // Footer (treemap).
   if (treemap && shared_files) {
-    auto footer = gui::div().absolute().left(ui::zpx(12)).right(ui::zpx(12)).bottom(px(0)).h(px(36)).flex().items_center().gap(ui::zpx(12))
-                      .overflow_hidden().text_size(px(12)).text_color(p.fg_subtle);
+    auto footer = gui::div().id("codebase-footer").absolute().left(ui::zpx(12)).right(ui::zpx(12)).bottom(px(0)).h(ui::zpx(36)).flex().items_center().gap(ui::zpx(12))
+                      .overflow_hidden().text_size(ui::zpx(12)).text_color(p.fg_subtle);
     footer.child(gui::div().flex_none().text_color(p.fg_faint).child(gui::SharedString(
         std::to_string(node->file_count) + " files · " + std::to_string(node->line_total) + " lines")));
     switch (paint) {
@@ -491,20 +491,20 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
           any = true;
           auto entry = gui::div()
                            .id(gui::SharedString("codebase-agent-" + std::to_string(a)))
-                           .h(px(24))
-                           .px_(px(6))
+                           .h(ui::zpx(24))
+                           .px_(ui::zpx(6))
                            .flex()
                            .min_w_0()
                            .items_center()
-                           .gap(px(6))
-                           .rounded(px(6))
+                           .gap(ui::zpx(6))
+                           .rounded(ui::zpx(6))
                            .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
                            .on_hover(gui::listener(cx.weak_entity(), [a](View& me, const bool& over, gui::Window&, Cx& c) {
                              me.agent_filter = over ? std::optional<std::size_t>(a) : std::nullopt;
                              c.notify();
                            }))
-                           .child(gui::div().size(px(10)).flex_none().rounded(px(2)).bg(series_colour(a)))
-                           .child(gui::div().max_w(px(180)).overflow_hidden().whitespace_nowrap().child(
+                           .child(gui::div().size(ui::zpx(10)).flex_none().rounded(ui::zpx(2)).bg(series_colour(a)))
+                           .child(gui::div().max_w(ui::zpx(180)).overflow_hidden().whitespace_nowrap().child(
                                gui::SharedString(agents[a].title.empty() ? std::string("Agent") : agents[a].title)))
                            .child(gui::div().text_color(p.fg_faint).child(gui::SharedString(std::to_string(count))));
           if (agent_filter == a) entry.bg(p.hover).text_color(p.fg);
@@ -525,16 +525,16 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   }
   // Legend panel (graph modes).
   if ((mode == GraphMode::Dependencies && deps_layout) || (mode == GraphMode::Architecture && arch_layout)) {
-    auto panel = gui::div().absolute().left(ui::zpx(12)).bottom(ui::zpx(12)).max_w(px(420)).p(ui::zpx(8)).flex().flex_col().gap(ui::zpx(4))
-                     .rounded(px(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(px(12)).text_color(p.fg_subtle)
+    auto panel = gui::div().absolute().left(ui::zpx(12)).bottom(ui::zpx(12)).max_w(ui::zpx(420)).p(ui::zpx(8)).flex().flex_col().gap(ui::zpx(4))
+                     .rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12)).text_color(p.fg_subtle)
                      .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
     auto legend_row = [](gui::AnyElement swatch, gui::SharedString label) { return gui::div().flex().items_center().gap(ui::zpx(8)).child(std::move(swatch)).child(std::move(label)); };
     const std::vector<std::vector<codebase_layout::Index>>* node_agents = nullptr;
     if (mode == GraphMode::Dependencies) {
       std::uint64_t changed = 0;
       for (const auto& f : shared_files->files) changed += f.changed ? 1 : 0;
-      panel.child(legend_row(gui::div().size(px(10)).rounded(px(9999)).border_1().border_color(p.fg_faint), "A module (folder), sized by its files"));
-      panel.child(legend_row(gui::div().size(px(10)).rounded(px(9999)).bg(at60(p.warning)), gui::SharedString("Share changed on the branch · " + std::to_string(changed))));
+      panel.child(legend_row(gui::div().size(ui::zpx(10)).rounded(ui::zpx(9999)).border_1().border_color(p.fg_faint), "A module (folder), sized by its files"));
+      panel.child(legend_row(gui::div().size(ui::zpx(10)).rounded(ui::zpx(9999)).bg(at60(p.warning)), gui::SharedString("Share changed on the branch · " + std::to_string(changed))));
       panel.child(gui::div().flex().items_center().gap(ui::zpx(8)).child(line_swatch(import_green())).child("Imports").child(line_swatch(importer_indigo())).child("Imported by"));
       panel.child(gui::div().text_color(p.fg_faint).child(gui::SharedString(std::to_string(deps_layout->groups.size()) + " modules · " +
                                                                             std::to_string(deps_layout->links.size()) + " links · double click to open one")));
@@ -543,10 +543,10 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
       panel.child("Layers by dependency, found from the imports");
       panel.child(gui::div().text_color(p.fg_faint).child("Top: nothing here imports it · Base: imports nothing here"));
       panel.child(gui::div().flex().items_center().gap(ui::zpx(8))
-                      .child(gui::div().w(px(16)).h(px(6)).rounded(px(9999)).bg(p.warning)).child("Changed")
-                      .child(gui::div().w(px(16)).h(px(6)).rounded(px(9999)).bg(p.accent_bright)).child("Written by agents"));
+                      .child(gui::div().w(ui::zpx(16)).h(ui::zpx(6)).rounded(ui::zpx(9999)).bg(p.warning)).child("Changed")
+                      .child(gui::div().w(ui::zpx(16)).h(ui::zpx(6)).rounded(ui::zpx(9999)).bg(p.accent_bright)).child("Written by agents"));
       const auto n = arch_layout->cycle_links;
-      panel.child(legend_row(gui::div().w(px(16)).h(px(1)).border_t(px(1)).border_color(p.danger),
+      panel.child(legend_row(gui::div().w(ui::zpx(16)).h(px(1)).border_t(px(1)).border_color(p.danger),
                              gui::SharedString(n == 1 ? std::string("1 link closes a cycle") : std::to_string(n) + " links close a cycle")));
       panel.child(gui::div().text_color(p.fg_faint).child(focus_of(GraphMode::Architecture).empty() ? "Double click a package to see its modules"
                                                                                                       : "Modules of this folder · double click to open one"));
@@ -559,8 +559,8 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
       for (const auto& list : *node_agents) seen = seen || std::find(list.begin(), list.end(), a) != list.end();
       if (!seen) continue;
       any = true;
-      chips.child(gui::div().flex().items_center().gap(ui::zpx(4)).child(gui::div().size(px(8)).rounded(px(9999)).bg(series_colour(a)))
-                      .child(gui::div().max_w(px(140)).overflow_hidden().whitespace_nowrap().child(gui::SharedString(agents[a].title))));
+      chips.child(gui::div().flex().items_center().gap(ui::zpx(4)).child(gui::div().size(ui::zpx(8)).rounded(ui::zpx(9999)).bg(series_colour(a)))
+                      .child(gui::div().max_w(ui::zpx(140)).overflow_hidden().whitespace_nowrap().child(gui::SharedString(agents[a].title))));
     }
     if (any) panel.child(std::move(chips));
     host.child(std::move(panel));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "api/failure.h"
@@ -382,11 +383,17 @@ const std::vector<std::size_t>& IssuesPage::counts_of_views(const std::vector<is
   next.until_ms = std::numeric_limits<std::int64_t>::max();
   static const std::vector<api::IssueEntry> kNone;
   std::span<const api::IssueEntry> list = issues ? std::span<const api::IssueEntry>(*issues) : std::span<const api::IssueEntry>(kNone);
+  std::unordered_map<std::string_view, const api::IssueEntry*> listed;
   for (const auto& v : all) {
     ViewState vs = views.effective(v.key);
-    std::size_t count = 0;
+    listed.clear();
     for (const auto& issue : list)
-      if (issue_view::matches_filters(issue, v.preset, now) && issue_view::matches_filters(issue, vs.filters, now)) ++count;
+      if (issue_view::matches_filters(issue, v.preset, now) && issue_view::matches_filters(issue, vs.filters, now))
+        listed.emplace(issue.id, &issue);
+    // A sub-issue listed under its parent is a row of the parent, as the list's own counts have it.
+    std::size_t count = 0;
+    for (const auto& [id, issue] : listed)
+      if (!issue_view::has_listed_ancestor(vs, listed, *issue)) ++count;
     next.counts.push_back(count);
     next.until_ms = std::min({next.until_ms, issue_view::next_turn(list, v.preset, now), issue_view::next_turn(list, vs.filters, now)});
   }

@@ -182,8 +182,10 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
   if (state.has(Property::Workspace) && workspaces)
     if (auto it = workspaces->find(issue.workspace_id); it != workspaces->end())
       trailing.child(gui::div().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(it->second)));
+  // Beside the updated and created dates a bare due date reads as one of them: it says what it is.
   if (state.has(Property::Due) && issue.due_date)
-    trailing.child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle).child(gui::SharedString(issue_view::short_date(*issue.due_date))));
+    trailing.child(gui::div().id(gui::SharedString("issue-due-" + key)).flex_none().text_size(zpx(12)).text_color(p.fg_subtle)
+                       .tooltip_text("Due date").child(gui::SharedString("Due " + issue_view::short_date(*issue.due_date))));
   auto date = [&](const char* prefix, std::int64_t at, std::string_view tip) {
     trailing.child(gui::div().id(gui::SharedString(std::string(prefix) + key)).w(zpx(56)).flex().justify_end().text_size(zpx(12))
                        .text_color(p.fg_faint).tooltip_text(gui::SharedString(std::string(tip))).child(gui::SharedString(relative_time::month_day(at))));

@@ -540,7 +540,7 @@ TEST_F(DemoHub, AnswersEveryWriteTheProgramMakes) {
       {"POST", "/api/pull-requests/refresh?workspace=w-demo", nullptr},
       {"POST", "/api/spaces/s-web/pull-requests/refresh", nullptr},
       {"PUT", "/api/spaces/s-web/pull-requests/42/viewed", {{"path", "README.md"}, {"viewed", true}}},
-      {"POST", "/api/spaces/s-web/pull-requests/39/checks/runs/1/rerun-failed", nullptr},
+      {"POST", "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed", nullptr},
       {"POST", "/api/pipeline/batches", {{"workspaceId", "w-demo"}, {"issues", json::array({"i-1"})}, {"version", "1.13.0"}}},
       {"POST", "/api/runners", {{"hostId", "local"}, {"repo", "demo/web"}}},
       {"POST", "/api/runners/local/web-runner-1/restart", nullptr},
