@@ -469,6 +469,22 @@ Result<void> run_text(std::string_view text, bool (*read)(Input&, void*), void* 
   return {};
 }
 
+bool run_start(std::string_view head, bool (*read)(Input&, void*), void* out) {
+  // A token cut off at the end can fail as something else than a cut ("-" as a bad number), so a
+  // failure this near the end counts as the cut.
+  constexpr std::size_t kTail = 64;
+  Context c;
+  c.begin = head.data();
+  c.p = head.data();
+  c.end = head.data() + head.size();
+  Input in(&c, Road::Text, nullptr);
+  if (read(in, out)) return true;
+  c.fix_position();
+  if (c.pos < 0 || static_cast<std::size_t>(c.pos) + kTail >= head.size()) return true;
+  const std::string_view m = c.message;
+  return m.starts_with("EOF while") || m == kUnexpectedEndOfHex;
+}
+
 Result<void> run_value(const Value& v, Road road, bool (*read)(Input&, void*), void* out) {
   Context c;
   Input in(&c, road == Road::Text ? Road::Value : road, &v);

@@ -122,9 +122,9 @@ Result<HubAnswer> ApiClient::fetch(const std::string& method, const std::string&
   return check_status(method, path, std::move(*answer));
 }
 
-Result<std::string> ApiClient::get_timed(const std::string& path) const {
+Result<std::string> ApiClient::get_timed(const std::string& path, const corvex::remote::AnswerCheck* check) const {
   auto start = std::chrono::steady_clock::now();
-  corvex::Result<HubAnswer> answer = connection_->send("GET", path, std::nullopt, std::nullopt);
+  corvex::Result<HubAnswer> answer = connection_->send("GET", path, std::nullopt, std::nullopt, check);
   if (!answer) return answer.take_error();
   timing::log_request(path, std::chrono::steady_clock::now() - start);
   Result<HubAnswer> checked = check_status("GET", path, std::move(*answer));

@@ -443,7 +443,8 @@ class ApiClient {
  private:
   Result<void> write(const std::string& method, const std::string& path, const std::optional<json::Value>& body) const;
   Result<HubAnswer> fetch(const std::string& method, const std::string& path) const;
-  Result<std::string> get_timed(const std::string& path) const;
+  // `check`, when given, may refuse a success body from its start (see remote's AnswerCheck).
+  Result<std::string> get_timed(const std::string& path, const corvex::remote::AnswerCheck* check = nullptr) const;
   Result<void> stream_events(const std::string& method, const std::string& path, const std::optional<std::string>& body,
                              std::chrono::milliseconds idle, const StopCheck& stop,
                              const std::function<void(const std::string&)>& on_data) const;

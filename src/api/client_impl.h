@@ -7,7 +7,9 @@ namespace api {
 
 template <typename T>
 Result<T> ApiClient::get_json(const std::string& path) const {
-  Result<std::string> body = get_timed(path);
+  // A body whose start cannot begin a T is left unread: its start gives the reader's failure.
+  static const corvex::remote::AnswerCheck check = [](std::string_view head) { return json::may_begin<T>(head); };
+  Result<std::string> body = get_timed(path, &check);
   if (!body) return body.take_error();
   json::Result<T> record = json::from_text<T>(*body);
   if (!record) return detail::json_failure(record.error().message);

@@ -151,13 +151,13 @@ void Connection::route_error() {
 
 Result<HubAnswer> Connection::attempt(const Route& route, const std::string& method, const std::string& path,
                                       const std::optional<std::string>& content_type,
-                                      const std::optional<std::string>& body) {
+                                      const std::optional<std::string>& body, const AnswerCheck* check) {
   auto auth = auth_header();
   if (auto* relay = std::get_if<RelaySession>(&route)) {
     std::map<std::string, std::string> headers;
     if (auth) headers["authorization"] = *auth;
     if (content_type) headers["content-type"] = *content_type;
-    return relay::collect_response(*relay, method, path, headers, body, relay_wait_);
+    return relay::collect_response(*relay, method, path, headers, body, relay_wait_, check);
   }
   HttpRequest req;
   req.method = method;
@@ -165,6 +165,7 @@ Result<HubAnswer> Connection::attempt(const Route& route, const std::string& met
   if (auth) req.headers.emplace_back("authorization", *auth);
   if (content_type) req.headers.emplace_back("content-type", *content_type);
   req.body = body;
+  req.check = check;
   auto res = agent_->send(req);
   if (!res) return res.take_error();
   return HubAnswer{media_type(res->content_type), std::move(res->body), res->status};
@@ -172,13 +173,13 @@ Result<HubAnswer> Connection::attempt(const Route& route, const std::string& met
 
 Result<HubAnswer> Connection::request(const std::string& method, const std::string& path,
                                       const std::optional<std::string>& content_type,
-                                      const std::optional<std::string>& body) {
+                                      const std::optional<std::string>& body, const AnswerCheck* check) {
   int attempts = method == "GET" ? 2 : 1;
   Error last;
   for (int i = 0; i < attempts; ++i) {
     auto route = resolve_route();
     if (!route) return route.take_error();
-    auto answer = attempt(*route, method, path, content_type, body);
+    auto answer = attempt(*route, method, path, content_type, body, check);
     if (answer) {
       update_revoked(answer->status);
       return answer;
@@ -191,7 +192,7 @@ Result<HubAnswer> Connection::request(const std::string& method, const std::stri
 
 Result<HubAnswer> Connection::send(const std::string& method, const std::string& path,
                                    const std::optional<std::string>& content_type,
-                                   const std::optional<std::string>& body) {
+                                   const std::optional<std::string>& body, const AnswerCheck* check) {
   if (method == "GET") {
     std::unique_lock lock(health_mutex_);
     auto now = clock_->now();
@@ -211,7 +212,7 @@ Result<HubAnswer> Connection::send(const std::string& method, const std::string&
     id = health_.next_id++;
     health_.in_flight[id] = {clock_->now(), !body || body->empty()};
   }
-  auto result = request(method, path, content_type, body);
+  auto result = request(method, path, content_type, body, check);
   {
     std::lock_guard lock(health_mutex_);
     if (result) health::record_success(health_, id, clock_->now());

@@ -63,12 +63,15 @@ class Connection {
   void route_error();
   Result<ServerInfo> probe(const std::string& base_url);
 
-  // One exchange with up to two attempts for GET; every HTTP status is an answer.
+  // One exchange with up to two attempts for GET; every HTTP status is an answer. `check`, when
+  // given, looks at a success body's start (see AnswerCheck).
   Result<HubAnswer> request(const std::string& method, const std::string& path,
-                            const std::optional<std::string>& content_type, const std::optional<std::string>& body);
+                            const std::optional<std::string>& content_type, const std::optional<std::string>& body,
+                            const AnswerCheck* check = nullptr);
   // `request` behind the health gate: the API client's entry for every complete exchange.
   Result<HubAnswer> send(const std::string& method, const std::string& path,
-                         const std::optional<std::string>& content_type, const std::optional<std::string>& body);
+                         const std::optional<std::string>& content_type, const std::optional<std::string>& body,
+                         const AnswerCheck* check = nullptr);
   health::HealthSnapshot health() const;
 
   // A streamed request: each piece of a success body goes to `sink` as it arrives; the sink's
@@ -92,7 +95,8 @@ class Connection {
   Result<Route> choose_route();
   void remember(const std::string& url, const ServerInfo& info);
   Result<HubAnswer> attempt(const Route& route, const std::string& method, const std::string& path,
-                            const std::optional<std::string>& content_type, const std::optional<std::string>& body);
+                            const std::optional<std::string>& content_type, const std::optional<std::string>& body,
+                            const AnswerCheck* check);
 
   std::unique_ptr<HttpAgent> agent_;
   std::shared_ptr<HostRecorder> recorder_;

@@ -86,6 +86,4 @@ Result<ServerInfo> read_server_info(std::string_view text) {
   return std::move(*r);
 }
 
-std::string write_server_info(const ServerInfo& info) { return json::to_text(info); }
-
 }  // namespace corvex::remote

@@ -70,7 +70,6 @@ JSON_TYPE(ServerInfo);
 
 // Reads a hub's answer to GET /api/server; unknown keys are skipped.
 Result<ServerInfo> read_server_info(std::string_view json);
-std::string write_server_info(const ServerInfo& info);
 
 // Where a connection reports what it learned about its host. The hosts module implements it on the
 // hosts file; tests record the calls.

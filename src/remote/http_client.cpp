@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "remote/hub_answer.h"
@@ -29,7 +30,8 @@ struct Transfer {
   char error[CURL_ERROR_SIZE] = {};
   size_t head_bytes = 0;            // of the current answer's head
   std::optional<std::string> over;  // the limit the host broke, which ended the transfer
-  bool cut = false;                 // an error answer's kept body is full: the rest is not read
+  bool cut = false;                 // the rest of the body is not read: see collect
+  const AnswerCheck* check = nullptr;
 };
 
 bool is_2xx(long status) { return status >= 200 && status <= 299; }
@@ -92,6 +94,15 @@ Error curl_error(CURLcode code, const Transfer& t) {
   return fail(curl_easy_strerror(code));
 }
 
+// The announced length in one block: growing by doubling would hold a large answer twice over
+// while it is copied. Held back until a checked start has passed.
+void reserve_announced(Transfer& t) {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+      static_cast<std::uint64_t>(length) <= kMaxAnswerBody)
+    t.body.reserve(static_cast<size_t>(length));
+}
+
 size_t collect(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   long status = 0;
@@ -105,7 +116,17 @@ size_t collect(char* data, size_t size, size_t n, void* user) {
     t->over = kAnswerTooLarge;
     return 0;  // aborts the transfer
   }
+  const size_t before = t->body.size();
+  const bool checking = reaches_check(t->check, before, before + size * n);
+  if (before == 0 && !(t->check && *t->check)) reserve_announced(*t);
   t->body.append(data, size * n);
+  if (checking) {
+    if (!(*t->check)(t->body)) {
+      t->cut = true;
+      return 0;  // ends the transfer with the start as kept
+    }
+    reserve_announced(*t);
+  }
   return size * n;
 }
 }  // namespace
@@ -149,6 +170,7 @@ Result<HttpResponse> HttpAgent::send(const HttpRequest& req, bool* answered) {
   Headers headers;
   Transfer t;
   t.handle = h;
+  t.check = req.check;
   prepare(h, req, headers, t, connect_timeout_);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(overall_timeout_).count()));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);

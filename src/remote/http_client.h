@@ -27,6 +27,8 @@ struct HttpRequest {
   std::optional<std::string> body;
   // Replaces the agent's overall time-out for this exchange.
   std::optional<std::chrono::milliseconds> timeout;
+  // Looks at a success body's start (see AnswerCheck); not owned.
+  const AnswerCheck* check = nullptr;
 };
 
 struct HttpResponse {

@@ -70,7 +70,6 @@ class AnswerReader {
   AnswerReader(std::function<void(uint16_t)> on_status, Sink sink);
 
   Result<void> feed(std::string_view bytes);
-  bool head_complete() const { return head_.has_value(); }
   // Done at the body's end, or once an error answer's body holds all that is kept of it.
   bool done() const { return cut_ || (body_ && body_->done()); }
   // The outcome once the body is done or the host closed the connection.

@@ -28,6 +28,17 @@ inline bool keep_error_body(std::string& body, std::string_view piece) {
   return body.size() >= kMaxErrorBody;
 }
 
+// A check of a success body's start, given its first kCheckAt bytes (or all of a shorter body):
+// false leaves the rest unread, and the answer holds only that start, which its reader then
+// refuses with the failure the whole body would give. A wrong shape thus costs no more than that.
+using AnswerCheck = std::function<bool(std::string_view head)>;
+inline constexpr size_t kCheckAt = size_t{64} << 10;  // 64 KiB
+
+// Whether a body that grew from `before` bytes to `after` has just reached the check's size.
+inline bool reaches_check(const AnswerCheck* check, size_t before, size_t after) {
+  return check && *check && before < kCheckAt && after >= kCheckAt;
+}
+
 struct HubAnswer {
   std::string content_type;
   std::string body;  // bytes

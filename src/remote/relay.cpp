@@ -341,7 +341,7 @@ Result<RelayRequest> request(const RelaySession& session, const std::string& met
 
 Result<HubAnswer> collect_response(const RelaySession& session, const std::string& method, const std::string& path,
                                    const std::map<std::string, std::string>& headers, std::optional<std::string> body,
-                                   std::chrono::nanoseconds per_event_wait) {
+                                   std::chrono::nanoseconds per_event_wait, const AnswerCheck* check) {
   auto req = request(session, method, path, headers, std::move(body));
   if (!req) return req.take_error();
   auto timed_out = [&] { return fail(method + " " + path + " timed out through the relay"); };
@@ -359,7 +359,8 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
     if (keep_error_body(answer.body, head.body) || !head.streamed) return answer;
   } else {
     answer.body = std::move(head.body);
-    if (!head.streamed) return answer;
+    // A start that fails its check ends the exchange; dropping the request cancels the rest.
+    if (!head.streamed || (reaches_check(check, 0, answer.body.size()) && !(*check)(answer.body))) return answer;
   }
   for (;;) {
     auto next = req->events().recv_for(per_event_wait);
@@ -370,7 +371,9 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
         continue;
       }
       if (answer.body.size() + chunk->bytes.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
+      const size_t before = answer.body.size();
       answer.body += chunk->bytes;
+      if (reaches_check(check, before, answer.body.size()) && !(*check)(answer.body)) return answer;
     } else if (auto* end = std::get_if<relay_event::End>(&*next)) {
       if (end->error) return fail(*end->error);
       return answer;

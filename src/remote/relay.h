@@ -159,7 +159,7 @@ Result<RelayRequest> request(const RelaySession& session, const std::string& met
                              const std::map<std::string, std::string>& headers, std::optional<std::string> body);
 Result<HubAnswer> collect_response(const RelaySession& session, const std::string& method, const std::string& path,
                                    const std::map<std::string, std::string>& headers, std::optional<std::string> body,
-                                   std::chrono::nanoseconds per_event_wait);
+                                   std::chrono::nanoseconds per_event_wait, const AnswerCheck* check = nullptr);
 Result<RelaySocket> open_socket(const RelaySession& session, const std::string& path,
                                 const std::map<std::string, std::string>& headers);
 

@@ -1,6 +1,10 @@
 // The request frame over loopback: status checks, error texts, bodies and raw reads.
 
 #include "api/failure.h"
+
+#include <fstream>
+
+#include "api/records/listing.h"
 #include "hub_fixture.h"
 
 using namespace api;
@@ -202,6 +206,42 @@ TEST_F(FrameTest, TransportFailuresPassThrough) {
   ASSERT_FALSE(r.ok());
   EXPECT_FALSE(r.error().api.has_value());
   EXPECT_EQ(failure_text("Not saved", r.error()), "Not saved: the server did not answer.");
+}
+
+// /proc/self/status's figure `key` in MiB.
+std::size_t status_mib(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stoul(line.substr(key.size() + 1)) / 1024;
+  return 0;
+}
+
+// A hub whose reads all answer 50 MB of small numbers: the typed reader refuses the start of the
+// answer, the rest is never read, and the failure is the one the whole answer gives.
+TEST_F(FrameTest, AWrongShapedAnswerIsReadOnlyToItsStart) {
+  constexpr std::size_t kBytes = 50'000'000;
+  hub().control("POST", "/__fixture/flood", R"({"status": 200, "bytes": 50000000})");
+  std::string whole = "[";
+  while (whole.size() + 2 < kBytes) whole += "1,";
+  whole += "1]";
+  auto expected = json::from_text<std::vector<WorkspaceSummary>>(whole);
+  ASSERT_FALSE(expected.ok());
+  whole = std::string();
+
+  ApiClient client = paired();
+  for (const bool stream : {false, true}) {
+    hub().control("POST", "/__fixture/flood",
+                  std::string(R"({"status": 200, "bytes": 50000000, "stream": )") + (stream ? "true" : "false") + "}");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts afresh from here
+    const std::size_t before = status_mib("VmRSS");
+    auto r = client.get_workspaces();
+    ASSERT_FALSE(r.ok()) << stream;
+    EXPECT_EQ(r.error().message, expected.error().message) << stream;
+    EXPECT_LT(status_mib("VmHWM"), before + 16) << stream;
+    EXPECT_EQ(last_request().target, "/api/workspaces") << stream;
+  }
+  hub().control("DELETE", "/__fixture/flood");
 }
 
 }  // namespace

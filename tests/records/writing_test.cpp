@@ -327,14 +327,14 @@ TEST(WritingEnums, OtherShapesAreRefusedPerRoad) {
       {R"({"api": 1})", "invalid type: integer `1`, expected unit", "invalid type: integer `1`, expected unit"},
   };
   for (const auto& c : cases) {
-    auto t = writing_billing_from_json(c.text);
+    auto t = json::from_text<WritingBilling>(c.text);
     ASSERT_FALSE(t.ok()) << c.text;
     EXPECT_EQ(without_position(t.error().message), c.text_error) << c.text;
-    auto v = writing_billing_from_value(*json::parse(c.text));
+    auto v = json::from_value<WritingBilling>(*json::parse(c.text));
     ASSERT_FALSE(v.ok()) << c.text;
     EXPECT_EQ(v.error().message, c.value_error) << c.text;
   }
-  EXPECT_EQ(*writing_billing_from_json(R"({"api": null})"), WritingBilling::Api);
+  EXPECT_EQ(*json::from_text<WritingBilling>(R"({"api": null})"), WritingBilling::Api);
 }
 
 }  // namespace

@@ -121,6 +121,42 @@ TEST(HostileHub, AnAnswerReadWholeIsBounded) {
   }
 }
 
+// A success answer whose start its reader refuses is read no further: the exchange ends with that
+// start, announced length or not; a start that passes is read whole.
+TEST(HostileHub, ASuccessAnswerRefusedAtItsStartIsReadNoFurther) {
+  const AnswerCheck numbers_refused = [](std::string_view head) { return head.substr(0, 2) != "[1"; };
+  struct Case {
+    const char* name;
+    Flood flood;
+    const AnswerCheck* check;
+    size_t body;  // 0: cut at the start
+  } cases[] = {
+      {"an announced length", {"HTTP/1.1 200 OK\r\nContent-Length: 50000000\r\n\r\n[", "1,", 50'000'000},
+       &numbers_refused, 0},
+      {"chunks", {kChunkedHead + "10000\r\n[", std::string(65535, '1') + "\r\n10000\r\n,", 200 << 20},
+       &numbers_refused, 0},
+      {"a start that passes", {"HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n[", "2,", 300'000},
+       &numbers_refused, 300'000},
+  };
+  for (const auto& c : cases) {
+    std::atomic<size_t> sent{0};
+    Flood flood = c.flood;
+    flood.sent = &sent;
+    LoopbackServer server(flood);
+    auto r = local_hub(server)->send("GET", "/api/tabs", std::nullopt, std::nullopt, c.check);
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message;
+    EXPECT_EQ(r->status, 200) << c.name;
+    if (c.body) {
+      EXPECT_EQ(r->body.size(), c.body) << c.name;
+      continue;
+    }
+    EXPECT_GE(r->body.size(), kCheckAt) << c.name;
+    EXPECT_LT(r->body.size(), kCheckAt + (size_t{1} << 20)) << c.name;
+    EXPECT_EQ(r->body.substr(0, 2), "[1") << c.name;
+    EXPECT_LT(sent, size_t{16} << 20) << c.name;
+  }
+}
+
 // An error answer is read only as far as its error word needs, on every direct route: the
 // exchange ends with the status and the body's first kMaxErrorBody bytes, and the host's endless
 // rest is never read.

@@ -540,6 +540,7 @@ namespace detail {
 // Runs `read` over the text (text road) and checks that only white space follows.
 Result<void> run_text(std::string_view text, bool (*read)(Input&, void*), void* out);
 Result<void> run_value(const Value& v, Road road, bool (*read)(Input&, void*), void* out);
+bool run_start(std::string_view head, bool (*read)(Input&, void*), void* out);
 
 template <typename T>
 bool read_erased(Input& in, void* out) {
@@ -554,6 +555,16 @@ Result<T> from_text(std::string_view text) {
   Result<void> r = detail::run_text(text, &detail::read_erased<T>, &out);
   if (!r) return r.take_error();
   return out;
+}
+
+// Whether `head`, the start of a longer text, may begin a T: false only when reading it already
+// fails inside it for a reason other than its being cut off (a list where a record stands, a
+// string where a number does), so the rest need not be read. from_text on `head` then gives the
+// very failure that the whole text would.
+template <typename T>
+bool may_begin(std::string_view head) {
+  T out{};
+  return detail::run_start(head, &detail::read_erased<T>, &out);
 }
 
 // Reads a parsed value (Road::Held reads it as held members: see Road).

@@ -40,10 +40,8 @@ struct Preferences {
   static corvex::Result<Preferences> from_json(std::string_view text);
   static corvex::Result<Preferences> from_value(const json::Value& value);
 
-  // How views read the words: every tab naming but "number" and "both" is "agent"; every
-  // launcher but "direct" goes through seats; the rtk switch of a tool is on unless set off.
-  bool names_tabs_by_number() const { return tab_naming == "number"; }
-  bool names_tabs_by_both() const { return tab_naming == "both"; }
+  // How views read the words: every launcher but "direct" goes through seats; the rtk switch of
+  // a tool is on unless set off.
   bool launches_directly() const { return agent_launcher && *agent_launcher == "direct"; }
   bool rtk_on(std::string_view tool) const;
   // "caveman", "ultracave", or empty for off (null, absent and any other word).

@@ -29,11 +29,6 @@ JSON_TYPE(WritingBilling) { return billing_table(); }
 std::string_view wire_name(WritingProvider provider) { return provider_table().name_of(provider); }
 std::string_view wire_name(WritingBilling billing) { return billing_table().name_of(billing); }
 
-corvex::Result<WritingProvider> writing_provider_from_json(std::string_view t) { return records::read_text<WritingProvider>(t); }
-corvex::Result<WritingProvider> writing_provider_from_value(const json::Value& v) { return records::read_value<WritingProvider>(v); }
-corvex::Result<WritingBilling> writing_billing_from_json(std::string_view t) { return records::read_text<WritingBilling>(t); }
-corvex::Result<WritingBilling> writing_billing_from_value(const json::Value& v) { return records::read_value<WritingBilling>(v); }
-
 JSON_TYPE(WritingSettings) {
   using S = WritingSettings;
   static const auto r = json::Record<S>("WritingSettings")

@@ -22,11 +22,6 @@ JSON_TYPE(WritingBilling);
 std::string_view wire_name(WritingProvider provider);
 std::string_view wire_name(WritingBilling billing);
 
-corvex::Result<WritingProvider> writing_provider_from_json(std::string_view text);
-corvex::Result<WritingProvider> writing_provider_from_value(const json::Value& value);
-corvex::Result<WritingBilling> writing_billing_from_json(std::string_view text);
-corvex::Result<WritingBilling> writing_billing_from_value(const json::Value& value);
-
 struct WritingSettings {
   WritingProvider provider = WritingProvider::Agent;
   std::optional<std::string> agent_seat;

@@ -74,7 +74,7 @@ std::string progress_title(const api::SelfUpdateProgress& p) {
   if (p.phase == "restarting") return "Restarting into " + p.version;
   if (p.phase == "downloading") {
     // A total that is zero, negative or not a number says nothing about the size.
-    if (!(p.total > 0.0)) return "Downloading";
+    if (!p.has_total()) return "Downloading";
     const double received = std::isnan(p.received) ? 0.0 : std::min(p.received, p.total);
     return "Downloading " + megabytes(received) + " of " + megabytes(p.total);
   }
@@ -170,7 +170,7 @@ bool change_open(std::size_t index, const std::string& version, const std::set<s
 
 std::optional<std::string> retry_label(const api::SelfUpdateProgress& p) {
   if (p.phase == "failed") return "Try again";
-  if (p.message && p.message->find("prompt was closed") != std::string::npos) return "Ask for the password again";
+  if (p.prompt_was_closed()) return "Ask for the password again";
   return std::nullopt;
 }
 
