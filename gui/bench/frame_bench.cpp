@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "gui/lists.h"
 #include "gui/test_platform.h"
 
 namespace {
@@ -104,5 +105,47 @@ void fixed_iterations(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_FullWindowFrame)->Unit(benchmark::kMicrosecond)->Apply(fixed_iterations);
 BENCHMARK(BM_FullWindowFrameEditedLine)->Unit(benchmark::kMicrosecond)->Apply(fixed_iterations);
+
+// A window at rest but for a spinner beside `rows` rows: the cost of one of its steps. Drawn
+// alone, a step rebuilds the spinner only, whatever the rows; otherwise the whole tree.
+struct SpinnerPage {
+  int rows = 0;
+  bool alone = false;
+  gui::AnyElement render(gui::Window&, gui::Context<SpinnerPage>&) {
+    auto list = gui::div().id("rows").flex().flex_col().flex_1().overflow_hidden();
+    for (int i = 0; i < rows; ++i)
+      list.child(gui::div().flex().flex_none().items_center().h(px(22)).gap(px(6)).px_(px(8))
+                     .child(gui::svg("icons/folder.svg").size(px(14)))
+                     .child(gui::div().flex_1().truncate().child(gui::SharedString("row " + std::to_string(i)))));
+    gui::Animation a = gui::Animation(std::chrono::seconds(1)).repeating().at_frames_per_second(12);
+    if (alone) a.drawn_alone();
+    auto arc = gui::with_animation("spin", std::move(a), [](float t) {
+      return gui::AnyElement(gui::canvas({}, [t](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+        const float turn = t * 6.2831853f, r = b.size.width.value / 2 - 2;
+        const gui::Point<gui::Pixels> c = b.center();
+        w.paint_path({{c, {c.x + px(r * std::cos(turn)), c.y + px(r * std::sin(turn))}}}, gui::rgb(0xcccccc), false, px(2));
+      }).size_full());
+    });
+    return gui::AnyElement(gui::div().size_full().flex().flex_col().text_size(px(13)).bg(gui::rgb(0x1b1b1b))
+                               .child(std::move(list))
+                               .child(gui::div().flex().flex_none().h(px(32)).items_center().px_(px(8))
+                                          .child(gui::div().size(px(24)).child(std::move(arc)))));
+  }
+};
+void spinner_step(benchmark::State& state) {
+  gui::TestApp t;
+  auto view = t.app().new_entity<SpinnerPage>([&](auto&) { return SpinnerPage{int(state.range(0)), state.range(1) != 0}; });
+  gui::WindowOptions options;
+  options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1440), px(900)}};
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); }, options);
+  t.run_until_parked();
+  const uint64_t before = w.window().frame_count();
+  CALLGRIND_TOGGLE_COLLECT;
+  for (auto _ : state) t.advance_clock(std::chrono::milliseconds(84));  // one step of the twelve a second
+  CALLGRIND_TOGGLE_COLLECT;
+  state.counters["frames_per_step"] = double(w.window().frame_count() - before) / double(state.iterations());
+}
+// rows, drawn alone
+BENCHMARK(spinner_step)->ArgsProduct({{60, 600}, {0, 1}})->Unit(benchmark::kMicrosecond)->Apply(fixed_iterations);
 
 }  // namespace
