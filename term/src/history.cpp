@@ -184,9 +184,9 @@ void History::drop_oldest() {
 void History::append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr<const Hyperlink>>&& links) {
   if (max_ == 0) return;
   if (size_ == max_) drop_oldest();
-  // Only so many blocks fit the index's numbering: lines that each nearly fill one drop sooner.
-  while (blocks_.size() >= kMaxBlocks && size_ > 0) drop_oldest();
   if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
+    // Only so many blocks fit the index's numbering: lines that each nearly fill one drop sooner.
+    while (blocks_.size() >= kMaxBlocks && size_ > 0) drop_oldest();
     std::unique_ptr<uint8_t[]> spare;
     if (!blocks_.empty()) spare = seal(blocks_.back());
     Block b;
@@ -227,7 +227,7 @@ void History::push(const Row& row) {
 
   // A plain line (the most common of all) in one pass: its text, less the spaces at its end.
   if (scratch_.size() < kHeader + n + 16) scratch_.resize(kHeader + n + 16);
-  if (plain_text(c, n, scratch_.data() + kHeader)) {
+  if (n > 0 && c[0].ch < 0x80 && plain_text(c, n, scratch_.data() + kHeader)) {
     n = trim_spaces(scratch_.data() + kHeader, n);
     uint8_t header[kHeader];
     uint8_t* h = header;

@@ -400,7 +400,7 @@ inline void TerminalImpl::csi_dispatch(const Params& p, const Intermediates& in,
       case 'A': move_up(p.get(0, 1)); return;
       case 'B': move_down(p.get(0, 1)); return;
       case 'e':  // VPR: not held by the bottom margin, but by the region in origin mode
-        goto_xy(long(cur.x), long(cur.y) - (cur.origin ? long(top) : 0) + long(p.get(0, 1)));
+        goto_xy(long(cur.x) - (cur.origin ? long(left) : 0), long(cur.y) - (cur.origin ? long(top) : 0) + long(p.get(0, 1)));
         return;
       case 'C': case 'a': move_forward(p.get(0, 1)); return;
       case 'D': move_backward(p.get(0, 1)); return;
@@ -431,7 +431,7 @@ inline void TerminalImpl::csi_dispatch(const Params& p, const Intermediates& in,
         if (p.raw(0) == 0) write_back("\x1b[?62;22c");
         return;
       case 'd':
-        goto_xy(long(cur.x), long(p.get(0, 1)) - 1);
+        goto_xy(long(cur.x) - (cur.origin ? long(left) : 0), long(p.get(0, 1)) - 1);
         return;
       case 'g':
         if (p.raw(0) == 0) tabs[cur.x] = false;

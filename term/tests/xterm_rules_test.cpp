@@ -64,6 +64,8 @@ const Case kCases[] = {
     {"right of the margin printing reaches the edge", kMargins + "\x1b[1;8Habcd", 10, 2, "       abc|  d", {1, 3}},
     {"origin mode counts from the margins", kMargins + "\x1b[?6h\x1b[1;1Hx\x1b[1;20Hy", 10, 2, "  x  y|", {0, 5}},
     {"CHA in origin mode", kMargins + "\x1b[?6h\x1b[2Gx", 10, 1, "   x", {0, 4}},
+    {"VPA and VPR in origin mode keep the column", kMargins + "\x1b[?6h\x1b[1;3H\x1b[2dx\x1b[ey", 10, 3, "|    x|     y",
+     {2, 5}},
     {"CR goes to the left margin", kMargins + "\x1b[1;5Hab\rX", 10, 1, "  X ab", {0, 3}},
     {"CR from left of the margin goes to the first column", kMargins + "ab\x1b[1;2H\rX", 10, 1, "Xb", {0, 1}},
     {"cursor forward stops at the right margin", kMargins + "\x1b[1;3H\x1b[20Cx", 10, 1, "     x", {0, 5}},

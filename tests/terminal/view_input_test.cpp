@@ -105,6 +105,20 @@ TEST_F(TerminalViewTest, PastePromptFollowsTheZoom) {
   EXPECT_NEAR(prompt_zoomed->origin.y.value - prompt->origin.y.value, 4.f, 0.5f);
 }
 
+// On a double-width line the pointer meets each character over two cells.
+TEST_F(TerminalViewTest, DoubleClickOnADoubleWidthLineSelectsTheWordDrawnThere) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\r\n\x1b#6ab cd\r\nab cd ef gh");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("ef gh"); }));
+  const std::size_t row = static_cast<std::size_t>(view().emulator().cursor().line) - 1;
+  auto at = cell_point(view(), 7, row);  // the doubled "cd" spans cells 6 to 9
+  w.simulate_mouse_down(at, gui::MouseButton::Left, 2);
+  w.simulate_mouse_up(at, gui::MouseButton::Left, 2);
+  settle(w, 20ms);
+  EXPECT_EQ(app_.platform().primary, "cd");
+}
+
 TEST_F(TerminalViewTest, SelectionCopyAndMiddleClickPaste) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));

@@ -148,8 +148,10 @@ TerminalView::CellAt TerminalView::cell_at(gui::Point<gui::Pixels> p) const {
   float fx = std::max(0.f, (p.x - g.origin.x).value / g.cell_width);
   float fy = std::max(0.f, (p.y - g.origin.y).value / g.line_height);
   std::size_t cols = std::max<std::size_t>(emulator_->columns(), 1), lines = std::max<std::size_t>(emulator_->screen_lines(), 1);
-  std::size_t col = std::min(cols - 1, static_cast<std::size_t>(fx));
   std::size_t row = std::min(lines - 1, static_cast<std::size_t>(fy));
+  // A double-size line's cells are drawn twice as wide.
+  if (emulator_->viewport_row(row).line_size() != term::LineSize::Normal) fx /= 2;
+  std::size_t col = std::min(cols - 1, static_cast<std::size_t>(fx));
   return {col, row, fx - std::floor(fx) >= 0.5f ? term::Side::Right : term::Side::Left};
 }
 
