@@ -382,10 +382,8 @@ void HostsSettings::test_connection(const Host& host, gui::Context<HostsSettings
   cx.notify();
   auto task = cx.background_spawn([host]() -> corvex::Result<::api::HostConnectionReport> {
     if (!host.via) return corvex::remote::host_test::test_direct(host);
-    ::api::ApiClient client(reg::get().local_connection());
-    auto report = client.post_host_test(host.id);
-    if (!report) return corvex::Error(report.error().message);
-    return *report;
+    // A host behind the local hub: the hub tests it.
+    return corvex::remote::host_test::test_via_hub(::api::ApiClient(reg::get().local_connection()), host.id);
   });
   cx.spawn([key, task = std::move(task)](gui::WeakEntity<HostsSettings> self, gui::AsyncApp cx) mutable -> gui::Task<void> {
       corvex::Result<::api::HostConnectionReport> report = co_await task;
