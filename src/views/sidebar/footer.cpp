@@ -150,7 +150,7 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
                         .child(gui::SharedString(std::to_string(split->waiting.size()))));
       // The arc turns a twelfth twelve times a second on the window's frame clock around the build
       // icon; under reduced motion it stays at its first frame, unturned.
-      auto arc = gui::with_animation("heavy-arc", gui::Animation(std::chrono::seconds(1)).repeating().at_frames_per_second(12),
+      auto arc = gui::with_animation("heavy-arc", gui::Animation(std::chrono::seconds(1)).repeating().at_frames_per_second(12).drawn_alone(),
                                      [fg = c.fg_subtle](float t) { return heavy_arc(fg, int(std::lround(t * 12))); });
       heavy.child(gui::div().relative_().size(zpx(28)).flex().items_center().justify_center().rounded(px(9999)).border_1()
                       .border_color(c.line)
