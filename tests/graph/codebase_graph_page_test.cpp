@@ -208,3 +208,24 @@ TEST_F(CodebaseGraphPage, SidePanelsShowWhatImportsAndWhatIsImported) {
 }
 
 }  // namespace
+
+// The treemap's hover card gives the file's name and its figures on lines of their own.
+TEST_F(CodebaseGraphPage, TheTreemapHoverCardHasATitleLineAndADetailLine) {
+  serve(kFiles);
+  Page p;
+  ASSERT_TRUE(p.has("codebase-graph"));
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_focus("src/ui", c); });  // a folder of files, no folders
+  const auto canvas = *p.window->bounds_of("codebase-graph");
+  bool shown = false;
+  for (float fx : {0.2f, 0.4f, 0.6f, 0.8f}) {
+    p.window->simulate_mouse_move({canvas.origin.x + canvas.size.width * fx, canvas.origin.y + canvas.size.height * 0.6f});
+    p.settle();
+    if ((shown = p.has("codebase-hover-card"))) break;
+  }
+  ASSERT_TRUE(shown) << p.text();
+  const auto card = *p.window->bounds_of("codebase-hover-card");
+  // Two lines of 12 px text stand one above the other: more than one line's height and its padding.
+  EXPECT_GT(card.size.height.value, 34.f);
+  EXPECT_EQ(p.text("codebase-hover-card").rfind("src/ui/", 0), 0u) << p.text("codebase-hover-card");  // the title is whole
+  EXPECT_NE(p.text("codebase-hover-card").find("lines"), std::string::npos);
+}

@@ -585,7 +585,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     }
     const float qx = std::max(0.f, std::min(hover_point->x + 14, canvas_bounds->width - 330));
     const float qy = std::max(0.f, std::min(hover_point->y + 14, canvas_bounds->height - 50));
-    host.child(gui::div().id("codebase-hover-card").absolute().left(px(qx + 12)).top(px(qy + 56)).max_w(px(320)).py(ui::zpx(4)).px_(ui::zpx(8))
+    host.child(gui::div().id("codebase-hover-card").flex().flex_col().absolute().left(px(qx + 12)).top(px(qy + 56)).max_w(px(320)).py(ui::zpx(4)).px_(ui::zpx(8))
                    .rounded(px(6)).border_1().border_color(p.panel_line).bg(p.panel).text_size(px(12))
                    .child(gui::div().flex().items_center().gap(px(6)).child(std::move(icon))
                               .child(gui::div().min_w_0().overflow_hidden().whitespace_nowrap().font_weight(gui::FontWeight::Medium).text_color(p.fg)
