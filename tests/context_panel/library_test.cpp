@@ -56,6 +56,23 @@ TEST(ContextLibrary, LoadsTheAgentsLibraryAndReloadsForAnotherScope) {
   EXPECT_EQ(p.events.size(), 1u);
 }
 
+// Beyond this agent an item names its agent and, where the hub's places give one, where it ran.
+TEST(ContextLibrary, AnItemBeyondThisAgentNamesItsAgentAndPlace) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  p.update([](auto& me, auto& c) {
+    me.conversation_titles = {{"c-rate", "Add rate limits"}, {"c-other", "Fix login"}};
+    me.library_places = {{"c-rate", "api"}, {"c-gone", "web"}};
+    c.notify();
+  });
+  const auto label = [&](const char* id) { return p.me().conversation_label(std::string(id)); };
+  EXPECT_EQ(label("c-rate"), "Add rate limits in api");
+  EXPECT_EQ(label("c-other"), "Fix login");
+  EXPECT_EQ(label("c-gone"), "an agent in web");
+  EXPECT_EQ(label("c-none"), "an agent");
+}
+
 // At 150 % the scope menu's rows are half as high again as at 100 %, as the panel around them.
 TEST(ContextLibrary, TheScopeMenuGrowsWithTheZoom) {
   PanelFixture p;

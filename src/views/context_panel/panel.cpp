@@ -370,9 +370,11 @@ std::optional<Event> item_target(const api::LibraryItem& item, const std::string
 }
 
 std::string ContextPanel::conversation_label(const std::optional<std::string>& id) const {
-  if (id)
-    if (auto it = conversation_titles.find(*id); it != conversation_titles.end()) return it->second;
-  return "an agent";
+  std::string name = "an agent";
+  if (!id) return name;
+  if (auto it = conversation_titles.find(*id); it != conversation_titles.end()) name = it->second;
+  if (auto it = library_places.find(*id); it != library_places.end() && !it->second.empty()) name += " in " + it->second;
+  return name;
 }
 
 void ContextPanel::open_library_item(const api::LibraryItem& item, gui::Window& w, gui::Context<ContextPanel>& cx) {
