@@ -333,6 +333,13 @@ TEST_F(EditorPageTest, LinkChipsOpenRemoveAndTheLinkMenu) {
   EXPECT_FALSE(p.window->bounds_of("link-1"));
   p.window->simulate_click("link-open-0");  // a group link opens nothing
   EXPECT_TRUE(p.opened.empty());
+  auto cursor_over = [&](const char* id) {
+    p.window->simulate_mouse_move(p.window->bounds_of(id)->center());
+    p.window->draw();
+    return p.window->window().cursor();
+  };
+  EXPECT_NE(cursor_over("link-open-0"), gui::CursorStyle::PointingHand);  // nor does it look like a link
+  EXPECT_EQ(cursor_over("link-remove-0"), gui::CursorStyle::PointingHand);
   p.window->simulate_click("link-add");
   EXPECT_TRUE(kit::open_menu_of("editor-link-menu", p.app.app()).has_value());
   p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) {
@@ -340,6 +347,7 @@ TEST_F(EditorPageTest, LinkChipsOpenRemoveAndTheLinkMenu) {
   });
   p.settle();
   ASSERT_TRUE(p.window->bounds_of("link-1"));
+  EXPECT_EQ(cursor_over("link-open-1"), gui::CursorStyle::PointingHand);
   p.window->simulate_click("link-open-1");
   EXPECT_EQ(p.opened, std::vector<state::PageLocation>{state::page::Space{"s-web"}});
   p.window->simulate_click("link-remove-1");

@@ -631,12 +631,17 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
         for (const auto& [gid, gname] : space ? scope_.spaces : scope_.groups)
           if (gid == l.id) name = gname;
         std::string n = std::to_string(i);
+        // Only a space that was found opens: a group's or a missing target's name is not a link.
+        auto open_part = [&, opens = space && name.has_value()](gui::Div d) {
+          if (!opens) return d;
+          return std::move(d).cursor_pointer().rounded(gui::px(9999)).hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); });
+        };
         toolbar = std::move(toolbar).child(
             gui::div().id("link-" + n).flex().flex_row().items_center().gap(ui::zpx(6)).h(ui::zpx(24)).pl(gui::rems(0.5f))
                 .pr(gui::rems(0.25f)).rounded(gui::px(9999)).border_1().border_color(pal.line)
                 .text_color(name ? pal.fg_subtle : pal.fg_faint)
-                .child(ui::icon(space ? "branch" : "folder", pal.fg_subtle, 12.0f * ui::zoom()))
-                .child(gui::div().id("link-open-" + n).cursor_pointer()
+                .child(open_part(gui::div().id("link-open-" + n).flex().flex_row().items_center().gap(ui::zpx(6))
+                                     .child(ui::icon(space ? "branch" : "folder", pal.fg_subtle, 12.0f * ui::zoom())))
                            .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                              if (l.kind != api::DocumentLinkKind::Space) return;
                              weak.update(app, [&l](EditorPage&, gui::Context<EditorPage>& c) {
@@ -645,7 +650,8 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
                            })
                            .child(name ? *name : std::string("Missing ") + (space ? "space" : "group")))
                 .child(gui::div().id("link-remove-" + n).flex().items_center().justify_center().w(ui::zpx(16))
-                           .h(ui::zpx(16)).rounded(gui::px(9999)).cursor_pointer().tooltip_text("Unlink")
+                           .h(ui::zpx(16)).rounded(gui::px(9999)).cursor_pointer()
+                           .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); }).tooltip_text("Unlink")
                            .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                              weak.update(app, [&l](EditorPage& me, gui::Context<EditorPage>& c) { me.toggle_link(l, c); });
                            })
