@@ -129,17 +129,13 @@ void AgentCanvas::split_pane(const api::TabSummary& tab, const api::PaneSummary&
 
 void AgentCanvas::rename_tab(const api::TabSummary& tab, gui::Window& w, gui::Context<AgentCanvas>& cx) {
   if (!api_) return;
-  auto prompt = dialogs::PromptOptions::make(
-                    "Rename tab", views::workbench::rename_submit(*api_, "/api/tabs/" + api::percent_encode(tab.id), "Tab name not saved"))
-                    .with_placeholder(gui::SharedString(views::workbench::automatic_tab_name(tab).text))
-                    .with_value(gui::SharedString(tab.name.value_or("")))
-                    .with_confirm_label("Rename")
-                    .with_hint(gui::SharedString(views::workbench::rename_tab_description(tab)))
-                    .with_done([weak = cx.weak_entity()](gui::Window&, gui::App& a) {
-                      weak.update(a, [](AgentCanvas&, gui::Context<AgentCanvas>& c) { c.emit(CanvasEvent{event::Changed{}}); });
-                    });
-  if (tab.name) prompt.clear_label = gui::SharedString("Restore");
-  dialogs::open_prompt(std::move(prompt), w, cx.app());
+  dialogs::open_prompt(views::workbench::rename_tab_dialog(*api_, tab,
+                                                           [weak = cx.weak_entity()](gui::Window&, gui::App& a) {
+                                                             weak.update(a, [](AgentCanvas&, gui::Context<AgentCanvas>& c) {
+                                                               c.emit(CanvasEvent{event::Changed{}});
+                                                             });
+                                                           }),
+                       w, cx.app());
 }
 
 // ---- the card menu

@@ -67,19 +67,13 @@ std::vector<kit::MenuItem> tab_menu_items(const Weak& weak, const TabKeys& keys,
     run(weak, client, [id](const api::ApiClient& c) { return c.post_tab_pin(id); }, w, a);
   };
   actions.rename = [weak, client, tab](gui::Window& w, gui::App& a) {
-    auto prompt = dialogs::PromptOptions::make("Rename tab", views::workbench::rename_submit(client, "/api/tabs/" + api::percent_encode(tab.id),
-                                                                                              "Tab name not saved"))
-                      .with_placeholder(gui::SharedString(views::workbench::automatic_tab_name(tab).text))
-                      .with_value(gui::SharedString(tab.name.value_or("")))
-                      .with_confirm_label("Rename")
-                      .with_hint(gui::SharedString(views::workbench::rename_tab_description(tab)))
-                      .with_done([weak](gui::Window&, gui::App& app) {
-                        weak.update(app, [](ListingPage&, gui::Context<ListingPage>& c) {
-                          c.emit(app::PageRequest(app::page_request::RefreshSidebar{}));
-                        });
-                      });
-    if (tab.name) prompt.clear_label = gui::SharedString("Restore");
-    dialogs::open_prompt(std::move(prompt), w, a);
+    dialogs::open_prompt(views::workbench::rename_tab_dialog(client, tab,
+                                                             [weak](gui::Window&, gui::App& app) {
+                                                               weak.update(app, [](ListingPage&, gui::Context<ListingPage>& c) {
+                                                                 c.emit(app::PageRequest(app::page_request::RefreshSidebar{}));
+                                                               });
+                                                             }),
+                         w, a);
   };
   actions.close = [weak, client, tab, sink = me.closed_entries](gui::Window& w, gui::App& a) {
     auto close = [weak, client, id = tab.id, label = tab.label, sink](gui::Window& win, gui::App& app) {
