@@ -198,9 +198,9 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
   if (!library_loaded) {
     return gui::div().id("library-body").flex().flex_col().gap(ui::zpx(12)).child(std::move(top))
         .child(gui::div().id("library-loading").flex().flex_col().gap(ui::zpx(8))
-                   .child(ui::skeleton_block(ui::zpx(150), 10).rounded(ui::zpx(2)).id("library-bar-0"))
-                   .child(ui::skeleton_block(ui::zpx(100), 10).rounded(ui::zpx(2)).id("library-bar-1"))
-                   .child(ui::skeleton_block(ui::zpx(130), 10).rounded(ui::zpx(2)).id("library-bar-2")));
+                   .child(ui::skeleton_block(ui::zpx(150), 10).rounded(ui::zpx(4)).id("library-bar-0"))
+                   .child(ui::skeleton_block(ui::zpx(100), 10).rounded(ui::zpx(4)).id("library-bar-1"))
+                   .child(ui::skeleton_block(ui::zpx(130), 10).rounded(ui::zpx(4)).id("library-bar-2")));
   }
   if (library_items.empty()) {
     std::string noun = studio ? "Updates to review" : "Pull & merge requests";
