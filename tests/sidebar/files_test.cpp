@@ -97,6 +97,21 @@ TEST(SidebarFiles, NewestWriteWinsWhateverOrderTheJobsRunIn) {
   EXPECT_EQ(read_text(dir / "pins.json"), "new");
 }
 
+// A second process of the program writes the same pins file: each keeps what the other pinned on
+// another host, and an unpin of its own still goes.
+TEST(SidebarFiles, TwoProcessesPinsOnOtherHostsBothStay) {
+  TempFolder dir("sidebar-two-writers");
+  const fs::path path = dir / "pins.json";
+  write_text(path, pins_text(ConversationPins{{{"h1", {"a"}}, {"h2", {"b"}}}}));
+  FileWriter one(path), two(path);
+  ConversationPins first{{{"h1", {"a", "c"}}, {"h2", {"b"}}}};
+  one.write(one.next_generation(), pins_text(first));
+  ConversationPins second{{{"h1", {"a"}}}};  // the other process unpinned h2's only id
+  two.write(two.next_generation(), pins_text(second));
+  auto loaded = load_pins(path);
+  EXPECT_EQ(loaded.record.hosts, (std::map<std::string, std::vector<std::string>>{{"h1", {"a", "c"}}}));
+}
+
 class SidebarFilesOnDisk : public SidebarTest {};
 
 TEST_F(SidebarFilesOnDisk, ChangesAreWrittenAndReadBackByTheNextSidebar) {

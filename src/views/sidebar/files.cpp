@@ -6,6 +6,7 @@
 #include "json/record.h"
 #include "remote/host.h"
 #include "state/shell_prefs.h"
+#include "base/object_writes.h"
 #include "base/state_files.h"
 
 namespace sidebar {
@@ -96,11 +97,26 @@ std::string pin_host_key(const corvex::remote::Host& host) {
 std::string prefs_text(const SidebarPrefs& prefs) { return json::to_pretty(prefs); }
 std::string pins_text(const ConversationPins& pins) { return json::to_pretty(pins); }
 
+namespace {
+json::Value object_in(const fs::path& path) {
+  const state::FileText file = state::read_file(path);
+  if (file.status == state::ReadStatus::Ok)
+    if (auto parsed = json::parse(file.text); parsed && parsed->is_object()) return std::move(*parsed);
+  return json::Value(json::Value::Object{});
+}
+}  // namespace
+
+FileWriter::FileWriter(std::filesystem::path path)
+    : path_(std::move(path)), writes_(std::make_unique<state::ObjectWrites>(object_in(path_))) {}
+
+FileWriter::~FileWriter() = default;
+
 void FileWriter::write(std::uint64_t generation, const std::string& text) {
   std::lock_guard lock(mutex_);
   if (generation <= written_) return;
   // A failed write keeps the old file; what the user changed stays in memory until restart.
-  (void)state::write_file_atomic(path_, text);
+  if (auto parsed = json::parse(text); parsed && parsed->is_object()) (void)writes_->write(path_, *parsed);
+  else (void)state::write_file_atomic(path_, text);
   written_ = generation;
 }
 

@@ -18,6 +18,10 @@ namespace corvex::remote {
 struct Host;
 }
 
+namespace state {
+class ObjectWrites;
+}
+
 namespace sidebar {
 
 struct SidebarPrefs {
@@ -67,14 +71,17 @@ std::string prefs_text(const SidebarPrefs& prefs);
 std::string pins_text(const ConversationPins& pins);
 
 // Orders the background writes of one file: a write that lost the race to a newer one is
-// skipped, so the file always ends with the newest text. Shared with the jobs that write it.
+// skipped, so the file always ends with the newest text. Shared with the jobs that write it. Each
+// write lays only what this process changed over the file as another process may have left it.
 class FileWriter {
  public:
-  explicit FileWriter(std::filesystem::path path) : path_(std::move(path)) {}
+  // Takes the file as it is now as what this process read at its start.
+  explicit FileWriter(std::filesystem::path path);
+  ~FileWriter();
   const std::filesystem::path& path() const { return path_; }
   // A generation number for the next write; taken on the main thread.
   std::uint64_t next_generation() { return ++issued_; }
-  // Writes the text atomically unless a newer generation was written already. Any thread.
+  // Writes the object text unless a newer generation was written already. Any thread.
   void write(std::uint64_t generation, const std::string& text);
 
  private:
@@ -82,6 +89,7 @@ class FileWriter {
   std::uint64_t issued_ = 0;
   std::mutex mutex_;
   std::uint64_t written_ = 0;
+  std::unique_ptr<state::ObjectWrites> writes_;
 };
 
 }  // namespace sidebar
