@@ -156,7 +156,7 @@ void open_message(gui::Window& w, gui::App& cx, const api::InboxEntry& entry, co
     if (e.draft) deliver.tooltip("Types it into your draft");
     footer.child(deliver.build(app));
     return kit::DialogContent{gui::AnyElement(gui::div().child("Message from " + shown_name(sender))), gui::AnyElement(std::move(body)),
-                              gui::AnyElement(std::move(footer))};
+                              gui::AnyElement(std::move(footer)), {}, ui::zpx(620)};
   });
 }
 

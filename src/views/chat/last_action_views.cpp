@@ -79,9 +79,10 @@ std::size_t chip_blanks(std::string_view tool, gui::TextSystem& ts) {
   // and a blank there is far narrower than a letter.
   float advance = line_width(ts, std::string(8, ' '), kCodeFont, gui::FontWeight::Normal, 12.0f * z) / 8.0f;
   if (!(advance > 0)) advance = line_width(ts, "m", kCodeFont, gui::FontWeight::Normal, 12.0f * z);
-  if (!(advance > 0)) advance = 7.2f;
+  if (!(advance > 0)) advance = 7.2f * z;
   advance = std::max(advance, 1.0f);
-  return static_cast<std::size_t>(std::ceil((std::min(label + 8.0f, 128.0f) + 8.0f) / advance));
+  // The chip's padding, its widest and the gap after it are sizes at the zoom like the label.
+  return static_cast<std::size_t>(std::ceil((std::min(label + 8.0f * z, 128.0f * z) + 8.0f * z) / advance));
 }
 
 // The code font's look shared by the panel, the dialog and the command block.

@@ -5,6 +5,7 @@
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/ui/buttons.h"
+#include "views/ui/common.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,7 +80,7 @@ gui::Task<void> save_dashboard(Self self, gui::AsyncApp cx, api::ApiClient clien
 
 gui::AnyElement notice(gui::App& cx, const std::string& title, const std::string& text, std::optional<gui::AnyElement> button) {
   const auto& theme = kit::theme(cx);
-  auto box = gui::div().id("studio-notice").flex().flex_col().items_center().gap(gui::px(8)).p(gui::px(24))
+  auto box = gui::div().id("studio-notice").flex().flex_col().items_center().gap(ui::zpx(8)).p(ui::zpx(24))
                  .child(gui::div().font_weight(gui::FontWeight::Semibold).child(title))
                  .child(gui::div().text_color(theme.muted_foreground).child(text));
   if (button) box = std::move(box).child(std::move(*button));
@@ -165,7 +166,7 @@ const api::Dashboard* StudioConversationPage::first_page_dashboard() const {
 gui::AnyElement StudioConversationPage::render(gui::Window&, gui::Context<StudioConversationPage>& cx) {
   const auto& theme = kit::theme(cx.app());
   auto page = gui::div().id("studio-conversation").flex().flex_col().size_full().bg(theme.background).text_color(theme.foreground);
-  page = std::move(page).child(gui::div().id("studio-title").flex().items_center().h(gui::px(40)).pl(gui::px(48)).pr(gui::px(16))
+  page = std::move(page).child(gui::div().id("studio-title").flex().items_center().h(ui::zpx(40)).pl(ui::zpx(48)).pr(ui::zpx(16))
                                    .child(summary ? summary->title : std::string("Conversation")));
   if (!summary && (!conversation_id || summary_seen)) {
     return gui::AnyElement(std::move(page).child(notice(cx.app(), "Pick a conversation", "Choose one on the left, or start a new one.", {})));
@@ -183,12 +184,12 @@ gui::AnyElement StudioConversationPage::render(gui::Window&, gui::Context<Studio
                       .build(cx.app());
     page = std::move(page).child(notice(cx.app(), "This conversation is not a chat yet",
                                         "It was started another way. Open it as a chat to continue here.", std::move(button)));
-    if (error) page = std::move(page).child(gui::div().id("studio-error").px_(gui::px(16)).text_color(theme.danger).child(*error));
+    if (error) page = std::move(page).child(gui::div().id("studio-error").px_(ui::zpx(16)).text_color(theme.danger).child(*error));
     return gui::AnyElement(std::move(page));
   }
   if (!pages.empty()) {
     Self self = cx.weak_entity();
-    auto row = gui::div().id("studio-page-actions").flex().items_center().gap(gui::px(8)).px_(gui::px(16)).pb(gui::px(8));
+    auto row = gui::div().id("studio-page-actions").flex().items_center().gap(ui::zpx(8)).px_(ui::zpx(16)).pb(ui::zpx(8));
     auto open = ui::button("studio-page-open", "open", "Open", ui::ButtonStyle::Outlined);
     open.on_click([self](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       auto p = self.upgrade();

@@ -28,6 +28,7 @@
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/zoomed_input.h"
 #include "kit/theme.h"
 #include "remote/health.h"
 #include "state/changes.h"
@@ -291,7 +292,8 @@ gui::Entity<ChatView> ChatView::make(gui::App& app, api::ApiClient api, std::str
     Self self = cx.weak_entity();
     auto options = kit::EditorOptions::text_area(1, 10, "Message the agent");
     options.newline_on_enter = false;  // Enter sends, Shift with Enter breaks the line
-    v.composer = kit::TextEditor::make(cx.app(), options);
+    options.frameless = true;          // the composer box is its frame
+    v.composer = ui::zoomed_input(cx.app(), options, {.font_size = 14, .line_height = 24});
     v.composer_events_ = cx.app().subscribe_entity<kit::EditorEvent>(
         v.composer->id(), [self](gui::App& app, const kit::EditorEvent& e) {
           auto view = self.upgrade();

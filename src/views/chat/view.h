@@ -170,6 +170,8 @@ class ChatView {
     std::optional<gui::ListState::ScrollTop> top;  // where the list stood after it was laid out
   };
   std::shared_ptr<ListWatch> list_watch_ = std::make_shared<ListWatch>();
+  // The interface zoom the list's row heights were measured at.
+  float rows_zoom_ = 0;
   std::optional<std::uint64_t> recheck_since_;
   gui::Subscription composer_events_;
   ClosedFlag closed_;

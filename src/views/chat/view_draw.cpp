@@ -518,6 +518,16 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
   // recheck (the user scrolled towards the bottom or let go of the list) waits for a frame laid
   // out after it.
   ListWatch& lw = *list_watch_;
+  // Heights measured at another zoom are measured again; the row at the top stays there.
+  if (const float z = ui::zoom(); rows && rows_zoom_ != z) {
+    if (rows_zoom_ > 0 && rows->item_count() > 0) {
+      const auto top = rows->scroll_top();
+      rows->splice(0, rows->item_count(), rows->item_count());
+      rows->scroll_to({top.item_ix, top.offset_in_item * (z / rows_zoom_)});
+      if (lw.top) lw.top = rows->scroll_top();
+    }
+    rows_zoom_ = z;
+  }
   // The list scrolled by itself since it was laid out (the wheel, its scroll bar): towards older
   // rows stops following, towards newer ones asks for a recheck.
   if (rows && lw.top && !(rows->scroll_top() == *lw.top)) {
