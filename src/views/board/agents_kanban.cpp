@@ -335,6 +335,23 @@ void BoardGeometry::forget_positions(const std::vector<std::vector<bool>>& kept)
       if (l >= kept.size() || c >= kept[l].size() || !kept[l][c]) lanes[l].columns[c].filled = false;
 }
 
+void BoardGeometry::rezoom(float z) {
+  if (zoom == z) return;
+  if (zoom > 0) {
+    const float k = z / zoom;
+    for (auto& [id, h] : by_id) h *= k;
+    measured_sum *= k;
+    for (Lane& l : lanes) {
+      if (l.height >= 0) l.height *= k;
+      for (Column& c : l.columns)
+        for (float& h : c.heights)
+          if (h >= 0) h *= k;
+    }
+    ++revision;
+  }
+  zoom = z;
+}
+
 // ---- preferences
 
 void AgentsKanban::toggle_lanes(gui::Context<AgentsKanban>& cx) {

@@ -71,6 +71,7 @@ struct BoardGeometry {
   double measured_sum = 0;
   std::size_t measured = 0;
   std::uint64_t revision = 0;  // counts the changes of any card's height
+  float zoom = 0;  // the interface zoom the heights were measured at; 0: none measured yet
 
   Column& column(std::size_t lane, std::size_t column);
   void record(std::size_t lane, std::size_t column, std::size_t card, const std::string& id, float height);
@@ -80,6 +81,8 @@ struct BoardGeometry {
   // except in the columns whose cards stand as they did (`kept`, by lane, then column).
   void forget_positions();
   void forget_positions(const std::vector<std::vector<bool>>& kept);
+  // Heights measured at another zoom scaled to `z`, until they are drawn and measured again.
+  void rezoom(float z);
 };
 
 // The value an issue card's drag carries, and the ghost under the pointer.

@@ -255,6 +255,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
 
 gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>& cx) {
   const auto& p = ui::pal();
+  geometry->rezoom(ui::zoom());
   // A drag that ended outside the board leaves nothing behind.
   if (!w.has_active_drag() && (dragging || drop_target)) {
     dragging.reset();

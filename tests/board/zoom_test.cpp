@@ -1,0 +1,109 @@
+// The agents board at another interface zoom: headers, cards and their texts grow or shrink with
+// it, and a long column keeps its length in step, also for the cards it has not built.
+#include <map>
+
+#include "../support/hub_page.h"
+#include "views/app/zoom.h"
+#include "views/board/agents_kanban.h"
+
+namespace {
+
+using board::AgentsKanban;
+
+std::optional<float> glyph_size(const gui::Scene& scene, gui::Bounds<gui::Pixels> area) {
+  for (const auto& s : scene.monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g) continue;
+    const gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / g->scale_factor),
+                                    gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / g->scale_factor)};
+    if (area.contains(c)) return g->font_size;
+  }
+  return std::nullopt;
+}
+
+api::IssueEntry issue(int n, api::IssueStatus status) {
+  api::IssueEntry e;
+  e.id = "i-" + std::to_string(n);
+  e.identifier = "DEMO-" + std::to_string(n);
+  e.workspace_id = "w-demo";
+  e.title = "Issue " + std::to_string(n);
+  e.status = status;
+  e.created_by = "owner";
+  e.position = n;
+  return e;
+}
+
+class BoardZoom : public test_support::HubPageTest {
+ protected:
+  void TearDown() override {
+    app::apply_zoom(t.app(), 100);  // the zoom is process-wide
+    HubPageTest::TearDown();
+  }
+  void open(std::vector<api::IssueEntry> issues) {
+    board = open_page<AgentsKanban>([this](gui::Window&, gui::App& cx) { return AgentsKanban::make(cx, test_support::demo_client(), dir / "agents-view.json"); },
+                                    1720, 900);
+    ASSERT_TRUE(settle_until([&] { return board.read(t.app()).loads > 0; }));
+    board::BoardRecords r;
+    api::SpaceSummary s;
+    s.id = "s-web";
+    s.name = "web";
+    r.spaces = {s};
+    r.issues = std::move(issues);
+    board.update(t.app(), [&](AgentsKanban& b, gui::Context<AgentsKanban>& c) { b.set_records(std::move(r), c); });
+    ASSERT_TRUE(settle_until([&] { return shown("kanban-card-issue:i-0"); }));
+  }
+  void zoom(std::uint32_t percent) {
+    app::apply_zoom(t.app(), percent);
+    settle();
+  }
+  // Draws the board afresh, as any change of it does.
+  void redraw() {
+    board.update(t.app(), [](AgentsKanban&, gui::Context<AgentsKanban>& c) { c.notify(); });
+    settle();
+  }
+  gui::Bounds<gui::Pixels> bounds(std::string_view id) {
+    w->draw();
+    auto b = w->bounds_of(id);
+    EXPECT_TRUE(b) << id;
+    return b.value_or(gui::Bounds<gui::Pixels>{});
+  }
+  gui::Entity<AgentsKanban> board;
+};
+
+TEST_F(BoardZoom, HeadersCardsAndTheirTextsFollowTheZoom) {
+  open({issue(0, api::IssueStatus::Backlog), issue(1, api::IssueStatus::Todo)});
+  auto measure = [&] {
+    std::map<std::string, float> out;
+    // Heights only: the columns share out the width the window leaves them.
+    for (const char* id : {"kanban-header-backlog", "kanban-card-issue:i-0", "kanban-column-todo-all"})
+      out[std::string(id) + " height"] = bounds(id).size.height.value;
+    for (const char* id : {"kanban-header-backlog", "kanban-card-issue:i-0", "kanban-wip"})
+      out[std::string(id) + " text"] = glyph_size(w->scene(), bounds(id)).value_or(-1);
+    return out;
+  };
+  const auto normal = measure();
+  for (std::uint32_t percent : {150u, 50u}) {
+    SCOPED_TRACE(percent);
+    zoom(percent);
+    const float k = static_cast<float>(percent) / 100;
+    const auto now = measure();
+    // A card's and a column's 1 px borders stay thin lines.
+    for (const auto& [what, v] : normal) EXPECT_NEAR(now.at(what), v * k, 2.0f) << what;
+  }
+}
+
+TEST_F(BoardZoom, ALongColumnGrowsWithTheZoomWithTheCardsItHasNotBuilt) {
+  std::vector<api::IssueEntry> issues;
+  for (int i = 0; i < 300; ++i) issues.push_back(issue(i, api::IssueStatus::Backlog));
+  open(std::move(issues));
+  ASSERT_FALSE(shown("kanban-card-issue:i-299"));
+  redraw();  // the column's length with the cards' measured heights
+  const float normal = bounds("kanban-column-backlog-all").size.height.value;
+  zoom(150);
+  redraw();
+  ASSERT_FALSE(shown("kanban-card-issue:i-299"));
+  // Within 1 %: the cards' 1 px borders stay as they are.
+  EXPECT_NEAR(bounds("kanban-column-backlog-all").size.height.value, normal * 1.5f, normal * 1.5f * 0.01f);
+}
+
+}  // namespace
