@@ -6,6 +6,7 @@
 #include "kit/text_editor.h"
 #include "state/workbench/app_tabs.h"
 #include "views/app/app.h"
+#include "views/ui/zoomed_input.h"
 
 namespace app {
 
@@ -27,7 +28,7 @@ void CorvexApp::start_app_tab_rename(const std::string& id, gui::Window& window,
     if (t.id == id) tab = &t;
   if (!tab) return;
   std::string first = tab->name && !tab->name->empty() ? *tab->name : app_tab_title(*tab, cx.app()).title;
-  auto field = kit::TextEditor::make(cx.app(), kit::EditorOptions::input());
+  auto field = ui::zoomed_input(cx.app(), kit::EditorOptions::input(), {.font_size = 14, .height = 32});
   field.update(cx, [&](kit::TextEditor& f, gui::Context<kit::TextEditor>& c) { f.set_text(first, c); });
   gui::Instant started = cx.app().now();
   gui::Subscription sub = cx.subscribe(field, [id, first, started](CorvexApp& me, gui::Entity<kit::TextEditor>& f,

@@ -51,7 +51,7 @@ void start_frame() {
 gui::Div resize_handle(gui::SharedString id, float left) {
   using gui::px;
   auto d = gui::div();
-  d.id(std::move(id)).absolute().top(px(0)).bottom(px(0)).left(px(left)).w(px(8)).cursor(gui::CursorStyle::ResizeColumn);
+  d.id(std::move(id)).absolute().top(px(0)).bottom(px(0)).left(ui::zpx(left)).w(ui::zpx(8)).cursor(gui::CursorStyle::ResizeColumn);
   return d;
 }
 
@@ -278,7 +278,7 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
   std::optional<gui::Div> sidebar_handle;
   if (sidebar_shown) {
     // 2 px over the sidebar's edge and 6 px over the main area's.
-    auto handle = app::resize_handle("sidebar-resize", sizes.sidebar_width * z - 2);
+    auto handle = app::resize_handle("sidebar-resize", sizes.sidebar_width - 2);
     handle.on_drag<SidebarResize>(SidebarResize{}, [](const SidebarResize&, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) { return no_ghost(app); })
         .on_click([weak](const gui::ClickEvent& e, gui::Window&, gui::App& app) {
           if (e.keyboard || e.click_count() != 2) return;

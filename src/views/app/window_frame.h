@@ -21,7 +21,8 @@ class Window;
 }
 
 namespace app {
-// The 8 px strip whose left edge is `left` px from its container's; the caller adds its handlers.
+// The 8 px strip whose left edge is `left` px from its container's, both at 100 % zoom and drawn at
+// the interface zoom; the caller adds its handlers.
 gui::Div resize_handle(gui::SharedString id, float left);
 // Whether the last window render drew the context toggle; page headers keep clear of it.
 bool context_toggle_shown();

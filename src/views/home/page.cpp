@@ -124,7 +124,7 @@ gui::Entity<HomePage> HomePage::make(gui::App& app, api::ApiClient client, std::
     // Enter starts the agent and Shift+Enter breaks the line, as the hint under it says.
     auto composer_options = kit::EditorOptions::text_area(2, 10, "Ask an agent to do something\u2026");
     composer_options.newline_on_enter = false;
-    p.composer = ui::zoomed_input(cx.app(), std::move(composer_options), {.font_size = 14});
+    p.composer = ui::zoomed_input(cx.app(), std::move(composer_options), {.font_size = 14, .line_height = 20});
     HomePrefs stored = HomePrefs::load(p.prefs_path);
     p.composer.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) {
       if (!stored.draft.empty()) e.set_text(stored.draft, ec);
@@ -140,7 +140,7 @@ gui::Entity<HomePage> HomePage::make(gui::App& app, api::ApiClient client, std::
         c.notify();
       }
     });
-    p.picker_query = kit::TextEditor::make(cx.app(), kit::EditorOptions::input("Search spaces\u2026"));
+    p.picker_query = ui::zoomed_input(cx.app(), kit::EditorOptions::input("Search spaces\u2026"), {.font_size = 14, .height = 32});
     p.picker_sub = cx.subscribe(p.picker_query, [](HomePage& me, gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e,
                                                     gui::Context<HomePage>& c) { me.on_picker_event(e, c); });
     for (const auto& a : stored.attachments)

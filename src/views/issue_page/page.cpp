@@ -18,6 +18,7 @@
 #include "views/ui/common.h"
 #include "views/ui/extras.h"
 #include "views/ui/page_link.h"
+#include "views/ui/zoomed_input.h"
 
 namespace {
 
@@ -151,12 +152,9 @@ gui::Entity<IssuePage> IssuePage::make(gui::App& app, api::ApiClient client, std
     auto options = kit::EditorOptions::text_area(1, 12, "Issue title");
     options.newline_on_enter = false;
     options.frameless = true;
-    auto title = kit::TextEditor::make(cx.app(), options);
+    auto title = ui::zoomed_input(cx.app(), options, {.font_size = 24, .line_height = 32});
     const float z = ui::zoom();
-    title.update(cx, [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& tc) {
-      t.set_text_size(gui::px(24 * z), gui::px(32 * z), tc);
-      t.set_font_weight(gui::FontWeight::Semibold, tc);
-    });
+    title.update(cx, [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& tc) { t.set_font_weight(gui::FontWeight::Semibold, tc); });
     auto description = views::BlockEditor::make(cx.app());
     description.update(cx, [&](views::BlockEditor& e, gui::Context<views::BlockEditor>&) {
       e.set_tail_height(24 * z);

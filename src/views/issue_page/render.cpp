@@ -215,6 +215,9 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
       break;
     }
     case LoadState::Loaded: {
+      // The editors' tails are pixel sizes of their own: set at the zoom this frame is drawn at.
+      description.update(cx, [z](views::BlockEditor& e, gui::Context<views::BlockEditor>&) { e.set_tail_height(24 * z); });
+      comment_editor.update(cx, [z](views::BlockEditor& e, gui::Context<views::BlockEditor>&) { e.set_tail_height(12 * z); });
       // The editor fills its box, so the box takes the height of the editor's rows as last drawn;
       // once they are measured anew the page draws again with the new height.
       auto editor_box = [&](const char* box_id, const gui::Entity<views::BlockEditor>& editor) {

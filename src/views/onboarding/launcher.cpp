@@ -9,6 +9,7 @@
 #include "theme/setting.h"
 #include "views/app/app.h"
 #include "views/file_view/imports_panel.h"
+#include "views/ui/zoomed_input.h"
 
 namespace app {
 
@@ -25,8 +26,8 @@ void launch_onboarding(CorvexApp& root, gui::Window& window, gui::Context<Corvex
     o.frameless = true;
     return o;
   };
-  auto name = kit::TextEditor::make(cx.app(), field("Personal"));
-  auto path = kit::TextEditor::make(cx.app(), field("~/code/my-project"));
+  auto name = ui::zoomed_input(cx.app(), field("Personal"), {.font_size = 14, .height = 32});
+  auto path = ui::zoomed_input(cx.app(), field("~/code/my-project"), {.font_size = 14, .height = 32});
   std::optional<gui::Entity<imports::ImportsPanel>> panel;
   if (connection) {
     panel = imports::ImportsPanel::make(cx.app(), api::ApiClient(connection), workspace, /*in_settings=*/false);

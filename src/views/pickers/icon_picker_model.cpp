@@ -373,7 +373,8 @@ gui::Entity<Picker> inputs(Subject subject, OnPick on_pick, OnDone on_done, gui:
     const Picker& p = picker.read(app);
     return kit::DialogContent{std::move(parts.title), std::move(parts.body), std::move(parts.footer),
                               {p.search_input.read(app).focus_handle(), p.url_input.read(app).focus_handle(),
-                               p.color_input.read(app).focus_handle()}};
+                               p.color_input.read(app).focus_handle()},
+                              menu_draw::zpx(460)};
   });
   picker.update(cx, [dialog](Picker& p, gui::Context<Picker>&) { p.dialog = dialog; });
   return picker;

@@ -27,39 +27,39 @@ std::string lower(std::string_view s) {
 bool contains(std::string_view hay, std::string_view needle) { return lower(hay).find(needle) != std::string::npos; }
 
 AnyElement bar(float fraction, gui::Hsla color) {
-  return gui::div().h(px(4)).w(gui::relative(fraction)).rounded(px(2)).bg(color);
+  return gui::div().h(zpx(4)).w(gui::relative(fraction)).rounded(zpx(2)).bg(color);
 }
 
 AnyElement preview_row(const theme::ThemePalette& p, bool selected) {
   gui::Hsla status = selected ? p.in_progress : p.fg_faint;
-  auto square = gui::div().w(px(7)).h(px(7)).flex_none().border_1().border_color(status).rounded(px(2)).flex().items_center().justify_center();
-  if (selected) square.child(gui::div().w(px(3)).h(px(3)).rounded(px(2)).bg(status));
-  auto row = gui::div().flex().flex_row().items_center().gap(px(4)).py(px(2)).px_(px(4)).rounded(px(2));
+  auto square = gui::div().w(zpx(7)).h(zpx(7)).flex_none().border_1().border_color(status).rounded(zpx(2)).flex().items_center().justify_center();
+  if (selected) square.child(gui::div().w(zpx(3)).h(zpx(3)).rounded(zpx(2)).bg(status));
+  auto row = gui::div().flex().flex_row().items_center().gap(zpx(4)).py(zpx(2)).px_(zpx(4)).rounded(zpx(2));
   if (selected) row.bg(p.control_active);
-  return row.child(std::move(square)).child(gui::div().h(px(4)).w(px(selected ? 18 : 14)).rounded(px(2)).bg(selected ? p.fg : p.fg_subtle));
+  return row.child(std::move(square)).child(gui::div().h(zpx(4)).w(zpx(selected ? 18 : 14)).rounded(zpx(2)).bg(selected ? p.fg : p.fg_subtle));
 }
 
 // The app in miniature, painted from the palette alone.
 AnyElement theme_preview(const theme::ThemePalette& p) {
-  auto sidebar = gui::div().w(gui::relative(0.3f)).flex_none().flex().flex_col().py(px(8)).px_(px(6)).gap(px(6));
+  auto sidebar = gui::div().w(gui::relative(0.3f)).flex_none().flex().flex_col().py(zpx(8)).px_(zpx(6)).gap(zpx(6));
   sidebar.child(bar(0.7f, p.fg_subtle));
-  sidebar.child(gui::div().flex().flex_row().items_center().p(px(2)).rounded(px(2)).bg(p.hover).gap(px(4))
-                    .child(gui::div().w(px(6)).h(px(6)).flex_none().rounded(px(3)).bg(p.accent))
+  sidebar.child(gui::div().flex().flex_row().items_center().p(zpx(2)).rounded(zpx(2)).bg(p.hover).gap(zpx(4))
+                    .child(gui::div().w(zpx(6)).h(zpx(6)).flex_none().rounded(zpx(3)).bg(p.accent))
                     .child(bar(0.6f, p.fg)));
   sidebar.child(bar(0.55f, p.fg_faint));
   sidebar.child(bar(0.65f, p.fg_faint));
-  auto header = gui::div().flex().flex_row().items_center().gap(px(4)).py(px(4)).px_(px(6)).border_b(px(1)).border_color(p.panel_line)
+  auto header = gui::div().flex().flex_row().items_center().gap(zpx(4)).py(zpx(4)).px_(zpx(6)).border_b(px(1)).border_color(p.panel_line)
                     .child(preview_row(p, true))
                     .child(preview_row(p, false));
-  auto body = gui::div().flex_1().flex().flex_col().gap(px(5)).p(px(6))
+  auto body = gui::div().flex_1().flex().flex_col().gap(zpx(5)).p(zpx(6))
                   .child(bar(0.8f, p.fg_muted))
                   .child(bar(0.55f, p.fg_subtle))
-                  .child(gui::div().flex().flex_row().items_center().gap(px(4))
-                             .child(gui::div().w(px(4)).h(px(4)).flex_none().rounded(px(2)).bg(p.accent))
+                  .child(gui::div().flex().flex_row().items_center().gap(zpx(4))
+                             .child(gui::div().w(zpx(4)).h(zpx(4)).flex_none().rounded(zpx(2)).bg(p.accent))
                              .child(bar(0.4f, p.fg_faint)));
-  auto main = gui::div().flex_1().min_w(px(0)).flex().flex_col().overflow_hidden().rounded(px(5)).border_1().border_color(p.panel_line)
+  auto main = gui::div().flex_1().min_w(px(0)).flex().flex_col().overflow_hidden().rounded(zpx(5)).border_1().border_color(p.panel_line)
                   .bg(p.panel).child(std::move(header)).child(std::move(body));
-  return gui::div().size_full().bg(p.app).p(px(4)).gap(px(4)).rounded(px(7)).flex().flex_row()
+  return gui::div().size_full().bg(p.app).p(zpx(4)).gap(zpx(4)).rounded(zpx(7)).flex().flex_row()
       .child(std::move(sidebar)).child(std::move(main));
 }
 
@@ -87,7 +87,7 @@ AnyElement theme_card(const theme::ThemeSetting& current, const ThemeChoice& ite
   } else {
     frame.child(theme_preview(palette_of(item.mode)));
   }
-  auto ring = gui::div().flex_none().p(px(2)).rounded(zpx(10)).child(std::move(frame));
+  auto ring = gui::div().flex_none().p(zpx(2)).rounded(zpx(10)).child(std::move(frame));
   if (now) ring.bg(ui::with_alpha(p.accent, 0.4f));
   const std::string name = theme_card_name(item.mode);
   auto card = gui::div()

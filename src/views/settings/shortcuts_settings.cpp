@@ -10,6 +10,7 @@
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/zoomed_input.h"
 
 namespace shortcuts_settings {
 
@@ -67,7 +68,7 @@ std::optional<std::string> conflict_notice(const std::vector<keymap::ChordConfli
 
 gui::Entity<ShortcutsSettings> ShortcutsSettings::make(gui::App& cx) {
   kit::EditorOptions o = kit::EditorOptions::input(gui::SharedString("Search shortcuts\u2026"));
-  auto search = kit::TextEditor::make(cx, o);
+  auto search = ui::zoomed_input(cx, o, {.font_size = 14, .height = 32});
   auto page = cx.new_entity<ShortcutsSettings>([&](gui::Context<ShortcutsSettings>& c) {
     return ShortcutsSettings(search, c.focus_handle());
   });

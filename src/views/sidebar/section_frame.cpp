@@ -148,7 +148,7 @@ gui::AnyElement render_workspace_header(Sidebar& s, const std::string& workspace
   auto row = gui::div();
   row.id(gui::SharedString("row-" + fold_key)).group(gui::SharedString(bar_id)).relative_().w_full().flex()
       .items_center().justify_between().pr(rems(0.25f)).h(zpx(28)).rounded(zpx(8))
-      .mt(first ? gui::Length(rems(0.25f)) : gui::Length(px(2))).child(std::move(bar)).child(std::move(plus));
+      .mt(first ? gui::Length(rems(0.25f)) : gui::Length(zpx(2))).child(std::move(bar)).child(std::move(plus));
   // The pointer is over the row while something is dragged into it: the tint wins over the hover.
   if (!is_drop_into(s, zone)) row.hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); });
   row = make_draggable(std::move(row), DragPayload{Kind::Workspace, workspace_id, name}, cx);

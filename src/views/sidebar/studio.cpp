@@ -24,6 +24,7 @@
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/status.h"
+#include "views/ui/zoomed_input.h"
 
 namespace sidebar::studio {
 
@@ -126,7 +127,7 @@ gui::Entity<kit::TextEditor> search_input(Sidebar& s, gui::Context<Sidebar>& cx)
   if (s.studio.search) return *s.studio.search;
   auto options = kit::EditorOptions::input("Search conversations");
   options.frameless = true;
-  auto field = kit::TextEditor::make(cx.app(), options);
+  auto field = ui::zoomed_input(cx.app(), options, {.font_size = 14, .height = 32});
   s.studio.search_changes = cx.subscribe<kit::EditorEvent>(field, [](Sidebar&, const gui::Entity<kit::TextEditor>&,
                                                                      const kit::EditorEvent& e, gui::Context<Sidebar>& c2) {
     if (e.kind == kit::EditorEvent::Kind::Change) c2.notify();

@@ -16,12 +16,12 @@ namespace {
 // "menu-item-{id}.label"; no colour of its own unless `color` is given, so it takes the row's.
 gui::AnyElement entry_row(const std::string& id, gui::SharedString label, const std::string& icon,
                           std::optional<gui::Hsla> color, gui::App& cx) {
-  auto slot = gui::div().size(gui::px(16)).flex_none();
-  if (auto path = kit::icon_path(cx, gui::SharedString(icon))) slot.child(gui::svg(*path).size(gui::px(16)));
+  auto slot = gui::div().size(zoomed(16)).flex_none();
+  if (auto path = kit::icon_path(cx, gui::SharedString(icon))) slot.child(gui::svg(*path).size(zoomed(16)));
   auto text = gui::div().id(gui::SharedString("menu-item-" + id + ".label")).flex_1().min_w_0().truncate();
   if (color) text.text_color(*color);
   return gui::AnyElement(
-      gui::div().flex().flex_1().min_w_0().items_center().gap(gui::px(8)).child(std::move(slot)).child(std::move(text.child(label))));
+      gui::div().flex().flex_1().min_w_0().items_center().gap(zoomed(8)).child(std::move(slot)).child(std::move(text.child(label))));
 }
 
 }  // namespace

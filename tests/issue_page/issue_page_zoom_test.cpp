@@ -1,0 +1,68 @@
+// The issue page follows a zoom that changes while it is open: the title's text and the space
+// under the comment box are the page's own pixel sizes.
+#include <gtest/gtest.h>
+
+#include "../support/hub_page.h"
+#include "gui/window.h"
+#include "state/shell_prefs.h"
+#include "theme/palette.h"
+#include "views/app/zoom.h"
+#include "views/issue_page/page.h"
+
+namespace {
+
+class IssuePageZoom : public test_support::HubPageTest {
+ protected:
+  void TearDown() override {
+    HubPageTest::TearDown();
+    state::zoom::set(100);
+    theme::set_zoom_percent(100);
+  }
+  // The largest text size painted inside element `id`.
+  float text_size_in(std::string_view id) {
+    auto area = w->bounds_of(id);
+    if (!area) return -1;
+    const float scale = w->window().scale_factor();
+    float size = 0;
+    for (const auto& s : w->scene().monochrome_sprites()) {
+      const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+      gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (g && area->contains(c)) size = std::max(size, g->font_size);
+    }
+    return size;
+  }
+  float height_of(std::string_view id) {
+    auto b = w->bounds_of(id);
+    return b ? b->size.height.value : -1;
+  }
+};
+
+TEST_F(IssuePageZoom, TheTitleAndTheCommentBoxFollowAZoomChangedWhileOpen) {
+  open_page<IssuePage>([](gui::Window& win, gui::App& cx) {
+    return IssuePage::make(cx, test_support::demo_client(), "i-2", win.id());
+  });
+  settle();
+  ASSERT_TRUE(w->bounds_of("issue-title"));
+  struct Seen {
+    float title, tail;
+  };
+  auto look = [&] {
+    settle();
+    // The comment box's tail is the last one drawn.
+    return Seen{text_size_in("issue-title"), height_of("block-editor-tail")};
+  };
+  const Seen at_100 = look();
+  app::apply_zoom(t.app(), 150);
+  const Seen at_150 = look();
+  app::apply_zoom(t.app(), 50);
+  const Seen at_50 = look();
+  EXPECT_FLOAT_EQ(at_100.title, 24);
+  EXPECT_FLOAT_EQ(at_150.title, 36);
+  EXPECT_FLOAT_EQ(at_50.title, 12);
+  EXPECT_FLOAT_EQ(at_100.tail, 12);
+  EXPECT_FLOAT_EQ(at_150.tail, 18);
+  EXPECT_FLOAT_EQ(at_50.tail, 6);
+}
+
+}  // namespace
