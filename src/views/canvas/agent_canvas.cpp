@@ -12,11 +12,12 @@
 #include "views/canvas/canvas_paint.h"
 #include "views/canvas/card_view.h"
 #include "views/menu/menu.h"
-#include "views/ui/common.h"
 
 namespace canvas {
 
 namespace {
+
+constexpr float kTopBar = 44;
 
 void for_each(std::vector<CanvasCard>& cards, const std::function<void(CanvasCard&)>& f) {
   for (CanvasCard& c : cards) {
@@ -316,9 +317,7 @@ void AgentCanvas::fit_to_window(gui::Context<AgentCanvas>& cx) {
     cw += 12;
     ch += 36;
   }
-  // The bar follows the interface zoom; the margins around the content are the canvas's own.
-  const float bar = kTopBarHeight * ui::zoom();
-  const float h = std::max(H - bar, 0.f);
+  const float h = std::max(H - kTopBar, 0.f);
   float z = 1;
   if (!expert_) {
     const float a = (W - 96) / std::max(cw, 1.f), b = (h - 96) / std::max(ch, 1.f);
@@ -326,7 +325,7 @@ void AgentCanvas::fit_to_window(gui::Context<AgentCanvas>& cx) {
     z = std::clamp(z, 0.1f, 1.f);
   }
   const float fx = W - cw * z, fy = h - ch * z;
-  pan_ = {(fx >= 96 ? fx / 2 : 48) - x0 * z, (fy >= 96 ? fy / 2 + bar : bar + 48) - y0 * z};
+  pan_ = {(fx >= 96 ? fx / 2 : 48) - x0 * z, (fy >= 96 ? fy / 2 + kTopBar : 92) - y0 * z};
   zoom_ = z;
   fitted_ = true;
   cx.notify();

@@ -41,8 +41,6 @@ namespace canvas {
 
 // The id the canvas's popup menus open under.
 inline constexpr char kCardMenu[] = "canvas-popup";
-// The top bar's height at 100 % zoom; a fit keeps the cards below it.
-inline constexpr float kTopBarHeight = 44;
 
 struct LineCache;
 struct FarImage;

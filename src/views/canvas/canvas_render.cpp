@@ -55,11 +55,11 @@ gui::Div choice(std::string id, const std::string& label, bool chosen) {
   const auto& p = ui::pal();
   auto d = gui::div()
                .id(gui::SharedString(std::move(id)))
-               .h(ui::zpx(24))
+               .h(px(24))
                .px_(rems(0.5f))
                .flex()
                .items_center()
-               .rounded(ui::zpx(6))
+               .rounded(px(6))
                .cursor_pointer()
                .font_weight(gui::FontWeight::Medium)
                .child(label);
@@ -69,33 +69,33 @@ gui::Div choice(std::string id, const std::string& label, bool chosen) {
 }
 
 gui::Div group_box() {
-  return gui::div().flex().items_center().gap(ui::zpx(2)).p(ui::zpx(2)).rounded(ui::zpx(8)).bg(ui::pal().control);
+  return gui::div().flex().items_center().gap(px(2)).p(px(2)).rounded(px(8)).bg(ui::pal().control);
 }
 
 gui::Div floating_group() {
   const auto& p = ui::pal();
   return gui::div()
       .absolute()
-      .bottom(ui::zpx(8))
+      .bottom(px(8))
       .flex()
       .items_center()
-      .rounded(ui::zpx(8))
+      .rounded(px(8))
       .border_1()
       .border_color(p.panel_line)
       .bg(p.control)
-      .p(ui::zpx(2))
+      .p(px(2))
       .shadow(small_shadow());
 }
 
 gui::Div square_button(std::string id, std::string_view icon, gui::Hsla color) {
   return gui::div()
       .id(gui::SharedString(std::move(id)))
-      .size(ui::zpx(28))
+      .size(px(28))
       .flex()
       .items_center()
       .justify_center()
-      .rounded(ui::zpx(6))
-      .child(gui::AnyElement(ui::icon(icon, color, 14 * ui::zoom())));
+      .rounded(px(6))
+      .child(gui::AnyElement(ui::icon(icon, color, 14)));
 }
 
 constexpr std::size_t kMostGlyphLooks = 48;
@@ -168,7 +168,7 @@ struct CanvasRender {
     const auto& p = ui::pal();
     auto self = cx.weak_entity();
     const std::size_t agents = tally.agents, working = tally.working;
-    auto status = gui::div().flex().flex_none().items_center().gap(rems(0.75f)).text_size(ui::zpx(12)).text_color(p.fg_subtle);
+    auto status = gui::div().flex().flex_none().items_center().gap(rems(0.75f)).text_size(px(12)).text_color(p.fg_subtle);
     status.child(gui::div().id("canvas-count").child(std::to_string(agents) + (agents == 1 ? " agent" : " agents")));
     if (working) status.child(gui::div().id("canvas-working").text_color(p.fg).child(std::to_string(working) + " working"));
     if (!tally.waiting->empty()) {
@@ -177,13 +177,13 @@ struct CanvasRender {
       status.child(gui::div()
                        .id("canvas-needs-you")
                        .relative_()
-                       .h(ui::zpx(24))
+                       .h(px(24))
                        .flex()
                        .items_center()
                        .gap(rems(0.25f))
                        .px_(rems(0.5f))
-                       .py(ui::zpx(2))
-                       .rounded(ui::zpx(6))
+                       .py(px(2))
+                       .rounded(px(6))
                        .cursor_pointer()
                        .font_weight(gui::FontWeight::Medium)
                        .bg(p.blocked.opacity(0.15f))
@@ -215,7 +215,7 @@ struct CanvasRender {
                      .flex_none()
                      .items_center()
                      .gap(rems(0.75f))
-                     .text_size(ui::zpx(12))
+                     .text_size(px(12))
                      .text_color(p.fg_subtle)
                      .on_mouse_down(gui::MouseButton::Left, stop_press())
                      .child(std::move(layouts))
@@ -226,8 +226,8 @@ struct CanvasRender {
                                .top(px(0))
                                .left(px(0))
                                .right(px(0))
-                               .h(ui::zpx(kTopBarHeight))
-                               .px_(ui::zpx(8))
+                               .h(px(44))
+                               .px_(px(8))
                                .flex()
                                .items_center()
                                .justify_between()
@@ -241,7 +241,7 @@ struct CanvasRender {
     const auto& p = ui::pal();
     auto self = cx.weak_entity();
     auto group = floating_group();
-    group.left(ui::zpx(8)).gap(ui::zpx(2)).id("canvas-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
+    group.left(px(8)).gap(px(2)).id("canvas-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
     struct Tool {
       bool select;
       const char* id;
@@ -263,7 +263,7 @@ struct CanvasRender {
     const auto& p = ui::pal();
     auto self = cx.weak_entity();
     auto group = floating_group();
-    group.right(ui::zpx(8)).gap(rems(0.25f)).id("canvas-view-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
+    group.right(px(8)).gap(rems(0.25f)).id("canvas-view-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
     auto button = [&](const char* id, const char* icon, const char* label, bool enabled, auto action) {
       auto b = square_button(id, icon, p.fg_subtle).tooltip(ui::text_tooltip(gui::SharedString(std::string(label)), gui::SharedString()));
       if (enabled) {

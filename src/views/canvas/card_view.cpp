@@ -366,10 +366,9 @@ struct CardRender {
                   .absolute()
                   .right(px(0))
                   .bottom(px(0))
-                  // A handle of the screen, not of the card: the interface zoom, not the canvas's.
-                  .size(ui::zpx(16))
+                  .size(px(16))
                   .cursor(gui::CursorStyle::ResizeUpLeftDownRight)
-                  .child(gui::AnyElement(ui::icon("resize", p.fg_faint, 16 * ui::zoom())))
+                  .child(gui::AnyElement(ui::icon("resize", p.fg_faint, 16)))
                   .on_mouse_down(gui::MouseButton::Left, start_card_resize(self, card.key, placed.w, placed.h)));
   }
 
