@@ -192,6 +192,18 @@ gui::Div legend_entry(gui::Hsla colour, gui::SharedString label, std::optional<s
 
 gui::Div line_swatch(gui::Hsla colour) { return gui::div().w(ui::zpx(12)).h(ui::zpx(2)).flex_none().bg(colour); }
 
+// A 16 px line dashed 4 on, 3 off, like the canvas draws a link that closes a cycle. Dashes are
+// painted: the element border knows only solid lines.
+gui::AnyElement dashed_swatch(gui::Hsla colour) {
+  const float z = ui::zoom();
+  const float thick = std::max(1.f, z);
+  auto paint = [colour, z, thick](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+    const gui::Pixels y = b.origin.y + px(thick / 2);
+    w.paint_path({{{b.origin.x, y}, {b.origin.x + b.size.width, y}}}, colour, false, px(thick), {px(4 * z), px(3 * z)});
+  };
+  return gui::canvas(nullptr, std::move(paint)).w(ui::zpx(16)).h(px(thick)).flex_none();
+}
+
 gui::Div section_header(gui::SharedString title, gui::Hsla dot, std::optional<std::size_t> count) {
   const auto& p = ui::pal();
   auto row = gui::div().h(px(28)).px_(ui::zpx(12)).flex().items_center().gap(ui::zpx(8)).text_size(px(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle);
@@ -546,7 +558,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
                       .child(gui::div().w(ui::zpx(16)).h(ui::zpx(6)).rounded(ui::zpx(9999)).bg(p.warning)).child("Changed")
                       .child(gui::div().w(ui::zpx(16)).h(ui::zpx(6)).rounded(ui::zpx(9999)).bg(p.accent_bright)).child("Written by agents"));
       const auto n = arch_layout->cycle_links;
-      panel.child(legend_row(gui::div().w(ui::zpx(16)).h(px(1)).border_t(px(1)).border_color(p.danger),
+      panel.child(legend_row(dashed_swatch(p.danger),
                              gui::SharedString(n == 1 ? std::string("1 link closes a cycle") : std::to_string(n) + " links close a cycle")));
       panel.child(gui::div().text_color(p.fg_faint).child(focus_of(GraphMode::Architecture).empty() ? "Double click a package to see its modules"
                                                                                                       : "Modules of this folder · double click to open one"));
