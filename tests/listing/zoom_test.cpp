@@ -93,3 +93,22 @@ TEST(ListingZoom, AZoomChangeMeasuresTheRowsAgain) {
 }
 
 }  // namespace
+
+// A row narrower than the fixed widths (a large zoom in a small window) takes the room from the
+// columns of names: the title and the last action keep theirs, the numbers keep their columns.
+TEST(ListingZoom, ANarrowRowKeepsRoomForTheTitle) {
+  Bench b(ListingKind::Agents);
+  Zoomed z(b.t.app(), 150);
+  b.t.platform().windows.back()->resize({gui::px(1000), gui::px(800)});
+  b.push(demo_feeds());
+  auto width = [&](int head) { return b.w->bounds_of("list-head-" + std::to_string(head))->size.width.value; };
+  EXPECT_GE(width(2), 240.f) << "the title";
+  EXPECT_GE(width(5), 180.f) << "the last action";
+  EXPECT_FLOAT_EQ(width(0), 54.f);
+  EXPECT_FLOAT_EQ(width(6), 114.f);
+  EXPECT_FLOAT_EQ(width(7), 120.f);
+  EXPECT_LT(width(3), 240.f) << "the space gives way";
+  float total = 0;
+  for (int head = 0; head < 8; ++head) total += width(head);
+  EXPECT_LE(total, 1000.5f);
+}
