@@ -114,6 +114,7 @@ std::map<std::string, float> measure(std::uint32_t zoom) {
   std::map<std::string, float> m;
   EXPECT_TRUE(p.window->bounds_of("codebase-footer")) << zoom;
   m["search box width"] = p.bounds("codebase-search").size.width.value;
+  m["search text"] = p.glyph_height(p.bounds("codebase-search"));
   m["mode option height"] = p.bounds("codebase-mode-0").size.height.value;
   m["footer height"] = p.bounds("codebase-footer").size.height.value;
   m["footer text"] = p.glyph_height(p.bounds("codebase-footer"));
@@ -175,6 +176,7 @@ TEST_F(CodebaseZoom, ThePageGrowsWithTheInterfaceZoom) {
     const float z = static_cast<float>(zoom) / 100;
     const auto zoomed = measure(zoom);
     for (const auto& [what, value] : normal) {
+      EXPECT_GT(value, 0.f) << what << " at 100 %";
       ASSERT_TRUE(zoomed.count(what)) << what;
       // Glyphs are whole device pixels, and the layout puts boxes on whole pixels.
       const float slack = what.ends_with("text") ? 1.f : 0.5f;

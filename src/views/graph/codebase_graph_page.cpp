@@ -13,6 +13,7 @@
 #include "views/ui/placeholders.h"
 #include "views/ui/segmented.h"
 #include "views/ui/tooltips.h"
+#include "views/ui/zoomed_input.h"
 
 namespace codebase_graph {
 
@@ -423,7 +424,10 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   }
 
   if (!search_input) {
-    search_input = kit::TextEditor::make(cx.app(), kit::EditorOptions::input("Search files…"));
+    // The row around it is the field's frame; the input's own text size follows the zoom.
+    auto options = kit::EditorOptions::input("Search files…");
+    options.frameless = true;
+    search_input = ui::zoomed_input(cx.app(), std::move(options), {.font_size = 12});
     search_subscription = cx.subscribe(*search_input, [](View& me, gui::Entity<kit::TextEditor>& input, const kit::EditorEvent& e, Cx& c) {
       if (e.kind != kit::EditorEvent::Kind::Change) return;
       me.search(input.read(c.app()).text(), c);
