@@ -53,6 +53,7 @@ TEST(LibraryZoom, RowsGrowWithTheZoom) {
     const float z = static_cast<float>(zoom) / 100;
     const auto zoomed = measure(zoom);
     for (const auto& [what, value] : normal) {
+      EXPECT_GT(value, 0.f) << what << " at 100 %";
       const float slack = what.ends_with("text") ? 1.f : 0.01f;
       EXPECT_NEAR(zoomed.at(what), value * z, slack) << what << " at " << zoom << " %";
     }

@@ -58,6 +58,7 @@ TEST_F(PrZoomTest, TheFilesTabGrowsWithTheZoomWhileOpen) {
     const float z = static_cast<float>(zoom) / 100;
     const auto zoomed = measure();
     for (const auto& [what, value] : normal) {
+      EXPECT_GT(value, 0.f) << what << " at 100 %";
       const float slack = what.ends_with("text") ? 1.f : 0.01f;
       EXPECT_NEAR(zoomed.at(what), value * z, slack) << what << " at " << zoom << " %";
     }
