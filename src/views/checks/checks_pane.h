@@ -104,6 +104,7 @@ class ChecksPane {
   OpenGroups open_groups;
   JobLogs job_logs;
   gui::ListState run_list;
+  float run_list_zoom = 0;  // the zoom its rows' heights were measured at
   std::shared_ptr<const RunRows> run_rows = std::make_shared<const RunRows>();
   std::shared_ptr<float> log_offset = std::make_shared<float>(0.0f);
   gui::UniformListScrollHandle tree_scroll;

@@ -221,6 +221,11 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
         })
         .child(render_run_row(*snap, ix, extra, weak));
   };
+  // Heights measured at another zoom would misplace the rows out of view and the scrollbar.
+  if (run_list_zoom != ui::zoom()) {
+    std::fill(run_list.s_->heights.begin(), run_list.s_->heights.end(), std::nullopt);
+    run_list_zoom = ui::zoom();
+  }
   const kit::Theme& kt = kit::theme(cx.app());
   page.child(gui::div().id("pr-checks-run-list").flex_1().min_h(px(0)).overflow_hidden().bg(kt.background).flex().flex_row()
                  .child(gui::list(run_list).flex_1().min_w_0())

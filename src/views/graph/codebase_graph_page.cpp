@@ -13,6 +13,7 @@
 #include "views/ui/placeholders.h"
 #include "views/ui/segmented.h"
 #include "views/ui/tooltips.h"
+#include "views/ui/zoomed_input.h"
 
 namespace codebase_graph {
 
@@ -35,7 +36,7 @@ auto stop = [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_p
 gui::Div name_and_folder(const std::string& path) {
   const auto& p = ui::pal();
   auto [name, folder] = split_path(path);
-  auto box = gui::div().flex_1().flex_basis(px(0)).min_w_0().flex().items_baseline().gap(px(4));
+  auto box = gui::div().flex_1().flex_basis(px(0)).min_w_0().flex().items_baseline().gap(ui::zpx(4));
   box.child(gui::div().flex_shrink_0().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(gui::SharedString(name)));
   if (!folder.empty())
     box.child(gui::div().min_w_0().overflow_hidden().whitespace_nowrap().text_color(p.fg_faint).child(gui::SharedString(folder)));
@@ -55,30 +56,30 @@ std::vector<gui::AnyElement> file_row(const std::string& prefix, std::size_t fir
         gui::div()
             .id(gui::SharedString("codebase-" + prefix + "-" + std::to_string(first + k)))
             .group(gui::SharedString(group))
-            .h(px(28))
+            .h(ui::zpx(28))
             .pl(ui::zpx(12))
-            .pr(px(6))
+            .pr(ui::zpx(6))
             .flex()
             .items_center()
             .gap(ui::zpx(8))
             .cursor_pointer()
-            .text_size(px(12))
+            .text_size(ui::zpx(12))
             .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
-            .child(ui::file_icon(path, 14))
+            .child(ui::file_icon(path, 14 * ui::zoom()))
             .child(name_and_folder(path))
             .child(gui::div().flex_shrink_0().text_color(p.fg_faint).child(gui::SharedString(std::to_string(items[k].importers))))
             .child(gui::div()
                        .id(gui::SharedString("codebase-" + prefix + "-" + std::to_string(first + k) + "-show"))
-                       .size(px(24))
+                       .size(ui::zpx(24))
                        .flex_shrink_0()
                        .flex()
                        .items_center()
                        .justify_center()
-                       .rounded(px(6))
+                       .rounded(ui::zpx(6))
                        .invisible()
                        .group_hover(gui::SharedString(group), [](gui::StyleRefinement& s) { s.StyleFields::visible = true; })
                        .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
-                       .child(ui::icon("fit", p.fg_subtle, 12))
+                       .child(ui::icon("fit", p.fg_subtle, 12 * ui::zoom()))
                        .tooltip(ui::text_tooltip("Show in graph", ""))
                        .on_mouse_down(gui::MouseButton::Left, gui::listener(cx.weak_entity(), [path](View& me, const gui::MouseDownEvent&, gui::Window& w, Cx& c) {
                          w.stop_propagation();
@@ -97,15 +98,15 @@ std::vector<gui::AnyElement> group_row(const std::string& prefix, const std::vec
     const std::size_t index = i;
     out.push_back(gui::div()
                       .id(gui::SharedString("codebase-group-" + prefix + "-" + std::to_string(index)))
-                      .h(px(28))
+                      .h(ui::zpx(28))
                       .px_(ui::zpx(12))
                       .flex()
                       .items_center()
                       .gap(ui::zpx(8))
                       .cursor_pointer()
-                      .text_size(px(12))
+                      .text_size(ui::zpx(12))
                       .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
-                      .child(ui::icon("folder", p.fg_subtle, 14))
+                      .child(ui::icon("folder", p.fg_subtle, 14 * ui::zoom()))
                       .child(gui::div().flex_1().flex_basis(px(0)).min_w_0().overflow_hidden().whitespace_nowrap().text_color(p.fg).child(
                           gui::SharedString(index < labels.size() ? labels[index] : std::string())))
                       .child(gui::div().flex_shrink_0().text_color(p.fg_faint).child(gui::SharedString(std::to_string(count))))
@@ -124,14 +125,14 @@ std::vector<gui::AnyElement> match_row(const View& view, Cx& cx) {
     const auto& m = view.matches[k];
     auto row = gui::div()
                    .id(gui::SharedString("codebase-match-" + std::to_string(k)))
-                   .h(px(28))
+                   .h(ui::zpx(28))
                    .px_(ui::zpx(12))
                    .flex()
                    .items_center()
                    .gap(ui::zpx(8))
                    .cursor_pointer()
-                   .text_size(px(12))
-                   .child(ui::file_icon(m.path, 14))
+                   .text_size(ui::zpx(12))
+                   .child(ui::file_icon(m.path, 14 * ui::zoom()))
                    .child(name_and_folder(m.path))
                    .child(gui::div().flex_shrink_0().text_color(p.fg_faint).child(gui::SharedString(std::to_string(m.importers))))
                    .on_mouse_move(gui::listener(cx.weak_entity(), [k](View& me, const gui::MouseMoveEvent&, gui::Window&, Cx& c) {
@@ -153,24 +154,24 @@ std::vector<gui::AnyElement> placeholder_rows(std::initializer_list<float> fract
   const auto& p = ui::pal();
   std::vector<gui::AnyElement> out;
   for (float f : fractions)
-    out.push_back(gui::div().h(px(20)).px_(ui::zpx(12)).flex().items_center().child(
-        gui::div().h(px(10)).w(gui::relative(f)).rounded(px(4)).bg(p.control)));
+    out.push_back(gui::div().h(ui::zpx(20)).px_(ui::zpx(12)).flex().items_center().child(
+        gui::div().h(ui::zpx(10)).w(gui::relative(f)).rounded(ui::zpx(4)).bg(p.control)));
   return out;
 }
 
 template <class Setter>
 gui::Div segment_switch(const char* prefix, std::uint8_t current, std::span<const std::pair<std::uint8_t, const char*>> items, Setter set, Cx& cx) {
   const auto& p = ui::pal();
-  auto row = gui::div().flex().flex_none().items_center().gap(px(2)).rounded(px(8)).bg(p.control).p(px(2)).text_size(px(12));
+  auto row = gui::div().flex().flex_none().items_center().gap(ui::zpx(2)).rounded(ui::zpx(8)).bg(p.control).p(ui::zpx(2)).text_size(ui::zpx(12));
   for (std::size_t k = 0; k < items.size(); ++k) {
     const std::uint8_t v = items[k].first;
     auto opt = gui::div()
                    .id(gui::SharedString(std::string(prefix) + "-" + std::to_string(k)))
-                   .h(px(24))
+                   .h(ui::zpx(24))
                    .px_(ui::zpx(8))
                    .flex()
                    .items_center()
-                   .rounded(px(6))
+                   .rounded(ui::zpx(6))
                    .cursor_pointer()
                    .font_weight(gui::FontWeight::Medium)
                    .child(items[k].second)
@@ -192,16 +193,28 @@ gui::Div legend_entry(gui::Hsla colour, gui::SharedString label, std::optional<s
 
 gui::Div line_swatch(gui::Hsla colour) { return gui::div().w(ui::zpx(12)).h(ui::zpx(2)).flex_none().bg(colour); }
 
+// A 16 px line dashed 4 on, 3 off, like the canvas draws a link that closes a cycle. Dashes are
+// painted: the element border knows only solid lines.
+gui::AnyElement dashed_swatch(gui::Hsla colour) {
+  const float z = ui::zoom();
+  const float thick = std::max(1.f, z);
+  auto paint = [colour, z, thick](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+    const gui::Pixels y = b.origin.y + px(thick / 2);
+    w.paint_path({{{b.origin.x, y}, {b.origin.x + b.size.width, y}}}, colour, false, px(thick), {px(4 * z), px(3 * z)});
+  };
+  return gui::canvas(nullptr, std::move(paint)).w(ui::zpx(16)).h(px(thick)).flex_none();
+}
+
 gui::Div section_header(gui::SharedString title, gui::Hsla dot, std::optional<std::size_t> count) {
   const auto& p = ui::pal();
-  auto row = gui::div().h(px(28)).px_(ui::zpx(12)).flex().items_center().gap(ui::zpx(8)).text_size(px(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle);
-  row.child(gui::div().size(px(8)).flex_none().rounded(px(9999)).bg(dot)).child(std::move(title));
+  auto row = gui::div().h(ui::zpx(28)).px_(ui::zpx(12)).flex().items_center().gap(ui::zpx(8)).text_size(ui::zpx(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle);
+  row.child(gui::div().size(ui::zpx(8)).flex_none().rounded(px(9999)).bg(dot)).child(std::move(title));
   if (count) row.child(gui::div().text_color(p.fg_faint).child(gui::SharedString(std::to_string(*count))));
   return row;
 }
 
 gui::Div empty_line(gui::SharedString text) {
-  return gui::div().py(ui::zpx(4)).px_(ui::zpx(12)).text_size(px(12)).text_color(ui::pal().fg_faint).child(text);
+  return gui::div().py(ui::zpx(4)).px_(ui::zpx(12)).text_size(ui::zpx(12)).text_color(ui::pal().fg_faint).child(text);
 }
 
 gui::Div file_list_section(const char* prefix, gui::SharedString title, gui::Hsla dot, const std::vector<api::CodebaseFileMatch>* list,
@@ -236,14 +249,14 @@ gui::Div side_panel(const char* id, gui::AnyElement header, std::vector<gui::Any
   return gui::div()
       .id(gui::SharedString(std::string(id)))
       .absolute()
-      .top(px(56))
-      .right(px(12))
-      .bottom(px(12))
-      .w(px(280))
+      .top(ui::zpx(56))
+      .right(ui::zpx(12))
+      .bottom(ui::zpx(12))
+      .w(ui::zpx(280))
       .flex()
       .flex_col()
       .overflow_hidden()
-      .rounded(px(8))
+      .rounded(ui::zpx(8))
       .border_1()
       .border_color(p.panel_line)
       .bg(p.panel)
@@ -263,27 +276,27 @@ gui::Div title_row(gui::AnyElement icon, std::vector<gui::AnyElement> lines, con
       .gap(ui::zpx(8))
       .py(ui::zpx(8))
       .pl(ui::zpx(12))
-      .pr(px(6))
+      .pr(ui::zpx(6))
       .border_b(px(1))
       .border_color(p.panel_line)
-      .child(gui::div().pt(px(2)).child(std::move(icon)))
+      .child(gui::div().pt(ui::zpx(2)).child(std::move(icon)))
       .child(std::move(col))
       .child(gui::div()
                  .id(gui::SharedString(std::string(close_id)))
-                 .size(px(24))
+                 .size(ui::zpx(24))
                  .flex_none()
                  .flex()
                  .items_center()
                  .justify_center()
-                 .rounded(px(6))
+                 .rounded(ui::zpx(6))
                  .cursor_pointer()
                  .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
-                 .child(ui::icon("close", p.fg_subtle, 12))
+                 .child(ui::icon("close", p.fg_subtle, 12 * ui::zoom()))
                  .on_click(gui::listener(cx.weak_entity(), [close](View& me, const gui::ClickEvent&, gui::Window&, Cx& c) { close(me, c); })));
 }
 
 gui::AnyElement one_line(std::string text, float size, gui::Hsla colour, bool medium = false) {
-  auto d = gui::div().overflow_hidden().whitespace_nowrap().text_size(px(size)).text_color(colour);
+  auto d = gui::div().overflow_hidden().whitespace_nowrap().text_size(ui::zpx(size)).text_color(colour);
   if (medium) d.font_weight(gui::FontWeight::Medium);
   return d.child(gui::SharedString(std::move(text)));
 }
@@ -296,25 +309,25 @@ gui::AnyElement file_panel(const View& v, Cx& cx) {
   std::vector<gui::AnyElement> lines;
   lines.push_back(one_line(name, 13, p.fg, true));
   lines.push_back(one_line(folder.empty() ? "at the root" : folder, 12, p.fg_faint));
-  auto actions = gui::div().flex().items_center().gap(ui::zpx(8)).py(ui::zpx(8)).px_(ui::zpx(12)).text_size(px(12)).text_color(p.fg_subtle);
+  auto actions = gui::div().flex().items_center().gap(ui::zpx(8)).py(ui::zpx(8)).px_(ui::zpx(12)).text_size(ui::zpx(12)).text_color(p.fg_subtle);
   actions.child(gui::div()
                     .id("codebase-file-open")
-                    .h(px(28))
+                    .h(ui::zpx(28))
                     .px_(ui::zpx(10))
                     .flex()
                     .items_center()
-                    .gap(px(6))
-                    .rounded(px(8))
+                    .gap(ui::zpx(6))
+                    .rounded(ui::zpx(8))
                     .cursor_pointer()
                     .bg(p.control)
                     .text_color(p.fg_subtle)
                     .hover([a = p.control_active, f = p.fg](gui::StyleRefinement& st) { st.bg(a).text_color(f); })
-                    .child(ui::icon("open", p.fg_subtle, 14))
+                    .child(ui::icon("open", p.fg_subtle, 14 * ui::zoom()))
                     .child("Open file")
                     .on_click(gui::listener(cx.weak_entity(), [s](View& me, const gui::ClickEvent&, gui::Window&, Cx& c) { me.open_file(s, c); })));
   if (detail) actions.child(gui::div().ml(gui::auto_length()).child(gui::SharedString(std::to_string(detail->lines) + " lines")));
   auto header = gui::div().flex().flex_col()
-                    .child(title_row(ui::file_icon(s, 16), std::move(lines), "codebase-file-close",
+                    .child(title_row(ui::file_icon(s, 16 * ui::zoom()), std::move(lines), "codebase-file-close",
                                      [](View& me, Cx& c) { me.select_file(std::nullopt, c); }, cx))
                     .child(std::move(actions));
   std::vector<gui::AnyElement> sections;
@@ -354,9 +367,9 @@ gui::AnyElement group_panel(const View& v, Cx& cx) {
   std::vector<gui::AnyElement> rows;
   rows.push_back(one_line(title, 13, p.fg, true));
   rows.push_back(one_line(subtitle, 12, p.fg_faint));
-  rows.push_back(gui::div().pt(ui::zpx(4)).text_size(px(12)).text_color(p.fg_subtle).child(gui::SharedString(
+  rows.push_back(gui::div().pt(ui::zpx(4)).text_size(ui::zpx(12)).text_color(p.fg_subtle).child(gui::SharedString(
       std::to_string(files) + " files · " + std::to_string(lines) + " lines · " + std::to_string(changed) + " changed")));
-  auto header = title_row(ui::icon("folder", p.fg_subtle, 16), std::move(rows), "codebase-group-close",
+  auto header = title_row(ui::icon("folder", p.fg_subtle, 16 * ui::zoom()), std::move(rows), "codebase-group-close",
                           [](View& me, Cx& c) {
                             me.selected_node.reset();
                             c.notify();
@@ -398,7 +411,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   const bool treemap = mode == GraphMode::Treemap;
 
   auto area = gui::div().absolute();
-  if (treemap) area.top(px(56)).right(ui::zpx(12)).bottom(ui::zpx(36)).left(ui::zpx(12)).rounded(px(8)).border_1().border_color(p.panel_line).overflow_hidden();
+  if (treemap) area.top(ui::zpx(56)).right(ui::zpx(12)).bottom(ui::zpx(36)).left(ui::zpx(12)).rounded(ui::zpx(8)).border_1().border_color(p.panel_line).overflow_hidden();
   else area.inset(px(0));
   if (treemap && shared_files) {
     TreemapCaptures c{hovered, agent_filter, focus_of(GraphMode::Treemap), selected, canvas_bounds, treemap_cache, shared_files, agent_map, paint};
@@ -411,7 +424,10 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   }
 
   if (!search_input) {
-    search_input = kit::TextEditor::make(cx.app(), kit::EditorOptions::input("Search files…"));
+    // The row around it is the field's frame; the input's own text size follows the zoom.
+    auto options = kit::EditorOptions::input("Search files…");
+    options.frameless = true;
+    search_input = ui::zoomed_input(cx.app(), std::move(options), {.font_size = 12});
     search_subscription = cx.subscribe(*search_input, [](View& me, gui::Entity<kit::TextEditor>& input, const kit::EditorEvent& e, Cx& c) {
       if (e.kind != kit::EditorEvent::Kind::Change) return;
       me.search(input.read(c.app()).text(), c);
@@ -423,30 +439,30 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
           .absolute()
           .top(ui::zpx(12))
           .right(ui::zpx(12))
-          .w(px(280))
+          .w(ui::zpx(280))
           .flex()
           .flex_col()
-          .gap(px(6))
+          .gap(ui::zpx(6))
           .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
           .capture_key_down(gui::listener(cx.weak_entity(), [](View& me, const gui::KeyDownEvent& e, gui::Window& w, Cx& c) {
             if (e.keystroke.modifiers.any()) return;
             if (me.search_key(e.keystroke.key, c)) w.stop_propagation();
           }))
           .child(gui::div()
-                     .h(px(32))
+                     .h(ui::zpx(32))
                      .flex()
                      .items_center()
                      .gap(ui::zpx(8))
-                     .pl(px(10))
+                     .pl(ui::zpx(10))
                      .pr(ui::zpx(8))
-                     .rounded(px(8))
+                     .rounded(ui::zpx(8))
                      .border_1()
                      .border_color(p.panel_line)
                      .bg(p.panel)
-                     .child(ui::icon("search", p.fg_faint, 14))
-                     .child(gui::div().flex_1().flex_basis(px(0)).min_w_0().text_size(px(12)).child(gui::AnyView(*search_input))));
+                     .child(ui::icon("search", p.fg_faint, 14 * ui::zoom()))
+                     .child(gui::div().flex_1().flex_basis(px(0)).min_w_0().text_size(ui::zpx(12)).child(gui::AnyView(*search_input))));
   if (!matches.empty()) {
-    auto list = gui::div().flex().flex_col().max_h(px(320)).overflow_hidden().py(ui::zpx(4)).rounded(px(8)).border_1().border_color(p.panel_line).bg(p.panel);
+    auto list = gui::div().flex().flex_col().max_h(ui::zpx(320)).overflow_hidden().py(ui::zpx(4)).rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel);
     for (auto& r : match_row(*this, cx)) list.child(std::move(r));
     search_box.child(std::move(list));
   }
@@ -533,8 +549,8 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     if (mode == GraphMode::Dependencies) {
       std::uint64_t changed = 0;
       for (const auto& f : shared_files->files) changed += f.changed ? 1 : 0;
-      panel.child(legend_row(gui::div().size(ui::zpx(10)).rounded(ui::zpx(9999)).border_1().border_color(p.fg_faint), "A module (folder), sized by its files"));
-      panel.child(legend_row(gui::div().size(ui::zpx(10)).rounded(ui::zpx(9999)).bg(at60(p.warning)), gui::SharedString("Share changed on the branch · " + std::to_string(changed))));
+      panel.child(legend_row(gui::div().size(ui::zpx(10)).rounded(px(9999)).border_1().border_color(p.fg_faint), "A module (folder), sized by its files"));
+      panel.child(legend_row(gui::div().size(ui::zpx(10)).rounded(px(9999)).bg(at60(p.warning)), gui::SharedString("Share changed on the branch · " + std::to_string(changed))));
       panel.child(gui::div().flex().items_center().gap(ui::zpx(8)).child(line_swatch(import_green())).child("Imports").child(line_swatch(importer_indigo())).child("Imported by"));
       panel.child(gui::div().text_color(p.fg_faint).child(gui::SharedString(std::to_string(deps_layout->groups.size()) + " modules · " +
                                                                             std::to_string(deps_layout->links.size()) + " links · double click to open one")));
@@ -543,10 +559,10 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
       panel.child("Layers by dependency, found from the imports");
       panel.child(gui::div().text_color(p.fg_faint).child("Top: nothing here imports it · Base: imports nothing here"));
       panel.child(gui::div().flex().items_center().gap(ui::zpx(8))
-                      .child(gui::div().w(ui::zpx(16)).h(ui::zpx(6)).rounded(ui::zpx(9999)).bg(p.warning)).child("Changed")
-                      .child(gui::div().w(ui::zpx(16)).h(ui::zpx(6)).rounded(ui::zpx(9999)).bg(p.accent_bright)).child("Written by agents"));
+                      .child(gui::div().w(ui::zpx(16)).h(ui::zpx(6)).rounded(px(9999)).bg(p.warning)).child("Changed")
+                      .child(gui::div().w(ui::zpx(16)).h(ui::zpx(6)).rounded(px(9999)).bg(p.accent_bright)).child("Written by agents"));
       const auto n = arch_layout->cycle_links;
-      panel.child(legend_row(gui::div().w(ui::zpx(16)).h(px(1)).border_t(px(1)).border_color(p.danger),
+      panel.child(legend_row(dashed_swatch(p.danger),
                              gui::SharedString(n == 1 ? std::string("1 link closes a cycle") : std::to_string(n) + " links close a cycle")));
       panel.child(gui::div().text_color(p.fg_faint).child(focus_of(GraphMode::Architecture).empty() ? "Double click a package to see its modules"
                                                                                                       : "Modules of this folder · double click to open one"));
@@ -559,7 +575,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
       for (const auto& list : *node_agents) seen = seen || std::find(list.begin(), list.end(), a) != list.end();
       if (!seen) continue;
       any = true;
-      chips.child(gui::div().flex().items_center().gap(ui::zpx(4)).child(gui::div().size(ui::zpx(8)).rounded(ui::zpx(9999)).bg(series_colour(a)))
+      chips.child(gui::div().flex().items_center().gap(ui::zpx(4)).child(gui::div().size(ui::zpx(8)).rounded(px(9999)).bg(series_colour(a)))
                       .child(gui::div().max_w(ui::zpx(140)).overflow_hidden().whitespace_nowrap().child(gui::SharedString(agents[a].title))));
     }
     if (any) panel.child(std::move(chips));
@@ -571,11 +587,11 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     gui::AnyElement icon;
     std::string title, line;
     if (t.kind == codebase_layout::TreemapTile::Kind::Folder) {
-      icon = ui::icon("folder", p.fg_subtle, 14);
+      icon = ui::icon("folder", p.fg_subtle, 14 * ui::zoom());
       title = t.name + "/";
       line = "Click to open this folder";
     } else {
-      icon = ui::file_icon(t.path, 14);
+      icon = ui::file_icon(t.path, 14 * ui::zoom());
       title = t.path;
       const auto& f = shared_files->files[t.file];
       line = std::to_string(f.lines) + " lines · imported by " + std::to_string(shared_files->importers[t.file].size()) + " · imports " +
@@ -583,11 +599,13 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
       if (f.changed) line += " · changed";
       if (f.written) line += " · written by agents";
     }
-    const float qx = std::max(0.f, std::min(hover_point->x + 14, canvas_bounds->width - 330));
-    const float qy = std::max(0.f, std::min(hover_point->y + 14, canvas_bounds->height - 50));
-    host.child(gui::div().id("codebase-hover-card").flex().flex_col().absolute().left(px(qx + 12)).top(px(qy + 56)).max_w(px(320)).py(ui::zpx(4)).px_(ui::zpx(8))
-                   .rounded(px(6)).border_1().border_color(p.panel_line).bg(p.panel).text_size(px(12))
-                   .child(gui::div().flex().items_center().gap(px(6)).child(std::move(icon))
+    // The card's room (its width and about its height) and its offsets grow with the zoom like the card.
+    const float z = ui::zoom();
+    const float qx = std::max(0.f, std::min(hover_point->x + 14 * z, canvas_bounds->width - 330 * z));
+    const float qy = std::max(0.f, std::min(hover_point->y + 14 * z, canvas_bounds->height - 50 * z));
+    host.child(gui::div().id("codebase-hover-card").flex().flex_col().absolute().left(px(qx + 12 * z)).top(px(qy + 56 * z)).max_w(ui::zpx(320)).py(ui::zpx(4)).px_(ui::zpx(8))
+                   .rounded(ui::zpx(6)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12))
+                   .child(gui::div().flex().items_center().gap(ui::zpx(6)).child(std::move(icon))
                               .child(gui::div().min_w_0().overflow_hidden().whitespace_nowrap().font_weight(gui::FontWeight::Medium).text_color(p.fg)
                                          .child(gui::SharedString(title))))
                    .child(gui::div().overflow_hidden().whitespace_nowrap().text_color(p.fg_faint).child(gui::SharedString(line))));
@@ -596,23 +614,23 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   if (shared_files) {
     static constexpr std::pair<std::uint8_t, const char*> kModes[] = {{0, "Treemap"}, {1, "Dependencies"}, {2, "Architecture"}};
     static constexpr std::pair<std::uint8_t, const char*> kPaints[] = {{0, "Changes"}, {1, "Agents"}, {2, "Type"}, {3, "Most imported"}};
-    auto header = gui::div().absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(px(304)).h(px(32)).flex().items_center().gap(ui::zpx(8));
+    auto header = gui::div().absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(ui::zpx(304)).h(ui::zpx(32)).flex().items_center().gap(ui::zpx(8));
     header.child(segment_switch("codebase-mode", static_cast<std::uint8_t>(mode), std::span(kModes),
                                 [](View& me, std::uint8_t v, Cx& c) { me.set_mode(static_cast<GraphMode>(v), c); }, cx));
     auto chain = codebase_layout::find_path(shared_files->root, focus_of(mode));
     if (chain.size() >= 2) {
-      auto crumbs = gui::div().min_w_0().flex().items_center().gap(px(2)).p(px(2)).rounded(px(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(px(12));
+      auto crumbs = gui::div().min_w_0().flex().items_center().gap(ui::zpx(2)).p(ui::zpx(2)).rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12));
       for (std::size_t k = 0; k < chain.size(); ++k) {
         if (k) crumbs.child(gui::div().text_color(p.fg_faint).child("/"));
         const std::string path = chain[k]->path;
         const bool last = k + 1 == chain.size();
         auto crumb = gui::div()
                          .id(gui::SharedString("codebase-crumb-" + std::to_string(k)))
-                         .h(px(24))
-                         .px_(px(6))
+                         .h(ui::zpx(24))
+                         .px_(ui::zpx(6))
                          .flex()
                          .items_center()
-                         .rounded(px(6))
+                         .rounded(ui::zpx(6))
                          .cursor_pointer()
                          .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
                          .text_color(last ? p.fg : p.fg_subtle)
@@ -633,8 +651,8 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   if (treemap && selected) host.child(file_panel(*this, cx));
   if (!treemap && selected_node) host.child(group_panel(*this, cx));
   if (files && files->truncated)
-    host.child(gui::div().absolute().bottom(px(48)).left(px(0)).right(px(0)).flex().justify_center().child(
-        gui::div().rounded(px(8)).border_1().border_color(p.line).bg(p.panel).px_(ui::zpx(12)).py(ui::zpx(8)).text_size(px(12)).text_color(p.fg_subtle)
+    host.child(gui::div().absolute().bottom(ui::zpx(48)).left(px(0)).right(px(0)).flex().justify_center().child(
+        gui::div().rounded(ui::zpx(8)).border_1().border_color(p.line).bg(p.panel).px_(ui::zpx(12)).py(ui::zpx(8)).text_size(ui::zpx(12)).text_color(p.fg_subtle)
             .child(gui::SharedString("Only the first " + std::to_string(files->files.size()) + " source files were read."))));
   return host;
 }

@@ -64,12 +64,13 @@ void paint_label(P origin, gui::Window& w, gui::App& cx, const std::string& text
 }
 
 void paint_arrow(gui::Window& w, gui::Hsla colour, P tip, P from) {
+  const double z = ui::zoom();
   double ux = tip.x.value - from.x.value, uy = tip.y.value - from.y.value;
   const double len = std::max(std::hypot(ux, uy), 0.001);
   ux /= len, uy /= len;
-  const double bx = tip.x.value - 7 * ux, by = tip.y.value - 7 * uy;
+  const double bx = tip.x.value - 7 * z * ux, by = tip.y.value - 7 * z * uy, half = 3.5 * z;
   auto pt = [](double x, double y) { return P{px(static_cast<float>(x)), px(static_cast<float>(y))}; };
-  w.paint_path({{tip, pt(bx - 3.5 * uy, by + 3.5 * ux), pt(bx + 3.5 * uy, by - 3.5 * ux), tip}}, colour, true);
+  w.paint_path({{tip, pt(bx - half * uy, by + half * ux), pt(bx + half * uy, by - half * ux), tip}}, colour, true);
 }
 
 std::vector<P> circle_path(double cx, double cy, double r) {
@@ -126,13 +127,16 @@ void paint_dependencies(const GraphCaptures& c, const codebase_layout::Dependenc
   const auto H = c.highlighted;
   const P origin{px(static_cast<float>(s.ox)), px(static_cast<float>(s.oy))};
   const double scale = s.cam.scale;
+  // Sizes that do not follow the camera (text, dots, strokes) follow the interface zoom.
+  const double z = ui::zoom();
+  const float fz = static_cast<float>(z);
   const double d0 = H ? 0.4 : 1;
   for (const auto& cl : d.clusters) {
     const P centre = s.at(cl.x, cl.y);
     const double r = cl.radius * scale;
     quad(w, centre.x.value - r, centre.y.value - r, 2 * r, 2 * r, r, alpha(p.fg_faint, 0.05 * d0));
-    w.paint_path({circle_path(centre.x.value, centre.y.value, r)}, alpha(p.line, d0), false, px(1), {px(4), px(3)});
-    paint_label(origin, w, cx, cl.key, alpha(p.fg_subtle, d0), true, centre.x.value - s.ox, centre.y.value - r - 18 - s.oy, 12,
+    w.paint_path({circle_path(centre.x.value, centre.y.value, r)}, alpha(p.line, d0), false, px(1), {px(4 * fz), px(3 * fz)});
+    paint_label(origin, w, cx, cl.key, alpha(p.fg_subtle, d0), true, centre.x.value - s.ox, centre.y.value - r - 18 * z - s.oy, 12 * z,
                 gui::FontWeight::Semibold);
   }
   std::uint64_t top = 1;
@@ -152,15 +156,15 @@ void paint_dependencies(const GraphCaptures& c, const codebase_layout::Dependenc
     if (from_h) colour = alpha(import_green(), 0.9), width = 1.5 + 0.35 * sw;
     else if (to_h) colour = alpha(importer_indigo(), 0.9), width = 1.5 + 0.35 * sw;
     else colour = alpha(p.fg_faint, H ? 0.05 : 0.18 + 0.4 * static_cast<double>(l.weight) / static_cast<double>(top)), width = 0.8 + 0.35 * sw;
-    w.paint_path({quad_edge(s, a.x, a.y, qx, qy, ex, ey)}, colour, false, px(static_cast<float>(width)));
+    w.paint_path({quad_edge(s, a.x, a.y, qx, qy, ex, ey)}, colour, false, px(static_cast<float>(width * z)));
     if (from_h || to_h) paint_arrow(w, colour, s.at(ex, ey), s.at(qx, qy));
   }
   std::vector<double> widths, priorities;
   for (std::size_t i = 0; i < d.groups.size(); ++i) {
-    widths.push_back(label_width(d.labels[i]));
+    widths.push_back(label_width(d.labels[i]) * z);
     priorities.push_back(static_cast<double>(d.groups[i].files.size()));
   }
-  const auto shown = codebase_layout::place_labels(d.nodes, widths, priorities, scale, 14);
+  const auto shown = codebase_layout::place_labels(d.nodes, widths, priorities, scale, 14 * z);
   for (std::size_t i = 0; i < d.groups.size(); ++i) {
     const auto& n = d.nodes[i];
     const auto& g = d.groups[i];
@@ -169,10 +173,10 @@ void paint_dependencies(const GraphCaptures& c, const codebase_layout::Dependenc
     const bool near = !H || i == *H || linked(d.links, i, *H);
     const double dim = near ? 1 : 0.18;
     const bool sel = c.selected && i == *c.selected;
-    quad(w, x - r, y - r, 2 * r, 2 * r, r, alpha(p.panel, dim), sel ? 2 : 1, alpha(sel ? p.fg : p.fg_faint, dim));
+    quad(w, x - r, y - r, 2 * r, 2 * r, r, alpha(p.panel, dim), sel ? 2 * z : 1, alpha(sel ? p.fg : p.fg_faint, dim));
     const double f = g.files.empty() ? 0 : static_cast<double>(g.changed_count) / static_cast<double>(g.files.size());
     if (f > 0) {
-      const double rho = std::max(r - 2, 0.5);
+      const double rho = std::max(r - 2 * z, 0.5);
       const int steps = std::max(2, static_cast<int>(std::ceil(48 * f)));
       std::vector<P> wedge{P{px(static_cast<float>(x)), px(static_cast<float>(y))}};
       for (int k = 0; k <= steps; ++k) {
@@ -184,20 +188,22 @@ void paint_dependencies(const GraphCaptures& c, const codebase_layout::Dependenc
     }
     const auto& ags = d.agents[i];
     for (std::size_t k = 0; k < std::min<std::size_t>(4, ags.size()); ++k)
-      quad(w, x + 0.75 * r - 7.0 * static_cast<double>(k) - 3.5, y - 0.75 * r - 3.5, 7, 7, 3.5, alpha(series_colour(ags[k]), dim), 1.5, p.panel);
-    if (r > 11)
-      paint_label(origin, w, cx, std::to_string(g.files.size()), alpha(p.fg_subtle, dim), true, x - s.ox, y - 7 - s.oy, 10, gui::FontWeight::Normal);
+      quad(w, x + 0.75 * r - (7.0 * static_cast<double>(k) + 3.5) * z, y - 0.75 * r - 3.5 * z, 7 * z, 7 * z, 3.5 * z, alpha(series_colour(ags[k]), dim),
+           1.5 * z, p.panel);
+    if (r > 11 * z)
+      paint_label(origin, w, cx, std::to_string(g.files.size()), alpha(p.fg_subtle, dim), true, x - s.ox, y - 7 * z - s.oy, 10 * z,
+                  gui::FontWeight::Normal);
     if (!(shown[i] || (H && (i == *H || linked(d.links, i, *H))))) continue;
     const double lw = widths[i];
-    const double x0 = x - lw / 2, y0 = y + r + 2;
+    const double x0 = x - lw / 2, y0 = y + r + 2 * z;
     if (c.model) {
-      quad(w, x0 - 3, y0, lw + 2, 14, 4, alpha(p.app, 0.85 * dim));
+      quad(w, x0 - 3 * z, y0, lw + 2 * z, 14 * z, 4 * z, alpha(p.app, 0.85 * dim));
       const std::size_t lead = d.lead_files[i];
       if (lead < c.model->icons.size() && !c.model->icons[lead].empty())
-        w.paint_svg({{px(static_cast<float>(x0)), px(static_cast<float>(y0 + 1))}, {px(12), px(12)}}, gui::SharedString(c.model->icons[lead]),
+        w.paint_svg({{px(static_cast<float>(x0)), px(static_cast<float>(y0 + z))}, {px(12 * fz), px(12 * fz)}}, gui::SharedString(c.model->icons[lead]),
                     alpha(file_colour(*c.model, lead), dim));
     }
-    paint_label(origin, w, cx, d.labels[i], alpha(p.fg, dim), false, x0 + 16 - s.ox, y0 - s.oy, 11, gui::FontWeight::Medium);
+    paint_label(origin, w, cx, d.labels[i], alpha(p.fg, dim), false, x0 + 16 * z - s.ox, y0 - s.oy, 11 * z, gui::FontWeight::Medium);
   }
 }
 
@@ -206,6 +212,9 @@ void paint_architecture(const GraphCaptures& c, const codebase_layout::Architect
   const auto H = c.highlighted;
   const P origin{px(static_cast<float>(s.ox)), px(static_cast<float>(s.oy))};
   const double scale = s.cam.scale, zs = std::min(scale, 1.4);
+  // Sizes that do not follow the camera (band labels, dots, strokes, the least icon) follow the interface zoom.
+  const double z = ui::zoom();
+  const float fz = static_cast<float>(z);
   const double wc = a.layers.width;
   const auto& bands = a.layers.bands;
   for (std::size_t k = 0; k < bands.size(); ++k) {
@@ -214,7 +223,7 @@ void paint_architecture(const GraphCaptures& c, const codebase_layout::Architect
     quad(w, tl.x.value, tl.y.value, br.x.value - tl.x.value, br.y.value - tl.y.value, 10 * scale, alpha(p.fg_faint, 0.05));
     const std::string label = k + 1 == bands.size() ? "Base" : k == 0 ? "Top" : "Layer " + std::to_string(bands[k].layer);
     const P lp = s.at(-wc / 2 - 88, bands[k].top + 8);
-    paint_label(origin, w, cx, label, p.fg_faint, false, lp.x.value - s.ox, lp.y.value - s.oy, 11, gui::FontWeight::Medium);
+    paint_label(origin, w, cx, label, p.fg_faint, false, lp.x.value - s.ox, lp.y.value - s.oy, 11 * z, gui::FontWeight::Medium);
   }
   std::uint64_t top = 1;
   for (const auto& l : a.links) top = std::max(top, l.weight);
@@ -244,12 +253,12 @@ void paint_architecture(const GraphCaptures& c, const codebase_layout::Architect
       sx = A.x + A.width, sy = A.y + A.height / 2, c1x = X, c1y = sy, c2x = X, c2y = B.y + B.height / 2, ex = B.x + B.width + 4, ey = c2y;
     }
     std::vector<gui::Pixels> dashes;
-    if (dashed) dashes = {px(4), px(3)};
+    if (dashed) dashes = {px(4 * fz), px(3 * fz)};
     w.paint_path({cubic_edge(s, sx, sy, c1x, c1y, c2x, c2y, ex, ey)}, colour, false,
-                 px(static_cast<float>(0.8 + 0.45 * std::sqrt(static_cast<double>(l.weight)))), std::move(dashes));
+                 px(static_cast<float>((0.8 + 0.45 * std::sqrt(static_cast<double>(l.weight))) * z)), std::move(dashes));
     paint_arrow(w, colour, s.at(ex, ey), s.at(c2x, c2y));
   }
-  const double icon = std::max(12.0, 12 * zs);
+  const double icon = std::max(12 * z, 12 * zs);
   for (std::size_t i = 0; i < a.blocks.size(); ++i) {
     const auto& b = a.blocks[i];
     const auto& box = boxes[i];
@@ -260,11 +269,11 @@ void paint_architecture(const GraphCaptures& c, const codebase_layout::Architect
       for (const auto& l : a.links) near = near || (l.from == i && l.to == *H) || (l.from == *H && l.to == i);
     const double dim = near ? 1 : 0.25;
     const bool sel = c.selected && i == *c.selected;
-    quad(w, x, y, bw, bh, 8 * scale, alpha(p.panel, dim), sel ? 1.5 : 1, alpha(sel ? p.fg : p.panel_line, dim));
+    quad(w, x, y, bw, bh, 8 * scale, alpha(p.panel, dim), sel ? 1.5 * z : 1, alpha(sel ? p.fg : p.panel_line, dim));
     w.paint_svg({{px(static_cast<float>(x + 10 * scale)), px(static_cast<float>(y + 13 * scale - icon / 2))}, {px(static_cast<float>(icon)), px(static_cast<float>(icon))}},
                 "icons/folder.svg", alpha(p.fg_subtle, dim));
     const double name_w = ((box.width - 70) * scale - icon) / zs;
-    const double nx = x + 10 * scale + icon + 5;
+    const double nx = x + 10 * scale + icon + 5 * z;
     paint_label(origin, w, cx, fit_label(b.label, name_w), alpha(p.fg, dim), false, nx - s.ox, y + 8 * scale - s.oy, 12 * zs, gui::FontWeight::Semibold);
     const std::string count = std::to_string(b.files.size()) + " files";
     paint_label(origin, w, cx, count, alpha(p.fg_faint, dim), false,
@@ -283,8 +292,8 @@ void paint_architecture(const GraphCaptures& c, const codebase_layout::Architect
            2.5 * scale, alpha(p.accent_bright, dim));
     const auto& ags = a.agents[i];
     for (std::size_t k = 0; k < std::min<std::size_t>(5, ags.size()); ++k)
-      quad(w, x + box.width * scale - (9.0 * static_cast<double>(k) + 13) * scale - 3.5, y + 33 * scale - 3.5, 7, 7, 3.5,
-           alpha(series_colour(ags[k]), dim), 1.5, p.panel);
+      quad(w, x + box.width * scale - (9.0 * static_cast<double>(k) + 13) * scale - 3.5 * z, y + 33 * scale - 3.5 * z, 7 * z, 7 * z, 3.5 * z,
+           alpha(series_colour(ags[k]), dim), 1.5 * z, p.panel);
   }
 }
 
@@ -299,12 +308,14 @@ void paint_graph(const GraphCaptures& c, gui::Bounds<gui::Pixels> b, gui::Window
   Camera& cam = *c.camera;
   const double cw = b.size.width.value, ch = b.size.height.value;
   if (!cam.set) {
-    const double pad = c.mode == GraphMode::Dependencies ? 64 : 48;
-    const double aw = cw - pad, ah = ch - 56 - 130 - pad;
+    // The room kept free for the header above and the legend below grows with them.
+    const double z = ui::zoom();
+    const double pad = (c.mode == GraphMode::Dependencies ? 64 : 48) * z, top = 56 * z, bottom = 130 * z;
+    const double aw = cw - pad, ah = ch - top - bottom - pad;
     const double sx = aw / lb.width, sy = ah / lb.height;
     double scale = std::isnan(sy) ? sx : std::min(sx, sy);
     scale = std::max(std::min(scale, 1.5), 0.05);
-    cam = {true, cw / 2 - (lb.x + lb.width / 2) * scale, 56 + (ch - 186) / 2 - (lb.y + lb.height / 2) * scale, scale};
+    cam = {true, cw / 2 - (lb.x + lb.width / 2) * scale, top + (ch - top - bottom) / 2 - (lb.y + lb.height / 2) * scale, scale};
     w.request_animation_frame();
   }
   Screen s{b.origin.x.value, b.origin.y.value, cam};
@@ -319,10 +330,13 @@ void paint_treemap(const TreemapCaptures& c, gui::Bounds<gui::Pixels> b, gui::Wi
   *c.bounds = {true, b.origin.x.value, b.origin.y.value, b.size.width.value, b.size.height.value};
   if (!c.model) return;
   const auto& m = *c.model;
-  if (!(c.cache->tiles && c.cache->focus == c.focus && c.cache->width == width && c.cache->height == height)) {
+  // Tiles are laid out at 100 % on the canvas shrunk by the zoom and drawn magnified, so title
+  // strips, labels and the size limits for text all grow together.
+  const double z = ui::zoom();
+  if (!(c.cache->tiles && c.cache->focus == c.focus && c.cache->width == width && c.cache->height == height && c.cache->zoom == z)) {
     auto tiles = std::make_shared<std::vector<codebase_layout::TreemapTile>>();
-    codebase_layout::treemap(*codebase_layout::find_path(m.root, c.focus).back(), {0, 0, width, height}, 0, std::nullopt, m.files, *tiles);
-    *c.cache = {c.focus, width, height, std::move(tiles)};
+    codebase_layout::treemap(*codebase_layout::find_path(m.root, c.focus).back(), {0, 0, width / z, height / z}, 0, std::nullopt, m.files, *tiles);
+    *c.cache = {c.focus, width, height, std::move(tiles), z};
   }
   if (resized) w.request_animation_frame();
   const auto& tiles = *c.cache->tiles;
@@ -339,18 +353,20 @@ void paint_treemap(const TreemapCaptures& c, gui::Bounds<gui::Pixels> b, gui::Wi
   for (std::size_t i = 0; i < tiles.size(); ++i) {
     const auto& t = tiles[i];
     if (t.width < 1 || t.height < 1 || t.depth == 0) continue;
-    const double x = ox + t.x, y = oy + t.y;
+    // Canvas pixels of the tile; the tile's own numbers stay at 100 % for the limits below.
+    const double x = ox + t.x * z, y = oy + t.y * z, tw = t.width * z, th = t.height * z;
+    const float icon = static_cast<float>(12 * z);
     if (t.kind == codebase_layout::TreemapTile::Kind::Folder) {
-      quad(w, x, y, t.width, t.height, 0, alpha(p.fg_faint, 0.05), 1, p.line);
+      quad(w, x, y, tw, th, 0, alpha(p.fg_faint, 0.05), 1, p.line);
       if (!t.header) continue;
-      if (c.hovered && *c.hovered == i) quad(w, x + 1, y + 1, t.width - 2, 17, 0, p.hover);
+      if (c.hovered && *c.hovered == i) quad(w, x + 1, y + 1, tw - 2, 17 * z, 0, p.hover);
       double offset = 6;
       if (t.width > 60) {
-        w.paint_svg({{px(static_cast<float>(x + 5)), px(static_cast<float>(y + 3))}, {px(12), px(12)}}, "icons/folder.svg", p.fg_subtle);
+        w.paint_svg({{px(static_cast<float>(x + 5 * z)), px(static_cast<float>(y + 3 * z))}, {px(icon), px(icon)}}, "icons/folder.svg", p.fg_subtle);
         offset = 21;
       }
-      paint_label(origin, w, cx, fit_label(t.name, t.width - offset - 6), t.depth == 1 ? p.fg : p.fg_subtle, false, t.x + offset, t.y + 2, 11,
-                  t.depth == 1 ? gui::FontWeight::Semibold : gui::FontWeight::Medium);
+      paint_label(origin, w, cx, fit_label(t.name, t.width - offset - 6), t.depth == 1 ? p.fg : p.fg_subtle, false, (t.x + offset) * z, (t.y + 2) * z,
+                  11 * z, t.depth == 1 ? gui::FontWeight::Semibold : gui::FontWeight::Medium);
       continue;
     }
     const std::size_t f = t.file;
@@ -384,22 +400,22 @@ void paint_treemap(const TreemapCaptures& c, gui::Bounds<gui::Pixels> b, gui::Wi
     const bool importing_f = F && has(m.importers[*F], f);
     const bool related = focus || imported_by_f || importing_f;
     const double em = !F || related ? 1 : 0.35;
-    quad(w, x + 0.5, y + 0.5, std::max(t.width - 1, 0.0), std::max(t.height - 1, 0.0), std::min({t.width / 4, t.height / 4, 2.0}),
-         alpha(colour, std::clamp(k * em, 0.0, 1.0)));
+    const double inset = 0.5 * z, iw = std::max(tw - 2 * inset, 0.0), ih = std::max(th - 2 * inset, 0.0);
+    quad(w, x + inset, y + inset, iw, ih, std::min({tw / 4, th / 4, 2 * z}), alpha(colour, std::clamp(k * em, 0.0, 1.0)));
     if (related)
-      quad(w, x + 0.5, y + 0.5, std::max(t.width - 1, 0.0), std::max(t.height - 1, 0.0), 2, gui::transparent(), 2,
-           focus ? p.fg : imported_by_f ? import_green() : importer_indigo());
+      quad(w, x + inset, y + inset, iw, ih, 2 * z, gui::transparent(), 2 * z, focus ? p.fg : imported_by_f ? import_green() : importer_indigo());
     if (!(t.width > 44 && t.height > 15)) continue;
     double offset = 4;
     if (t.width > 60) {
       if (f < m.icons.size() && !m.icons[f].empty())
-        w.paint_svg({{px(static_cast<float>(x + 4)), px(static_cast<float>(y + 2.5))}, {px(12), px(12)}}, gui::SharedString(m.icons[f]),
+        w.paint_svg({{px(static_cast<float>(x + 4 * z)), px(static_cast<float>(y + 2.5 * z))}, {px(icon), px(icon)}}, gui::SharedString(m.icons[f]),
                     alpha(file_colour(m, f), em));
       offset = 19;
     }
-    paint_label(origin, w, cx, fit_label(t.name, t.width - offset - 4), alpha(p.fg, em), false, t.x + offset, t.y + 2, 10.5, gui::FontWeight::Medium);
+    paint_label(origin, w, cx, fit_label(t.name, t.width - offset - 4), alpha(p.fg, em), false, (t.x + offset) * z, (t.y + 2) * z, 10.5 * z,
+                gui::FontWeight::Medium);
     if (t.height > 30)
-      paint_label(origin, w, cx, std::to_string(m.files[f].lines) + " lines", alpha(p.fg_faint, em), false, t.x + 4, t.y + 15, 10,
+      paint_label(origin, w, cx, std::to_string(m.files[f].lines) + " lines", alpha(p.fg_faint, em), false, (t.x + 4) * z, (t.y + 15) * z, 10 * z,
                   gui::FontWeight::Normal);
   }
 }

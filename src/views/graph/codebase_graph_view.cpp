@@ -199,10 +199,11 @@ std::optional<std::size_t> CodebaseGraphView::hit_test(gui::Point<gui::Pixels> a
   if (mode == GraphMode::Treemap) {
     if (!treemap_cache->tiles) return std::nullopt;
     const auto& tiles = *treemap_cache->tiles;
+    const double tx = px / treemap_cache->zoom, ty = py / treemap_cache->zoom;
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       const auto& t = tiles[i];
-      if (!(t.x <= px && px < t.x + t.width && t.y <= py && py < t.y + t.height)) continue;
+      if (!(t.x <= tx && tx < t.x + t.width && t.y <= ty && ty < t.y + t.height)) continue;
       if (!best || t.depth >= tiles[*best].depth) best = i;
     }
     if (best && tiles[*best].depth == 0) return std::nullopt;

@@ -47,6 +47,7 @@ struct TreemapCache {
   std::string focus;
   double width = -1, height = -1;
   std::shared_ptr<const std::vector<codebase_layout::TreemapTile>> tiles;
+  double zoom = 1;  // canvas pixels per tile unit: the tiles are laid out at 100 %
 };
 
 struct PressState {

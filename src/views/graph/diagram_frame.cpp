@@ -21,6 +21,9 @@ namespace {
 
 std::string_view mode_name(Mode m) { return m == Mode::Inline ? "inline" : "full"; }
 
+// The drawing's size on screen at camera zoom 1: its own pixels grow with the interface zoom.
+float zoomed(float v) { return v * ui::zoom(); }
+
 }  // namespace
 
 gui::Entity<DiagramFrame> DiagramFrame::make(gui::App& cx, std::string id, std::string svg, float width, float height) {
@@ -40,7 +43,7 @@ void DiagramFrame::zoom_by(Mode mode, std::optional<gui::Point<gui::Pixels>> anc
   const auto v = *c.viewport;
   diagram_camera::Point a{v.w / 2, v.h / 2};
   if (anchor) a = {anchor->x.value - v.x, anchor->y.value - v.y};
-  diagram_camera::zoom_by(c, a, factor, content_w_, content_h_);
+  diagram_camera::zoom_by(c, a, factor, zoomed(content_w_), zoomed(content_h_));
   cx.notify();
 }
 
@@ -105,11 +108,11 @@ void DiagramFrame::on_move(Mode mode, gui::Point<gui::Pixels> at, bool left_held
   const float dx = at.x.value - c.drag_origin.x, dy = at.y.value - c.drag_origin.y;
   if (c.drag_state == DragState::Pressed && std::hypot(dx, dy) < 4) return;
   c.drag_state = DragState::Dragging;
-  if (!diagram_camera::overflows(c, c.drag_zoom, content_w_, content_h_)) return;
+  if (!diagram_camera::overflows(c, c.drag_zoom, zoomed(content_w_), zoomed(content_h_))) return;
   c.pan = {c.drag_pan.x + dx, c.drag_pan.y + dy};
   c.zoom = c.drag_zoom;
   const auto v = *c.viewport;
-  c = diagram_camera::clamp_pan(c, v.w, v.h, content_w_, content_h_);
+  c = diagram_camera::clamp_pan(c, v.w, v.h, zoomed(content_w_), zoomed(content_h_));
   c.adjusted = true;
   cx.notify();
 }
@@ -129,14 +132,14 @@ gui::AnyElement DiagramFrame::tool_button(Mode mode, const char* button, const c
   std::string id = id_ + "-" + button + "-" + std::string(mode_name(mode));
   return gui::div()
       .id(gui::SharedString(std::move(id)))
-      .size(px(28))
+      .size(ui::zpx(28))
       .flex()
       .items_center()
       .justify_center()
-      .rounded(px(6))
+      .rounded(ui::zpx(6))
       .cursor_pointer()
       .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
-      .child(ui::icon(icon, p.fg_subtle, 14))
+      .child(ui::icon(icon, p.fg_subtle, 14 * ui::zoom()))
       .tooltip(ui::text_tooltip(gui::SharedString(std::string(tooltip)), ""))
       .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
       .on_click(gui::listener(cx.weak_entity(), [act = std::move(act)](DiagramFrame& me, const gui::ClickEvent&, gui::Window& w,
@@ -146,9 +149,10 @@ gui::AnyElement DiagramFrame::tool_button(Mode mode, const char* button, const c
 gui::AnyElement DiagramFrame::render_viewport(Mode mode, gui::Window& window, gui::Context<DiagramFrame>& cx) {
   const auto& p = ui::pal();
   DiagramCamera& cam = camera(mode);
-  diagram_camera::fit(cam, content_w_, content_h_);
+  const float cw = zoomed(content_w_), ch = zoomed(content_h_);
+  diagram_camera::fit(cam, cw, ch);
   const auto v = *cam.viewport;
-  const bool overflow = diagram_camera::overflows(cam, cam.zoom, content_w_, content_h_);
+  const bool overflow = diagram_camera::overflows(cam, cam.zoom, cw, ch);
   auto vp = gui::div();
   vp.id(gui::SharedString(id_ + "-" + std::string(mode_name(mode))))
       .size_full()
@@ -197,18 +201,19 @@ gui::AnyElement DiagramFrame::render_viewport(Mode mode, gui::Window& window, gu
                .absolute()
                .inset(px(0)));
   if (v.w > 0) {
-    ensure_raster(diagram_camera::raster_factor(window.scale_factor(), cam.zoom, content_w_, content_h_), cx);
+    // Rastered in the drawing's own pixels, so the interface zoom counts as more device pixels.
+    ensure_raster(diagram_camera::raster_factor(window.scale_factor() * ui::zoom(), cam.zoom, content_w_, content_h_), cx);
     if (raster_)
-      vp.child(gui::img(raster_).absolute().left(px(cam.pan.x)).top(px(cam.pan.y)).w(px(content_w_ * cam.zoom)).h(px(content_h_ * cam.zoom)));
+      vp.child(gui::img(raster_).absolute().left(px(cam.pan.x)).top(px(cam.pan.y)).w(px(cw * cam.zoom)).h(px(ch * cam.zoom)));
   }
   auto bar = gui::div()
                  .absolute()
-                 .top(px(8))
-                 .right(px(8))
+                 .top(ui::zpx(8))
+                 .right(ui::zpx(8))
                  .flex()
-                 .gap(px(2))
-                 .p(px(2))
-                 .rounded(px(8))
+                 .gap(ui::zpx(2))
+                 .p(ui::zpx(2))
+                 .rounded(ui::zpx(8))
                  .border_1()
                  .border_color(p.panel_line)
                  .bg(p.panel)
@@ -229,11 +234,13 @@ gui::AnyElement DiagramFrame::render_viewport(Mode mode, gui::Window& window, gu
 
 gui::AnyElement DiagramFrame::render(gui::Window& window, gui::Context<DiagramFrame>& cx) {
   const auto& p = ui::pal();
-  const float height = diagram_camera::inline_height(inline_camera_.viewport->w, content_w_, content_h_);
+  // The inline box is sized as at 100 % on the width the zoom leaves, then magnified.
+  const float z = ui::zoom();
+  const float height = diagram_camera::inline_height(inline_camera_.viewport->w / z, content_w_, content_h_) * z;
   auto inline_view = render_viewport(Mode::Inline, window, cx);
   auto outer = gui::div();
-  outer.group(gui::SharedString(id_)).w_full().flex_none().self_start().rounded(px(6)).border_1().border_color(p.line).child(
-      gui::div().w_full().h(px(height)).rounded(px(6)).overflow_hidden().flex().flex_col().child(
+  outer.group(gui::SharedString(id_)).w_full().flex_none().self_start().rounded(ui::zpx(6)).border_1().border_color(p.line).child(
+      gui::div().w_full().h(px(height)).rounded(ui::zpx(6)).overflow_hidden().flex().flex_col().child(
           gui::div().flex_1().flex_basis(px(0)).min_h(px(0)).flex().flex_col().child(std::move(inline_view))));
   if (full_camera_) {
     auto full_view = render_viewport(Mode::Full, window, cx);
@@ -261,25 +268,25 @@ gui::AnyElement DiagramFrame::render(gui::Window& window, gui::Context<DiagramFr
               w.stop_propagation();
             }))
             .child(gui::div()
-                       .h(px(45))
+                       .h(ui::zpx(45))
                        .flex_none()
                        .flex()
                        .items_center()
                        .justify_between()
-                       .px_(px(8))
+                       .px_(ui::zpx(8))
                        .border_b(px(1))
                        .border_color(p.panel_line)
                        .child(gui::div().pl(gui::rems(0.5f)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child(gui::SharedString(title_)))
                        .child(gui::div()
                                   .id(gui::SharedString(id_ + "-close"))
-                                  .size(px(28))
+                                  .size(ui::zpx(28))
                                   .flex()
                                   .items_center()
                                   .justify_center()
-                                  .rounded(px(6))
+                                  .rounded(ui::zpx(6))
                                   .cursor_pointer()
                                   .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
-                                  .child(ui::icon("close", p.fg_subtle, 14))
+                                  .child(ui::icon("close", p.fg_subtle, 14 * ui::zoom()))
                                   .tooltip(ui::text_tooltip("Close full screen (Esc)", ""))
                                   .on_click(gui::listener(cx.weak_entity(), [](DiagramFrame& me, const gui::ClickEvent&, gui::Window& w,
                                                                                gui::Context<DiagramFrame>& c) { me.close_full(w, c); }))))

@@ -285,15 +285,17 @@ gui::AnyElement virtual_table(ListingPage& page, const Weak& weak, std::shared_p
   auto& st = *page.rows_state.s_;
   const auto& items = frame->items();
   std::size_t n = items.size();
-  // Heights are kept by position while the items stay the same; any change measures again.
+  // Heights are kept by position while the items and the zoom stay the same; any change measures again.
   const std::size_t signature = frame->signature();
+  const std::uint32_t zoom = state::zoom::current();
   if (st.heights.size() != n) {
     st.heights.assign(n, std::nullopt);
     if (st.top.item_ix >= n) st.top = {n == 0 ? 0 : n - 1, px(0)};
-  } else if (signature != page.rows_signature) {
+  } else if (signature != page.rows_signature || zoom != page.rows_zoom) {
     std::fill(st.heights.begin(), st.heights.end(), std::nullopt);
   }
   page.rows_signature = signature;
+  page.rows_zoom = zoom;
   st.render = [weak, frame](std::size_t ix, gui::Window&, gui::App& app) { return item_element(weak, *frame, ix, app); };
   auto sort = page.sort;
   HeadClick click = [weak](std::size_t i, gui::Window&, gui::App& app) {

@@ -184,6 +184,7 @@ class ListingPage {
   gui::UniformListScrollHandle pulls_scroll;
   gui::ListState rows_state{0, nullptr};
   std::size_t rows_signature = 0;  // of the items whose heights rows_state holds
+  std::uint32_t rows_zoom = 0;      // the zoom percentage they were measured at
   std::uint32_t history_loads = 0;  // answers applied (tests)
   std::vector<std::pair<canvas::MessageEnd, canvas::MessageEnd>> messages;  // from, to, as they came
   RunningFeed running;

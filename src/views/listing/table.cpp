@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "views/chat/last_action_views.h"
 #include "views/listing/table.h"
 
@@ -61,11 +63,19 @@ std::vector<ListingColumn> document_columns(bool workspace) {
 }
 
 namespace {
+// The least widths of the growing columns (the title, the others) when the fixed columns alone
+// would fill the row.
+constexpr float kTitleMinWidth = 160, kGrowingMinWidth = 120;
+
 gui::Div sized(gui::Div d, const ListingColumn& column) {
-  if (column.width) {
+  if (column.width && (column.icon || column.align_end)) {
     d.w(zpx(*column.width)).flex_none();
+  } else if (column.width) {
+    // A row narrower than the fixed widths (a narrow window, a large zoom) takes it from the
+    // columns of names in proportion, the same in every row, so that the title keeps room.
+    d.flex_basis(zpx(*column.width)).flex_grow(0).flex_shrink(1).min_w_0();
   } else {
-    d.flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w_0();
+    d.flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(zpx(column.max_width ? std::min(kGrowingMinWidth, *column.max_width) : kTitleMinWidth));
     if (column.max_width) d.max_w(zpx(*column.max_width));
   }
   if (column.align_end) d.justify_end();

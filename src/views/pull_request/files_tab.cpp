@@ -964,6 +964,11 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
   if (sections.empty()) {
     pane.child(parts::message("No changed files."));
   } else {
+    // Heights measured at another zoom would misplace the rows out of view and the scrollbar.
+    if (diff_list_zoom != ui::zoom()) {
+      std::fill(diff_list.s_->heights.begin(), diff_list.s_->heights.end(), std::nullopt);
+      diff_list_zoom = ui::zoom();
+    }
     auto body = gui::div()
                     .id("pr-diff")
                     .flex_1()

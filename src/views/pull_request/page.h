@@ -180,6 +180,7 @@ class PullRequestPage {
   std::vector<FileSection> sections;
   std::vector<std::size_t> section_starts;
   gui::ListState diff_list{0, nullptr};
+  float diff_list_zoom = 0;  // the zoom its rows' heights were measured at
   std::shared_ptr<const std::vector<DiffRow>> diff_rows;
   std::shared_ptr<DiffListHolder> list_holder;  // what the rows drawn this frame read
   std::shared_ptr<float> diff_scroll_x;
