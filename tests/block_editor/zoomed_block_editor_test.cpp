@@ -105,7 +105,9 @@ TEST_F(ZoomedBlockEditor, AWideTableStaysInsideItsColumn) {
     wide += "a-rather-long-column-heading-" + std::to_string(i) + " | ";
     rule += "--- | ";
   }
-  Editor ed("Above\n\n" + wide + "\n" + rule + "\n" + wide + "\n\nBelow\n");
+  // A cell of one unbreakable word longer than the column.
+  std::string url = "https://example.com/" + std::string(120, 'x');
+  Editor ed("Above\n\n" + wide + "\n" + rule + "\n" + wide + "\n| " + url + " |\n\nBelow\n");
   auto column = ed.w->bounds_of("column");
   ASSERT_TRUE(column);
   auto inside = [&](const std::string& id) {
@@ -113,14 +115,27 @@ TEST_F(ZoomedBlockEditor, AWideTableStaysInsideItsColumn) {
     auto b = ed.w->bounds_of(id);
     ASSERT_TRUE(b) << id;
     EXPECT_LE(b->right().value, column->right().value + 0.5f) << id;
+    // Nor is any of its text drawn past the column.
+    const float scale = ed.w->window().scale_factor();
+    for (const auto& sprite : ed.w->scene().monochrome_sprites()) {
+      float x = sprite.bounds.origin.x / scale, y = (sprite.bounds.origin.y + sprite.bounds.size.height / 2) / scale;
+      if (y < b->origin.y.value || y > b->bottom().value) continue;
+      EXPECT_LE(x + sprite.bounds.size.width / scale, column->right().value + 0.5f) << id;
+    }
   };
   std::string key = std::to_string(ed.e().field(1).id());
-  inside("table-" + key);
-  inside("block-" + key);
-  // Its source, while the caret is in it, wraps in the column too.
-  ed.focus(1);
-  inside("block-" + key);
-  inside("table-" + key);
+  for (std::uint32_t percent : {100u, 150u}) {
+    app::apply_zoom(ed.t.app(), percent);
+    ed.settle();
+    ed.editor.update(ed.t.app(), [](BlockEditor& b, auto& cx) { b.leave_for_page(cx); });
+    ed.settle();
+    inside("table-" + key);
+    inside("block-" + key);
+    // Its source, while the caret is in it, wraps in the column too.
+    ed.focus(1);
+    inside("block-" + key);
+    inside("table-" + key);
+  }
 }
 
 }  // namespace
