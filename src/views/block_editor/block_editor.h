@@ -16,6 +16,7 @@
 //   set_attachments       the document's attachment list once loaded (cards say "…" before)
 //   set_writing_service   the writing assistant (block_editor::writing_service(client))
 //   set_document_titles, set_workspace_id   wiki links and mention order
+//   set_header            a page's title and toolbar drawn above the rows, scrolling with them
 // and what it answers: Changed (save the markdown()), OpenLink, Submit, Attachment (play/open or
 // download the id), OpenWritingSettings. Saving, loading and conflicts are the host's; so are the
 // title field (Enter: focus_first_row), the page's Escape (leave_for_page) and an unsent comment
