@@ -546,6 +546,18 @@ TEST(BlockEditorHub, AttachmentCardsAndALoadedImage) {
   ASSERT_EQ(f.e().images().at("a-chart").kind, views::ImageState::Kind::Ready);
   EXPECT_FALSE(f.w->bounds_of("attachment-0"));
   EXPECT_EQ(scene_text(*f.w, "block-" + f.key(0)), no_spaces("release-chart.png · 3.14 KB · 64×40"));
+  // The picture is in a frame of its own that pans, zooms and opens full screen under its size.
+  const auto& frame = f.e().images().at("a-chart").frame;
+  ASSERT_TRUE(frame);
+  std::string frame_id = "image-frame-" + std::to_string(frame->id());
+  EXPECT_EQ(frame->read(f.t.app()).id(), frame_id);
+  ASSERT_TRUE(f.w->bounds_of(frame_id + "-inline"));
+  f.w->simulate_click(frame_id + "-full-inline");
+  f.settle();
+  EXPECT_EQ(scene_text(*f.w, frame_id + "-overlay").rfind(no_spaces("64×40"), 0), 0u);
+  f.w->simulate_keystrokes("escape");
+  f.settle();
+  EXPECT_FALSE(f.w->bounds_of(frame_id + "-overlay"));
   // Audio: play, title, download and the meta line; a file: open and download.
   EXPECT_TRUE(f.w->bounds_of("attachment-play-1"));
   EXPECT_FALSE(f.w->bounds_of("attachment-open-1"));

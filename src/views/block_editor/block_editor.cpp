@@ -4,6 +4,7 @@
 
 #include "api/client.h"
 #include "state/block_editor/slash_menu.h"
+#include "theme/palette.h"
 #include "views/ui/common.h"
 
 namespace views {
@@ -71,16 +72,45 @@ void BlockEditor::refresh_mentionables(Ctx& cx) {
 
 gui::Entity<BlockEditor> BlockEditor::make(gui::App& cx) {
   auto editor = cx.new_entity<BlockEditor>([](Ctx&) { return BlockEditor(); });
-  editor.update(cx, [](BlockEditor& me, Ctx& c) { me.start_link_task(c); });
+  editor.update(cx, [](BlockEditor& me, Ctx& c) {
+    me.start_link_task(c);
+    me.theme_sub_ = c.observe_global<theme::KitTheme>([](BlockEditor& e, Ctx& ec) { e.restyle(ec); });
+  });
   return editor;
 }
 
 BlockEditor::BlockEditor() : BlockEditor(gui::channel<std::string>()) {}
 
 BlockEditor::BlockEditor(std::pair<gui::Sender<std::string>, gui::Receiver<std::string>> links)
-    : tail_height_(480 * ui::zoom()),
-      markdown_context_(std::move(links.first)),
-      link_rx_(std::make_shared<gui::Receiver<std::string>>(std::move(links.second))) {}
+    : markdown_context_(std::move(links.first)),
+      link_rx_(std::make_shared<gui::Receiver<std::string>>(std::move(links.second))) {
+  styled_zoom_ = ui::zoom();
+}
+
+float BlockEditor::content_height(float assumed) const {
+  if (!list_) return assumed + tail_height_ * ui::zoom();
+  float h = 0;
+  for (const auto& row : list_->s_->heights) h += row ? row->value : assumed;
+  return h;
+}
+
+void BlockEditor::set_tail_height(float px) { tail_height_ = px / ui::zoom(); }
+
+void BlockEditor::restyle(Ctx& cx) {
+  for (const blocks::Row& row : doc_.rows())
+    if (auto it = fields_.find(row.key); it != fields_.end())
+      it->second.field.update(cx.app(), [&](RichField& f, gui::Context<RichField>& fc) { f.set_style(block_editor::block_text_style(row.kind), fc); });
+  float z = ui::zoom();
+  if (list_ && z != styled_zoom_) {
+    // Every row changes height with the zoom: they are measured again, the top row stays on top.
+    auto top = list_->scroll_top();
+    top.offset_in_item = top.offset_in_item * (z / styled_zoom_);
+    list_->reset(list_->item_count());
+    list_->scroll_to(top);
+  }
+  styled_zoom_ = z;
+  cx.notify();
+}
 
 gui::Entity<RichField> BlockEditor::field(std::size_t index) const {
   return fields_.at(doc_.rows().at(index).key).field;
@@ -187,13 +217,16 @@ void BlockEditor::reveal_row(std::size_t index) {
   // Only drawn rows have elements that take the keyboard: a caret moved to a row off screen
   // scrolls that row into view.
   if (!list_ || !view_ || view_->size.height <= gui::px(0)) return;
+  std::size_t item = index + first_row_item();
+  // The first row comes into view with the header above it.
+  std::size_t top = index == 0 ? 0 : item;
   for (const auto& [ix, bounds] : list_->drawn_items()) {
-    if (ix != index) continue;
-    if (bounds.origin.y < view_->origin.y) list_->scroll_to_item(index);
+    if (ix != item) continue;
+    if (bounds.origin.y < view_->origin.y) list_->scroll_to_item(top);
     else if (bounds.bottom() > view_->bottom()) list_->scroll_by(bounds.bottom() - view_->bottom());
     return;
   }
-  list_->scroll_to_item(index);
+  list_->scroll_to_item(top);
 }
 
 void BlockEditor::select_in(std::size_t index, std::size_t a, std::size_t b, Ctx& cx) {

@@ -16,6 +16,7 @@
 //   set_attachments       the document's attachment list once loaded (cards say "…" before)
 //   set_writing_service   the writing assistant (block_editor::writing_service(client))
 //   set_document_titles, set_workspace_id   wiki links and mention order
+//   set_header            a page's title and toolbar drawn above the rows, scrolling with them
 // and what it answers: Changed (save the markdown()), OpenLink, Submit, Attachment (play/open or
 // download the id), OpenWritingSettings. Saving, loading and conflicts are the host's; so are the
 // title field (Enter: focus_first_row), the page's Escape (leave_for_page) and an unsent comment
@@ -90,6 +91,7 @@ struct ImageState {
   std::shared_ptr<const gui::RenderImage> picture;  // Ready: decoded off the main thread
   float width = 0, height = 0;                      // Ready: its natural size
   std::string dimensions;                           // Ready: "640×480"
+  std::optional<gui::Entity<diagram::DiagramFrame>> frame;  // Ready: shows the picture
   std::string message;                              // Failed: why, for the card
 };
 
@@ -136,6 +138,8 @@ namespace views {
 namespace block_editor {
 // The field style of a row of that kind, at the current zoom.
 RichFieldStyle block_text_style(const blocks::BlockKind& kind);
+// The two-layer shadow under the editor's popups (menus, the writing assistant), at the zoom.
+std::vector<gui::BoxShadow> popup_shadow();
 // An invisible element over its parent that records the parent's bounds at every layout.
 gui::AnyElement row_bounds_probe(blocks::RowKey key,
                                  std::shared_ptr<std::unordered_map<blocks::RowKey, gui::Bounds<gui::Pixels>>> map);
@@ -174,14 +178,14 @@ class BlockEditor {
 
   // Host pages that size the editor to its content: the rows and the tail as last drawn, rows
   // not yet measured at `assumed` each.
-  float content_height(float assumed) const {
-    if (!list_) return assumed + tail_height_;
-    float h = 0;
-    for (const auto& row : list_->s_->heights) h += row ? row->value : assumed;
-    return h;
-  }
-  // Host pages: the empty space below the last block, and the hint of an empty editor.
-  void set_tail_height(float px) { tail_height_ = px; }
+  float content_height(float assumed) const;
+  // Host pages: the empty space below the last block (at the current zoom; it follows later
+  // changes of the zoom), and the hint of an empty editor.
+  void set_tail_height(float px);
+  // Host pages: an element drawn above the first row that scrolls with the rows (a page's title
+  // and toolbar), built anew each time it is drawn.
+  using Header = std::function<gui::AnyElement(gui::Window&, gui::App&)>;
+  void set_header(Header header) { header_ = std::move(header); }
   void set_placeholder(std::string text, gui::Context<BlockEditor>& cx) {
     placeholder_text_ = std::move(text);
     placeholder_row_.reset();  // the lone row takes the new text
@@ -319,7 +323,15 @@ class BlockEditor {
   std::shared_ptr<const WritingService> writing_service_;
   std::shared_ptr<Assistant> assistant_;
   std::uint64_t writing_number_ = 0;
-  float tail_height_ = 480;
+  float tail_height_ = 480;  // at 100 % zoom
+  Header header_;
+  // The first list item is the host's header when there is one.
+  std::size_t first_row_item() const { return header_ ? 1 : 0; }
+  // Rows take the text sizes and colours of the theme and zoom they were styled at: both are
+  // applied again when either changes.
+  void restyle(gui::Context<BlockEditor>& cx);
+  gui::Subscription theme_sub_;
+  float styled_zoom_ = 1;
   std::string placeholder_text_ = std::string(kPlaceholder);
 
   std::shared_ptr<const DiagramService> diagram_service_;

@@ -338,8 +338,7 @@ std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window& w, Ctx&
   // Occluding: a click on the panel must not also land in the row drawn beneath it.
   panel.id("ai-panel").occlude().flex_col().gap(gui::rems(0.5f)).p(gui::rems(0.5f)).w(width).rounded(ui::zpx(12)).border(px(1))
       .border_color(p.menu_line).bg(p.menu).text_size(ui::zpx(13))
-      .shadow({gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(10)}, px(15), px(-3)},
-               gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4)}, px(6), px(-4)}})
+      .shadow(block_editor::popup_shadow())
       .on_key_down([self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
         self.update(app, [&](BlockEditor& me, Ctx& c) { me.on_assistant_key(e, win, c); });
       });

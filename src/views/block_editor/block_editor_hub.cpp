@@ -167,6 +167,9 @@ void BlockEditor::load_image(ImageRequest request, Ctx& cx) {
           state.picture = loaded.picture;
           state.width = float(loaded.width);
           state.height = float(loaded.height);
+          // Pan, zoom and full screen as a diagram has; the full-screen title is its dimensions.
+          state.frame = diagram::DiagramFrame::with_label(c.app(), "image-frame-", loaded.picture, state.dimensions,
+                                                          state.width, state.height);
         }
         me.images_[id] = std::move(state);
         c.notify();

@@ -79,9 +79,19 @@ auto on_editor(gui::WeakEntity<BlockEditor> self, F f) {
 
 gui::AnyElement BlockEditor::render_item(std::size_t index, gui::Window& w, gui::App& app,
                                          const gui::WeakEntity<BlockEditor>& self) const {
+  if (header_) {
+    if (index == 0) return gui::div().id("block-editor-header").flex_col().w_full().child(header_(w, app));
+    --index;
+  }
   if (index < doc_.size()) return render_block(index, w, app, self);
-  return gui::div().id("block-editor-tail").h(px(tail_height_)).flex_none().cursor_text().w_full()
+  return gui::div().id("block-editor-tail").h(px(tail_height_ * ui::zoom())).flex_none().cursor_text().w_full()
       .on_click(on_editor(self, [](BlockEditor& me, Ctx& c) { me.click_tail(c); }));
+}
+
+std::vector<gui::BoxShadow> block_editor::popup_shadow() {
+  auto zp = [z = ui::zoom()](float v) { return px(v * z); };
+  return {gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), zp(10)}, zp(15), zp(-3)},
+          gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), zp(4)}, zp(6), zp(-4)}};
 }
 
 gui::AnyElement block_editor::row_bounds_probe(blocks::RowKey key,
@@ -102,15 +112,9 @@ gui::AnyElement BlockEditor::render_attachment(std::size_t index, const gui::Wea
     if (auto it = attachments_->find(row.kind.id); it != attachments_->end()) found = &it->second;
 
   if (found) {
-    if (auto im = images_.find(row.kind.id); im != images_.end() && im->second.kind == ImageState::Kind::Ready && im->second.picture) {
-      // At its natural size up to the width of a page column, never larger.
-      const ImageState& image = im->second;
-      const float scale = std::min(1.0f, 680.0f / std::max(image.width, 1.0f));
-      const float w = std::max(1.0f, image.width * scale * z), h = std::max(1.0f, image.height * scale * z);
+    if (auto im = images_.find(row.kind.id); im != images_.end() && im->second.kind == ImageState::Kind::Ready && im->second.frame) {
       return gui::div().flex_col().gap(zp(4)).w_full()
-          .child(gui::div().id(gui::SharedString("image-frame-" + std::to_string(fields_.at(row.key).field.id())))
-                     .w(px(w)).max_w(gui::relative(1)).h(px(h)).flex_none()
-                     .child(gui::img(image.picture).size_full()))
+          .child(gui::AnyView(*im->second.frame))
           .child(gui::div().text_size(zp(12)).text_color(p.fg_faint).truncate()
                      .child(found->name + " \xC2\xB7 " + ::block_editor::size_label(found->size) + " \xC2\xB7 " + im->second.dimensions));
     }
@@ -378,8 +382,7 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
   // A column, so the list and its rows take the popup's width rather than their content's.
   popup.id("slash-menu").occlude().flex_col().w(zp(300)).py(zp(6))
       .rounded(zp(12)).border(px(1)).border_color(p.menu_line).bg(p.menu)
-      .shadow({gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(10)}, px(15), px(-3)},
-               gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4)}, px(6), px(-4)}})
+      .shadow(block_editor::popup_shadow())
       .child(std::move(list));
   return gui::deferred(gui::anchored().position({x, y}).child(gui::AnyElement(std::move(popup)))).priority(1);
 }
@@ -393,11 +396,11 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
       if (!e) return gui::div();
       return e->read(app).render_item(ix, w, app, self);
     });
-  if (list_->item_count() != doc_.size() + 1) {
+  if (std::size_t items = doc_.size() + 1 + first_row_item(); list_->item_count() != items) {
     // Rows came or went: heights are measured again as rows are drawn; the scroll stays.
     auto top = list_->scroll_top();
-    list_->reset(doc_.size() + 1);
-    top.item_ix = std::min(top.item_ix, doc_.size());
+    list_->reset(items);
+    top.item_ix = std::min(top.item_ix, items - 1);
     list_->scroll_to(top);
   }
   sync_caches(cx);

@@ -13,6 +13,7 @@
 #include "theme/palette.h"
 #include "views/markdown/markdown.h"
 #include "views/markdown/fetch.h"
+#include "views/ui/common.h"
 #include "views/ui/page_header.h"
 
 namespace document_page {
@@ -183,7 +184,7 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
   }
   auto header = ui::page_header(cx.app(), std::move(crumbs));
 
-  auto column = gui::div().flex().flex_col().w_full().max_w(gui::px(760)).mx_auto().pt(gui::rems(2.5f))
+  auto column = gui::div().flex().flex_col().w_full().max_w(ui::zpx(760)).mx_auto().pt(gui::rems(2.5f))
                     .pb(gui::rems(2.5f)).pl(gui::rems(2)).pr(gui::rems(2));
   bool markdown_note = false;
   std::string rest = rest_of(path_);
@@ -191,13 +192,13 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
     if (children->empty()) {
       column = std::move(column).child(gui::div().id("folder-empty").text_color(pal.fg_subtle).child("This folder is empty."));
     } else {
-      auto list = gui::div().flex().flex_col().gap(gui::px(1));
+      auto list = gui::div().flex().flex_col().gap(ui::zpx(1));
       for (const api::VaultEntry& c : *children) {
         std::string name = c.name();
         if (!c.is_folder() && name.size() >= 3 && name.compare(name.size() - 3, 3, ".md") == 0) name.resize(name.size() - 3);
         std::string target = c.path();
-        auto row = gui::div().id("listing-" + c.path()).flex().flex_row().items_center().h(gui::px(36)).gap(gui::px(10))
-                       .px_(gui::rems(0.5f)).rounded(gui::px(6)).font_weight(gui::FontWeight::Medium)
+        auto row = gui::div().id("listing-" + c.path()).flex().flex_row().items_center().h(ui::zpx(36)).gap(ui::zpx(10))
+                       .px_(gui::rems(0.5f)).rounded(ui::zpx(6)).font_weight(gui::FontWeight::Medium)
                        .text_color(pal.fg_muted).cursor_pointer()
                        .hover([h = pal.hover, f = pal.fg](gui::StyleRefinement& s) { s.bg(h).text_color(f); })
                        .on_click([weak, target](const gui::ClickEvent&, gui::Window&, gui::App& app) {
@@ -207,7 +208,7 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
                        })
                        .child(gui::div().flex_1().min_w_0().truncate().child(name));
         if (c.is_folder()) {
-          row = std::move(row).child(gui::div().text_size(gui::px(12)).font_weight(gui::FontWeight::Normal)
+          row = std::move(row).child(gui::div().text_size(ui::zpx(12)).font_weight(gui::FontWeight::Normal)
                                          .text_color(pal.fg_faint)
                                          .child(std::to_string(std::get<api::VaultFolder>(c).children.size())));
         }
@@ -233,12 +234,12 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
                                              t->markdown, true, on_link));
       } else {
         column = std::move(column).child(gui::div().id("document-text").font_family("JetBrainsMono Nerd Font")
-                                             .text_size(gui::px(12)).line_height(gui::px(20)).text_color(pal.fg_muted)
+                                             .text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(pal.fg_muted)
                                              .child(t->document.content));
       }
     } else if (const auto* im = std::get_if<Image>(&content_)) {
       column = std::move(column).child(gui::div().id("document-image").flex().justify_center().child(
-          gui::img(im->image).max_w(gui::relative(1)).max_h(gui::px(640)).rounded(gui::px(8))
+          gui::img(im->image).max_w(gui::relative(1)).max_h(ui::zpx(640)).rounded(ui::zpx(8))
               .border_1().border_color(pal.panel_line)));
     }
   } else {

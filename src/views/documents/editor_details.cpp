@@ -27,7 +27,7 @@ std::int64_t now_ms() {
 
 gui::Div section_title(const std::string& title, std::optional<std::size_t> count) {
   const theme::ThemePalette& pal = theme::palette();
-  auto d = gui::div().flex().flex_row().gap(gui::px(6)).mt(gui::rems(0.75f)).text_size(gui::px(12))
+  auto d = gui::div().flex().flex_row().gap(ui::zpx(6)).mt(gui::rems(0.75f)).text_size(ui::zpx(12))
                .font_weight(gui::FontWeight::Semibold).text_color(pal.fg_subtle).child(title);
   if (count) d = std::move(d).child(gui::div().text_color(pal.fg_faint).child(std::to_string(*count)));
   return d;
@@ -35,20 +35,20 @@ gui::Div section_title(const std::string& title, std::optional<std::size_t> coun
 
 gui::Div row(std::string id, std::string label, const char* icon = nullptr) {
   const theme::ThemePalette& pal = theme::palette();
-  auto d = gui::div().id(std::move(id)).flex().flex_row().items_center().h(gui::px(28)).gap(gui::rems(0.5f))
-      .px_(gui::rems(0.5f)).rounded(gui::px(6)).text_size(gui::px(13)).text_color(pal.fg_muted).cursor_pointer();
+  auto d = gui::div().id(std::move(id)).flex().flex_row().items_center().h(ui::zpx(28)).gap(gui::rems(0.5f))
+      .px_(gui::rems(0.5f)).rounded(ui::zpx(6)).text_size(ui::zpx(13)).text_color(pal.fg_muted).cursor_pointer();
   if (icon) d = std::move(d).child(ui::icon(icon, pal.fg_subtle, 14 * ui::zoom()));
   return std::move(d).child(gui::div().min_w_0().truncate().child(std::move(label)));
 }
 
 gui::Div hint(const std::string& text) {
-  return gui::div().px_(gui::rems(0.5f)).text_size(gui::px(12)).text_color(theme::palette().fg_faint).child(text);
+  return gui::div().px_(gui::rems(0.5f)).text_size(ui::zpx(12)).text_color(theme::palette().fg_faint).child(text);
 }
 
 gui::Div property(const std::string& label, gui::AnyElement value) {
   const theme::ThemePalette& pal = theme::palette();
-  return gui::div().flex().flex_row().items_center().min_h(gui::px(28)).gap(gui::px(8)).text_size(gui::px(13))
-      .child(gui::div().w(gui::px(72)).flex_none().text_color(pal.fg_subtle).child(label))
+  return gui::div().flex().flex_row().items_center().min_h(ui::zpx(28)).gap(ui::zpx(8)).text_size(ui::zpx(13))
+      .child(gui::div().w(ui::zpx(72)).flex_none().text_color(pal.fg_subtle).child(label))
       .child(gui::div().flex_1().min_w_0().text_color(pal.fg_muted).child(std::move(value)));
 }
 
@@ -83,18 +83,18 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window& window, g
   for (const auto& f : documents::folder_path(scope_.documents, id_)) folder += (folder.empty() ? "" : " / ") + f.title;
   auto folder_bounds = folder_button_bounds_;
   auto folder_row =
-      gui::div().id("details-folder").relative_().flex().flex_row().items_center().gap(gui::px(6)).cursor_pointer()
+      gui::div().id("details-folder").relative_().flex().flex_row().items_center().gap(ui::zpx(6)).cursor_pointer()
           .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
             weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) { me.open_folder_menu(w, c); });
           })
           .child(gui::probe([folder_bounds](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *folder_bounds = b; })
                      .absolute().size_full())
-          .child(ui::icon("folder", pal.fg_subtle, 14.0f))
+          .child(ui::icon("folder", pal.fg_subtle, 14.0f * ui::zoom()))
           .child(gui::div().min_w_0().truncate().child(folder.empty() ? "Top level" : folder));
-  auto col = gui::div().id("document-details").flex().flex_col().gap(gui::px(2)).p(gui::rems(0.75f))
+  auto col = gui::div().id("document-details").flex().flex_col().gap(ui::zpx(2)).p(gui::rems(0.75f))
                  .child(property("Folder", std::move(folder_row)));
 
-  auto linked = gui::div().flex().flex_col().w_full().gap(gui::px(2));
+  auto linked = gui::div().flex().flex_col().w_full().gap(ui::zpx(2));
   editor_details::PlaceActions places;
   places.open_space = [weak](const std::string& id, gui::Window&, gui::App& app) {
     weak.update(app, [&id](EditorPage&, gui::Context<EditorPage>& c) {
@@ -108,7 +108,7 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window& window, g
     linked = std::move(linked).child(std::move(row));
   auto add_bounds = details_link_button_bounds_;
   linked = std::move(linked).child(
-      gui::div().id("details-link-add").relative_().self_start().flex().items_center().px_(gui::px(6)).h(gui::px(22))
+      gui::div().id("details-link-add").relative_().self_start().flex().items_center().px_(ui::zpx(6)).h(ui::zpx(22))
           .rounded(gui::px(9999)).text_color(pal.fg_faint).cursor_pointer()
           .hover([h = pal.hover](gui::StyleRefinement& st) { st.bg(h); })
           .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -135,7 +135,7 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window& window, g
   for (const auto& h : heads) smallest = std::min(smallest, h.level);
   for (std::size_t i = 0; i < heads.size(); ++i) {
     float indent = static_cast<float>(heads[i].level - smallest) * 12.0f + 8.0f;
-    col = std::move(col).child(row("details-heading-" + std::to_string(i), heads[i].title).pl(gui::px(indent))
+    col = std::move(col).child(row("details-heading-" + std::to_string(i), heads[i].title).pl(ui::zpx(indent))
                                    .on_click([weak, i](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                                      weak.update(app, [i](EditorPage& me, gui::Context<EditorPage>& c) { me.scroll_to_heading(i, c); });
                                    }));

@@ -89,7 +89,12 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
     title_opts.font_weight = gui::FontWeight::Semibold;
     p.title_ = ui::zoomed_input(ecx.app(), std::move(title_opts), {.font_size = 28, .line_height = 36, .height = 40});
     p.editor_ = views::BlockEditor::make(ecx.app());
-    p.editor_.update(ecx.app(), [&p](views::BlockEditor& ed, gui::Context<views::BlockEditor>&) {
+    p.editor_.update(ecx.app(), [&p, page = ecx.weak_entity()](views::BlockEditor& ed, gui::Context<views::BlockEditor>&) {
+      ed.set_header([page](gui::Window&, gui::App& app) -> gui::AnyElement {
+        auto me = page.upgrade();
+        if (!me) return gui::div();
+        return me->read(app).render_head(page);
+      });
       ed.set_mention_source(views::block_editor::mention_source(p.client_));
       ed.set_writing_service(views::block_editor::writing_service(p.client_));
       ed.set_diagram_service(views::block_editor::diagram_service(p.client_));
@@ -567,6 +572,77 @@ void EditorPage::open_attachment(const std::string& attachment_id, bool open, gu
     }).detach();
 }
 
+gui::AnyElement EditorPage::render_head(const gui::WeakEntity<EditorPage>& weak) const {
+  if (load_state_ != LoadState::Loaded || !document_) return gui::div();
+  const theme::ThemePalette& pal = theme::palette();
+  auto toolbar = gui::div().flex().flex_row().flex_wrap().items_center().gap(ui::zpx(6)).pl(ui::zpx(10))
+                     .text_size(ui::zpx(12)).text_color(pal.fg_faint);
+  for (std::size_t i = 0; i < document_->entry.links.size(); ++i) {
+    const api::DocumentLink l = document_->entry.links[i];
+    bool space = l.kind == api::DocumentLinkKind::Space;
+    std::optional<std::string> name;
+    for (const auto& [gid, gname] : space ? scope_.spaces : scope_.groups)
+      if (gid == l.id) name = gname;
+    std::string n = std::to_string(i);
+    // Only a space that was found opens: a group's or a missing target's name is not a link.
+    auto open_part = [&, opens = space && name.has_value()](gui::Div d) {
+      if (!opens) return d;
+      return std::move(d).cursor_pointer().rounded(gui::px(9999)).hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); });
+    };
+    toolbar = std::move(toolbar).child(
+        gui::div().id("link-" + n).flex().flex_row().items_center().gap(ui::zpx(6)).h(ui::zpx(24)).pl(gui::rems(0.5f))
+            .pr(gui::rems(0.25f)).rounded(gui::px(9999)).border_1().border_color(pal.line)
+            .text_color(name ? pal.fg_subtle : pal.fg_faint)
+            .child(open_part(gui::div().id("link-open-" + n).flex().flex_row().items_center().gap(ui::zpx(6))
+                                 .child(ui::icon(space ? "branch" : "folder", pal.fg_subtle, 12.0f * ui::zoom())))
+                       .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                         if (l.kind != api::DocumentLinkKind::Space) return;
+                         weak.update(app, [&l](EditorPage&, gui::Context<EditorPage>& c) {
+                           c.emit(app::PageRequest(app::page_request::Open{state::page::Space{l.id}}));
+                         });
+                       })
+                       .child(name ? *name : std::string("Missing ") + (space ? "space" : "group")))
+            .child(gui::div().id("link-remove-" + n).flex().items_center().justify_center().w(ui::zpx(16))
+                       .h(ui::zpx(16)).rounded(gui::px(9999)).cursor_pointer()
+                       .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); }).tooltip_text("Unlink")
+                       .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                         weak.update(app, [&l](EditorPage& me, gui::Context<EditorPage>& c) { me.toggle_link(l, c); });
+                       })
+                       .child(ui::icon("close", pal.fg_faint, 10.0f * ui::zoom()))));
+  }
+  auto bounds = link_button_bounds_;
+  toolbar = std::move(toolbar)
+                     .child(gui::div().id("link-add").flex().items_center().gap(gui::rems(0.25f)).h(ui::zpx(24))
+                                .px_(gui::rems(0.5f)).rounded(gui::px(9999)).cursor_pointer()
+                                .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
+                                .tooltip_text("Link a group or space")
+                                .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                                  weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) { me.open_link_menu(w, c); });
+                                })
+                                .child(gui::probe([bounds](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *bounds = b; })
+                                           .absolute().size_full())
+                                .child(ui::icon("plus", pal.fg_faint, 12.0f * ui::zoom()))
+                                .child("Link"))
+                     .child(gui::div().id("attach-file").flex().items_center().gap(gui::rems(0.25f)).h(ui::zpx(24)).px_(gui::rems(0.5f))
+                                .rounded(gui::px(9999)).cursor_pointer()
+                                .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
+                                .tooltip_text("Attach a file (a recording, an image\xE2\x80\xA6)")
+                                .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                  weak.update(app, [](EditorPage& me, gui::Context<EditorPage>& c) { me.attach_file(c); });
+                                })
+                                .child(ui::icon("paperclip", pal.fg_faint, 12.0f * ui::zoom()))
+                                .child("Attach"));
+  if (attachment_status_) {
+    toolbar = std::move(toolbar).child(gui::div().id("attachment-status")
+                                           .text_color(attachment_status_->second ? pal.danger : pal.fg_faint)
+                                           .child(attachment_status_->first));
+  }
+  return gui::div().flex().flex_col().w_full().pt(gui::rems(2)).pb(gui::rems(0.75f)).gap(gui::rems(0.75f))
+      .child(gui::div().id("editor-title").child(gui::AnyView(title_)))
+      .child(std::move(toolbar))
+      .child(gui::div().w_full().h(gui::px(1)).bg(pal.panel_line));
+}
+
 gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>& cx) {
   const theme::ThemePalette& pal = theme::palette();
   if (reload_requested_) {
@@ -621,80 +697,14 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
                             })
                             .build(cx.app()));
       break;
-    case LoadState::Loaded: {
-      auto toolbar = gui::div().flex().flex_row().flex_wrap().items_center().gap(ui::zpx(6)).pl(ui::zpx(10))
-                         .text_size(ui::zpx(12)).text_color(pal.fg_faint);
-      for (std::size_t i = 0; i < document_->entry.links.size(); ++i) {
-        const api::DocumentLink l = document_->entry.links[i];
-        bool space = l.kind == api::DocumentLinkKind::Space;
-        std::optional<std::string> name;
-        for (const auto& [gid, gname] : space ? scope_.spaces : scope_.groups)
-          if (gid == l.id) name = gname;
-        std::string n = std::to_string(i);
-        // Only a space that was found opens: a group's or a missing target's name is not a link.
-        auto open_part = [&, opens = space && name.has_value()](gui::Div d) {
-          if (!opens) return d;
-          return std::move(d).cursor_pointer().rounded(gui::px(9999)).hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); });
-        };
-        toolbar = std::move(toolbar).child(
-            gui::div().id("link-" + n).flex().flex_row().items_center().gap(ui::zpx(6)).h(ui::zpx(24)).pl(gui::rems(0.5f))
-                .pr(gui::rems(0.25f)).rounded(gui::px(9999)).border_1().border_color(pal.line)
-                .text_color(name ? pal.fg_subtle : pal.fg_faint)
-                .child(open_part(gui::div().id("link-open-" + n).flex().flex_row().items_center().gap(ui::zpx(6))
-                                     .child(ui::icon(space ? "branch" : "folder", pal.fg_subtle, 12.0f * ui::zoom())))
-                           .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                             if (l.kind != api::DocumentLinkKind::Space) return;
-                             weak.update(app, [&l](EditorPage&, gui::Context<EditorPage>& c) {
-                               c.emit(app::PageRequest(app::page_request::Open{state::page::Space{l.id}}));
-                             });
-                           })
-                           .child(name ? *name : std::string("Missing ") + (space ? "space" : "group")))
-                .child(gui::div().id("link-remove-" + n).flex().items_center().justify_center().w(ui::zpx(16))
-                           .h(ui::zpx(16)).rounded(gui::px(9999)).cursor_pointer()
-                           .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); }).tooltip_text("Unlink")
-                           .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                             weak.update(app, [&l](EditorPage& me, gui::Context<EditorPage>& c) { me.toggle_link(l, c); });
-                           })
-                           .child(ui::icon("close", pal.fg_faint, 10.0f * ui::zoom()))));
-      }
-      auto bounds = link_button_bounds_;
-      toolbar = std::move(toolbar)
-                         .child(gui::div().id("link-add").flex().items_center().gap(gui::rems(0.25f)).h(ui::zpx(24))
-                                    .px_(gui::rems(0.5f)).rounded(gui::px(9999)).cursor_pointer()
-                                    .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
-                                    .tooltip_text("Link a group or space")
-                                    .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-                                      weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) { me.open_link_menu(w, c); });
-                                    })
-                                    .child(gui::probe([bounds](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *bounds = b; })
-                                               .absolute().size_full())
-                                    .child(ui::icon("plus", pal.fg_faint, 12.0f * ui::zoom()))
-                                    .child("Link"))
-                         .child(gui::div().id("attach-file").flex().items_center().gap(gui::rems(0.25f)).h(ui::zpx(24)).px_(gui::rems(0.5f))
-                                    .rounded(gui::px(9999)).cursor_pointer()
-                                    .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
-                                    .tooltip_text("Attach a file (a recording, an image\xE2\x80\xA6)")
-                                    .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                      weak.update(app, [](EditorPage& me, gui::Context<EditorPage>& c) { me.attach_file(c); });
-                                    })
-                                    .child(ui::icon("paperclip", pal.fg_faint, 12.0f * ui::zoom()))
-                                    .child("Attach"));
-      if (attachment_status_) {
-        toolbar = std::move(toolbar).child(gui::div().id("attachment-status")
-                                               .text_color(attachment_status_->second ? pal.danger : pal.fg_faint)
-                                               .child(attachment_status_->first));
-      }
-      // The block editor scrolls its own rows (a virtual list), so the column gives it the height
-      // left under the title and the toolbar.
+    case LoadState::Loaded:
+      // The block editor scrolls its rows as a virtual list, the title and toolbar above them
+      // (render_head) with them: the column gives it the height left under the page header.
       body = gui::div().id("document-scroll").flex_1().min_h(gui::px(0)).flex().flex_col().child(
-          gui::div().flex().flex_col().flex_1().min_h(gui::px(0)).w_full().max_w(ui::zpx(760)).mx_auto().pt(gui::rems(2))
-              .pl(gui::rems(2)).pr(gui::rems(2)).gap(gui::rems(0.75f))
-              .child(gui::div().id("editor-title").child(gui::AnyView(title_)))
-              .child(std::move(toolbar))
-              .child(gui::div().w_full().h(gui::px(1)).bg(pal.panel_line))
+          gui::div().flex().flex_col().flex_1().min_h(gui::px(0)).w_full().max_w(ui::zpx(760)).mx_auto()
+              .pl(gui::rems(2)).pr(gui::rems(2))
               .child(gui::div().id("editor-body").flex_1().min_h(gui::px(0)).child(gui::AnyView(editor_))));
       break;
-    }
   }
   auto page = gui::div().id("editor-page").size_full().flex().flex_col().track_focus(focus_).bg(pal.app)
       .capture_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {

@@ -125,6 +125,9 @@ class EditorPage {
   void insert_attachment(const api::DocumentAttachment& a, gui::Context<EditorPage>& cx);
   void announce_saved(const api::DocumentEntry& entry, gui::Context<EditorPage>& cx);
   void open_link_menu_below(const gui::Bounds<gui::Pixels>& anchor, gui::Window& window, gui::Context<EditorPage>& cx);
+  // The title, the link chips with the Link and Attach buttons, and the rule under them: drawn
+  // by the block editor above its first row, so that they scroll away with the text.
+  gui::AnyElement render_head(const gui::WeakEntity<EditorPage>& weak) const;
   // The open menu, drawn above everything at its anchor, in the window it opened in.
   std::optional<gui::AnyElement> menu_layer(gui::Window& window) const;
   void show_menu(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& window,

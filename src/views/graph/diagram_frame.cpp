@@ -32,6 +32,17 @@ gui::Entity<DiagramFrame> DiagramFrame::make(gui::App& cx, std::string id, std::
   });
 }
 
+gui::Entity<DiagramFrame> DiagramFrame::with_label(gui::App& cx, std::string id_prefix, std::shared_ptr<const gui::RenderImage> picture,
+                                                   std::string label, float width, float height) {
+  return cx.new_entity<DiagramFrame>([&](gui::Context<DiagramFrame>& c) {
+    DiagramFrame f(id_prefix + std::to_string(c.entity_id()), std::string(), width, height, c.focus_handle());
+    f.title_ = std::move(label);
+    f.raster_ = std::move(picture);
+    f.picture_ = true;
+    return f;
+  });
+}
+
 DiagramCamera& DiagramFrame::camera(Mode mode) {
   if (mode == Mode::Inline) return inline_camera_;
   if (!full_camera_) full_camera_.emplace();
@@ -66,7 +77,7 @@ void DiagramFrame::close_full(gui::Window& window, gui::Context<DiagramFrame>& c
 }
 
 void DiagramFrame::ensure_raster(std::uint32_t factor, gui::Context<DiagramFrame>& cx) {
-  if ((raster_ && raster_factor_ == factor) || pending_factor_ == factor) return;
+  if (picture_ || (raster_ && raster_factor_ == factor) || pending_factor_ == factor) return;
   if (!(content_w_ > 0 && content_h_ > 0)) return;
   pending_factor_ = factor;
   const int iw = static_cast<int>(std::lround(content_w_ * static_cast<float>(factor)));

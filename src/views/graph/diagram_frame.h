@@ -29,6 +29,10 @@ class DiagramFrame {
   using Event = DiagramClicked;
 
   static gui::Entity<DiagramFrame> make(gui::App& cx, std::string id, std::string svg, float width, float height);
+  // A frame over an already decoded picture, with `label` as its full-screen title. Its element id
+  // is `id_prefix` followed by the new entity's id.
+  static gui::Entity<DiagramFrame> with_label(gui::App& cx, std::string id_prefix, std::shared_ptr<const gui::RenderImage> picture,
+                                              std::string label, float width, float height);
 
   gui::AnyElement render(gui::Window& window, gui::Context<DiagramFrame>& cx);
 
@@ -71,6 +75,7 @@ class DiagramFrame {
   std::optional<gui::FocusId> restore_focus_;
   std::shared_ptr<const gui::RenderImage> raster_;
   std::uint32_t raster_factor_ = 0;
+  bool picture_ = false;  // the raster is the content itself, never drawn again from SVG
   std::optional<std::uint32_t> pending_factor_;
   gui::Task<void> raster_task_;
   diagram_camera::DiagramCamera inline_camera_;

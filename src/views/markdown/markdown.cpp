@@ -512,7 +512,7 @@ gui::AnyElement block_element(gui::Window& w, gui::App& cx, const RenderCx& rc, 
   bool gap_after = b.kind != BlockKind::TableRow || b.last_row;
   auto row = gui::div().id(rc.id + "-r" + std::to_string(ix)).flex().flex_row().w_full().pb(gap_after ? gui::Length(gui::rems(0.5f)) : gui::Length(gui::px(0)));
   for (unsigned q = 0; q < b.quote; ++q)
-    row = std::move(row).child(gui::div().flex_none().w(gui::px(3)).mr(zpx(12)).bg(pal.line).rounded(gui::px(2)));
+    row = std::move(row).child(gui::div().flex_none().w(zpx(3)).mr(zpx(12)).bg(pal.line).rounded(zpx(2)));
   if (b.indent > 0 || !b.marker.empty()) {
     float pad = 24.0f * static_cast<float>(b.indent > 0 ? b.indent - 1 : 0);
     row = std::move(row).child(gui::div().flex_none().w(zpx(pad + 24)).flex().justify_end().pr(zpx(8))
@@ -704,7 +704,7 @@ gui::AnyElement list_of(gui::Window& window, gui::App& cx, const std::string& id
       return block_element(w, app, *rc, doc->blocks[ix], ix);
     };
     if (!e.state) {
-      e.state.emplace(doc->blocks.size(), render, gui::px(400));
+      e.state.emplace(doc->blocks.size(), render, zpx(400));
     } else if (was_partial) {
       // The rest of the text arrived: the prefix's rows keep their heights and the scroll
       // position, except its last row, which the whole text may continue.
