@@ -109,6 +109,15 @@ TEST_F(WorkspacePageTest, AFailedRenameShowsTheHubsWords) {
   EXPECT_EQ(field_text(state().name_input), "Two");
 }
 
+TEST_F(WorkspacePageTest, TheIconOpensItsMenuOverThePageAndAClickThereClosesIt) {
+  open();
+  EXPECT_FALSE(has(text(), "Change icon"));
+  click("workspace-icon");
+  EXPECT_TRUE(has(text(), "Change icon"));
+  click("workspace-icon");
+  EXPECT_FALSE(has(text(), "Change icon"));
+}
+
 TEST_F(WorkspacePageTest, BeforeAndAfterTheWorkspaceIsListed) {
   open({});
   set({}, false);

@@ -360,6 +360,8 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
     if (busy) icon.opacity(0.5f);
     auto icon_control = gui::div().flex().flex_col().items_end().gap(zpx(4)).child(std::move(icon));
     if (icon_error) icon_control.child(settings::error_line(*icon_error));
+    // The icon's menu is drawn where it was opened, over the page.
+    if (icon_menu) icon_control.child(kit::open_menu_layer(cx.app(), "workspace-icon-menu"));
     auto name_control = gui::div().flex().flex_col().items_end().gap(zpx(4)).child(field_box(name_input, "workspace-name", 240, name_error.has_value()));
     if (name_error) name_control.child(settings::error_line(*name_error));
     std::vector<AnyElement> details;
