@@ -365,6 +365,12 @@ std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, 
   return it->second->menu;
 }
 
+std::optional<gui::Point<gui::Pixels>> open_menu_position(gui::EntityId menu, gui::App& cx) {
+  for (const auto& [key, open] : registry(cx))
+    if (open->menu.id() == menu) return open->position;
+  return std::nullopt;
+}
+
 gui::AnyElement open_menu_layer(gui::App& cx, const gui::SharedString& id) { return with_open_menu(cx, id, gui::div()); }
 
 gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child, MenuFactory make) {

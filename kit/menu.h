@@ -124,6 +124,8 @@ void close_menu(const gui::SharedString& id, gui::App& cx);
 // Builds the menu a context menu or dropdown opens, when the caller makes the menu itself.
 using MenuFactory = std::function<gui::Entity<PopupMenu>(gui::Window&, gui::App&)>;
 std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, gui::App& cx);
+// Where `menu` was opened (window coordinates), while it is open under some id.
+std::optional<gui::Point<gui::Pixels>> open_menu_position(gui::EntityId menu, gui::App& cx);
 // The menu opened under `id` at its position, for an owner that draws it itself; an empty element
 // while none is open.
 gui::AnyElement open_menu_layer(gui::App& cx, const gui::SharedString& id);

@@ -243,6 +243,37 @@ TEST(PopupMenu, AnItemRunsOnceAndClosesAtOnceOrAfterItsDoneLabel) {
   EXPECT_EQ(menu::open_menu_count(), before);
 }
 
+TEST(PopupMenu, AnEntryWithoutAnActionClosesItsMenu) {
+  Fixture f([] { return std::vector<MenuEntry>{item("Nothing"), item("Other")}; });
+  f.open();
+  ASSERT_TRUE(f.is_open());
+  f.w->simulate_click("menu-row-Nothing");
+  f.settle();
+  EXPECT_FALSE(f.is_open());
+}
+
+TEST(MenuActivation, HoweverAMenuClosesAClickAtItsOpeningPointRightAfterIsARepeat) {
+  Fixture f([] { return std::vector<MenuEntry>{item("A")}; });
+  const gui::Point<gui::Pixels> opened = f.w->center_of("target");
+  for (const char* how : {"escape", "entry"}) {
+    SCOPED_TRACE(how);
+    f.open();
+    ASSERT_TRUE(f.is_open());
+    if (std::string(how) == "escape") f.w->simulate_keystrokes("escape");
+    else f.w->simulate_click("menu-row-A");
+    f.settle();
+    ASSERT_FALSE(f.is_open());
+    // The record holds where the menu was opened, not where the entry was.
+    EXPECT_TRUE(menu::is_repeat_click(opened));
+    EXPECT_FALSE(menu::is_repeat_click(opened));  // once
+  }
+  f.open();
+  f.w->simulate_keystrokes("escape");
+  f.settle();
+  f.t.advance_clock(500ms);
+  EXPECT_FALSE(menu::is_repeat_click(opened));
+}
+
 TEST(PopupMenu, StayOpenItemsFollowTheirStateAndChordsAlwaysClose) {
   bool disabled = true;
   Fixture* fp = nullptr;

@@ -186,11 +186,10 @@ gui::Entity<kit::PopupMenu> fill_popup(const std::vector<MenuEntry>& entries,
       if (flags->done && copy.done_label) copy.label = *copy.done_label;
       return render_row_at(copy, false, gap);
     };
-    std::function<void(gui::Window&, gui::App&)> activate;
-    if (e.on_click)
-      activate = [e, weak_flags, self, owner](gui::Window& w, gui::App& app) {
-        if (auto f = weak_flags.lock()) row_click(e, f, self, owner, w, app);
-      };
+    // An enabled entry closes its menu when chosen, whether or not it has an action.
+    std::function<void(gui::Window&, gui::App&)> activate = [e, weak_flags, self, owner](gui::Window& w, gui::App& app) {
+      if (auto f = weak_flags.lock()) row_click(e, f, self, owner, w, app);
+    };
     auto item = kit::MenuItem::custom(id, render, activate);
     // The program decides when a menu closes (right away, or after showing its done label).
     item.stays_open = true;
@@ -215,7 +214,13 @@ gui::Entity<kit::PopupMenu> popup_menu(const std::vector<MenuEntry>& entries, gu
   watch->app = cx.to_async();
   gui::EntityId id = menu.id();
   std::weak_ptr<MenuWatch> weak = watch;
-  watch->dismissed = cx.subscribe_entity<kit::MenuDismissed>(id, [weak](gui::App&, const kit::MenuDismissed&) {
+  watch->dismissed = cx.subscribe_entity<kit::MenuDismissed>(id, [weak, id](gui::App& app, const kit::MenuDismissed&) {
+    // However it closes (an entry chosen, a press outside, Escape), a click right after at the
+    // point it was opened from is the one that closed it, not a request to open it again.
+    if (auto at = kit::open_menu_position(id, app)) {
+      last_click() = LastClick{app.now(), *at, app.to_async()};
+      chord_registry().clear();
+    }
     if (auto m = weak.lock()) count_closed(m);
   });
   watch->released = cx.observe_release_of(id, [weak, id](gui::App& app, void*) {
