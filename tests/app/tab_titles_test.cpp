@@ -2,6 +2,7 @@
 // with the raw id only when no list knows the item.
 #include "root_fixture.h"
 #include "../support/scene_text.h"
+#include "state/shell_prefs.h"
 
 namespace {
 
@@ -29,6 +30,22 @@ TEST_F(TabTitlesTest, ItemPagesAreNamedFromTheSidebarsLists) {
     std::string drawn = scene_text(*window_, std::string("app-tab-") + c.tab);
     EXPECT_EQ(drawn.rfind(no_spaces(c.shown), 0), 0u) << drawn;
   }
+}
+
+TEST_F(TabTitlesTest, APagesWordFollowsTheModeNowNotTheOneTheTabOpenedIn) {
+  std::string session = R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [
+    {"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "issues", "view": "active"}}, "title": "Issues"},
+    {"id": "b", "location": {"workspace": "w-demo", "page": {"kind": "home"}}, "title": "Home"}],
+    "active": "b"}})";
+  state::app_mode::set_current(state::AppMode::Studio);
+  open(session);
+  for (int i = 0; i < 100 && !sidebar().issues; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 2u);
+  EXPECT_EQ(scene_text(*window_, "app-tab-a").rfind("Requests", 0), 0u) << scene_text(*window_);
+  state::app_mode::set_current(state::AppMode::Dev);
 }
 
 }  // namespace

@@ -220,8 +220,13 @@ AppTabTitle CorvexApp::app_tab_title(const state::AppTab& tab, gui::App& cx) {
   }
   if (tab.name && !tab.name->empty()) out.title = *tab.name;
   else if (own) out.title = *own;
-  else if (!tab.title.empty()) out.title = tab.title;
-  else out.title = page_link::title(tab.location.page, state::app_mode::current() == state::AppMode::Studio);
+  else {
+    // A title kept from when the tab opened may be the page's word in the other mode ("Issues" for
+    // "Requests"): the page's own word in the mode now wins over it.
+    const bool studio = state::app_mode::current() == state::AppMode::Studio;
+    const bool other_mode_word = tab.title == page_link::title(tab.location.page, !studio);
+    out.title = !tab.title.empty() && !other_mode_word ? tab.title : page_link::title(tab.location.page, studio);
+  }
   return out;
 }
 
