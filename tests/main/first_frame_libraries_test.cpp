@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "gui/tests/sdl_xvfb.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,18 +31,21 @@ struct Startup {
   std::set<std::string> marks;
 };
 
-std::string environment(const fs::path& dir) {
+// SDL's offscreen driver, or with `display` that X server.
+std::string environment(const fs::path& dir, const std::string& display = {}) {
   std::ostringstream env;
-  env << "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CACHE_HOME -u CX_APP_ID SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="
+  env << "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CACHE_HOME -u CX_APP_ID -u SDL_VIDEODRIVER "
+      << (display.empty() ? std::string("SDL_VIDEODRIVER=offscreen") : "DISPLAY=" + display) << " XDG_RUNTIME_DIR="
       << dir / "runtime" << " XDG_STATE_HOME=" << dir / "state" << " XDG_CONFIG_HOME=" << dir / "config"
       << " HOME=" << dir << " DBUS_SESSION_BUS_ADDRESS=unix:path=" << dir / "no-bus";
   return env.str();
 }
 
-Startup run_to_first_frame(const fs::path& dir) {
+// `display`: on that X server (SDL's X11 video, the first frame drawn on the CPU) instead of SDL's
+// offscreen driver.
+Startup run_to_first_frame(const fs::path& dir, const std::string& display = {}) {
   std::ostringstream cmd;
-  cmd << environment(dir) << " CX_STARTUP_TRACE=1 CX_STARTUP_EXIT=shown LD_DEBUG=files " << program_path()
-      << " 2>&1 >/dev/null";
+  cmd << environment(dir, display) << " CX_STARTUP_TRACE=1 CX_STARTUP_EXIT=shown LD_DEBUG=files " << program_path() << " 2>&1 >/dev/null";
   Startup run;
   FILE* out = popen(cmd.str().c_str(), "r");
   if (!out) return run;
@@ -81,6 +86,22 @@ TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
     EXPECT_FALSE(run.libraries.count(lazy)) << lazy << " is loaded before the first frame";
   // A fresh home shows the first-run flow, whose first frame draws no SVG.
   EXPECT_FALSE(run.libraries.count("librsvg-2.so.2")) << "a first start's first frame waited for the SVG library";
+}
+
+// On X11 the first frame is the CPU's, shown before GL starts: the GL libraries load after it.
+// The video driver starts beside the first window's views, and the window shows its frame.
+TEST(FirstFrameLibraries, OnX11TheFirstFrameIsShownBeforeTheGlLibrariesLoad) {
+  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+  gui::test::Xvfb xvfb;
+  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+  const fs::path dir = fresh_home("corvex-first-frame-x11");
+  const Startup run = run_to_first_frame(dir, xvfb.display());
+  fs::remove_all(dir);
+  ASSERT_TRUE(run.marks.count("shown")) << "the program did not show its first frame";
+  EXPECT_TRUE(run.marks.count("cpu-drawn"));
+  ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
+  for (const char* gl : {"libGLESv2.so.2", "libEGL.so.1", "libGLdispatch.so.0"})
+    EXPECT_FALSE(run.libraries.count(gl)) << gl << " is loaded before the first frame";
 }
 
 // A start keeps the icons its first frame drew; the next start draws its first frame from them,
