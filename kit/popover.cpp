@@ -123,7 +123,8 @@ void open_popover(gui::SharedString id, PopoverContent content, gui::Window& w, 
   } else {
     st->focus.reset();
   }
-  if (options.open_on_hover) gui::tooltip_slot::take(cx, w.id(), slot_owner(id.str()));
+  // The trigger's bounds: a tooltip of an element around it, shown later, does not cover the card.
+  if (options.open_on_hover) gui::tooltip_slot::take(cx, w.id(), slot_owner(id.str()), st->around);
   w.refresh();
 }
 
@@ -193,7 +194,7 @@ gui::AnyElement popover_trigger(gui::App& cx, gui::SharedString id, gui::AnyElem
   if (auto st = find(cx, key); st && st->open && st->content) {
     gui::Window* w = cx.window(st->window);
     // Drawn, an open hover card keeps the window's tooltip place.
-    if (w && st->options.open_on_hover) gui::tooltip_slot::shows(cx, w->id(), slot_owner(key));
+    if (w && st->options.open_on_hover) gui::tooltip_slot::shows(cx, w->id(), slot_owner(key), st->around);
     if (w)
       d.child(gui::deferred(gui::anchored().around(st->around, st->gap).child(card(cx, key, *st, *w))).priority(8));
   }

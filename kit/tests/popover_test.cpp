@@ -181,6 +181,16 @@ TEST(Tooltips, TheNewestReplacesTheOneShown) {
   f.w->simulate_mouse_move({px(700), px(500)});
   f.t.advance_clock(milliseconds(300));
   EXPECT_FALSE(f.shown("popover-pr"));
+  // Entered from outside, the card's pill and its row together: the card, not the row's tooltip.
+  f.w->simulate_hover("pr-pill");
+  f.t.advance_clock(milliseconds(600));
+  EXPECT_TRUE(f.shown("popover-pr"));
+  EXPECT_EQ(shown(), Names{});
+  f.t.advance_clock(milliseconds(600));
+  EXPECT_EQ(shown(), Names{});
+  f.w->simulate_mouse_move({px(700), px(500)});
+  f.t.advance_clock(milliseconds(300));
+  ASSERT_FALSE(f.shown("popover-pr"));
   // Entered together, from outside, the inner element's tooltip is the one shown.
   f.w->simulate_hover("button");
   f.t.advance_clock(milliseconds(600));
