@@ -47,6 +47,7 @@ TEST_F(DialogKeys, ViewPromptsSelectTheirValue) {
   ASSERT_EQ(saved_names(), std::vector<std::string>{"Mine"});
 
   window_->draw();
+  t_.advance_clock(std::chrono::milliseconds(500));  // a while after the menu closed
   choose("issues-display", "Rename view\u2026");
   window_->simulate_input("Ours");
   window_->simulate_keystrokes("enter");

@@ -75,6 +75,7 @@ TEST_F(SoundPageTest, SoundMenuChoosesABuiltInSoundAndClosesOnASecondClick) {
   EXPECT_FALSE(state().open_menu);
   EXPECT_FALSE(shown("menu-row-Pluck"));
 
+  t.advance_clock(std::chrono::milliseconds(500));  // a while after the menu closed
   click("finished-sound");
   click("menu-row-Pluck");
   EXPECT_FALSE(state().open_menu);
@@ -179,10 +180,12 @@ TEST_F(SoundPageTest, CustomEntryOpensTheDialogAndOnlyAFileThatPassesMakesTheSou
   EXPECT_EQ(stored_sounds().finished.sound, AlertSound::Chime);
 
   // Choosing a sound in the menu clears the message.
+  t.advance_clock(std::chrono::milliseconds(500));  // a while after the menu closed
   click("finished-sound");
   click("menu-row-Drop");
   EXPECT_FALSE(state().alert_errors[0]);
 
+  t.advance_clock(std::chrono::milliseconds(500));  // a while after the menu closed
   click("finished-sound");
   click("menu-row-Custom…");
   answer({dir / "Bell.wav"});

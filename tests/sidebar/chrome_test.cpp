@@ -28,6 +28,7 @@ TEST_F(Chrome, TheSearchButtonAsksForTheOverlayAndSwitchersFlipTheirMenus) {
   EXPECT_TRUE(read().workspace_menu_open);
   click("workspace-switcher");  // the press that closes the menu does not open it again
   EXPECT_FALSE(read().workspace_menu_open);
+  t.advance_clock(std::chrono::milliseconds(500));  // a while after the menu closed
   click("workspace-switcher");
   EXPECT_TRUE(read().workspace_menu_open);
   EXPECT_TRUE(frame_cells(const_cast<Sidebar&>(read())).workspace_switcher.size.width > gui::px(0));  // painted bounds kept

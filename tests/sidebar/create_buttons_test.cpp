@@ -153,6 +153,7 @@ TEST_F(Buttons, TheDocumentsPlusKeepsTheViewOpenAndCreatesADocument) {
 
   // A refusal reads the hub's own words, no more.
   hub().add_route(R"({"method": "POST", "path": "/api/documents", "times": 1, "status": 409, "body": {"error": "the vault is read-only"}})");
+  t.advance_clock(std::chrono::milliseconds(500));  // a while after the menu closed
   click("brain-create");
   click("menu-row-New document");
   auto n = notices();

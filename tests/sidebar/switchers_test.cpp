@@ -97,6 +97,7 @@ TEST_F(Switchers, OneButtonMenuOpensAndClosesWithTheSwitcher) {
   EXPECT_FALSE(open_menu());
   EXPECT_FALSE(read().open_menu);
 
+  t.advance_clock(std::chrono::milliseconds(500));  // a while after the menu closed
   click_switcher();
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.host_menu_open = true; });
   auto m = open_menu();
