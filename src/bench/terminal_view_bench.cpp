@@ -7,6 +7,8 @@
 //                                        then the same terminals idle
 //   corvex_terminal_bench panes 50 filled  the same, each terminal's 10,000-line scrollback first
 //                                        filled with coloured 120-column lines (at 132 columns)
+//   corvex_terminal_bench shell          one terminal and nothing typed, for measuring from outside
+//                                        (src/bench/terminal_screen.sh)
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "throughput";
   std::size_t panes = mode == "panes" ? (argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50) : 1;
   const bool filled = mode == "panes" && argc > 3 && std::string(argv[3]) == "filled";
-  if (mode != "panes") setenv("CX_BENCH", "1", 1);
+  if (mode == "throughput") setenv("CX_BENCH", "1", 1);
   const char* url = std::getenv("CORVEX_URL");
   if (!url) {
     std::fprintf(stderr, "set CORVEX_URL to a hub that runs shells (corvex_fixture_hub --demo)\n");
@@ -206,6 +208,11 @@ int main(int argc, char** argv) {
     if (!id) {
       std::fprintf(stderr, "the window opens: %s\n", id.error().message.c_str());
       std::_Exit(1);
+    }
+    // Keys typed into the window go to the terminal.
+    if (mode == "shell") {
+      auto focus = grid.read(app).views.front().read(app).focus_handle();
+      app.update_window(*id, [&](gui::Window& win, gui::App&) { win.focus(focus); });
     }
     if (mode == "panes")
       app.spawn([id = *id, grid, filled](gui::AsyncApp cx) { return measure_panes(cx, id, grid, filled); }).detach();

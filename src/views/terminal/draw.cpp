@@ -591,10 +591,16 @@ struct TerminalCanvas {
       w.paint_quad({at, {line.width(), lh}}, {}, gui::Hsla::from_rgba(pal[kBg]), {}, gui::transparent());
       line.paint(w, at, lh);
     }
-    if (v.bench_) {
-      const auto& stats = bench::frame_stats();
-      bench::run(*v.bench_, stats.frames, stats.layout_ms, bench::Clock::now());
-    }
+    // The bench's clocks stop when the frame is presented: after the platform's draw, whose swap
+    // has returned by then, not when the view paints.
+    if (v.bench_)
+      w.after_frame([self](gui::Window&, gui::App& app) {
+        self.update(app, [](TerminalView& v, gui::Context<TerminalView>&) {
+          if (!v.bench_) return;
+          const auto& stats = bench::frame_stats();
+          bench::run(*v.bench_, stats.frames, stats.layout_ms, bench::Clock::now());
+        });
+      });
   }
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 // The terminal throughput bench (CX_BENCH=1): the first terminal view of the process types a
-// command, counts its output up to an end marker, reports the time to the first frame painted
+// command, counts its output up to an end marker, reports the time to the first frame presented
 // after it, then times twenty key echoes: each key is typed through the view's own input path after
-// a pause, as a typist would, and timed from the moment it is sent to the frame that paints its
-// echo. Reports go to standard error; CX_BENCH_EXIT=1 exits.
+// a pause, as a typist would, and timed from the moment it is sent to the presentation of the frame
+// that paints its echo (the window's after-frame callback: the platform's draw, and with it the
+// swap, has returned). Reports go to standard error; CX_BENCH_EXIT=1 exits.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,7 @@ std::shared_ptr<Bench> claim();
 std::string command_text(const char* env_cmd);
 // One chunk of output arrived (after it was fed).
 void on_output(Bench& b, std::string_view chunk);
-// After each painted frame of the view; `frames` and `layout_ms` are the view's layout totals.
+// After each presented frame that painted the view; `frames` and `layout_ms` are the view's layout totals.
 // Returns the report lines written (for tests); exits when CX_BENCH_EXIT is "1" at the end.
 std::vector<std::string> run(Bench& b, std::uint64_t frames, double layout_ms, Clock::time_point now);
 // The bench thread: waits for the shell, stamps the start and types the command.

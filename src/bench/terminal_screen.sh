@@ -1,0 +1,90 @@
+#!/bin/sh
+# The terminal measured from outside, as a user meets it, beside xterm and alacritty under one
+# Xvfb: keys go in through XTest and the clock stops when the window's pixels change on the X
+# server (src/bench/screen_probe.c).
+#   echo:  a character and its erasure typed into each terminal in turn, 40 rounds; the
+#          median, least and most milliseconds from the key press to the echo on screen
+#   flood: `seq 1 200000` and `cat` of 20 MB of mixed text, each terminal in turn, three rounds;
+#          the milliseconds from the Return to the last change of the bottom rows (the final
+#          screen), the median of the rounds
+# Every terminal has the same cells (174 x 53; the program's window is 1440 x 900), the same shell
+# (bash) and an empty home. Missing peers are left out.
+#   src/bench/terminal_screen.sh [build-dir] [echo|flood|all]
+set -eu
+build=${1:-build}
+what=${2:-all}
+here=$(cd "$(dirname "$0")" && pwd)
+dir=/tmp/cxscreen$$
+mkdir -p "$dir/home"
+pids=""
+trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$dir"' EXIT
+
+cc -O2 -o "$dir/probe" "$here/screen_probe.c" -lX11 -l:libXtst.so.6
+
+Xvfb -displayfd 3 -screen 0 4400x1000x24 3>"$dir/display" >/dev/null 2>&1 & pids="$pids $!"
+while [ ! -s "$dir/display" ]; do sleep 0.05; done
+export DISPLAY=":$(cat "$dir/display")" HOME="$dir/home" SHELL=/bin/bash
+
+"$build/tests/hub/corvex_fixture_hub" --demo --port 0 --port-file "$dir/hub.json" --max-seconds 1200 >/dev/null 2>&1 &
+pids="$pids $!"
+while [ ! -s "$dir/hub.json" ]; do sleep 0.05; done
+CORVEX_URL=$(sed 's/.*"url":"\([^"]*\)".*/\1/' "$dir/hub.json")
+export CORVEX_URL
+
+window_of() {  # name pattern or pid: the first window that has it, waiting for it to map
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1 || true)
+    [ -n "$w" ] && { echo "$w"; return; }
+    sleep 0.1
+  done
+}
+
+"$build/src/corvex_terminal_bench" shell >"$dir/program.log" 2>&1 & prog=$!; pids="$pids $prog"
+wins=""; names=""
+w=$(window_of --pid "$prog"); xdotool windowmove "$w" 0 0
+wins="$wins $w"; names="$names program"
+if command -v xterm >/dev/null; then
+  xterm -geometry 174x53+1460+0 -title cxscreen-xterm -e bash --norc --noprofile & pids="$pids $!"
+  w=$(window_of --name cxscreen-xterm); wins="$wins $w"; names="$names xterm"
+fi
+if command -v alacritty >/dev/null; then
+  alacritty --title cxscreen-alacritty -o window.dimensions.columns=174 -o window.dimensions.lines=53 \
+    -o window.position.x=2540 -o window.position.y=0 -e bash --norc --noprofile >/dev/null 2>&1 & pids="$pids $!"
+  w=$(window_of --name cxscreen-alacritty); wins="$wins $w"; names="$names alacritty"
+fi
+sleep 4  # the shells start and draw their prompts
+
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+label() {  # replaces window ids by the terminals' names
+  set -- $names
+  s="sed"
+  for w in $wins; do s="$s -e s/window\\ $(printf '0x%x' "$w")/$1/"; shift; done
+  eval "$s"
+}
+
+if [ "$what" != flood ]; then
+  # shellcheck disable=SC2086
+  "$dir/probe" echo 40 $wins | label
+fi
+
+if [ "$what" != echo ]; then
+  # Mixed text: the project's sources (code, comments, long and short lines), 20 MB of them.
+  while [ "$(stat -c %s "$dir/mixed.txt" 2>/dev/null || echo 0)" -lt 20971520 ]; do
+    find "$here/../.." -path "$here/../../build*" -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.md' \) -print \
+      | head -2000 | xargs cat >>"$dir/mixed.txt"
+  done
+  truncate -s 20M "$dir/mixed.txt"
+  for cmd in "seq 1 200000" "cat $dir/mixed.txt"; do
+    for round in 1 2 3; do
+      for w in $wins; do
+        "$dir/probe" flood "$w" "clear" >/dev/null
+        "$dir/probe" flood "$w" "$cmd" | label
+      done
+    done >"$dir/flood.txt"
+    echo "flood: $cmd"
+    for n in $names; do
+      printf '  %s flood_ms median=' "$n"
+      grep "^$n " "$dir/flood.txt" | sed 's/.*flood_ms=//' | sort -n | sed -n 2p
+    done
+  done
+fi
