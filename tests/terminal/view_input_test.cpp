@@ -1,5 +1,7 @@
 // What the user does in a terminal and what the program receives.
 #include "harness.h"
+
+#include <algorithm>
 #include "theme/palette.h"
 
 using namespace term_test;
@@ -253,4 +255,39 @@ TEST_F(TerminalViewTest, ThemeSwitchReachesAProgramThatAskedForSchemeReports) {
   settle(w);
   EXPECT_EQ(inputs().size(), 2u) << "sent once";
   theme::set_palette(dark);
+}
+
+// The scheme-report mode is read from the output however the chunks cut its sequence.
+TEST_F(TerminalViewTest, SchemeReportModeIsFoundAcrossChunkEdges) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    bool reports;
+  };
+  const std::string text(100, 'x');
+  const Case cases[] = {
+      {"cut in its number", {"\x1b[?20", "31h"}, true},
+      {"cut after the escape", {text + "\x1b", "[?2031h"}, true},
+      {"among other modes, deep in a chunk", {text + "\x1b[?1;2031;25h" + text}, true},
+      {"cut with a long chunk after", {"ab\x1b[?203", "1h" + text + text}, true},
+      {"set and reset in one chunk", {"\x1b[?2031h\x1b[?2031l"}, false},
+      {"another mode", {"\x1b[?20", "30h"}, false},
+  };
+  std::size_t reports = 0;
+  for (const auto& c : cases) {
+    update([&](views::TerminalView& v, auto&) {
+      v.feed("\x1b[?2031l");
+      for (const auto& chunk : c.chunks) v.feed(chunk);
+    });
+    if (c.reports) ++reports;
+    auto sent = [&] {
+      auto in = inputs();
+      return static_cast<std::size_t>(std::count(in.begin(), in.end(), "\x1b[?997;1n"));
+    };
+    if (c.reports) EXPECT_TRUE(wait_for(w, [&] { return sent() == reports; })) << c.name;
+    else settle(w, 100ms);
+    EXPECT_EQ(sent(), reports) << c.name;
+  }
 }

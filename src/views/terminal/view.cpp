@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "api/switch_timing.h"
 #include "views/terminal/throughput_bench.h"
@@ -283,25 +284,55 @@ void TerminalView::watch_sync(gui::Context<TerminalView>& cx) {
 
 // ---------------------------------------------------------------- feed and answers
 
-void TerminalView::feed(std::string_view bytes) {
-  // Colour-scheme reporting mode (2031): the core does not track it, so the output is scanned.
-  std::string joined = carry_ + std::string(bytes);
-  bool mode = scheme_reporting_;
-  for (std::size_t i = 0; i + 2 < joined.size(); ++i) {
-    if (joined[i] != '\x1b' || joined[i + 1] != '[' || joined[i + 2] != '?') continue;
+namespace {
+// Colour-scheme reporting mode (2031) after the DECSET/DECRST sequences whose escape lies in
+// text[from, to): the core does not track the mode, so the output is scanned. Only escapes are
+// looked at, so text without any costs one memchr.
+bool scan_scheme_mode(std::string_view text, std::size_t from, std::size_t to, bool mode) {
+  for (std::size_t i = from; i < to;) {
+    const void* at = std::memchr(text.data() + i, '\x1b', to - i);
+    if (!at) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+    if (i + 2 >= text.size() || text[i + 1] != '[' || text[i + 2] != '?') {
+      ++i;
+      continue;
+    }
     std::size_t j = i + 3;
-    while (j < joined.size() && (std::isdigit(static_cast<unsigned char>(joined[j])) || joined[j] == ';')) ++j;
-    if (j == i + 3 || j >= joined.size() || (joined[j] != 'h' && joined[j] != 'l')) continue;
-    std::string_view params(joined.data() + i + 3, j - i - 3);
+    while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == ';')) ++j;
+    if (j == i + 3 || j >= text.size() || (text[j] != 'h' && text[j] != 'l')) {
+      ++i;
+      continue;
+    }
+    std::string_view params = text.substr(i + 3, j - i - 3);
     for (std::size_t s = 0; s <= params.size();) {
       std::size_t e = params.find(';', s);
       if (e == std::string_view::npos) e = params.size();
-      if (params.substr(s, e - s) == "2031") mode = joined[j] == 'h';
+      if (params.substr(s, e - s) == "2031") mode = text[j] == 'h';
       s = e + 1;
     }
     i = j;
   }
-  carry_ = joined.size() > 16 ? joined.substr(joined.size() - 16) : joined;
+  return mode;
+}
+constexpr std::size_t kSchemeCarry = 16;
+}  // namespace
+
+void TerminalView::feed(std::string_view bytes) {
+  // A sequence cut by the chunk's start began in the carry (the last bytes of the output before):
+  // those are scanned joined with the chunk's first bytes, the chunk itself in place.
+  bool mode = scheme_reporting_;
+  if (!carry_.empty()) {
+    std::string head = carry_;
+    head.append(bytes.substr(0, 4 * kSchemeCarry));
+    mode = scan_scheme_mode(head, 0, carry_.size(), mode);
+  }
+  mode = scan_scheme_mode(bytes, 0, bytes.size(), mode);
+  if (bytes.size() >= kSchemeCarry) {
+    carry_.assign(bytes.substr(bytes.size() - kSchemeCarry));
+  } else {
+    carry_.append(bytes);
+    if (carry_.size() > kSchemeCarry) carry_.erase(0, carry_.size() - kSchemeCarry);
+  }
 
   if (!bytes.empty()) emulator_->feed(bytes);
 
