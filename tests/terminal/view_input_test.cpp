@@ -2,6 +2,7 @@
 #include "harness.h"
 
 #include <algorithm>
+#include "state/shell_prefs.h"
 #include "theme/palette.h"
 
 using namespace term_test;
@@ -88,23 +89,40 @@ TEST_F(TerminalViewTest, PastesAreBracketedAndControlCharactersWaitForConsent) {
   EXPECT_EQ(inputs().size(), 3u);
 }
 
-// The consent prompt is sized with the interface zoom, as the rest of the window is.
-TEST_F(TerminalViewTest, PastePromptFollowsTheZoom) {
+// What the terminal draws over its screen (the paste prompt, the reconnecting badge) is sized
+// with the interface zoom, as the rest of the window is.
+TEST_F(TerminalViewTest, OverlaysFollowTheInterfaceZoom) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  auto at_zoom = [&](std::uint32_t percent, const char* id) {
+    state::zoom::set(percent);
+    theme::set_zoom_percent(percent);
+    w.window().refresh();
+    settle(w, 30ms);
+    auto b = w.bounds_of(id);
+    state::zoom::set(100);
+    theme::set_zoom_percent(100);
+    w.window().refresh();
+    settle(w, 30ms);
+    return b;
+  };
   app_.platform().clipboard = "a\x03";
   w.simulate_keystrokes("ctrl-shift-v");
   settle(w, 30ms);
-  auto prompt = w.bounds_of("terminal-paste-prompt");
-  ASSERT_TRUE(prompt);
-  theme::set_zoom_percent(150);
-  w.window().refresh();
-  settle(w, 30ms);
-  auto prompt_zoomed = w.bounds_of("terminal-paste-prompt");
-  theme::set_zoom_percent(100);
-  ASSERT_TRUE(prompt_zoomed);
+  auto prompt = at_zoom(100, "terminal-paste-prompt"), prompt_zoomed = at_zoom(150, "terminal-paste-prompt");
+  ASSERT_TRUE(prompt && prompt_zoomed);
   EXPECT_NEAR(prompt_zoomed->origin.x.value - prompt->origin.x.value, 4.f, 0.5f) << "its 8 px inset is 12 px";
   EXPECT_NEAR(prompt_zoomed->origin.y.value - prompt->origin.y.value, 4.f, 0.5f);
+  update([](views::TerminalView& v, auto& cx) { v.answer_paste(false, cx); });
+
+  hub_close(1001, "going away");
+  ASSERT_TRUE(wait_for(w, [&] { return w.bounds_of("terminal-reconnecting").has_value(); }));
+  auto badge = at_zoom(100, "terminal-reconnecting"), badge_zoomed = at_zoom(150, "terminal-reconnecting");
+  ASSERT_TRUE(badge && badge_zoomed);
+  const float right = 400.f;
+  EXPECT_NEAR(right - badge->right().value, 6.f, 0.5f);
+  EXPECT_NEAR(right - badge_zoomed->right().value, 9.f, 0.5f) << "its 6 px inset is 9 px";
+  EXPECT_NEAR(badge_zoomed->size.height.value, badge->size.height.value * 1.5f, 1.5f);
 }
 
 // On a double-width line the pointer meets each character over two cells.

@@ -12,6 +12,7 @@
 #include "theme/palette.h"
 #include "views/terminal/rows.h"
 #include "views/terminal/view.h"
+#include "views/ui/common.h"
 
 namespace views {
 
@@ -52,7 +53,7 @@ struct Metrics {
 };
 
 Metrics measure(gui::TextSystem& ts, float font_px, gui::Size<gui::Pixels> bounds) {
-  float zoom = static_cast<float>(theme::zoom_percent()) / 100.f;
+  const float zoom = ui::zoom();
   t_family = monospace_family(ts);
   gui::FontId font = ts.resolve_font(gui::Font{t_family, gui::FontWeight::Normal, gui::FontStyle::Normal});
   gui::FontRun run{1, font};
@@ -376,7 +377,7 @@ struct TerminalCanvas {
     RowCache& cache = *v.rows_;
     // The grid's measure changes only with the font, the zoom and the bounds.
     auto& mc = cache.measured;
-    float zoom = static_cast<float>(theme::zoom_percent()) / 100.f;
+    const float zoom = ui::zoom();
     if (mc.font_px != font_px || mc.zoom != zoom || mc.bounds.width != bounds.size.width ||
         mc.bounds.height != bounds.size.height) {
       auto fresh = measure(app.text_system(), font_px, bounds.size);
@@ -540,7 +541,7 @@ struct TerminalCanvas {
       const std::size_t k = scale_of(static_cast<std::size_t>(crow));
       auto box = cell_box(crow, col * k, k);
       if (!focused || shape == term::CursorShape::HollowBlock) {
-        w.paint_quad(box, {}, gui::transparent(), gui::Edges<gui::Pixels>::all(gui::px(1)), color);
+        w.paint_quad(box, {}, gui::transparent(), gui::Edges<gui::Pixels>::all(gui::px(zoom)), color);
       } else if (shape == term::CursorShape::Block) {
         w.paint_quad(box, {}, color, {}, gui::transparent());
       } else if (shape == term::CursorShape::Beam) {
@@ -657,7 +658,7 @@ gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>&
   if (reconnecting()) {
     // What is typed now goes nowhere: the pane says so until the stream is back, and once the user
     // typed, that their keys were not sent.
-    const float z = static_cast<float>(theme::zoom_percent()) / 100.f;
+    const float z = ui::zoom();
     std::string text = typed_while_away_ ? "Reconnecting\u2026 \u00b7 keys typed now are not sent" : "Reconnecting\u2026";
     // The badge sits in the top corner unless the first row holds text under it and the last row
     // does not. Its width is estimated from the text (about 0.6 em a character), in cells.
@@ -673,22 +674,22 @@ gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>&
     };
     const std::size_t last = emulator_->screen_lines() ? emulator_->screen_lines() - 1 : 0;
     const bool at_bottom = !blank_under(0) && blank_under(last);
-    auto badge = gui::div().id("terminal-reconnecting").absolute().right(gui::px(6 * z));
-    if (at_bottom) badge.bottom(gui::px(6 * z));
-    else badge.top(gui::px(6 * z));
+    auto badge = gui::div().id("terminal-reconnecting").absolute().right(ui::zpx(6));
+    if (at_bottom) badge.bottom(ui::zpx(6));
+    else badge.top(ui::zpx(6));
     root.child(std::move(badge)
                    .flex()
                    .items_center()
-                   .gap(gui::px(6 * z))
-                   .px_(gui::px(8 * z))
-                   .py(gui::px(3 * z))
-                   .rounded(gui::px(6 * z))
+                   .gap(ui::zpx(6))
+                   .px_(ui::zpx(8))
+                   .py(ui::zpx(3))
+                   .rounded(ui::zpx(6))
                    .bg(pal.menu)
                    .border_1()
                    .border_color(pal.menu_line)
-                   .text_size(gui::px(12 * z))
+                   .text_size(ui::zpx(12))
                    .text_color(pal.fg_muted)
-                   .child(gui::div().size(gui::px(6 * z)).rounded(gui::px(9999)).bg(pal.in_progress))
+                   .child(gui::div().size(ui::zpx(6)).rounded(gui::px(9999)).bg(pal.in_progress))
                    .child(std::move(text)));
   }
   return root;

@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "theme/palette.h"
 #include "views/ui/buttons.h"
+#include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/page_header.h"
 
@@ -99,7 +100,6 @@ void FreeTerminalPage::store_terminals(api::Result<std::vector<api::FreeTerminal
 
 gui::AnyElement FreeTerminalPage::render(gui::Window& w, gui::Context<FreeTerminalPage>& cx) {
   const auto& pal = theme::palette();
-  float zoom = static_cast<float>(theme::zoom_percent()) / 100.f;
   const api::FreeTerminal* record = nullptr;
   for (const auto& t : terminals_)
     if (t.id == terminal_id_) {
@@ -108,11 +108,11 @@ gui::AnyElement FreeTerminalPage::render(gui::Window& w, gui::Context<FreeTermin
     }
   std::vector<ui::Crumb> crumbs{ui::Crumb::plain("Terminals")};
   gui::AnyElement chip, actions;
-  auto body = gui::div().flex_1().min_h(gui::px(0)).px_(gui::px(8 * zoom)).py(gui::rems(0.5f));
+  auto body = gui::div().flex_1().min_h(gui::px(0)).px_(ui::zpx(8)).py(gui::rems(0.5f));
   if (record) {
     crumbs.push_back(ui::Crumb::plain(gui::SharedString(free_terminal::title(record->folder))));
     if (record->branch)
-      chip = gui::AnyElement(ui::chip(gui::AnyElement(ui::icon("branch", pal.fg_muted, 12 * zoom)), *record->branch)
+      chip = gui::AnyElement(ui::chip(gui::AnyElement(ui::icon("branch", pal.fg_muted, 12 * ui::zoom())), *record->branch)
                                  .id("free-terminal-branch"));
     auto weak = cx.weak_entity();
     std::string folder = record->folder;

@@ -13,6 +13,7 @@
 #include "state/terminal/prefs.h"
 #include "theme/palette.h"
 #include "views/terminal/rows.h"
+#include "views/ui/common.h"
 
 namespace views {
 
@@ -91,7 +92,7 @@ TerminalView::TerminalView(gui::Context<TerminalView>& cx, TargetFactory target_
       rows_(std::make_shared<RowCache>()) {
   new_emulator(80, 24);
   font_points_ = terminal_prefs::load();
-  float zoom = static_cast<float>(theme::zoom_percent()) / 100.f;
+  const float zoom = ui::zoom();
   line_height_ = 18 * zoom;
   geometry_->cell_width = 8 * zoom;
   geometry_->line_height = 18 * zoom;
@@ -124,7 +125,7 @@ void TerminalView::new_emulator(std::size_t cols, std::size_t rows) {
 
 float TerminalView::font_px() const {
   if (fixed_font_px_) return *fixed_font_px_;
-  return font_points_ * 96.f / 72.f * static_cast<float>(theme::zoom_percent()) / 100.f;
+  return font_points_ * 96.f / 72.f * ui::zoom();
 }
 
 bool TerminalView::answer_gate() const { return visible_ && input_ && !(size_on_focus && !focus_claimed_); }

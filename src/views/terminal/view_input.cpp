@@ -9,6 +9,7 @@
 #include "theme/palette.h"
 #include "views/terminal/rows.h"
 #include "views/terminal/view.h"
+#include "views/ui/common.h"
 
 namespace views {
 
@@ -476,7 +477,6 @@ void TerminalView::close_image_preview(gui::Context<TerminalView>& cx) {
 
 gui::AnyElement TerminalView::image_card(gui::Context<TerminalView>& cx) {
   const auto& pal = theme::palette();
-  const float z = static_cast<float>(theme::zoom_percent()) / 100.f;
   const auto& p = *image_preview_;
   auto self = cx.weak_entity();
   float w = std::min(320.f, static_cast<float>(p.image->size.width));
@@ -484,15 +484,15 @@ gui::AnyElement TerminalView::image_card(gui::Context<TerminalView>& cx) {
   auto head = gui::div()
                   .flex()
                   .items_center()
-                  .gap(gui::px(8 * z))
+                  .gap(ui::zpx(8))
                   .child(gui::div().flex_1().min_w_0().truncate().text_color(pal.fg).child(gui::SharedString(p.title)))
                   .child(gui::div().flex_none().text_color(pal.fg_muted).child(gui::SharedString(p.age)));
   if (p.openable) {
     head.child(gui::div()
                    .id("terminal-image-open")
                    .flex_none()
-                   .px_(gui::px(6 * z))
-                   .rounded(gui::px(4 * z))
+                   .px_(ui::zpx(6))
+                   .rounded(ui::zpx(4))
                    .bg(pal.control)
                    .cursor_pointer()
                    .on_click(gui::listener(self, [](TerminalView& v, const gui::ClickEvent&, gui::Window& w, gui::Context<TerminalView>& cx) {
@@ -505,7 +505,7 @@ gui::AnyElement TerminalView::image_card(gui::Context<TerminalView>& cx) {
   head.child(gui::div()
                  .id("terminal-image-close")
                  .flex_none()
-                 .px_(gui::px(4 * z))
+                 .px_(ui::zpx(4))
                  .cursor_pointer()
                  .on_click(gui::listener(self, [](TerminalView& v, const gui::ClickEvent&, gui::Window&, gui::Context<TerminalView>& cx) {
                    v.close_image_preview(cx);
@@ -514,34 +514,33 @@ gui::AnyElement TerminalView::image_card(gui::Context<TerminalView>& cx) {
   return gui::div()
       .id("terminal-image-preview")
       .absolute()
-      .top(gui::px(8 * z))
-      .right(gui::px(8 * z))
+      .top(ui::zpx(8))
+      .right(ui::zpx(8))
       .flex()
       .flex_col()
-      .gap(gui::px(6 * z))
-      .p(gui::px(8 * z))
-      .rounded(gui::px(6 * z))
+      .gap(ui::zpx(6))
+      .p(ui::zpx(8))
+      .rounded(ui::zpx(6))
       .bg(pal.menu)
       .border_1()
       .border_color(pal.menu_line)
-      .text_size(gui::px(12 * z))
+      .text_size(ui::zpx(12))
       .occlude()
       .child(std::move(head))
-      .child(gui::img(p.image).w(gui::px(w * z)).h(gui::px(h * z)));
+      .child(gui::img(p.image).w(ui::zpx(w)).h(ui::zpx(h)));
 }
 
 // ---------------------------------------------------------------- paste prompt
 
 gui::AnyElement TerminalView::paste_prompt(gui::Context<TerminalView>& cx) {
   const auto& pal = theme::palette();
-  const float z = static_cast<float>(theme::zoom_percent()) / 100.f;
   auto self = cx.weak_entity();
   auto button = [&](gui::SharedString id, gui::SharedString label, bool raw) {
     return gui::div()
         .id(id)
-        .px_(gui::px(8 * z))
-        .py(gui::px(3 * z))
-        .rounded(gui::px(4 * z))
+        .px_(ui::zpx(8))
+        .py(ui::zpx(3))
+        .rounded(ui::zpx(4))
         .bg(pal.control)
         .cursor_pointer()
         .hover([c = pal.hover](gui::StyleRefinement& s) { s.bg(c); })
@@ -553,26 +552,26 @@ gui::AnyElement TerminalView::paste_prompt(gui::Context<TerminalView>& cx) {
   return gui::div()
       .id("terminal-paste-prompt")
       .absolute()
-      .top(gui::px(8 * z))
-      .left(gui::px(8 * z))
-      .right(gui::px(8 * z))
+      .top(ui::zpx(8))
+      .left(ui::zpx(8))
+      .right(ui::zpx(8))
       .flex()
       .items_center()
-      .gap(gui::px(8 * z))
-      .p(gui::px(8 * z))
-      .rounded(gui::px(6 * z))
+      .gap(ui::zpx(8))
+      .p(ui::zpx(8))
+      .rounded(ui::zpx(6))
       .bg(pal.menu)
       .border_1()
       .border_color(pal.menu_line)
       .text_color(pal.fg)
-      .text_size(gui::px(12 * z))
+      .text_size(ui::zpx(12))
       .child(gui::div().flex_1().child(gui::SharedString("The pasted text holds control characters that the program would run as keys.")))
       .child(button("terminal-paste-clean", "Paste without them", false))
       .child(button("terminal-paste-raw", "Paste as it is", true))
       .child(gui::div()
                  .id("terminal-paste-cancel")
-                 .px_(gui::px(8 * z))
-                 .py(gui::px(3 * z))
+                 .px_(ui::zpx(8))
+                 .py(ui::zpx(3))
                  .cursor_pointer()
                  .on_click(gui::listener(self, [](TerminalView& v, const gui::ClickEvent&, gui::Window&, gui::Context<TerminalView>& cx) {
                    v.pending_paste_.reset();
