@@ -321,6 +321,24 @@ TEST_F(NoticeStackTest, DeckPeeksFourteenPixelsAndFansOutWhilePointedAt) {
   EXPECT_NEAR(bottom(*back), front->origin.y.value - 14, 0.5);  // a column with 14 px between
 }
 
+// While the desktop asks for no motion a new card stands in its place at once, opaque.
+TEST_F(NoticeStackTest, ReducedMotionPutsANewCardInPlaceAtOnce) {
+  t.app().set_reduced_motion(true);
+  notices::NoticeHooks hooks;  // tweens as the application's stack has them
+  hooks.cards_on_screen = [this](gui::App&) { return limit; };
+  auto moving = NoticeStack::make(t.app(), *sidebar, client(), hooks);
+  host->update(t.app(), [&](Host& h, gui::Context<Host>& c) {
+    h.stack = moving;
+    c.notify();
+  });
+  moving.update(t.app(), [](NoticeStack& s, gui::Context<NoticeStack>& cx) { s.push({"c-b", 1, false}, cx); });
+  settle();  // no time passes
+  auto pile = window->bounds_of("notice-stack");
+  auto front = window->bounds_of("notice-slot-c-b");
+  ASSERT_TRUE(pile && front);
+  EXPECT_NEAR(front->origin.y.value + front->size.height.value, pile->origin.y.value + pile->size.height.value, 0.5);
+}
+
 // At 150 % the pile's margins, width and peek, and the gap of the fanned column, grow by half.
 TEST_F(NoticeStackTest, ThePileFollowsTheInterfaceZoom) {
   struct Zoom {
