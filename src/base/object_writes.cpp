@@ -69,7 +69,22 @@ json::Value ObjectWrites::merged(json::Value base) const {
   return base;
 }
 
-corvex::Result<void> ObjectWrites::write(const std::filesystem::path& path, const json::Value& object, FileMode mode) {
+void ObjectWrites::reread(json::Value now) {
+  if (!now.is_object()) now = json::Value(json::Value::Object{});
+  for (auto it = set_.begin(); it != set_.end();) {
+    const json::Value* at = &now;
+    for (const std::string& key : it->first) {
+      at = at->is_object() ? at->find(key) : nullptr;
+      if (!at) break;
+    }
+    const bool same = it->second ? at && *at == *it->second : !at;
+    it = same ? std::next(it) : set_.erase(it);
+  }
+  last_ = std::move(now);
+}
+
+corvex::Result<void> ObjectWrites::write(const std::filesystem::path& path, const json::Value& object, FileMode mode,
+                                         const Shape& shape) {
   if (!object.is_object()) return corvex::fail(path.string() + " holds one object; this is none");
   Path at;
   note(&last_, &object, at);
@@ -78,9 +93,15 @@ corvex::Result<void> ObjectWrites::write(const std::filesystem::path& path, cons
       path,
       [&](const FileText& current) -> std::optional<std::string> {
         if (current.status == ReadStatus::Ok)
-          if (auto parsed = json::parse(current.text); parsed && parsed->is_object())
-            return json::to_pretty(merged(std::move(*parsed)));
-        // Nobody's members to keep: the writer's whole object, not only what it changed.
+          if (auto parsed = json::parse(current.text); parsed && parsed->is_object()) {
+            json::Value laid = merged(std::move(*parsed));
+            if (!shape) return json::to_pretty(laid);
+            if (auto text = shape(laid)) return text;
+          }
+        // Nobody's members to keep (or no record in their merge): the writer's whole object, not
+        // only what it changed.
+        if (shape)
+          if (auto text = shape(object)) return text;
         return json::to_pretty(object);
       },
       mode);

@@ -9,6 +9,7 @@
 #include "base/state_files.h"
 #include "state/app/layout_writes.h"
 #include "state/lookups.h"
+#include "state/object_file.h"
 
 namespace state {
 
@@ -168,6 +169,12 @@ void set(AppMode mode, const std::function<void()>& on_change) {
   if (old != mode && on_change) on_change();
 }
 
+void set(AppMode mode, const std::function<void()>& on_change, gui::App& app) {
+  auto old = static_cast<AppMode>(g_mode.exchange(static_cast<std::uint8_t>(mode)));
+  object_file::write_soon(app, file_path(), json::to_value(ModeRecord{mode}), object_file::as_record<ModeRecord>);
+  if (old != mode && on_change) on_change();
+}
+
 }  // namespace app_mode
 
 // ------------------------------------------------------------------------------- agent ask
@@ -184,6 +191,10 @@ bool load(const fs::path& path) {
 }
 
 void save(bool ask, const fs::path& path) { write_pref_file(path, json::to_pretty(AskRecord{ask})); }
+
+void save_soon(bool ask, const fs::path& path, gui::App& app) {
+  object_file::write_soon(app, path, json::to_value(AskRecord{ask}), object_file::as_record<AskRecord>);
+}
 
 }  // namespace agent_ask
 

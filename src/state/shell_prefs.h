@@ -17,6 +17,10 @@
 #include "json/value.h"
 #include "state/app/tabs.h"
 
+namespace gui {
+class App;
+}
+
 namespace state {
 
 // The app id: CX_APP_ID when set (an empty value included), else "corvex-desktop".
@@ -89,12 +93,16 @@ void set_current(AppMode mode);
 // Exchanges the process-wide mode, writes the mode file, and runs `on_change` (the caller's
 // change topic and redraw) only when the mode changed.
 void set(AppMode mode, const std::function<void()>& on_change);
+// The same with the file written on the app's background executor (the newest write last).
+void set(AppMode mode, const std::function<void()>& on_change, gui::App& app);
 }  // namespace app_mode
 
 namespace agent_ask {
 std::filesystem::path file_path();
 bool load(const std::filesystem::path& path);
 void save(bool ask, const std::filesystem::path& path);
+// The same on the app's background executor (the newest write last).
+void save_soon(bool ask, const std::filesystem::path& path, gui::App& app);
 }  // namespace agent_ask
 
 // Open or closed flags of collapsible sections, by key; the keys belong to the views. A snapshot:

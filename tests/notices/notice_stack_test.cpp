@@ -13,6 +13,7 @@
 #include "json/json.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
+#include "state/shell_prefs.h"
 #include "views/notices/stack.h"
 #include "views/sidebar/state.h"
 #include "views/ui/common.h"
@@ -133,6 +134,7 @@ class NoticeStackTest : public ::testing::Test {
     return out;
   }
   std::string text_in(const std::string& id) { return no_spaces(scene_text(*window, id)); }
+  const std::map<std::string, float>& stack_heights() { return *stack->read(t.app()).heights; }
 
   gui::TestApp t;
   std::optional<gui::Entity<sidebar::Sidebar>> sidebar;
@@ -317,6 +319,57 @@ TEST_F(NoticeStackTest, DeckPeeksFourteenPixelsAndFansOutWhilePointedAt) {
   ASSERT_TRUE(front && back);
   EXPECT_FLOAT_EQ(back->size.width.value, 360);
   EXPECT_NEAR(bottom(*back), front->origin.y.value - 14, 0.5);  // a column with 14 px between
+}
+
+// While the desktop asks for no motion a new card stands in its place at once, opaque.
+TEST_F(NoticeStackTest, ReducedMotionPutsANewCardInPlaceAtOnce) {
+  t.app().set_reduced_motion(true);
+  notices::NoticeHooks hooks;  // tweens as the application's stack has them
+  hooks.cards_on_screen = [this](gui::App&) { return limit; };
+  auto moving = NoticeStack::make(t.app(), *sidebar, client(), hooks);
+  host->update(t.app(), [&](Host& h, gui::Context<Host>& c) {
+    h.stack = moving;
+    c.notify();
+  });
+  moving.update(t.app(), [](NoticeStack& s, gui::Context<NoticeStack>& cx) { s.push({"c-b", 1, false}, cx); });
+  settle();  // no time passes
+  auto pile = window->bounds_of("notice-stack");
+  auto front = window->bounds_of("notice-slot-c-b");
+  ASSERT_TRUE(pile && front);
+  EXPECT_NEAR(front->origin.y.value + front->size.height.value, pile->origin.y.value + pile->size.height.value, 0.5);
+}
+
+// At 150 % the pile's margins, width and peek, and the gap of the fanned column, grow by half.
+TEST_F(NoticeStackTest, ThePileFollowsTheInterfaceZoom) {
+  struct Zoom {
+    Zoom() { state::zoom::set(150); }
+    ~Zoom() { state::zoom::set(100); }
+  } zoom;
+  sync({}, {{"c-b", 1, false}, {"c-c", 1, false}});
+  wait(500ms);
+  auto stack = window->bounds_of("notice-stack");
+  auto front = window->bounds_of("notice-slot-c-b");
+  auto back = window->bounds_of("notice-slot-c-c");
+  ASSERT_TRUE(stack && front && back);
+  auto bottom = [](const gui::Bounds<gui::Pixels>& b) { return b.origin.y.value + b.size.height.value; };
+  auto right = [](const gui::Bounds<gui::Pixels>& b) { return b.origin.x.value + b.size.width.value; };
+  EXPECT_FLOAT_EQ(right(*stack), 1280 - 24);
+  EXPECT_FLOAT_EQ(bottom(*stack), 800 - 24);
+  EXPECT_NEAR(front->size.width.value, 540, 0.5);
+  EXPECT_NEAR(back->size.width.value, 513, 0.5);
+  float h = front->size.height.value;
+  EXPECT_NEAR(back->origin.y.value, front->origin.y.value - 21 + 0.05f * h / 2, 0.5);
+  // The stored height is the card's at 100 %: the same card is half as tall again.
+  const float at_100 = stack_heights().at("c-b");
+  EXPECT_NEAR(h, (at_100 + 2) * 1.5f, 0.5);
+
+  window->simulate_hover("notice-stack");
+  wait(500ms);
+  front = window->bounds_of("notice-slot-c-b");
+  back = window->bounds_of("notice-slot-c-c");
+  ASSERT_TRUE(front && back);
+  EXPECT_NEAR(back->size.width.value, 540, 0.5);
+  EXPECT_NEAR(bottom(*back), front->origin.y.value - 21, 0.5);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
+#include "json/json.h"
 #include "kit/kit.h"
 #include "state/keymap.h"
+#include "state/palette/ranking.h"
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "views/palette/palette.h"
@@ -211,6 +213,10 @@ TEST(Palette, KeysMoveTheCursorWrappingChooseAndDismissWhileTextGoesToTheInput) 
   EXPECT_EQ(f.events[0].kind, palette::PaletteEvent::Kind::Chosen);
   EXPECT_EQ(*f.events[0].target, palette::PaletteTarget(palette::target::Home{}));
   EXPECT_EQ(palette::usage_snapshot()["nav.home"], std::vector<std::int64_t>{kNow});
+  f.t.run_until_parked();  // the usage file is written off the main thread
+  auto stored = json::from_text<palette::UsageMap>(read_text(f.dir / "corvex-desktop.palette.json"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["nav.home"], std::vector<std::int64_t>{kNow});
 
   f.w->simulate_keystrokes("escape");
   ASSERT_EQ(f.events.size(), 2u);

@@ -6,6 +6,7 @@
 #include "json/record.h"
 #include "state/shell_prefs.h"
 #include "base/state_files.h"
+#include "state/object_file.h"
 
 namespace details_prefs {
 
@@ -52,12 +53,19 @@ std::filesystem::path path() { return state::sibling(state::state_path(state::ap
 
 DetailsPrefs load(const std::filesystem::path& path) {
   auto file = state::read_file(path);
-  if (file.status != state::ReadStatus::Ok) return {};
-  auto read = json::from_text<DetailsPrefs>(file.text);
-  return read ? std::move(*read) : DetailsPrefs{};
+  DetailsPrefs prefs;
+  if (file.status == state::ReadStatus::Ok)
+    if (auto read = json::from_text<DetailsPrefs>(file.text)) prefs = std::move(*read);
+  state::object_file::seen(path, json::to_value(prefs));
+  return prefs;
 }
 
-void save(const DetailsPrefs& prefs, const std::filesystem::path& path) { (void)state::write_file_atomic(path, json::to_pretty(prefs)); }
+void save(const DetailsPrefs& prefs, const std::filesystem::path& path) { (void)state::object_file::write(path, json::to_value(prefs), state::object_file::as_record<DetailsPrefs>);
+}
+
+void save_soon(const DetailsPrefs& prefs, const std::filesystem::path& path, gui::App& app) {
+  state::object_file::write_soon(app, path, json::to_value(prefs), state::object_file::as_record<DetailsPrefs>);
+}
 
 void toggle_key(std::vector<std::string>& list, std::string_view key) {
   auto it = std::find(list.begin(), list.end(), key);

@@ -10,6 +10,10 @@
 
 #include "json/fwd.h"
 
+namespace gui {
+class App;
+}
+
 namespace details_prefs {
 
 enum class DetailsSection : std::uint8_t { Summary = 0, Steps, InProgress, Todo, Done, Files, Quote };
@@ -36,8 +40,11 @@ JSON_TYPE(DetailsPrefs);
 std::filesystem::path path();
 // Defaults for a missing, unreadable or malformed file (a wrong type or a repeated key included).
 DetailsPrefs load(const std::filesystem::path& path);
-// Pretty JSON through a "json.tmp" sibling and a rename; failures are silent.
+// Pretty JSON written atomically, only this process's changes laid over the file as another
+// process of the program may have left it; failures are silent.
 void save(const DetailsPrefs& prefs, const std::filesystem::path& path);
+// The same on the background executor; the newest of them is what the file ends with.
+void save_soon(const DetailsPrefs& prefs, const std::filesystem::path& path, gui::App& app);
 // Removes the first element equal to `key`, else appends it.
 void toggle_key(std::vector<std::string>& list, std::string_view key);
 

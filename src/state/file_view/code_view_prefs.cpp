@@ -7,6 +7,7 @@
 #include "json/record.h"
 #include "state/shell_prefs.h"
 #include "base/state_files.h"
+#include "state/object_file.h"
 
 namespace code_view {
 
@@ -37,14 +38,29 @@ CodeViewPrefs parse(std::string_view text) {
 
 CodeViewPrefs load(const std::filesystem::path& file) {
   auto text = state::read_file(file);
-  if (text.status != state::ReadStatus::Ok) return {};
-  return parse(text.text);
+  CodeViewPrefs prefs = text.status == state::ReadStatus::Ok ? parse(text.text) : CodeViewPrefs{};
+  state::object_file::seen(file, json::to_value(prefs));
+  return prefs;
 }
 
 std::string to_text(const CodeViewPrefs& prefs) { return json::to_pretty(prefs); }
 
+namespace {
+// The merged file read as this process reads it (a font step kept in range) and written back.
+std::optional<std::string> shape(const json::Value& merged) {
+  auto read = json::from_value<CodeViewPrefs>(merged);
+  if (!read) return std::nullopt;
+  read->font_step = clamp_step(read->font_step);
+  return to_text(*read);
+}
+}  // namespace
+
 void save(const CodeViewPrefs& prefs, const std::filesystem::path& file) {
-  (void)state::write_file_atomic(file, to_text(prefs));
+  (void)state::object_file::write(file, json::to_value(prefs), shape);
+}
+
+void save_soon(const CodeViewPrefs& prefs, const std::filesystem::path& file, gui::App& app) {
+  state::object_file::write_soon(app, file, json::to_value(prefs), shape);
 }
 
 gui::Hsla hsla_of(std::uint32_t c) {

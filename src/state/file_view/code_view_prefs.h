@@ -12,6 +12,10 @@
 #include "json/fwd.h"
 #include "state/documents/written_files.h"
 
+namespace gui {
+class App;
+}
+
 namespace code_view {
 
 inline constexpr std::int32_t kMinFontStep = -3, kMaxFontStep = 8;
@@ -36,6 +40,8 @@ CodeViewPrefs load(const std::filesystem::path& file);
 CodeViewPrefs parse(std::string_view text);
 // Pretty JSON through "code-view.json.tmp" and a rename; failures are dropped.
 void save(const CodeViewPrefs& prefs, const std::filesystem::path& file);
+// The same on the background executor; the newest of them is what the file ends with.
+void save_soon(const CodeViewPrefs& prefs, const std::filesystem::path& file, gui::App& app);
 std::string to_text(const CodeViewPrefs& prefs);
 
 // 0xRRGGBB to HSLA with alpha 1 (hue and saturation 0 for greys).

@@ -12,6 +12,7 @@
 #include "state/shell_prefs.h"
 #include "base/unicode_text.h"
 #include "base/state_files.h"
+#include "state/object_file.h"
 
 namespace codebase_graph {
 
@@ -42,14 +43,19 @@ GraphPrefs parse_prefs(std::string_view text) {
 
 GraphPrefs load_prefs(const std::filesystem::path& file) {
   auto text = state::read_file(file);
-  if (text.status != state::ReadStatus::Ok) return {};
-  return parse_prefs(text.text);
+  GraphPrefs prefs = text.status == state::ReadStatus::Ok ? parse_prefs(text.text) : GraphPrefs{};
+  state::object_file::seen(file, json::to_value(prefs));
+  return prefs;
 }
 
 std::string prefs_text(const GraphPrefs& prefs) { return json::to_pretty(prefs); }
 
 void save_prefs(const GraphPrefs& prefs, const std::filesystem::path& file) {
-  (void)state::write_file_atomic(file, prefs_text(prefs));
+  (void)state::object_file::write(file, json::to_value(prefs), state::object_file::as_record<GraphPrefs>);
+}
+
+void save_prefs_soon(const GraphPrefs& prefs, const std::filesystem::path& file, gui::App& app) {
+  state::object_file::write_soon(app, file, json::to_value(prefs), state::object_file::as_record<GraphPrefs>);
 }
 
 std::shared_ptr<const codebase_layout::CodebaseModel> build_model(const api::CodebaseFiles& answer) {

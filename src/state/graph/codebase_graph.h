@@ -17,6 +17,10 @@ struct ConversationSummary;
 struct SpaceSummary;
 }  // namespace api
 
+namespace gui {
+class App;
+}
+
 namespace codebase_graph {
 
 enum class GraphMode : std::uint8_t { Treemap = 0, Dependencies = 1, Architecture = 2 };
@@ -37,6 +41,8 @@ GraphPrefs load_prefs(const std::filesystem::path& file);
 std::string prefs_text(const GraphPrefs& prefs);
 // Written through a temporary sibling; a failure is dropped.
 void save_prefs(const GraphPrefs& prefs, const std::filesystem::path& file);
+// The same on the background executor; the newest of them is what the file ends with.
+void save_prefs_soon(const GraphPrefs& prefs, const std::filesystem::path& file, gui::App& app);
 
 // One agent of the space that wrote files.
 struct AgentWrites {

@@ -18,6 +18,7 @@
 #include "state/prompt_checks.h"
 #include "state/shell_prefs.h"
 #include "base/state_files.h"
+#include "state/object_file.h"
 #include "base/unicode_text.h"
 
 namespace home {
@@ -73,14 +74,17 @@ std::filesystem::path HomePrefs::path() { return state::pref_path("home.json"); 
 
 HomePrefs HomePrefs::load(const std::filesystem::path& path) {
   state::FileText file = state::read_file(path);
-  if (file.status != state::ReadStatus::Ok) return {};
-  auto read = json::from_text<HomePrefs>(file.text);
-  if (!read) return {};
-  return std::move(*read);
+  HomePrefs prefs;
+  if (file.status == state::ReadStatus::Ok)
+    if (auto read = json::from_text<HomePrefs>(file.text)) prefs = std::move(*read);
+  // The launch choice is one record: another process's tool never joins this one's model.
+  state::object_file::seen(path, json::to_value(prefs),
+                           [](const state::ObjectWrites::Path& p) { return p.size() == 1 && p[0] == "agent"; });
+  return prefs;
 }
 
 void HomePrefs::save(const HomePrefs& prefs, const std::filesystem::path& path) {
-  (void)state::write_file_atomic(path, json::to_pretty(prefs));
+  (void)state::object_file::write(path, json::to_value(prefs), state::object_file::as_record<HomePrefs>);
 }
 
 std::filesystem::path pasted_dir(const std::filesystem::path& prefs_path) {

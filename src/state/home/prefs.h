@@ -50,7 +50,8 @@ struct HomePrefs {
   static std::filesystem::path path();
   // Defaults for a missing, unreadable or malformed file.
   static HomePrefs load(const std::filesystem::path& path);
-  // Pretty JSON through a ".json.tmp" sibling and a rename; failures leave the old file.
+  // Pretty JSON written atomically, only this process's changes laid over the file as another
+  // process of the program may have left it; failures leave the old file.
   static void save(const HomePrefs& prefs, const std::filesystem::path& path);
 };
 JSON_TYPE(HomePrefs);

@@ -11,6 +11,7 @@
 #include "json/value.h"
 #include "state/shell_prefs.h"
 #include "base/state_files.h"
+#include "state/object_file.h"
 
 namespace sounds {
 namespace {
@@ -164,8 +165,9 @@ SoundPrefs parse(std::string_view text) {
 
 SoundPrefs load(const std::filesystem::path& path) {
   auto file = state::read_file(path);
-  if (file.status != state::ReadStatus::Ok) return default_prefs();
-  return parse(file.text);
+  SoundPrefs prefs = file.status == state::ReadStatus::Ok ? parse(file.text) : default_prefs();
+  state::object_file::seen_text(path, to_text(prefs));
+  return prefs;
 }
 
 std::string to_text(const SoundPrefs& p) {

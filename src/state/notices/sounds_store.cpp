@@ -4,9 +4,14 @@
 #include <cctype>
 
 #include "base/state_files.h"
+#include "state/object_file.h"
 
 namespace sounds {
-void save(const SoundPrefs& prefs, const std::filesystem::path& path) { (void)state::write_file_atomic(path, to_text(prefs)); }
+// Lays only this process's changes over what a second process of the program left.
+void save(const SoundPrefs& prefs, const std::filesystem::path& path) {
+  (void)state::object_file::write(path, *json::parse(to_text(prefs)),
+                                  [](const json::Value& merged) { return std::optional(to_text(parse(json::to_text(merged)))); });
+}
 
 std::filesystem::path folder_for(const std::filesystem::path& prefs_path) {
   auto p = prefs_path;

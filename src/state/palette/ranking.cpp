@@ -269,23 +269,39 @@ std::vector<std::int64_t> merged_times(const std::vector<std::int64_t>& a, const
 }
 }  // namespace
 
-void record_use(std::string_view id, std::int64_t now) {
+void note_use(std::string_view id, std::int64_t now) {
   std::lock_guard lock(g_lock);
   auto& times = g_usage[std::string(id)];
   times.push_back(now);
   if (times.size() > 10) times.erase(times.begin(), times.end() - 10);
+}
+
+void write_usage() {
+  // A copy: the ranking reads the uses on the main thread while the file is written.
+  UsageMap usage;
+  std::filesystem::path path;
+  {
+    std::lock_guard lock(g_lock);
+    usage = g_usage;
+    path = g_path;
+  }
   // Unlike the preference files this one's folder is not created here.
   std::error_code ec;
-  if (g_path.empty() || !std::filesystem::is_directory(g_path.parent_path(), ec)) return;
+  if (path.empty() || !std::filesystem::is_directory(path.parent_path(), ec)) return;
   // Another process of the program may have recorded uses since this one read the file: its ids
   // are kept, and an id's uses are the two processes' together.
-  (void)state::update_file(g_path, [&](const state::FileText& current) -> std::optional<std::string> {
+  (void)state::update_file(path, [&](const state::FileText& current) -> std::optional<std::string> {
     UsageMap file;
     if (current.status == state::ReadStatus::Ok)
       if (auto r = json::from_text<UsageMap>(current.text)) file = std::move(*r);
-    for (const auto& [used, mine] : g_usage) file[used] = merged_times(file[used], mine);
+    for (const auto& [used, mine] : usage) file[used] = merged_times(file[used], mine);
     return usage_text(file);
   });
+}
+
+void record_use(std::string_view id, std::int64_t now) {
+  note_use(id, now);
+  write_usage();
 }
 
 UsageMap usage_snapshot() {

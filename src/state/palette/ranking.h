@@ -75,7 +75,12 @@ using UsageMap = std::map<std::string, std::vector<std::int64_t>>;
 void load_usage(const std::filesystem::path& path);
 std::filesystem::path usage_path(std::string_view app_id);
 std::uint32_t frecency_of(std::string_view id, std::int64_t now);
-// Appends a use, keeps the last ten, rewrites the file (silently keeping memory on failure).
+// Appends a use and keeps the last ten, in memory only.
+void note_use(std::string_view id, std::int64_t now);
+// Merges the uses in memory into the file (another process's uses kept; silently keeping memory
+// on failure). Any thread: the merge is a union, so writes may land in any order.
+void write_usage();
+// Both, on the calling thread.
 void record_use(std::string_view id, std::int64_t now);
 UsageMap usage_snapshot();
 std::string usage_text(const UsageMap& map);

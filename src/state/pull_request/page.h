@@ -21,6 +21,10 @@
 #include "result.h"
 #include "state/documents/written_files.h"
 
+namespace gui {
+class App;
+}
+
 namespace pull_request {
 
 // ---- changed files: filter, tree and order ----
@@ -240,6 +244,8 @@ DiffLayout load_layout(const std::filesystem::path& file);
 std::string prefs_text(const PullRequestPrefs& prefs);
 // Through "pull-request.json.tmp" and a rename; failures are dropped.
 void save_layout(const std::filesystem::path& file, DiffLayout layout);
+// The same on the background executor; the newest of them is what the file ends with.
+void save_layout_soon(const std::filesystem::path& file, DiffLayout layout, gui::App& app);
 
 // ---- commits ----
 

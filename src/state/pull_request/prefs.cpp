@@ -3,6 +3,7 @@
 #include "state/pull_request/page.h"
 #include "state/shell_prefs.h"
 #include "base/state_files.h"
+#include "state/object_file.h"
 
 namespace pull_request {
 
@@ -35,6 +36,10 @@ std::string prefs_text(const PullRequestPrefs& prefs) { return json::to_pretty(p
 
 void save_layout(const std::filesystem::path& file, DiffLayout layout) {
   (void)state::write_file_atomic(file, prefs_text(PullRequestPrefs{layout}));
+}
+
+void save_layout_soon(const std::filesystem::path& file, DiffLayout layout, gui::App& app) {
+  state::object_file::write_soon(app, file, json::to_value(PullRequestPrefs{layout}), state::object_file::as_record<PullRequestPrefs>);
 }
 
 }  // namespace pull_request

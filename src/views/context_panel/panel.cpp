@@ -27,13 +27,13 @@ gui::Entity<PrefsStore> PrefsStore::make(gui::App& cx) {
 
 void PrefsStore::flip(details_prefs::DetailsSection section, gui::Context<PrefsStore>& cx) {
   prefs.flip(section);
-  details_prefs::save(prefs, details_prefs::path());
+  details_prefs::save_soon(prefs, details_prefs::path(), cx.app());
   cx.notify();
 }
 
 void PrefsStore::toggle_library_group(std::string_view kind, gui::Context<PrefsStore>& cx) {
   details_prefs::toggle_key(prefs.library_closed, kind);
-  details_prefs::save(prefs, details_prefs::path());
+  details_prefs::save_soon(prefs, details_prefs::path(), cx.app());
   cx.notify();
 }
 

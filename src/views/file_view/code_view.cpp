@@ -27,7 +27,7 @@ void change(gui::App& cx, const std::function<void(CodeViewPrefs&)>& apply) {
   cx.update_global<CodeView>([&](CodeView& g, gui::App&) {
     apply(g.prefs);
     g.prefs.font_step = clamp_step(g.prefs.font_step);
-    save(g.prefs, g.path);
+    save_soon(g.prefs, g.path, cx);
   });
 }
 

@@ -153,12 +153,12 @@ void CodebaseGraphView::ensure_layout() {
         codebase_layout::architecture_layout(*shared_files, focus_of(GraphMode::Architecture), *agent_map));
 }
 
-void CodebaseGraphView::save_prefs() const { codebase_graph::save_prefs({mode, paint}, prefs_file_); }
+void CodebaseGraphView::save_prefs(gui::App& app) const { codebase_graph::save_prefs_soon({mode, paint}, prefs_file_, app); }
 
 void CodebaseGraphView::set_mode(GraphMode m, gui::Context<CodebaseGraphView>& cx) {
   if (m == mode) return;
   mode = m;
-  save_prefs();
+  save_prefs(cx.app());
   camera->set = false;
   hovered.reset();
   selected_node.reset();
@@ -167,7 +167,7 @@ void CodebaseGraphView::set_mode(GraphMode m, gui::Context<CodebaseGraphView>& c
 
 void CodebaseGraphView::set_paint(GraphPaint p, gui::Context<CodebaseGraphView>& cx) {
   paint = p;
-  save_prefs();
+  save_prefs(cx.app());
   cx.notify();
 }
 

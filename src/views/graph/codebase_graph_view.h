@@ -147,7 +147,7 @@ class CodebaseGraphView {
   CodebaseGraphView(std::string space_id, std::shared_ptr<const api::ApiClient> client, std::filesystem::path prefs_file);
 
  private:
-  void save_prefs() const;
+  void save_prefs(gui::App& app) const;
   void drop_layouts();
   void clear_search_field(gui::Context<CodebaseGraphView>& cx);
 

@@ -8,6 +8,7 @@
 #include "json/value.h"
 #include "state/shell_prefs.h"
 #include "base/state_files.h"
+#include "state/object_file.h"
 #include "views/chat/model.h"
 
 namespace notifications {
@@ -95,8 +96,9 @@ NotifyPrefs parse(std::string_view text) {
 
 NotifyPrefs load(const std::filesystem::path& path) {
   auto file = state::read_file(path);
-  if (file.status != state::ReadStatus::Ok) return {};
-  return parse(file.text);
+  NotifyPrefs prefs = file.status == state::ReadStatus::Ok ? parse(file.text) : NotifyPrefs{};
+  state::object_file::seen_text(path, to_text(prefs));
+  return prefs;
 }
 
 std::string to_text(const NotifyPrefs& p) {
@@ -115,7 +117,9 @@ std::string to_text(const NotifyPrefs& p) {
 }
 
 void save(const NotifyPrefs& prefs, const std::filesystem::path& path) {
-  (void)state::write_file_atomic(path, to_text(prefs));
+  // Lays only this process's changes over what a second process of the program left.
+  (void)state::object_file::write(path, *json::parse(to_text(prefs)),
+                                  [](const json::Value& merged) { return std::optional(to_text(parse(json::to_text(merged)))); });
 }
 
 Notifications& Notifications::global(gui::App& cx) {

@@ -277,11 +277,11 @@ gui::AnyElement NoticeStack::render(gui::Window& w, gui::Context<NoticeStack>& c
       s.behind = content == 0;
       behind_changed = true;
     }
-    s.y.retarget(y, anim(kTween), kEase, now);
-    s.scale.retarget(scale, anim(kTween), kEase, now);
-    s.opacity.retarget(opacity, anim(kTween), kEase, now);
-    s.content_opacity.retarget(content, anim(kTween), kEase, now);
-    s.height.retarget(height, behind_changed ? anim(kTween) : gui::Duration::zero(), kEase, now);
+    s.y.retarget(y, anim(kTween, cx.app()), kEase, now);
+    s.scale.retarget(scale, anim(kTween, cx.app()), kEase, now);
+    s.opacity.retarget(opacity, anim(kTween, cx.app()), kEase, now);
+    s.content_opacity.retarget(content, anim(kTween, cx.app()), kEase, now);
+    s.height.retarget(height, behind_changed ? anim(kTween, cx.app()) : gui::Duration::zero(), kEase, now);
     acc += h;
   }
 
@@ -302,16 +302,16 @@ gui::AnyElement NoticeStack::render(gui::Window& w, gui::Context<NoticeStack>& c
       bool right = *card.swiped == Swipe::Right;
       float tx = card.swipe_offset.x + (right ? kWidth : 0);
       float ty = card.swipe_offset.y + (right ? 0 : h);
-      s.drag_x.retarget(tx, anim(200ms), kEaseOut, now);
-      s.drag_y.retarget(ty, anim(200ms), kEaseOut, now);
-      s.opacity.retarget(0, anim(200ms), kEaseOut, now);
+      s.drag_x.retarget(tx, anim(200ms, cx.app()), kEaseOut, now);
+      s.drag_y.retarget(ty, anim(200ms, cx.app()), kEaseOut, now);
+      s.opacity.retarget(0, anim(200ms, cx.app()), kEaseOut, now);
     } else if (s.leaving) {
-      s.y.retarget(s.leaving->from_y + s.leaving->to_percent / 100 * h, anim(s.leaving->slide), kEase, now);
-      s.scale.retarget(s.leaving->scale, anim(s.leaving->slide), kEase, now);
-      s.opacity.retarget(0, anim(s.leaving->fade), kEase, now);
+      s.y.retarget(s.leaving->from_y + s.leaving->to_percent / 100 * h, anim(s.leaving->slide, cx.app()), kEase, now);
+      s.scale.retarget(s.leaving->scale, anim(s.leaving->slide, cx.app()), kEase, now);
+      s.opacity.retarget(0, anim(s.leaving->fade, cx.app()), kEase, now);
     } else {
       bool following = card.pressed() && card.drag_offset.axis != DragAxis::Undecided;
-      gui::Duration d = following ? gui::Duration::zero() : anim(kTween);
+      gui::Duration d = following ? gui::Duration::zero() : anim(kTween, cx.app());
       s.drag_x.retarget(following ? card.drag_offset.x : 0, d, kEase, now);
       s.drag_y.retarget(following ? card.drag_offset.y : 0, d, kEase, now);
     }

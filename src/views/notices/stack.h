@@ -35,7 +35,7 @@ struct NoticeHooks {
   OpenAgent open;
   // How many cards show at once; the notification preferences' "cardsOnScreen" when not given.
   std::function<std::size_t(gui::App&)> cards_on_screen;
-  // Every tween jumps (the desktop's animations are off).
+  // Every tween jumps, as it does while the desktop asks for no motion (the app's reduced motion).
   bool animations_disabled = false;
 };
 
@@ -101,7 +101,10 @@ class NoticeStack {
   bool ticking = false;
 
  private:
-  gui::Duration anim(gui::Duration d) const { return hooks_.animations_disabled ? gui::Duration::zero() : d; }
+  // `d`, or zero while the tweens jump.
+  gui::Duration anim(gui::Duration d, const gui::App& cx) const {
+    return hooks_.animations_disabled || cx.reduced_motion() ? gui::Duration::zero() : d;
+  }
   std::size_t limit(gui::App& cx) const;
   void start_ticker(gui::Context<NoticeStack>& cx);
 

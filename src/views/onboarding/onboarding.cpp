@@ -99,7 +99,7 @@ void Onboarding::back(gui::Context<Onboarding>& cx) {
 }
 
 void Onboarding::choose_use(api::AppMode mode, gui::Context<Onboarding>& cx) {
-  state::app_mode::set(mode, [] {});
+  state::app_mode::set(mode, [] {}, cx.app());
   continue_stage(cx);
 }
 

@@ -157,7 +157,8 @@ void Palette::set_all_workspaces(bool all, gui::Context<Palette>& cx) {
 void Palette::choose(std::size_t row, gui::Context<Palette>& cx) {
   if (row >= rows_.size()) return;
   const PaletteEntry& e = entries_[rows_[row].index];
-  record_use(e.item.id, now_);
+  note_use(e.item.id, now_);
+  cx.background_spawn([] { write_usage(); }).detach();
   cx.emit(PaletteEvent{PaletteEvent::Kind::Chosen, e.target});
 }
 

@@ -385,7 +385,7 @@ void PullRequestPage::toggle_folder(const std::string& path, Ctx& cx) {
 void PullRequestPage::set_layout(DiffLayout next, Ctx& cx) {
   if (next == layout) return;
   layout = next;
-  save_layout(prefs_path(), layout);
+  save_layout_soon(prefs_path(), layout, cx.app());
   cx.notify();
 }
 

@@ -362,13 +362,13 @@ void AppSettingsPage::set_agent_default(const std::string& key, gui::Context<App
 }
 
 void AppSettingsPage::set_interface_mode(api::AppMode mode, gui::Context<AppSettingsPage>& cx) {
-  state::app_mode::set(mode, [] {});
+  state::app_mode::set(mode, [] {}, cx.app());
   cx.notify();
 }
 
 void AppSettingsPage::set_ask_agent(bool ask, gui::Context<AppSettingsPage>& cx) {
   ask_agent = ask;
-  state::agent_ask::save(ask, state::agent_ask::file_path());
+  state::agent_ask::save_soon(ask, state::agent_ask::file_path(), cx.app());
   cx.notify();
 }
 
