@@ -6,7 +6,7 @@
 #include "gui/app.h"
 #include "json/json.h"
 #include "json/record.h"
-#include "base/file_replace.h"
+#include "base/object_writes.h"
 #include "base/state_files.h"
 #include "theme/gallery.h"
 
@@ -164,17 +164,59 @@ void apply(const ThemeSetting& s, bool desktop_dark, gui::App& app) {
 
 void init(gui::App& app, const std::filesystem::path& path) { apply(load(path), desktop_is_dark(app), app); }
 
-bool write_theme_file(const ThemeSetting& s, const std::filesystem::path& path) {
-  std::string text = serialise(s);
+namespace {
+
+// This process's share of the theme file: another process of the program may set the accent while
+// this one sets the mode, and neither erases the other's choice. Writes are in the order issued.
+struct ThemeWrites {
+  std::mutex mutex;
+  std::filesystem::path path;
+  std::optional<state::ObjectWrites> writes;
+  std::uint64_t issued = 0, written = 0;
+};
+ThemeWrites& theme_writes() {
+  static ThemeWrites w;
+  return w;
+}
+
+json::Value object_of(const ThemeSetting& s) {
+  auto v = json::parse(serialise(s));
+  return v ? std::move(*v) : json::Value();
+}
+
+// `before`: the setting this process had when it last read or wrote the file (none: every member
+// is this process's).
+bool write_share(const std::optional<ThemeSetting>& before, const ThemeSetting& s, const std::filesystem::path& path) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path tmp = path;
-  tmp.replace_extension("tmp");
-  return file_replace::write_then_rename(path, tmp, text);
+  ThemeWrites& w = theme_writes();
+  if (!w.writes || w.path != path) {
+    w.writes.emplace(before ? object_of(*before) : json::Value());
+    w.path = path;
+  }
+  return static_cast<bool>(w.writes->write(path, object_of(s)));
+}
+
+}  // namespace
+
+bool write_theme_file(const ThemeSetting& s, const std::filesystem::path& path) {
+  std::optional<StoredSetting> stored = stored_setting();
+  std::lock_guard lock(theme_writes().mutex);
+  return write_share(stored ? std::optional<ThemeSetting>(stored->setting) : std::nullopt, s, path);
 }
 
 void save_prefs(const ThemeSetting& s, gui::App& app, const std::filesystem::path& path) {
-  (void)write_theme_file(s, path);
+  std::optional<StoredSetting> stored = stored_setting();
+  std::optional<ThemeSetting> before = stored ? std::optional<ThemeSetting>(stored->setting) : std::nullopt;
+  const std::uint64_t generation = ++theme_writes().issued;
+  // Off the frame: the newest setting issued is the one the file ends with.
+  app.background_spawn([before = std::move(before), s, path, generation] {
+       ThemeWrites& w = theme_writes();
+       std::lock_guard lock(w.mutex);
+       if (generation <= w.written) return;
+       w.written = generation;
+       (void)write_share(before, s, path);
+     }).detach();
   apply(s, desktop_is_dark(app), app);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -126,6 +128,7 @@ TEST(Switching, SaveApplyAndAppearance) {
   ThemeSetting dark;
   dark.mode.kind = ThemeMode::Kind::Dark;
   save_prefs(dark, app, file);  // creates the folders
+  app.run_until_parked();
   EXPECT_EQ(load(file), dark);
   EXPECT_FALSE(fs::exists(dir.path() / "state" / "corvex" / "x.theme.tmp"));
   on_appearance_changed(false, app);  // a fixed theme ignores the desktop
@@ -136,6 +139,7 @@ TEST(Switching, SaveApplyAndAppearance) {
   custom.accent = AccentSource::System;
   custom = started_custom(custom, ThemeBase::Light);  // as the editor's start over saves and applies it
   save_prefs(custom, app, file);
+  app.run_until_parked();
   EXPECT_EQ(custom.custom.colors.at("app"), "#efeff0");
   EXPECT_EQ(custom.custom.colors.at("accent"), "#db2777");
   EXPECT_EQ(custom.custom.colors.size(), 14u);
@@ -179,14 +183,46 @@ TEST(Switching, FailedRenameKeepsTheOldFile) {
     rlimit tiny = old_limit;
     tiny.rlim_cur = 1;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    save_prefs(dark, app, file);
+    EXPECT_FALSE(write_theme_file(dark, file));
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_signal);
   }
   EXPECT_EQ(load(file), light);
-  EXPECT_TRUE(palette().is_dark);  // applied all the same
   for (const auto& entry : fs::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();  // removed
-  EXPECT_TRUE(write_theme_file(dark, file));
+  // The page's save applies at once and writes off the frame.
+  save_prefs(dark, app, file);
+  EXPECT_TRUE(palette().is_dark);
+  app.run_until_parked();
   EXPECT_EQ(load(file), dark);
+}
+
+// Two processes of the program share the file: the accent one sets and the mode the other sets
+// are both kept.
+TEST(Switching, AnotherProcesssChoiceSurvivesThisOnesWrite) {
+  gui::TestApp app;
+  TempDir dir;
+  fs::create_directories(dir.path());
+  fs::path file = dir.path() / "two.theme.json";
+  ThemeSetting start;
+  start.mode.kind = ThemeMode::Kind::Dark;
+  start.accent = AccentSource::Corvex;
+  apply(start, true, app);  // what this process read
+  ASSERT_TRUE(write_theme_file(start, file));
+  pid_t child = ::fork();
+  if (child == 0) {
+    ThemeSetting other = start;
+    other.accent = AccentSource::System;
+    ::_exit(write_theme_file(other, file) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ThemeSetting mine = start;
+  mine.mode.kind = ThemeMode::Kind::Light;
+  save_prefs(mine, app, file);
+  app.run_until_parked();
+  ThemeSetting both = mine;
+  both.accent = AccentSource::System;
+  EXPECT_EQ(load(file), both);
 }
