@@ -32,16 +32,16 @@ struct TooltipView {
     auto frame = [&t](gui::AnyElement body, float opacity) {
       return gui::AnyElement(gui::div()
                                  .id("kit-tooltip")
-                                 .px_(px(8))
-                                 .py(px(4))
-                                 .rounded(px(4))
+                                 .px_(t.px(8))
+                                 .py(t.px(4))
+                                 .rounded(t.px(4))
                                  .bg(t.popover)
                                  .border_1()
                                  .border_color(t.overlay_border())
                                  .text_color(t.popover_foreground)
-                                 .text_size(px(12))
+                                 .text_size(t.px(12))
                                  .font_family(t.font_family)
-                                 .shadow({gui::BoxShadow{t.shadow, {px(0), px(2)}, px(6), px(0)}})
+                                 .shadow({gui::BoxShadow{t.shadow, {px(0), t.px(2)}, t.px(6), px(0)}})
                                  .opacity(opacity)
                                  .child(std::move(body)));
     };
@@ -56,24 +56,25 @@ struct TooltipView {
 };
 
 // A ring with a gap, turning: the loading mark.
-gui::AnyElement spinner_frame(gui::Pixels size, gui::Hsla color, float t) {
-    return gui::AnyElement(gui::canvas({}, [size, color, t](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+// `stroke` is the ring's line width.
+gui::AnyElement spinner_frame(gui::Pixels size, gui::Pixels stroke, gui::Hsla color, float t) {
+    return gui::AnyElement(gui::canvas({}, [size, stroke, color, t](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
                              std::vector<gui::Point<gui::Pixels>> arc;
-                             float r = size.value / 2 - 1.5f;
+                             float r = size.value / 2 - stroke.value;
                              auto c = b.center();
                              for (int i = 0; i <= 24; ++i) {
                                float a = 6.2831853f * (t + float(i) / 32.0f);
                                arc.push_back({c.x + px(r * std::cos(a)), c.y + px(r * std::sin(a))});
                              }
-                             w.paint_path({arc}, color, false, px(1.5f));
+                             w.paint_path({arc}, color, false, stroke);
                            }).size(size));
 }
 
-gui::AnyElement spinner(gui::App& cx, gui::SharedString id, gui::Pixels size, gui::Hsla color) {
+gui::AnyElement spinner(gui::App& cx, gui::SharedString id, gui::Pixels size, gui::Pixels stroke, gui::Hsla color) {
   // A still frame shows the mark at its starting angle and requests no further frames.
-  if (still_frames(cx)) return spinner_frame(size, color, 0.0f);
+  if (still_frames(cx)) return spinner_frame(size, stroke, color, 0.0f);
   return gui::with_animation(id, gui::Animation(std::chrono::milliseconds(900)).repeating(),
-                             [size, color](float t) { return spinner_frame(size, color, t); });
+                             [size, stroke, color](float t) { return spinner_frame(size, stroke, color, t); });
 }
 
 }  // namespace
@@ -81,8 +82,8 @@ gui::AnyElement spinner(gui::App& cx, gui::SharedString id, gui::Pixels size, gu
 static void focus_ring(gui::Div& d, const Theme& t) {
   gui::Hsla halo = t.ring;
   halo.a *= 0.35f;
-  d.focusable().focus([ring = t.ring, halo](gui::StyleRefinement& s) {
-    s.border_color(ring).shadow({gui::BoxShadow{halo, {px(0), px(0)}, px(0), px(2)}});
+  d.focusable().focus([ring = t.ring, halo, spread = t.px(2)](gui::StyleRefinement& s) {
+    s.border_color(ring).shadow({gui::BoxShadow{halo, {px(0), px(0)}, px(0), spread}});
   });
 }
 
@@ -90,9 +91,9 @@ void focus_ring(gui::Div& d, gui::App& cx) { focus_ring(d, theme(cx)); }
 
 gui::AnyElement Button::build(gui::App& cx) const {
   const Theme& t = theme(cx);
-  gui::Pixels h = size_ == ButtonSize::Small ? px(24) : size_ == ButtonSize::Large ? px(40) : px(32);
-  gui::Pixels pad = size_ == ButtonSize::Small ? px(8) : size_ == ButtonSize::Large ? px(16) : px(12);
-  gui::Pixels text = size_ == ButtonSize::Small ? px(12) : size_ == ButtonSize::Large ? px(15) : px(14);
+  gui::Pixels h = size_ == ButtonSize::Small ? t.px(24) : size_ == ButtonSize::Large ? t.px(40) : t.px(32);
+  gui::Pixels pad = size_ == ButtonSize::Small ? t.px(8) : size_ == ButtonSize::Large ? t.px(16) : t.px(12);
+  gui::Pixels text = size_ == ButtonSize::Small ? t.px(12) : size_ == ButtonSize::Large ? t.px(15) : t.px(14);
   gui::Hsla bg = gui::transparent(), fg = t.foreground, hover = t.accent, border = gui::transparent();
   switch (variant_) {
     case ButtonVariant::Primary: bg = t.primary; fg = t.primary_foreground; hover = t.primary_hover_color(); break;
@@ -103,8 +104,8 @@ gui::AnyElement Button::build(gui::App& cx) const {
   }
   bool inert = disabled_ || loading_;
   auto d = gui::div();
-  d.id(id_).flex().flex_none().items_center().justify_center().gap(px(6)).h(h).px_(label_.empty() ? px(0) : pad)
-      .rounded(t.radius).bg(bg).text_color(fg).text_size(text).font_family(t.font_family)
+  d.id(id_).flex().flex_none().items_center().justify_center().gap(t.px(6)).h(h).px_(label_.empty() ? px(0) : pad)
+      .rounded(t.corner()).bg(bg).text_color(fg).text_size(text).font_family(t.font_family)
       .font_weight(gui::FontWeight::Medium).whitespace_nowrap().border_1().border_color(border);
   if (label_.empty()) d.w(h);
   if (inert) {
@@ -117,18 +118,18 @@ gui::AnyElement Button::build(gui::App& cx) const {
     }
   }
   if (tooltip_) d.tooltip(kit::tooltip(*tooltip_));
-  if (loading_) d.child(spinner(cx, gui::SharedString(id_.str() + ".loading"), px(14), fg));
+  if (loading_) d.child(spinner(cx, gui::SharedString(id_.str() + ".loading"), t.px(14), t.px(1.5f), fg));
   else if (icon_)
-    if (auto path = icon_path(cx, *icon_)) d.child(gui::svg(*path).size(px(16)).text_color(fg));
+    if (auto path = icon_path(cx, *icon_)) d.child(gui::svg(*path).size(t.px(16)).text_color(fg));
   if (!label_.empty()) d.child(label_);
   return d;
 }
 
 gui::AnyElement switch_toggle(gui::App& cx, gui::SharedString id, bool on, ToggleFn f, bool disabled) {
   const Theme& t = theme(cx);
-  auto knob = gui::div().size(px(16)).rounded(px(8)).bg(gui::white());
+  auto knob = gui::div().size(t.px(16)).rounded(t.px(8)).bg(gui::white());
   auto d = gui::div();
-  d.id(id).flex().flex_none().items_center().w(px(36)).h(px(20)).p(px(2)).rounded(px(10))
+  d.id(id).flex().flex_none().items_center().w(t.px(36)).h(t.px(20)).p(t.px(2)).rounded(t.px(10))
       .bg(on ? t.primary : t.control_border()).border_1().border_color(gui::transparent())
       .child(gui::div().flex_grow(on ? 1.0f : 0.0f)).child(std::move(knob));
   if (disabled) {
@@ -143,20 +144,21 @@ gui::AnyElement switch_toggle(gui::App& cx, gui::SharedString id, bool on, Toggl
 gui::AnyElement checkbox(gui::App& cx, gui::SharedString id, bool checked, gui::SharedString label, ToggleFn f, bool disabled) {
   const Theme& t = theme(cx);
   auto box = gui::div();
-  box.size(px(16)).flex_none().rounded(px(4)).border_1().border_color(checked ? t.primary : t.control_border())
+  box.size(t.px(16)).flex_none().rounded(t.px(4)).border_1().border_color(checked ? t.primary : t.control_border())
       .bg(checked ? t.primary : gui::transparent()).flex().items_center().justify_center();
   if (checked)
-    box.child(gui::canvas({}, [c = t.primary_foreground](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+    box.child(gui::canvas({}, [c = t.primary_foreground, k = t.scale](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
                 auto o = b.origin;
-                w.paint_path({{{o.x + px(3), o.y + px(7)}, {o.x + px(6), o.y + px(10)}, {o.x + px(11), o.y + px(4)}}}, c, false, px(1.5f));
-              }).size(px(14)));
+                auto at = [k](float v) { return px(v * k); };
+                w.paint_path({{{o.x + at(3), o.y + at(7)}, {o.x + at(6), o.y + at(10)}, {o.x + at(11), o.y + at(4)}}}, c, false, at(1.5f));
+              }).size(t.px(14)));
   auto d = gui::div();
-  d.id(id).flex().items_center().gap(px(8)).text_color(t.foreground).text_size(t.font_size).font_family(t.font_family)
+  d.id(id).flex().items_center().gap(t.px(8)).text_color(t.foreground).text_size(t.font_size).font_family(t.font_family)
       .child(std::move(box));
   if (!label.empty()) d.child(label);
   if (disabled) d.opacity(0.5f);
   else {
-    d.cursor_pointer().rounded(px(4)).on_click([checked, f](const gui::ClickEvent&, gui::Window& w, gui::App& app) { if (f) f(!checked, w, app); });
+    d.cursor_pointer().rounded(t.px(4)).on_click([checked, f](const gui::ClickEvent&, gui::Window& w, gui::App& app) { if (f) f(!checked, w, app); });
     focus_ring(d, t);
   }
   return d;
@@ -183,11 +185,11 @@ gui::AnyElement slider(gui::App& cx, gui::SharedString id, float value, SliderOp
   float frac = o.max != o.min ? std::clamp((value - o.min) / (o.max - o.min), 0.0f, 1.0f) : 0.0f;
   std::string key = id.str();
   auto d = gui::div();
-  d.id(id).relative_().w_full().h(px(20)).flex().items_center()
+  d.id(id).relative_().w_full().h(t.px(20)).flex().items_center()
       // The unfilled track in the border colour: a slider sits on cards and panels, whose fill
       // `muted` may be.
-      .child(gui::div().w_full().h(px(4)).rounded(px(2)).bg(t.border).child(gui::div().h_full().w(gui::relative(frac)).rounded(px(2)).bg(t.primary)))
-      .child(gui::div().absolute().top(px(2)).left(gui::relative(frac)).ml(px(-8)).size(px(16)).rounded(px(8)).bg(gui::white())
+      .child(gui::div().w_full().h(t.px(4)).rounded(t.px(2)).bg(t.border).child(gui::div().h_full().w(gui::relative(frac)).rounded(t.px(2)).bg(t.primary)))
+      .child(gui::div().absolute().top(t.px(2)).left(gui::relative(frac)).ml(t.px(-8)).size(t.px(16)).rounded(t.px(8)).bg(gui::white())
                  .border_1().border_color(t.primary));
   if (o.disabled) return d.opacity(0.5f);
   auto report = [key, o, f](gui::Pixels x, gui::Window& w, gui::App& app) {

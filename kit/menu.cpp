@@ -13,7 +13,13 @@
 
 namespace kit {
 
+using gui::Pixels;
 using gui::px;
+
+namespace {
+// A menu's widths unless its options say otherwise, at scale 1.
+constexpr float kMinWidth = 160, kMaxWidth = 360;
+}  // namespace
 
 // ---------------------------------------------------------------- items
 
@@ -163,10 +169,10 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
   std::string menu_id = "popup-menu-" + std::to_string(cx.entity_id());
   auto d = gui::div();
   d.id(gui::SharedString(menu_id)).key_context("PopupMenu").track_focus(focus_).occlude()
-      .flex().flex_col().min_w(options_.min_width).max_w(options_.max_width).py(px(4))
-      .bg(t.popover).text_color(t.popover_foreground).text_size(px(13)).font_family(t.font_family)
-      .border_1().border_color(t.overlay_border()).rounded(t.radius)
-      .shadow({gui::BoxShadow{t.shadow, {px(0), px(4)}, px(16), px(0)}});
+      .flex().flex_col().min_w(options_.min_width.value_or(t.px(kMinWidth))).max_w(options_.max_width.value_or(t.px(kMaxWidth))).py(t.px(4))
+      .bg(t.popover).text_color(t.popover_foreground).text_size(t.px(13)).font_family(t.font_family)
+      .border_1().border_color(t.overlay_border()).rounded(t.corner())
+      .shadow({gui::BoxShadow{t.shadow, {px(0), t.px(4)}, t.px(16), px(0)}});
   d.on_action<menu::SelectNext>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) { m.select_next(1, c); }));
   d.on_action<menu::SelectPrevious>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) { m.select_next(-1, c); }));
   d.on_action<menu::SelectFirst>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) {
@@ -215,21 +221,21 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
     const MenuItem& item = items_[i];
     switch (item.kind) {
       case MenuItem::Kind::Separator:
-        d.child(gui::div().h(px(1)).my(px(4)).bg(t.overlay_border()));
+        d.child(gui::div().h(px(1)).my(t.px(4)).bg(t.overlay_border()));
         continue;
       case MenuItem::Kind::Heading:
-        d.child(gui::div().px_(px(12)).pt(px(6)).pb(px(2)).text_size(px(11)).font_weight(gui::FontWeight::Semibold)
+        d.child(gui::div().px_(t.px(12)).pt(t.px(6)).pb(t.px(2)).text_size(t.px(11)).font_weight(gui::FontWeight::Semibold)
                     .text_color(t.muted_foreground).child(item.label));
         continue;
       case MenuItem::Kind::Label:
-        d.child(gui::div().px_(px(12)).py(px(4)).text_color(t.muted_foreground).child(item.label));
+        d.child(gui::div().px_(t.px(12)).py(t.px(4)).text_color(t.muted_foreground).child(item.label));
         continue;
       default: break;
     }
     bool sel = selected_ == i;
     auto row = gui::div();
-    row.id(gui::SharedString("menu-item-" + item.id.str())).flex().flex_none().items_center().gap(px(8))
-        .mx(px(4)).px_(px(8)).min_h(px(28)).rounded(px(4)).whitespace_nowrap();
+    row.id(gui::SharedString("menu-item-" + item.id.str())).flex().flex_none().items_center().gap(t.px(8))
+        .mx(t.px(4)).px_(t.px(8)).min_h(t.px(28)).rounded(t.px(4)).whitespace_nowrap();
     if (sel) row.bg(t.accent).text_color(t.accent_foreground);
     bool custom = item.kind == MenuItem::Kind::Custom && item.render;
     if (item.disabled) {
@@ -253,20 +259,20 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
       row.child(item.render(sel, w, cx.app()));
     } else {
       if (check_column) {
-        auto slot = gui::div().size(px(14)).flex_none();
-        if (item.kind == MenuItem::Kind::Checkable && item.checked) slot.child(gui::svg("kit/icons/check.svg").size(px(14)));
+        auto slot = gui::div().size(t.px(14)).flex_none();
+        if (item.kind == MenuItem::Kind::Checkable && item.checked) slot.child(gui::svg("kit/icons/check.svg").size(t.px(14)));
         row.child(std::move(slot));
       }
       if (icon_column) {
-        auto slot = gui::div().size(px(16)).flex_none();
+        auto slot = gui::div().size(t.px(16)).flex_none();
         if (item.icon)
-          if (auto path = icon_path(cx.app(), *item.icon)) slot.child(gui::svg(*path).size(px(16)));
+          if (auto path = icon_path(cx.app(), *item.icon)) slot.child(gui::svg(*path).size(t.px(16)));
         row.child(std::move(slot));
       }
       row.child(gui::div().id(gui::SharedString("menu-item-" + item.id.str() + ".label")).flex_1().min_w_0().truncate().child(item.label));
       for (const auto& tag : item.tags)
-        row.child(gui::div().flex_none().px_(px(6)).rounded(px(4)).bg(t.muted).text_size(px(11)).text_color(t.muted_foreground).child(tag));
-      if (!item.secondary.empty()) row.child(gui::div().flex_none().text_size(px(12)).text_color(t.muted_foreground).child(item.secondary));
+        row.child(gui::div().flex_none().px_(t.px(6)).rounded(t.px(4)).bg(t.muted).text_size(t.px(11)).text_color(t.muted_foreground).child(tag));
+      if (!item.secondary.empty()) row.child(gui::div().flex_none().text_size(t.px(12)).text_color(t.muted_foreground).child(item.secondary));
       if (item.kind == MenuItem::Kind::Submenu) row.child(gui::div().flex_none().text_color(t.muted_foreground).child("\xE2\x80\xBA"));
     }
     if (submenu_ && submenu_->ix == i) {
@@ -410,7 +416,7 @@ gui::AnyElement dropdown_host(gui::App& cx, gui::SharedString id, gui::Div trigg
       .on_click([id, key, make](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
         if (pressed_open(app).erase(key.str())) return;
         auto b = w.bounds_of(id.view());
-        open_menu(key, make(b, w, app), b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), px(4)} : w.mouse_position(), w, app);
+        open_menu(key, make(b, w, app), b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), theme(app).px(4)} : w.mouse_position(), w, app);
       });
   // A trigger is reached by Tab like any button, and Enter or Space opens its menu.
   focus_ring(d, cx);
@@ -423,7 +429,11 @@ gui::AnyElement dropdown_menu(gui::App& cx, gui::SharedString id, gui::Div trigg
                               std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build, MenuOptions options) {
   return dropdown_host(cx, std::move(id), std::move(trigger), [build, options](std::optional<gui::Bounds<gui::Pixels>> b, gui::Window& w, gui::App& app) {
     MenuOptions o = options;
-    if (b) o.min_width = gui::min(gui::max(o.min_width, b->size.width), o.max_width);
+    if (b) {
+      const Theme& t = theme(app);
+      Pixels max = o.max_width.value_or(t.px(kMaxWidth));
+      o.min_width = gui::min(gui::max(o.min_width.value_or(t.px(kMinWidth)), b->size.width), max);
+    }
     return PopupMenu::make(app, build(w, app), o);
   });
 }
@@ -442,11 +452,11 @@ gui::AnyElement dropdown(gui::App& cx, gui::SharedString id, std::vector<Dropdow
     if (selected && o.value == *selected) label = o.label;
   bool chosen = label != placeholder || (selected && !placeholder.empty() && label == placeholder);
   auto face = gui::div();
-  face.flex().items_center().justify_between().gap(px(8)).w_full().h(px(32)).px_(px(10)).rounded(t.radius)
+  face.flex().items_center().justify_between().gap(t.px(8)).w_full().h(t.px(32)).px_(t.px(10)).rounded(t.corner())
       .border_1().border_color(t.control_border()).bg(t.background).text_size(t.font_size).font_family(t.font_family)
       .text_color(chosen ? t.foreground : t.placeholder).cursor_pointer()
       .child(gui::div().flex_1().min_w_0().truncate().child(label))
-      .child(gui::svg("kit/icons/chevron-down.svg").size(px(16)).flex_none().text_color(t.muted_foreground));
+      .child(gui::svg("kit/icons/chevron-down.svg").size(t.px(16)).flex_none().text_color(t.muted_foreground));
   auto build = [options, selected, on_select](gui::Window&, gui::App&) {
     std::vector<MenuItem> items;
     for (const auto& o : options) {

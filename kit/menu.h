@@ -57,8 +57,9 @@ struct MenuItem {
   bool selectable() const;
 };
 
+// Unset widths are the kit's 160 and 360 px at the theme's scale.
 struct MenuOptions {
-  gui::Pixels min_width = gui::px(160), max_width = gui::px(360);
+  std::optional<gui::Pixels> min_width = std::nullopt, max_width = std::nullopt;
 };
 
 // The menu is gone: an item ran, Escape, or a click outside.

@@ -23,7 +23,6 @@ struct TriggerState {
   PopoverTriggerOptions options;
   // What it opens beside: the trigger's bounds, or the pointer when the trigger was not laid out.
   gui::Bounds<gui::Pixels> around;
-  gui::Pixels gap;
   gui::WindowId window{};
   std::optional<gui::FocusHandle> focus;
   std::optional<gui::FocusId> restore;
@@ -80,9 +79,9 @@ gui::AnyElement card(gui::App& cx, const std::string& id, TriggerState& st, gui:
   d.id(gui::SharedString("popover-" + id)).key_context("Popover").occlude();
   if (st.focus) d.track_focus(*st.focus);
   if (st.options.framed)
-    d.p(px(12)).rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
+    d.p(t.px(12)).rounded(t.corner()).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
         .text_size(t.font_size).font_family(t.font_family)
-        .shadow({gui::BoxShadow{t.shadow, {px(0), px(4)}, px(16), px(0)}});
+        .shadow({gui::BoxShadow{t.shadow, {px(0), t.px(4)}, t.px(16), px(0)}});
   d.on_action<dialog::Cancel>([sid](const dialog::Cancel&, gui::Window&, gui::App& app) { close_popover(sid, app); })
       .on_mouse_down_out([sid](const gui::MouseDownEvent& e, gui::Window& win, gui::App& app) {
         // A press on the trigger is its own toggle, not an outside click.
@@ -108,7 +107,6 @@ void open_popover(gui::SharedString id, PopoverContent content, gui::Window& w, 
   auto st = state(cx, id.str());
   auto b = w.bounds_of(id.view());
   st->around = b ? *b : gui::Bounds<gui::Pixels>{w.mouse_position(), {}};
-  st->gap = options.gap;
   st->content = std::move(content);
   st->options = options;
   st->window = w.id();
@@ -196,7 +194,7 @@ gui::AnyElement popover_trigger(gui::App& cx, gui::SharedString id, gui::AnyElem
     // Drawn, an open hover card keeps the window's tooltip place.
     if (w && st->options.open_on_hover) gui::tooltip_slot::shows(cx, w->id(), slot_owner(key), st->around);
     if (w)
-      d.child(gui::deferred(gui::anchored().around(st->around, st->gap).child(card(cx, key, *st, *w))).priority(8));
+      d.child(gui::deferred(gui::anchored().around(st->around, st->options.gap.value_or(theme(cx).px(4))).child(card(cx, key, *st, *w))).priority(8));
   }
   return d;
 }

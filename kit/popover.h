@@ -10,6 +10,7 @@
 //   kit::hover_card(cx, "pr-42", pill, [](gui::Window& w, gui::App& cx) { return card(w, cx); })
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "gui/window.h"
 
@@ -23,7 +24,8 @@ struct PopoverTriggerOptions {
   std::chrono::milliseconds hover_delay{500};
   // How long the pointer may take from the element to the card before it closes.
   std::chrono::milliseconds close_delay{150};
-  gui::Pixels gap = gui::px(4);
+  // Between the trigger and the card; unset: the kit's 4 px at the theme's scale.
+  std::optional<gui::Pixels> gap = std::nullopt;
   // Draws the content inside the theme's popover frame; off for content that draws its own.
   bool framed = true;
 };

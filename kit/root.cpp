@@ -198,11 +198,11 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     DialogContent content = dg.build(w, cx.app());
     auto box = gui::div();
     box.id(gui::SharedString("dialog-" + std::to_string(dg.id))).key_context("Dialog").track_focus(dg.focus).occlude()
-        .relative_().flex().flex_col().w(content.width.value_or(dg.options.width)).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
-        .border_1().border_color(t.overlay_border()).shadow({gui::BoxShadow{t.shadow, {px(0), px(8)}, px(32), px(0)}});
-    if (dg.options.placement == DialogPlacement::Center) box.rounded(px(10)).max_h(gui::relative(0.9f));
+        .relative_().flex().flex_col().w(content.width.value_or(dg.options.width.value_or(t.px(480)))).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
+        .border_1().border_color(t.overlay_border()).shadow({gui::BoxShadow{t.shadow, {px(0), t.px(8)}, t.px(32), px(0)}});
+    if (dg.options.placement == DialogPlacement::Center) box.rounded(t.px(10)).max_h(gui::relative(0.9f));
     else if (dg.options.placement == DialogPlacement::SheetRight) box.h_full();
-    else box.w_full().max_h(gui::relative(0.8f)).rounded_t(px(10));
+    else box.w_full().max_h(gui::relative(0.8f)).rounded_t(t.px(10));
     if (top) {
       // Tab walks every tab stop inside the dialog (fields and buttons alike, in the order they
       // are drawn) and never leaves it; the caller's list serves before the first frame.
@@ -230,17 +230,17 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     }
     if (content.title) {
       auto title = gui::div();
-      title.id("dialog-title").flex_none().px_(px(20)).pt(px(16)).pb(px(8)).text_size(px(16))
+      title.id("dialog-title").flex_none().px_(t.px(20)).pt(t.px(16)).pb(t.px(8)).text_size(t.px(16))
           .font_weight(gui::FontWeight::Semibold).child(std::move(content.title));
-      if (dg.options.close_button) title.pr(px(44));  // clear of the close button
+      if (dg.options.close_button) title.pr(t.px(44));  // clear of the close button
       box.child(std::move(title));
     }
-    if (content.body) box.child(gui::div().id("dialog-body").flex_1().min_h(px(0)).px_(px(20)).py(px(8)).child(std::move(content.body)));
+    if (content.body) box.child(gui::div().id("dialog-body").flex_1().min_h(px(0)).px_(t.px(20)).py(t.px(8)).child(std::move(content.body)));
     if (content.footer)
-      box.child(gui::div().id("dialog-footer").flex_none().flex().justify_end().gap(px(8)).px_(px(20)).pt(px(8)).pb(px(16))
+      box.child(gui::div().id("dialog-footer").flex_none().flex().justify_end().gap(t.px(8)).px_(t.px(20)).pt(t.px(8)).pb(t.px(16))
                     .child(std::move(content.footer)));
     if (dg.options.close_button)
-      box.child(gui::div().absolute().top(px(10)).right(px(10)).child(
+      box.child(gui::div().absolute().top(t.px(10)).right(t.px(10)).child(
           Button("dialog-close").icon("kit/icons/close.svg").size(ButtonSize::Small).tooltip("Close")
               .on_click([self](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                 self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_dialog(w, c); });
@@ -280,8 +280,8 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
   if (popover_) {
     auto pop = gui::div();
     pop.id(gui::SharedString("popover-" + popover_->id.str())).key_context("Popover").track_focus(popover_->focus).occlude()
-        .p(px(12)).rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
-        .shadow({gui::BoxShadow{t.shadow, {px(0), px(4)}, px(16), px(0)}})
+        .p(t.px(12)).rounded(t.corner()).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
+        .shadow({gui::BoxShadow{t.shadow, {px(0), t.px(4)}, t.px(16), px(0)}})
         .on_action<dialog::Cancel>([self](const dialog::Cancel&, gui::Window& w, gui::App& app) {
           self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_popover(w, c); });
         })
@@ -294,13 +294,13 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
 
   if (!toasts_.empty()) {
     auto list = gui::div();
-    list.id("notifications").absolute().right(px(16)).bottom(px(16)).flex().flex_col().gap(px(8)).w(px(320));
+    list.id("notifications").absolute().right(t.px(16)).bottom(t.px(16)).flex().flex_col().gap(t.px(8)).w(t.px(320));
     for (const Toast& toast : toasts_) {
       std::string tid = "notification-" + std::to_string(toast.id);
       auto card = [&t, tid, text = toast.text](float opacity) {
-        return gui::AnyElement(gui::div().id(gui::SharedString(tid)).occlude().px_(px(14)).py(px(10)).opacity(opacity)
-                                   .rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
-                                   .shadow({gui::BoxShadow{t.shadow, {px(0), px(4)}, px(12), px(0)}})
+        return gui::AnyElement(gui::div().id(gui::SharedString(tid)).occlude().px_(t.px(14)).py(t.px(10)).opacity(opacity)
+                                   .rounded(t.corner()).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
+                                   .shadow({gui::BoxShadow{t.shadow, {px(0), t.px(4)}, t.px(12), px(0)}})
                                    .child(text));
       };
       // The last moments of a toast fade it out.

@@ -40,7 +40,8 @@ using DialogBuilder = std::function<DialogContent(gui::Window&, gui::App&)>;
 enum class DialogPlacement : uint8_t { Center, SheetRight, SheetBottom };
 
 struct DialogOptions {
-  gui::Pixels width = gui::px(480);
+  // Unset: the kit's 480 px at the theme's scale.
+  std::optional<gui::Pixels> width = std::nullopt;
   DialogPlacement placement = DialogPlacement::Center;
   bool close_on_overlay_click = false;
   // The kit's own close button ("dialog-close") at the top right corner.

@@ -80,10 +80,10 @@ namespace {
 Pixels viewport_of(const ScrollModel& m, Pixels track) { return m.viewport_is_track ? track : m.viewport(); }
 }  // namespace
 
-std::optional<Thumb> thumb_for(const ScrollModel& m, Pixels track) {
+std::optional<Thumb> thumb_for(const ScrollModel& m, Pixels track, Pixels min_length) {
   Pixels view = viewport_of(m, track), content = m.content();
   if (content <= view + px(0.5f) || track <= px(0) || content <= px(0)) return std::nullopt;
-  Pixels len = gui::max(px(20), track * (view / content));
+  Pixels len = gui::max(min_length, track * (view / content));
   len = gui::min(len, track);
   Pixels range = content - view;
   float frac = std::clamp(m.offset() / range, 0.0f, 1.0f);
@@ -100,13 +100,33 @@ std::unordered_map<std::string, DragState>& drags() {
   return d;
 }
 
-gui::AnyElement bar(gui::SharedString id, ScrollModel m, bool vertical) {
+// An element built when it is laid out, from the app's theme: its callers have no app to hand.
+class Themed : public gui::Element {
+ public:
+  explicit Themed(std::function<gui::AnyElement(const Theme&)> build) : build_(std::move(build)) {}
+  gui::LayoutId request_layout(gui::Window& w, gui::App& cx) override {
+    child_ = build_(theme(cx));
+    return child_.request_layout(w, cx);
+  }
+  void prepaint(gui::Bounds<Pixels>, gui::Window& w, gui::App& cx) override { child_.prepaint(w, cx); }
+  void paint(gui::Bounds<Pixels>, gui::Window& w, gui::App& cx) override { child_.paint(w, cx); }
+  bool inherit_text_paint(const gui::TextPaint& inherited, gui::Window& w) override {
+    return !child_ || child_.get()->inherit_text_paint(inherited, w);
+  }
+
+ private:
+  std::function<gui::AnyElement(const Theme&)> build_;
+  gui::AnyElement child_;
+};
+
+gui::AnyElement bar(gui::SharedString id, ScrollModel m, bool vertical, const Theme& t) {
+  Pixels min_thumb = t.px(20), inset = t.px(2), rad = t.px(3);
   auto along = [vertical](gui::Point<Pixels> p) { return vertical ? p.y : p.x; };
   auto start_of = [vertical](const gui::Bounds<Pixels>& b) { return vertical ? b.top() : b.left(); };
   auto len_of = [vertical](const gui::Bounds<Pixels>& b) { return vertical ? b.size.height : b.size.width; };
   std::string key = id.str();
-  auto move_to = [m, key, along, start_of, len_of](gui::Point<Pixels> p, gui::Bounds<Pixels> b, Pixels grab) {
-    auto th = thumb_for(m, len_of(b));
+  auto move_to = [m, key, along, start_of, len_of, min_thumb](gui::Point<Pixels> p, gui::Bounds<Pixels> b, Pixels grab) {
+    auto th = thumb_for(m, len_of(b), min_thumb);
     if (!th) return;
     Pixels free = len_of(b) - th->length;
     if (free <= px(0)) return;
@@ -115,12 +135,12 @@ gui::AnyElement bar(gui::SharedString id, ScrollModel m, bool vertical) {
   };
   auto d = gui::div();
   d.id(id).absolute().flex_none();
-  if (vertical) d.top(px(0)).bottom(px(0)).right(px(0)).w(px(10));
-  else d.left(px(0)).right(px(0)).bottom(px(0)).h(px(10));
-  d.on_mouse_down(gui::MouseButton::Left, [m, key, move_to, along, start_of, len_of](const gui::MouseDownEvent& e, gui::Window& w, gui::App&) {
+  if (vertical) d.top(px(0)).bottom(px(0)).right(px(0)).w(t.px(10));
+  else d.left(px(0)).right(px(0)).bottom(px(0)).h(t.px(10));
+  d.on_mouse_down(gui::MouseButton::Left, [m, key, move_to, along, start_of, len_of, min_thumb](const gui::MouseDownEvent& e, gui::Window& w, gui::App&) {
      auto b = w.bounds_of(key);
      if (!b) return;
-     auto th = thumb_for(m, len_of(*b));
+     auto th = thumb_for(m, len_of(*b), min_thumb);
      if (!th) return;
      Pixels at = along(e.position) - start_of(*b);
      // On the thumb: drag from where it was taken; on the track: centre the thumb there.
@@ -130,7 +150,7 @@ gui::AnyElement bar(gui::SharedString id, ScrollModel m, bool vertical) {
      w.refresh();
      w.stop_propagation();
    });
-  d.child(gui::canvas({}, [m, vertical, len_of, key, move_to](gui::Bounds<Pixels> b, gui::Window& w, gui::App& app) {
+  d.child(gui::canvas({}, [m, vertical, len_of, key, move_to, min_thumb, inset, rad](gui::Bounds<Pixels> b, gui::Window& w, gui::App& app) {
             // While the thumb is held the pointer may leave the bar: follow it over the window.
             if (drags().count(key))
               w.on_mouse_event([key, move_to](const gui::PlatformInput& input, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
@@ -150,11 +170,10 @@ gui::AnyElement bar(gui::SharedString id, ScrollModel m, bool vertical) {
                 if (auto bounds = w.bounds_of(key)) move_to(e->position, *bounds, *it->second.grab);
                 w.refresh();
               });
-            auto th = thumb_for(m, len_of(b));
+            auto th = thumb_for(m, len_of(b), min_thumb);
             if (!th) return;
-            gui::Bounds<Pixels> r = vertical ? gui::Bounds<Pixels>{{b.left() + px(2), b.top() + th->start}, {b.size.width - px(4), th->length}}
-                                             : gui::Bounds<Pixels>{{b.left() + th->start, b.top() + px(2)}, {th->length, b.size.height - px(4)}};
-            Pixels rad = px(3);
+            gui::Bounds<Pixels> r = vertical ? gui::Bounds<Pixels>{{b.left() + inset, b.top() + th->start}, {b.size.width - inset * 2, th->length}}
+                                             : gui::Bounds<Pixels>{{b.left() + th->start, b.top() + inset}, {th->length, b.size.height - inset * 2}};
             w.paint_quad(r, {rad, rad, rad, rad}, gui::Fill(theme(app).scrollbar_thumb), {}, gui::transparent());
           }).size_full());
   return d;
@@ -162,8 +181,12 @@ gui::AnyElement bar(gui::SharedString id, ScrollModel m, bool vertical) {
 
 }  // namespace
 
-gui::AnyElement vertical_scrollbar(gui::SharedString id, ScrollModel model) { return bar(std::move(id), std::move(model), true); }
-gui::AnyElement horizontal_scrollbar(gui::SharedString id, ScrollModel model) { return bar(std::move(id), std::move(model), false); }
+gui::AnyElement vertical_scrollbar(gui::SharedString id, ScrollModel model) {
+  return Themed([id = std::move(id), model = std::move(model)](const Theme& t) { return bar(id, model, true, t); });
+}
+gui::AnyElement horizontal_scrollbar(gui::SharedString id, ScrollModel model) {
+  return Themed([id = std::move(id), model = std::move(model)](const Theme& t) { return bar(id, model, false, t); });
+}
 
 gui::AnyElement scrollable(gui::SharedString id, gui::AnyElement content, gui::ScrollHandle handle) {
   std::string bar_id = id.str() + ".scrollbar";

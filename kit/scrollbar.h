@@ -18,11 +18,12 @@ ScrollModel scroll_model(gui::ScrollHandle h, bool vertical = true);
 ScrollModel scroll_model(gui::UniformListScrollHandle h, std::size_t item_count);
 ScrollModel scroll_model(gui::ListState s);
 
-// The thumb within a track of `track` pixels: its start and length; none when all fits.
+// The thumb within a track of `track` pixels, never shorter than `min_length` (the track
+// allowing): its start and length; none when all fits.
 struct Thumb {
   gui::Pixels start, length;
 };
-std::optional<Thumb> thumb_for(const ScrollModel& m, gui::Pixels track);
+std::optional<Thumb> thumb_for(const ScrollModel& m, gui::Pixels track, gui::Pixels min_length = gui::px(20));
 
 gui::AnyElement vertical_scrollbar(gui::SharedString id, ScrollModel model);
 gui::AnyElement horizontal_scrollbar(gui::SharedString id, ScrollModel model);

@@ -19,13 +19,14 @@ constexpr std::string_view kBullet = "\xE2\x80\xA2";  // U+2022
 struct SizeMetrics {
   Pixels height, font_size, pad_x;
 };
-SizeMetrics metrics_for(InputSize s) {
+// A size preset's metrics at the theme's scale.
+SizeMetrics metrics_for(InputSize s, const Theme& t) {
   switch (s) {
-    case InputSize::Small: return {px(28), px(12), px(8)};
-    case InputSize::Large: return {px(40), px(16), px(12)};
+    case InputSize::Small: return {t.px(28), t.px(12), t.px(8)};
+    case InputSize::Large: return {t.px(40), t.px(16), t.px(12)};
     case InputSize::Medium: break;
   }
-  return {px(32), px(14), px(10)};
+  return {t.px(32), t.px(14), t.px(10)};
 }
 
 constexpr std::size_t kTabWidth = 4;
@@ -51,6 +52,7 @@ struct TextEditor::Shared {
   Pixels font_size = px(14), line_height = px(18);
   Bounds<Pixels> text_bounds;  // the text area, window coordinates
   Pixels wrap_width;           // 0: no wrapping
+  Pixels caret_room = px(2);   // kept free at the right edge for the caret
   std::size_t shown_rows = 1;  // text areas: rows the last render made room for
   std::size_t wanted_rows = 1;
 
@@ -202,7 +204,7 @@ struct TextEditor::Shared {
     auto s = shape(p.line);
     std::size_t r = row_in_line(*s, to_display(*s, p.column));
     if (!options.multiline) {
-      Pixels x = x_for(*s, p.column), width = text_bounds.size.width - px(2);
+      Pixels x = x_for(*s, p.column), width = text_bounds.size.width - caret_room;
       if (x - scroll_x > width) scroll_x = x - width;
       if (x < scroll_x) scroll_x = x;
       Pixels full = s->layout ? s->layout->width : px(0);
@@ -221,7 +223,7 @@ struct TextEditor::Shared {
       if (l < p.line || dist + row_top + line_height > view_height()) place_bottom(p.line, r);
     }
     if (!wrapping()) {
-      Pixels x = x_for(*s, p.column), width = text_bounds.size.width - px(2);
+      Pixels x = x_for(*s, p.column), width = text_bounds.size.width - caret_room;
       if (x - scroll_x > width) scroll_x = x - width;
       if (x < scroll_x) scroll_x = x;
     }
@@ -576,10 +578,11 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
   const EditorOptions& o = s.options;
   auto self = cx.weak_entity();
   if (!handler_) handler_ = std::make_shared<Handler>(self, cx.app(), shared_);
-  SizeMetrics m = metrics_for(o.size);
+  // Read from the theme on every render, so that a new scale reaches a field made before it.
+  SizeMetrics m = metrics_for(o.size, th);
   Pixels font_size = o.font_size.value_or(o.code ? th.mono_font_size : m.font_size);
   Pixels line_height = o.line_height.value_or((font_size * (o.code ? 1.5f : 1.4f)).round());
-  Pixels pad_y = o.multiline ? px(6) : px(0);
+  Pixels pad_y = o.multiline ? th.px(6) : px(0);
   if (o.code) pad_y = px(0);
 
   bool focused = !o.disabled && focus_.is_focused(w);
@@ -594,7 +597,7 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
       .text_color(th.foreground)
       .cursor_text();
   if (!o.code && !o.frameless) {
-    d.rounded(th.radius).border_1().border_color(focused ? th.ring : th.control_border()).bg(th.background);
+    d.rounded(th.corner()).border_1().border_color(focused ? th.ring : th.control_border()).bg(th.background);
     d.px_(m.pad_x);
   }
   if (!o.multiline) {
@@ -717,8 +720,12 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
   auto gutter_width = std::make_shared<Pixels>();
 
   gui::FontWeight weight = o.font_weight;
-  auto prepaint = [sh, font_size, line_height, family, weight, show_numbers, gutter_width](Bounds<Pixels> b, gui::Window& w, gui::App& app) {
+  Pixels gutter_pad = th.px(24);
+  s.caret_room = th.px(2);
+  auto prepaint = [sh, font_size, line_height, family, weight, show_numbers, gutter_width, gutter_pad](Bounds<Pixels> b, gui::Window& w, gui::App& app) {
     Shared& s = *sh;
+    // New metrics (the theme's scale changed) keep the caret in view, as new caller sizes do.
+    if (s.text && (s.font_size != font_size || s.line_height != line_height)) s.autoscroll = true;
     s.text = &app.text_system();
     s.font = s.text->resolve_font(gui::Font{family, weight});
     s.font_size = font_size;
@@ -729,11 +736,11 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
       gui::SharedString zeros(std::string(std::max<std::size_t>(digits, 2), '0'));
       gui::FontRun run{zeros.size(), s.font};
       auto probe = s.text->shape_line(zeros, font_size, std::span<const gui::FontRun>(&run, 1));
-      gutter = probe->width + px(24);
+      gutter = probe->width + gutter_pad;
     }
     *gutter_width = gutter;
     s.text_bounds = {{b.origin.x + gutter, b.origin.y}, {gui::max(px(0), b.size.width - gutter), b.size.height}};
-    Pixels new_wrap = s.options.multiline && s.options.soft_wrap ? s.text_bounds.size.width - px(2) : px(0);
+    Pixels new_wrap = s.options.multiline && s.options.soft_wrap ? s.text_bounds.size.width - s.caret_room : px(0);
     if (new_wrap != s.wrap_width) {
       s.wrap_width = new_wrap;
       s.autoscroll = true;
@@ -778,8 +785,9 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
     }
   };
 
+  Pixels number_gap = th.px(12), caret_width = th.px(1.5f), caret_inset = th.px(1), underline_gap = th.px(2);
   auto paint = [sh, fg, sel_color, caret, placeholder, number_color, number_active, handler, focus_id, focused,
-                gutter_width, font_size, line_height](Bounds<Pixels> b, gui::Window& w, gui::App& app) {
+                gutter_width, font_size, line_height, number_gap, caret_width, caret_inset, underline_gap](Bounds<Pixels> b, gui::Window& w, gui::App& app) {
     Shared& s = *sh;
     const Rope& rope = s.state.rope();
     if (focused) w.register_input_handler(focus_id, handler);
@@ -811,7 +819,7 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
         gui::SharedString digits(std::to_string(r.line + 1));
         gui::FontRun run{digits.size(), s.font};
         auto num = app.text_system().shape_line(digits, font_size, std::span<const gui::FontRun>(&run, 1));
-        Pixels x = s.text_bounds.origin.x - px(12) - num->width;
+        Pixels x = s.text_bounds.origin.x - number_gap - num->width;
         w.paint_line({x, r.y + (line_height - num->ascent - num->descent) / 2}, *num, r.line == caret_line ? number_active : number_color);
       }
       if (!r.shape->layout) continue;
@@ -860,13 +868,13 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
         std::size_t a = std::max(r.from, Shared::to_display(*r.shape, std::max(mk->start, r.line_start) - r.line_start));
         std::size_t z = std::min(r.to, Shared::to_display(*r.shape, std::min(mk->end, line_end) - r.line_start));
         if (z > a)
-          w.paint_underline({ox + x_of(a), text_y + lay.ascent + px(2)}, x_of(z) - x_of(a), gui::UnderlineStyle{px(1), fg, false}, fg);
+          w.paint_underline({ox + x_of(a), text_y + lay.ascent + underline_gap}, x_of(z) - x_of(a), gui::UnderlineStyle{px(1), fg, false}, fg);
       }
     }
     // The caret.
     if (focused) {
       if (auto cb = s.bounds_of_offset(sel.head)) {
-        w.paint_quad({{cb->origin.x, cb->origin.y + px(1)}, {px(1.5f), line_height - px(2)}}, {}, gui::Fill(caret), {}, gui::transparent());
+        w.paint_quad({{cb->origin.x, cb->origin.y + caret_inset}, {caret_width, line_height - caret_inset * 2}}, {}, gui::Fill(caret), {}, gui::transparent());
         w.platform_window().update_ime_position(*cb);
       }
     }

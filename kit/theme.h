@@ -19,7 +19,13 @@ struct Theme {
   // The interface text size, which the kit root also makes its window's rem size.
   gui::Pixels font_size = gui::px(14);
   gui::Pixels mono_font_size = gui::px(13);
+  // The corner radius at scale 1.
   gui::Pixels radius = gui::px(6);
+  // The interface scale: every size the kit draws at (heights, paddings, its own text sizes, icons,
+  // corners) is its size at 1 times this. `font_size` and `mono_font_size` above are taken as set,
+  // already at the program's scale. Sizes a caller passes (an editor's height, a dialog's width)
+  // are the caller's and stay as given.
+  float scale = 1.0f;
 
   gui::Hsla background, foreground, muted, muted_foreground, border, input, ring;
   gui::Hsla primary, primary_foreground, danger, danger_foreground;
@@ -29,6 +35,10 @@ struct Theme {
   gui::Hsla shadow = gui::rgba(0x00000059);
   // Unset, these follow `border`, `primary` and `danger`.
   std::optional<gui::Hsla> popover_border, primary_hover, danger_hover;
+
+  // A kit size, given at scale 1, at this theme's scale.
+  gui::Pixels px(float v) const { return gui::px(v * scale); }
+  gui::Pixels corner() const { return radius * scale; }
 
   gui::Hsla overlay_border() const { return popover_border.value_or(border); }
   // The outline of a control (a field, a checkbox, a switch off, an outlined button): `input`,

@@ -307,6 +307,7 @@ kit::Theme kit_component_theme(const KitTheme& k) {
   t.mono_font_family = gui::SharedString(k.mono_font);
   t.font_size = gui::px(k.ui_font_size);
   t.mono_font_size = gui::px(k.mono_font_size);
+  t.scale = static_cast<float>(g_zoom) / 100.0f;
   t.background = k.background;
   t.popover = k.popover;
   t.muted = k.card;
