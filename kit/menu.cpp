@@ -1,4 +1,5 @@
 #include "kit/menu.h"
+#include "kit/root.h"
 
 #include "kit/icons.h"
 
@@ -346,6 +347,9 @@ void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui
         if (own.contains_focused(*win) || !win->focused()) {
           if (restore) win->focus_id(*restore);
           else win->blur();
+        } else {
+          // A dialog the item opened would give the focus back to this menu, which is gone.
+          hand_on_focus(*win, app, own.id(), restore);
         }
         win->refresh();
       }

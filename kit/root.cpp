@@ -110,6 +110,16 @@ bool Root::close_dialog(DialogId id, gui::Window& w, gui::Context<Root>& cx) {
   return true;
 }
 
+void Root::hand_on_focus(gui::FocusId from, std::optional<gui::FocusId> to) {
+  for (Dialog& d : dialogs_)
+    if (d.restore == from) d.restore = to;
+  if (popover_ && popover_->restore == from) popover_->restore = to;
+}
+
+void hand_on_focus(gui::Window& w, gui::App& cx, gui::FocusId from, std::optional<gui::FocusId> to) {
+  if (auto root = root_of(w)) root->update(cx, [&](Root& r, gui::Context<Root>&) { r.hand_on_focus(from, to); });
+}
+
 void Root::close_dialog(gui::Window& w, gui::Context<Root>& cx) {
   if (dialogs_.empty()) return;
   auto restore = dialogs_.back().restore;

@@ -65,6 +65,8 @@ class Root {
   }
   // Closes the top dialog (the user's Escape, a dialog's own Cancel).
   void close_dialog(gui::Window& w, gui::Context<Root>& cx);
+  // What would give the focus back to `from` (a surface that is going) gives it to `to` instead.
+  void hand_on_focus(gui::FocusId from, std::optional<gui::FocusId> to);
   // Closes dialog `id` wherever it is in the stack; false, and nothing changes, when it is no
   // longer open.
   bool close_dialog(DialogId id, gui::Window& w, gui::Context<Root>& cx);
@@ -127,6 +129,8 @@ bool close_dialog(gui::Window& w, gui::App& cx);
 // Closes dialog `id`; false when it is no longer open (or the window has no root).
 bool close_dialog(gui::Window& w, gui::App& cx, DialogId id);
 bool dialog_open(gui::Window& w, gui::App& cx, DialogId id);
+// A menu that opened a dialog and went: the dialog gives the focus back where the menu would have.
+void hand_on_focus(gui::Window& w, gui::App& cx, gui::FocusId from, std::optional<gui::FocusId> to);
 bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString text,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
 bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString key, gui::SharedString text,

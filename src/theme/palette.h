@@ -118,7 +118,7 @@ struct KitTheme {
 KitTheme kit_theme(const ThemePalette& p, std::uint32_t zoom_percent);
 // The component kit's own theme carrying those tokens (the kit's defaults for its mode elsewhere).
 kit::Theme kit_component_theme(const KitTheme& k);
-// The interface zoom (50..150 %) that the kit's font sizes follow; the shell sets it when the
+// The interface zoom (50..150 %) that the kit's font sizes and its scale follow; the shell sets it when the
 // zoom changes and then calls sync_kit.
 void set_zoom_percent(std::uint32_t zoom);
 std::uint32_t zoom_percent();

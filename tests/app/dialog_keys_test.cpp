@@ -5,6 +5,8 @@
 #include "kit/theme.h"
 #include "views/app/actions.h"
 #include "views/issues/page.h"
+#include "state/keymap.h"
+#include "state/shell_prefs.h"
 
 namespace {
 
@@ -106,5 +108,28 @@ TEST_F(DialogKeys, TabReachesTheNewIssueDialogsButtons) {
   EXPECT_TRUE(kit::open_menu_of("dropdown-menu:new-issue-status", t_.app()));
 }
 
-}  // namespace
+// A dialog chosen from a menu gives the focus back where the menu had it, not to the menu that is
+// gone: the window's commands still arrive after it closes.
+TEST_F(RootTest, ADialogOpenedFromAMenuLeavesTheWindowsCommandsWorking) {
+  open(session_with_page(R"({"kind": "home"})"));
+  for (int i = 0; i < 200 && !window_->bounds_of("conversation.c-login"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+    window_->draw();
+  }
+  ASSERT_TRUE(window_->bounds_of("conversation.c-login"));
+  window_->simulate_click("conversation.c-login", gui::MouseButton::Right);
+  settle();
+  click("menu-row-Rename tab\u2026");
+  ASSERT_TRUE(window_->bounds_of("prompt-cancel"));
+  click("prompt-cancel");
+  ASSERT_FALSE(window_->bounds_of("prompt-cancel"));
+  window_->dispatch_action(corvex::RunCommand("view.zoom-in"));
+  settle();
+  EXPECT_EQ(state::zoom::current(), 110u);
+  window_->dispatch_action(corvex::RunCommand("view.zoom-reset"));
+  settle();
+  EXPECT_EQ(state::zoom::current(), 100u);
+}
 
+}  // namespace
