@@ -496,7 +496,8 @@ gui::AnyElement AppSettingsPage::render(gui::Window& window_ref, gui::Context<Ap
     // The hosts page scrolls on its own, under the heading.
     content.pb(gui::px(0));
     frame.child(std::move(content));
-    frame.child(gui::div().flex_1().min_h(gui::px(0)).flex().flex_col().child(embedded(section_, cx)));
+    // In the heading's column, as every section's content is.
+    frame.child(gui::div().flex_1().min_h(gui::px(0)).w_full().max_w(ui::zpx(640)).mx_auto().flex().flex_col().child(embedded(section_, cx)));
     return frame;
   }
   if (section_ == AppSettingsSection::Import || section_ == AppSettingsSection::Shortcuts ||
