@@ -178,6 +178,26 @@ TEST_F(ViewTest, TheLaunchHintKeepsItsLabelsWholeAndCutsALongValue) {
             bounds("launch-hint").origin.x.value + bounds("launch-hint").size.width.value);
 }
 
+TEST_F(ViewTest, AtAnyZoomTheFooterDropsChipsRatherThanCutOffTheAccount) {
+  Bench::route("GET", "/api/conversations/c-checkout/context",
+               R"("body":{"conversationId":"c-checkout","tool":"claude","seat":"claude:work","account":{"email":"dev@example.com"},
+                  "model":{"name":"Opus"},"effort":"high","costUsd":1.84,"context":{"usedPercent":42},
+                  "limits":{"fiveHour":{"usedPercent":22},"weekly":{"usedPercent":9}}})",
+               100);
+  open_split();  // the chat pane is 768 px wide
+  for (int zoom : {100, 150, 200}) {
+    theme::set_zoom_percent(zoom);
+    b.act([](Workbench&, gui::Window&, gui::Context<Workbench>& cx) { cx.notify(); });
+    win().draw();
+    const auto footer = bounds("pane-footer-p-web-review"), seat = bounds("pane-footer-seat-p-web-review");
+    EXPECT_LE((seat.origin.x + seat.size.width).value, (footer.origin.x + footer.size.width).value) << zoom << " %";
+  }
+  theme::set_zoom_percent(100);
+  b.act([](Workbench&, gui::Window&, gui::Context<Workbench>& cx) { cx.notify(); });
+  win().draw();
+  EXPECT_TRUE(shown("usage-weekly-p-web-review")) << "at 100 % every chip fits";
+}
+
 TEST_F(ViewTest, ANearlyFullContextOffersCompactWhileTheAgentIsIdle) {
   Bench::route("GET", "/api/conversations/c-login/context",
                R"("body":{"conversationId":"c-login","tool":"claude","seat":"claude:work","context":{"usedPercent":91},"limits":{}})", 100);

@@ -248,6 +248,9 @@ const api::ConversationSummary* listed(const Workbench& me, const std::string& i
 std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummary& pane, float width,
                                             gui::Context<Workbench>& cx) {
   if (!pane.conversation_id) return std::nullopt;
+  // The fitting rules count in sizes at 100 %, the grid in window pixels: compare like with like,
+  // or a zoomed footer keeps chips it has no room for and cuts off the account at its end.
+  if (width > 0) width = width * 100.0f / static_cast<float>(std::max<std::uint32_t>(theme::zoom_percent(), 1));
   const auto& pal = theme::palette();
   const std::string conversation = *pane.conversation_id;
   auto self = cx.weak_entity();
