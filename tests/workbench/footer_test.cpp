@@ -245,6 +245,25 @@ TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-login/seat {\"seat\":\"claude:home\",\"when\":\"now\"}"});
 }
 
+TEST_F(ViewTest, ASeatListThatComesAfterTheUserMovedOnOpensNoMenu) {
+  std::vector<api::SeatAccount> seats(2);
+  seats[0].tool = seats[1].tool = "claude";
+  seats[0].seat = "claude:work";
+  seats[1].seat = "claude:home";
+  const gui::Point<gui::Pixels> at{gui::px(900), gui::px(760)};
+  // The account element was clicked; before the slow list comes the user shows another tab, or
+  // the canvas. A menu then would switch an agent no longer on screen, beside another one's footer.
+  for (const char* away : {"tab.t-web-1", "view-canvas", ""}) {
+    b.open_web("t-web-2");
+    win().draw();
+    if (*away) win().simulate_click(away);
+    win().draw();
+    b.act([&](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.build_seat_menu("c-login", "p-web-agent", at, seats, w, cx); });
+    win().draw();
+    EXPECT_EQ(b.model().popup_open(), !*away) << (*away ? away : "still on screen: the menu opens");
+  }
+}
+
 api::ConversationSummary listed_as(const std::string& id, api::AgentActivity activity) {
   api::ConversationSummary c;
   c.id = id;
