@@ -265,4 +265,20 @@ TEST_F(HomeInRoot, TabWalksTheComposersControlsAndTheRowsEachRinged) {
   EXPECT_TRUE(window_->bounds_of("home-picker"));
 }
 
+// "Recent conversations" and the open pull requests share the row below "Working" in two equal
+// columns, each section as wide as its column: together they span the sections above them.
+TEST_F(HomeInRoot, TheRecentAndPullRequestSectionsFillTheirColumns) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  settle();
+  window_->draw();
+  auto working = window_->bounds_of("home-section-Working");
+  auto recent = window_->bounds_of("home-section-Recent conversations");
+  auto pulls = window_->bounds_of("home-section-Open pull requests");
+  ASSERT_TRUE(working && recent && pulls);
+  EXPECT_NEAR(recent->size.width.value, pulls->size.width.value, 1.0f);
+  EXPECT_NEAR(recent->origin.x.value, working->origin.x.value, 1.0f);
+  EXPECT_NEAR(pulls->origin.x.value + pulls->size.width.value, working->origin.x.value + working->size.width.value, 1.0f);
+}
+
 }  // namespace

@@ -654,17 +654,19 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
                           is_studio ? std::nullopt : std::optional<ViewAll>(view_all_target(self, 0))));
   }
   if (!lists.recent.empty() || !lists.pulls.empty()) {
+    // Two equal columns, each section filling its own (a section in a row would take only its
+    // content's width).
     auto pair = gui::div().flex().gap(rems(2));
     if (!lists.recent.empty()) {
       std::vector<gui::AnyElement> rows;
       for (const auto* c : lists.recent) rows.push_back(conversation_row(cx.app(), *this, *c, self, true, now));
-      pair.child(gui::div().flex_1().min_w(px(0)).child(section(cx.app(), "Recent conversations", false, 0, std::move(rows),
+      pair.child(gui::div().flex_1().min_w(px(0)).flex().flex_col().child(section(cx.app(), "Recent conversations", false, 0, std::move(rows),
                                                                  is_studio ? std::nullopt : std::optional<ViewAll>(view_all_target(self, 1)))));
     }
     if (!lists.pulls.empty()) {
       std::vector<gui::AnyElement> rows;
       for (std::size_t i = 0; i < lists.pulls.size() && i < kRecentLimit; ++i) rows.push_back(pull_request_row(cx.app(), *this, lists.pulls[i], now));
-      pair.child(gui::div().flex_1().min_w(px(0)).child(section(cx.app(), "Open " + std::string(wording.plural), true, lists.pulls.size(),
+      pair.child(gui::div().flex_1().min_w(px(0)).flex().flex_col().child(section(cx.app(), "Open " + std::string(wording.plural), true, lists.pulls.size(),
                                                                  std::move(rows), view_all_target(self, 2))));
     }
     content.child(std::move(pair));
