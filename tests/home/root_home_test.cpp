@@ -205,7 +205,8 @@ TEST_F(HomeInRoot, AWaitingAgentsRowOpensItsSpaceAtItsTab) {
 
 // A keyboard user on Home: from the composer, Tab goes on to the space chip, the attach button,
 // "Start in the background" and the rows and links below, each ringed while it has the focus;
-// Enter on the chip opens the picker and Shift+Tab from the chip returns to the composer.
+// Shift+Tab from the chip returns to the composer; Enter on the chip opens the picker and Tab in
+// it closes it again.
 TEST_F(HomeInRoot, TabWalksTheComposersControlsAndTheRowsEachRinged) {
   kit::init_dialogs(t_.app());
   views::install_bindings(t_.app());
@@ -263,6 +264,12 @@ TEST_F(HomeInRoot, TabWalksTheComposersControlsAndTheRowsEachRinged) {
   window_->draw();
   EXPECT_TRUE(home_page().picker_open);
   EXPECT_TRUE(window_->bounds_of("home-picker"));
+  // Tab in the picker's query closes it, as Escape does, and the composer has the keys again.
+  window_->simulate_keystrokes("tab");
+  settle();
+  window_->draw();
+  EXPECT_FALSE(home_page().picker_open);
+  EXPECT_TRUE(home_page().composer.read(t_.app()).focus_handle().is_focused(window_->window()));
 }
 
 // "Recent conversations" and the open pull requests share the row below "Working" in two equal

@@ -537,9 +537,13 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
                  .on_mouse_down_out([self](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
                    self.update(app, [](HomePage& me, gui::Context<HomePage>& c) { me.close_picker(c); });
                  })
-                 // Escape closes the picker before the page or the window sees it.
+                 // Escape closes the picker before the page or the window sees it; so does Tab,
+                 // which would otherwise take the focus away and leave the picker open.
                  .capture_key_down([self](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
-                   if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
+                   const auto& k = e.keystroke;
+                   const bool escape = k.key == "escape" && !k.modifiers.any();
+                   const bool tab = k.key == "tab" && !k.modifiers.control && !k.modifiers.alt && !k.modifiers.platform;
+                   if (!escape && !tab) return;
                    w.stop_propagation();
                    self.update(app, [&w](HomePage& me, gui::Context<HomePage>& c) {
                      me.close_picker(c);
