@@ -70,7 +70,8 @@ TEST_F(SettingsNavTest, GroupsListTheirPagesAndHighlightTheOpenOne) {
   EXPECT_FALSE(shown("settings-group-workspace"));
 }
 
-// A right press on a navigation row offers its page in a new app tab, as the other page rows do.
+// A middle press on a navigation row opens its page in a new app tab and a right press offers it,
+// as the other page rows do.
 TEST_F(SettingsNavTest, NavigationRowsOfferTheirPageInANewTab) {
   start();
   open_settings();
@@ -80,6 +81,15 @@ TEST_F(SettingsNavTest, NavigationRowsOfferTheirPageInANewTab) {
   };
   for (const auto& [row, target] : rows) {
     SCOPED_TRACE(row);
+    events.clear();
+    draw();
+    window->simulate_mouse_down(window->center_of(row), gui::MouseButton::Middle);
+    window->simulate_mouse_up(window->center_of(row), gui::MouseButton::Middle);
+    t.run_until_parked();
+    ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);
+    EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, target);
+    EXPECT_TRUE(events_of<OpenTarget>().empty());
+
     events.clear();
     draw();
     window->simulate_click(row, gui::MouseButton::Right);

@@ -78,8 +78,12 @@ gui::AnyElement render_settings_groups(Sidebar& s, gui::App& cx) {
         if (target == s.open_target) select_row(row);
         row.child(ui::icon(page->icon, c.fg_subtle, 14 * ui::zoom())).child(text_label(gui::SharedString(page->label)))
             .on_click(on_sidebar(s.self, [t = target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, t, c2); }));
+        // A middle press opens the page in a new app tab and a right press offers "Open in new
+        // tab", as the other page rows do.
+        row.on_mouse_down(gui::MouseButton::Middle, [weak = s.self, t = target](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
+          weak.update(app, [&](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(OpenTargetAgain{t})); });
+        });
         row.w_full();
-        // A right press offers "Open in new tab", as the other page rows do.
         g.child(with_row_menu(cx, id, gui::AnyElement(std::move(row)), s.self, OpenRequest(target)));
       }
     }
