@@ -285,6 +285,11 @@ TEST(BlockEditor, SlashMenuRowsShowTheirWholeLabels) {
       EXPECT_GT(b->size.width, popup->size.width - px(20)) << row;
       EXPECT_NE(squeeze(scene_text(*ed.w, row)).find(squeeze(items[i].label())), std::string::npos)
           << typed << " " << row << ": " << scene_text(*ed.w, row);
+      // A label over its description: both lines whole (4 + 18 + 16 + 4), also in a list that
+      // scrolls, where the rows must not give up height to fit it.
+      if (items[i].tag == slash::MenuItem::Tag::Command && !items[i].command.description.empty()) {
+        EXPECT_GE(b->size.height, px(42)) << typed << " " << row;
+      }
     }
   }
 }

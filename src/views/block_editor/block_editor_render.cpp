@@ -350,7 +350,7 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
     const slash::MenuItem& item = items[i];
     std::string group = item.tag == slash::MenuItem::Tag::Command ? item.command.group : std::string();
     if (!group.empty() && menu_->query.empty() && (i == 0 || group != previous_group))
-      list.child(gui::div().text_size(zp(12)).text_color(p.fg_faint).pt(zp(i == 0 ? 4 : 10)).pr(zp(14))
+      list.child(gui::div().flex_none().text_size(zp(12)).text_color(p.fg_faint).pt(zp(i == 0 ? 4 : 10)).pr(zp(14))
                      .pb(gui::rems(0.25f)).pl(zp(14)).child(group));
     previous_group = group;
     bool lit = i == hi;
@@ -358,9 +358,11 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
                         .child(gui::div().text_size(zp(13)).line_height(zp(18)).truncate().child(item.label()));
     if (auto desc = description_of(item); !desc.empty())
       text_col.child(gui::div().text_size(zp(12)).line_height(zp(16)).text_color(p.fg_faint).truncate().child(desc));
+    // Not shrinking: in the scrolling list a row squeezed to its minimum height would cut its
+    // label's and description's lines.
     auto r = gui::div();
-    r.id(gui::SharedString("slash-row-" + std::to_string(i))).flex_row().items_center().gap(zp(10)).py(zp(4)).px_(zp(8))
-        .mx(zp(6)).min_h(zp(34)).rounded(zp(8)).cursor_pointer().text_color(lit ? p.fg : p.fg_muted)
+    r.id(gui::SharedString("slash-row-" + std::to_string(i))).flex_none().flex_row().items_center().gap(zp(10)).py(zp(4))
+        .px_(zp(8)).mx(zp(6)).min_h(zp(34)).rounded(zp(8)).cursor_pointer().text_color(lit ? p.fg : p.fg_muted)
         .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); })
         .on_click(on_editor(self, [item](BlockEditor& me, Ctx& c) { me.choose_item(item, c); }))
         .child(gui::div().w(zp(24)).h(zp(24)).flex_none().flex().items_center().justify_center().rounded(zp(6))
