@@ -382,6 +382,31 @@ TEST(BlockEditor, MovingTheCaretOffScreenScrollsItsRowInAndKeepsTyping) {
   EXPECT_GE(row->origin.y, px(20));
 }
 
+// A document that fits keeps its first rows in view as Enter adds rows at its end (the space
+// under the last row is there to click in, not to scroll to).
+TEST(BlockEditor, EnterInADocumentThatFitsScrollsNothing) {
+  // Rows that fit in the 700 px column, with the tail under them reaching past its bottom.
+  std::string doc = "# Title\n";
+  for (int i = 0; i < 7; ++i) doc += "\nrow " + std::to_string(i) + "\n";
+  Editor ed(doc);
+  auto first = ed.w->bounds_of(ed.block_id(0));
+  ASSERT_TRUE(first);
+  ed.focus(7);
+  ed.keys("end");
+  for (int i = 0; i < 3; ++i) {
+    ed.keys("enter");
+    ed.type("more");
+  }
+  ASSERT_EQ(ed.e().doc().size(), 11u);
+  EXPECT_EQ(ed.w->bounds_of(ed.block_id(0)), first);
+  auto last = ed.w->bounds_of(ed.block_id(10));
+  ASSERT_TRUE(last);
+  EXPECT_LE(last->bottom(), px(20 + 700));
+  // Backspace joining rows too.
+  ed.keys("home backspace");
+  EXPECT_EQ(ed.w->bounds_of(ed.block_id(0)), first);
+}
+
 TEST(BlockEditor, LeavingAnEditedTableTidiesItAndAnUntouchedOneStaysByteForByte) {
   Editor ed("|a|b|\n|-|-|\n|1|2|\n");
   std::string table = "table-" + std::to_string(ed.e().field(0).id());

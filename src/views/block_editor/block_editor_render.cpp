@@ -1,6 +1,7 @@
 // Drawing the block editor: one element per row framed by its kind, the menu at the caret and
 // the clickable tail under the last row.
 #include <algorithm>
+#include <utility>
 
 #include "kit/controls.h"
 #include "state/block_editor/blocks.h"
@@ -406,6 +407,16 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
     list_->scroll_to(top);
   }
   sync_caches(cx);
+  if (pending_reveal_)
+    w.after_frame([self](gui::Window&, gui::App& app) {
+      self.update(app, [](BlockEditor& me, Ctx& c) {
+        auto index = std::exchange(me.pending_reveal_, std::nullopt);
+        if (!index || *index >= me.doc_.size() || !me.list_) return;
+        auto before = me.list_->scroll_top();
+        me.reveal_row(*index);
+        if (me.list_->scroll_top() != before) c.notify();
+      });
+    });
 
   auto col = gui::div();
   col.id("block-editor").flex_col().size_full().pl(px(10 * ui::zoom()));
