@@ -523,3 +523,23 @@ TEST(BlockEditor, ZoomScalesPixelSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row under a drawn table takes a click on it, not the table above.
+TEST(BlockEditor, AClickOnTheRowUnderATableGoesToThatRow) {
+  for (float x : {0.05f, 0.9f}) {
+    Editor ed("# Architecture\n\n- **web**: the front end\n- **api**: the service behind it\n\n| part | owner |\n|---|---|\n| web | Ada |\n| api | Lin |\n\nlast\n");
+    std::string key = std::to_string(ed.e().field(3).id());
+    auto table = ed.w->bounds_of("table-" + key);
+    auto row = ed.w->bounds_of(ed.block_id(4));
+    ASSERT_TRUE(table && row);
+    ed.w->simulate_click_at({row->origin.x + row->size.width * x, row->origin.y + row->size.height / 2});
+    ed.settle();
+    EXPECT_EQ(ed.focused(), 4u) << x;
+    EXPECT_TRUE(ed.field_focused(4)) << x;
+    EXPECT_FALSE(ed.field_focused(3)) << x;
+  }
+}
+
+}  // namespace

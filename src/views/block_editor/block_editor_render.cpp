@@ -271,6 +271,9 @@ gui::AnyElement BlockEditor::render_block(std::size_t index, gui::Window& w, gui
         .on_click([self, rk, key](const gui::ClickEvent& e, gui::Window& win, gui::App& a) {
           self.update(a, [&](BlockEditor& me, Ctx& c) {
             if (me.focused_ == rk) return;
+            // The drawn markdown's box reaches below the row's own place, over the row under it: a
+            // click there belongs to that row.
+            if (auto own = win.bounds_of("block-" + key); own && !own->contains(e.up.position)) return;
             auto i = me.doc_.index_of(rk);
             if (!i) return;
             // The caret goes into the clicked cell's source, not after the table's last pipe. The
