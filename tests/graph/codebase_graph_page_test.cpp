@@ -208,6 +208,25 @@ TEST_F(CodebaseGraphPage, SidePanelsShowWhatImportsAndWhatIsImported) {
   EXPECT_FALSE(p.has("codebase-group-panel"));
 }
 
+// A file whose detail cannot be read says so in its panel instead of loading for ever.
+TEST_F(CodebaseGraphPage, AFailedDetailShowsItsErrorInThePanel) {
+  serve(kFiles);
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/file","status":404,"body":{"error":"no file src/app.ts"}})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/app.ts", c); });
+  ASSERT_TRUE(p.has("codebase-file-panel"));
+  ASSERT_TRUE(p.has("codebase-importer-error"));
+  EXPECT_NE(p.text("codebase-importer-error").find("Couldnotberead"), std::string::npos);
+  EXPECT_NE(p.text("codebase-importer-error").find("nofilesrc/app.ts"), std::string::npos);
+  EXPECT_TRUE(p.has("codebase-import-error"));
+  // Another file starts afresh, in its loading form until its own answer.
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/file","body":{"path":"src/ui/view.ts","lines":80,
+                      "importers":[],"imports":[]}})");
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/ui/view.ts", c); });
+  EXPECT_FALSE(p.has("codebase-importer-error"));
+  EXPECT_NE(p.text("codebase-file-panel").find("Importedby0"), std::string::npos);
+}
+
 // The matches of a search drop down over an open side panel and take the click; under it they
 // could be neither seen nor chosen.
 TEST_F(CodebaseGraphPage, SearchMatchesLieOverAnOpenSidePanel) {

@@ -218,10 +218,12 @@ gui::Div empty_line(gui::SharedString text) {
 }
 
 gui::Div file_list_section(const char* prefix, gui::SharedString title, gui::Hsla dot, const std::vector<api::CodebaseFileMatch>* list,
-                           gui::SharedString empty, Cx& cx) {
+                           gui::SharedString empty, const std::optional<std::string>& error, Cx& cx) {
   auto col = gui::div().flex().flex_col().pb(ui::zpx(8));
   col.child(section_header(std::move(title), dot, list ? std::optional<std::size_t>(list->size()) : std::nullopt));
-  if (!list) {
+  if (!list && error) {
+    col.child(empty_line(gui::SharedString("Could not be read: " + *error)).id(gui::SharedString(std::string("codebase-") + prefix + "-error")));
+  } else if (!list) {
     for (auto& r : placeholder_rows({0.75f, 0.5f, 0.65f})) col.child(std::move(r));
   } else if (list->empty()) {
     col.child(empty_line(std::move(empty)));
@@ -331,8 +333,10 @@ gui::AnyElement file_panel(const View& v, Cx& cx) {
                                      [](View& me, Cx& c) { me.select_file(std::nullopt, c); }, cx))
                     .child(std::move(actions));
   std::vector<gui::AnyElement> sections;
-  sections.push_back(file_list_section("importer", "Imported by", importer_indigo(), detail ? &detail->importers : nullptr, "Nothing imports it.", cx));
-  sections.push_back(file_list_section("import", "Imports", import_green(), detail ? &detail->imports : nullptr, "It imports nothing of the space.", cx));
+  sections.push_back(file_list_section("importer", "Imported by", importer_indigo(), detail ? &detail->importers : nullptr, "Nothing imports it.",
+                                      v.detail_error, cx));
+  sections.push_back(file_list_section("import", "Imports", import_green(), detail ? &detail->imports : nullptr,
+                                      "It imports nothing of the space.", v.detail_error, cx));
   return side_panel("codebase-file-panel", std::move(header), std::move(sections));
 }
 
