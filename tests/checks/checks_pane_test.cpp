@@ -335,17 +335,19 @@ TEST_F(ChecksPaneTest, SomethingRunningReloadsEveryFiveSecondsAndAnUnfinishedLog
   EXPECT_EQ(count("GET", path), before);
 }
 
-TEST_F(ChecksPaneTest, ARunningJobReadsAtLeastItsStepsTime) {
-  // The forge stamped the job's start after its steps ran (a late stamp or a skewed clock).
+TEST_F(ChecksPaneTest, ARunningJobAndItsRunReadAtLeastTheStepsTime) {
+  // The forge stamped the job's and the run's start after the steps ran (a late stamp, or a hub
+  // whose clock runs ahead of ours).
   hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/43/checks", "body": {"headSha": "a", "supported": true,
     "canRerun": false, "others": [], "runs": [{"id": 7301, "workflow": "CI", "title": "t", "event": "push", "state": "running",
-    "url": "u", "attempt": 1, "jobs": [{"id": 9301, "name": "unit tests", "state": "running", "url": "u", "startedAt": 4102444800000,
+    "url": "u", "attempt": 1, "startedAt": 4102444800000, "updatedAt": 4102444800000, "jobs": [{"id": 9301, "name": "unit tests", "state": "running", "url": "u", "startedAt": 4102444800000,
     "steps": [{"number": 1, "name": "Set up", "state": "passed", "startedAt": 1000, "completedAt": 61000},
               {"number": 2, "name": "Run tests", "state": "passed", "startedAt": 61000, "completedAt": 69000}]}]}]}})");
   open(43);
   settle();
   EXPECT_TRUE(has(text("pr-checks-job-9301"), "1m 8s")) << text("pr-checks-job-9301");
   EXPECT_TRUE(has(text("pr-checks-job-header-9301"), "1m 8s")) << text("pr-checks-job-header-9301");
+  EXPECT_TRUE(has(text("pr-checks-run-duration"), "1m 8s")) << text("pr-checks-run-duration");
 }
 
 TEST_F(ChecksPaneTest, AFailedLogStaysUntilTheJobIsAskedForAgain) {

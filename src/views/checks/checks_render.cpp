@@ -145,8 +145,7 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
   title.child(ui::icon(state_icon(run.state), state_color(run.state, p), 14 * z));
   title.child(gui::div().flex_none().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(gui::SharedString(run.workflow)));
   title.child(gui::div().min_w_0().truncate().text_color(p.fg_subtle).child(gui::SharedString(run.subtitle())));
-  std::optional<std::int64_t> end = !unfinished(run.state) ? run.updated_at : std::nullopt;
-  if (auto d = duration_text(run.started_at, end, now))
+  if (auto d = run_duration_text(run, now))
     title.child(gui::div().id("pr-checks-run-duration").flex_none().text_color(p.fg_faint).child(gui::SharedString(*d)));
 
   auto search = gui::div().id("pr-checks-search").w(zpx(220)).h(zpx(28)).flex_none().flex().flex_row().items_center().gap(zpx(8))
