@@ -13,6 +13,7 @@
 #include "remote/connection.h"
 #include "remote/host.h"
 #include "theme/palette.h"
+#include "views/app/zoom.h"
 #include "views/checks/checks_pane.h"
 
 namespace {
@@ -348,6 +349,17 @@ TEST_F(ChecksPaneTest, ARunningJobAndItsRunReadAtLeastTheStepsTime) {
   EXPECT_TRUE(has(text("pr-checks-job-9301"), "1m 8s")) << text("pr-checks-job-9301");
   EXPECT_TRUE(has(text("pr-checks-job-header-9301"), "1m 8s")) << text("pr-checks-job-header-9301");
   EXPECT_TRUE(has(text("pr-checks-run-duration"), "1m 8s")) << text("pr-checks-run-duration");
+}
+
+// At 150 % the run header's buttons and search box leave its title little room: the title is cut
+// at its own edge instead of running on under the search box.
+TEST_F(ChecksPaneTest, ATitleWithoutRoomStopsAtTheSearchBox) {
+  app::apply_zoom(t.app(), 150);
+  open();
+  settle();
+  ASSERT_TRUE(shown("pr-checks-rerun"));
+  EXPECT_EQ(no_spaces(text("pr-checks-search")), "Searchlogs") << "only the box's own text lies in the box";
+  app::apply_zoom(t.app(), 100);  // the zoom is process-wide
 }
 
 TEST_F(ChecksPaneTest, AFailedLogStaysUntilTheJobIsAskedForAgain) {
