@@ -197,10 +197,9 @@ gui::AnyElement steps_cell(const std::vector<api::ConversationStep>& steps) {
   const auto& p = ui::pal();
   std::size_t done = 0;
   for (const auto& s : steps) done += s.done ? 1 : 0;
-  float share = static_cast<float>(done) / static_cast<float>(steps.size());
-  auto bar = gui::div().w(zpx(24)).h(zpx(4)).rounded(zpx(2)).bg(ui::with_alpha(p.line, 0.8f)).overflow_hidden()
-                 .child(gui::div().h_full().w(gui::relative(share)).bg(p.done));
-  return gui::AnyElement(gui::div().flex().flex_row().items_center().gap(zpx(6)).child(std::move(bar))
+  // The same ring as the board's cards and the details panel draw for an agent's steps.
+  return gui::AnyElement(gui::div().flex().flex_row().items_center().gap(zpx(6))
+                             .child(ui::progress_ring(done, steps.size(), 14 * ui::zoom()))
                              .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle)
                                         .child(gui::SharedString(std::to_string(done) + "/" + std::to_string(steps.size())))));
 }
