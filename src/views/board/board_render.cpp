@@ -20,6 +20,10 @@ using gui::px;
 using gui::rems;
 using ui::zpx;
 
+// The least width of a column (header and bodies): the columns share out a narrow window down to
+// it, and past it (a large zoom) the board scrolls sideways instead of squeezing cards and titles.
+constexpr float kColumnMinWidth = 160;
+
 template <class F>
 auto on(gui::Context<AgentsKanban>& cx, F f) {
   return gui::listener(cx.weak_entity(), std::move(f));
@@ -77,11 +81,11 @@ gui::AnyElement column_header(const AgentsKanban& page, std::size_t column) {
   const std::size_t count = col ? agent_board::column_count(*col) : 0;
   auto header = gui::div();
   header.id(gui::SharedString(std::string("kanban-header-") + agent_board::column_key(column)))
-      .relative_().flex().items_center().gap(zpx(6)).w(zpx(256)).h(zpx(28)).px_(rems(0.5f)).rounded(zpx(6))
+      .relative_().flex().items_center().gap(zpx(6)).w(zpx(256)).min_w(zpx(kColumnMinWidth)).h(zpx(28)).px_(rems(0.5f)).rounded(zpx(6))
       .flex_grow(1).flex_shrink(1).overflow_hidden().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
-      .child(column_icon(column))
-      .child(gui::SharedString(std::string(agent_board::column_title(column))))
-      .child(gui::div().text_size(zpx(12)).font_weight(gui::FontWeight::Normal).text_color(p.fg_faint)
+      .child(gui::div().flex().flex_none().child(column_icon(column)))
+      .child(gui::div().min_w_0().truncate().child(gui::SharedString(std::string(agent_board::column_title(column)))))
+      .child(gui::div().flex_none().text_size(zpx(12)).font_weight(gui::FontWeight::Normal).text_color(p.fg_faint)
                  .child(gui::SharedString(std::to_string(count))));
   if (column == agent_board::NeedsYou)
     if (auto it = page.motion.state_marks.find("column:needs-you"); it != page.motion.state_marks.end())
@@ -134,7 +138,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
 
   auto body = gui::div();
   body.id(gui::SharedString(std::string("kanban-column-") + agent_board::column_key(column) + "-" + lane.text()))
-      .flex().flex_col().flex_grow(1).flex_shrink(1).w(zpx(256)).min_h(zpx(page.lanes ? 48 : 96)).p(zpx(6)).gap(zpx(6))
+      .flex().flex_col().flex_grow(1).flex_shrink(1).w(zpx(256)).min_w(zpx(kColumnMinWidth)).min_h(zpx(page.lanes ? 48 : 96)).p(zpx(6)).gap(zpx(6))
       .rounded(zpx(8)).border_1().border_color(open ? ui::with_alpha(p.accent, 0.5f) : gui::Hsla{0, 0, 0, 0});
   if (open) body.bg(ui::with_alpha(p.accent, 0.05f));
   if (open && action->kind == agent_board::DropAction::Kind::StartAgent) {
