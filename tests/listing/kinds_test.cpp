@@ -406,3 +406,24 @@ TEST(PullListing, SearchNarrowsTheKeptRowsInTheirSort) {
   EXPECT_EQ(listing::listing_filters::load(b.filters_path()).pulls.query, "ir");
   EXPECT_EQ(b.state().pulls, rows);  // a keystroke orders the rows it has, it makes none
 }
+
+// The heads of the columns of numbers and times read whole, also with the sort arrow beside them.
+TEST(ListingHeads, NarrowColumnsShowTheirWholeLabelWhenSorted) {
+  struct Case {
+    ListingKind kind;
+    Feeds (*feeds)();
+    std::vector<std::pair<int, std::string>> heads;
+  };
+  const Case cases[] = {{ListingKind::Agents, demo_feeds, {{6, "Steps"}, {7, "Updated"}}},
+                        {ListingKind::PullRequests, pull_feeds, {{5, "Updated"}}},
+                        {ListingKind::Documents, document_feeds, {{3, "Created"}, {4, "Updated"}}}};
+  for (const Case& c : cases) {
+    Bench b(c.kind);
+    b.push(c.feeds());
+    for (const auto& [index, label] : c.heads) {
+      const std::string id = "list-head-" + std::to_string(index);
+      b.click(id);  // sorted by it, ascending: the arrow is drawn
+      EXPECT_EQ(b.text(id), label) << id;
+    }
+  }
+}

@@ -168,4 +168,15 @@ TEST(ProcessListing, TheRunnersFold) {
   EXPECT_FALSE(b.shown("runners-fold"));
 }
 
+// The numbers' heads read whole, also with the sort arrow beside them.
+TEST(ProcessListing, NumberHeadsShowTheirWholeLabelWhenSorted) {
+  Bench b(ListingKind::Processes);
+  push_running(b, feed());
+  for (const auto& [index, label] : std::vector<std::pair<int, std::string>>{{8, "CPU"}, {9, "Memory"}, {10, "Uptime"}}) {
+    const std::string id = "list-head-" + std::to_string(index);
+    b.click(id);
+    EXPECT_EQ(b.text(id), label) << id;
+  }
+}
+
 }  // namespace

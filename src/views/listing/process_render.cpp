@@ -254,8 +254,9 @@ std::vector<ListingColumn> process_columns() {
           {110.f, {}, "Kind", nullptr, false, true},       {150.f, {}, "Space", nullptr, false, true},
           {160.f, {}, "Branch", nullptr, false, true},     {160.f, {}, "Started by", nullptr, false, true},
           {140.f, {}, "State", nullptr, false, true},      {130.f, {}, "Ports", nullptr, false, true},
-          {64.f, {}, "CPU", nullptr, true, true},          {80.f, {}, "Memory", nullptr, true, true},
-          {80.f, {}, "Uptime", nullptr, true, true},       {76.f, {}, "Actions", "more", true, false}};
+          // The numbers' columns fit their heads whole, with the sort arrow.
+          {72.f, {}, "CPU", nullptr, true, true},          {96.f, {}, "Memory", nullptr, true, true},
+          {112.f, {}, "Uptime", nullptr, true, true},      {76.f, {}, "Actions", "more", true, false}};
 }
 
 gui::AnyElement message_line(std::string text) {

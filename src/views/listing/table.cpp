@@ -25,6 +25,10 @@ std::vector<gui::BoxShadow> small_shadow() {
 
 }  // namespace
 
+// A column of numbers or times is as wide as its head needs: the padding, the head's icon, the
+// whole label and the sort arrow (at 80 px "Updated" read "Upd…" at every zoom).
+constexpr float kStepsWidth = 96, kTimeWidth = 112;
+
 std::vector<ListingColumn> agent_columns(bool workspace) {
   std::vector<ListingColumn> c;
   c.push_back({36.f, {}, "Status", "status-idle", false, true});
@@ -34,8 +38,8 @@ std::vector<ListingColumn> agent_columns(bool workspace) {
   c.push_back({workspace ? 140.f : 160.f, {}, "Space", nullptr, false, true});
   c.push_back({workspace ? 160.f : 190.f, {}, "Branch", nullptr, false, true});
   c.push_back({{}, 320.f, "Last action", nullptr, false, true});
-  c.push_back({76.f, {}, "Steps", nullptr, true, true});
-  c.push_back({80.f, {}, "Updated", nullptr, true, true});
+  c.push_back({kStepsWidth, {}, "Steps", nullptr, true, true});
+  c.push_back({kTimeWidth, {}, "Updated", nullptr, true, true});
   return c;
 }
 
@@ -47,7 +51,7 @@ std::vector<ListingColumn> pull_columns(bool workspace) {
   c.push_back({170.f, {}, "Repository", nullptr, false, true});
   c.push_back({200.f, {}, "Branch", nullptr, false, true});
   c.push_back({140.f, {}, "Author", nullptr, false, true});
-  c.push_back({80.f, {}, "Updated", nullptr, true, true});
+  c.push_back({kTimeWidth, {}, "Updated", nullptr, true, true});
   return c;
 }
 
@@ -57,8 +61,8 @@ std::vector<ListingColumn> document_columns(bool workspace) {
   c.push_back({{}, {}, "Title", nullptr, false, true});
   c.push_back({160.f, {}, "Folder", nullptr, false, true});
   if (workspace) c.push_back({150.f, {}, "Workspace", nullptr, false, true});
-  c.push_back({80.f, {}, "Created", nullptr, true, true});
-  c.push_back({80.f, {}, "Updated", nullptr, true, true});
+  c.push_back({kTimeWidth, {}, "Created", nullptr, true, true});
+  c.push_back({kTimeWidth, {}, "Updated", nullptr, true, true});
   return c;
 }
 
