@@ -180,3 +180,16 @@ TEST(ProcessListing, NumberHeadsShowTheirWholeLabelWhenSorted) {
 }
 
 }  // namespace
+
+// In a window of common width (1440 px less the sidebar) the columns of names give way, so the
+// numbers and the row's actions stay in view instead of past the window's right edge.
+TEST(ProcessListing, TheNumbersAndActionsStayInViewInACommonWindow) {
+  Bench b(ListingKind::Processes);
+  b.t.platform().windows.back()->resize({gui::px(1180), gui::px(800)});
+  push_running(b, feed());
+  auto head = [&](int i) { return *b.w->bounds_of("list-head-" + std::to_string(i)); };
+  EXPECT_LE(head(11).right().value, 1180.5f) << "the actions";
+  EXPECT_FLOAT_EQ(head(10).size.width.value, 112.f) << "the uptime keeps its width";
+  EXPECT_GE(head(1).size.width.value, 240.f) << "the name keeps its room";
+  EXPECT_LT(head(4).size.width.value, 160.f) << "the branch gives way";
+}

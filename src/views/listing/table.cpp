@@ -79,7 +79,10 @@ gui::Div sized(gui::Div d, const ListingColumn& column) {
     // columns of names in proportion, the same in every row, so that the title keeps room.
     d.flex_basis(zpx(*column.width)).flex_grow(0).flex_shrink(1).min_w_0();
   } else {
-    d.flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(zpx(column.max_width ? std::min(kGrowingMinWidth, *column.max_width) : kTitleMinWidth));
+    const float least = column.min_width > 0 ? column.min_width
+                        : column.max_width       ? std::min(kGrowingMinWidth, *column.max_width)
+                                                 : kTitleMinWidth;
+    d.flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(zpx(least));
     if (column.max_width) d.max_w(zpx(*column.max_width));
   }
   if (column.align_end) d.justify_end();

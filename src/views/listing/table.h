@@ -23,6 +23,7 @@ struct ListingColumn {
   const char* icon = nullptr;  // shown instead of the label
   bool align_end = false;
   bool sortable = false;
+  float min_width = 0;  // a filling column's least width, at 100 %; 0: the title's
 };
 
 std::vector<ListingColumn> agent_columns(bool workspace);
