@@ -114,9 +114,9 @@ TEST_F(BoardZoom, ALargeZoomScrollsTheColumnsSidewaysInsteadOfSqueezingThem) {
   for (const char* key : {"backlog", "needs-you", "in-review", "done"}) {
     SCOPED_TRACE(key);
     const auto header = bounds(std::string("kanban-header-") + key);
-    EXPECT_GE(header.size.width.value, 160 * 1.5f);
+    EXPECT_GE(header.size.width.value, 150 * 1.5f);
     EXPECT_FLOAT_EQ(header.size.height.value, 28 * 1.5f);
-    EXPECT_GE(bounds(std::string("kanban-column-") + key + "-all").size.width.value, 160 * 1.5f);
+    EXPECT_GE(bounds(std::string("kanban-column-") + key + "-all").size.width.value, 150 * 1.5f);
   }
   EXPECT_EQ(text("kanban-header-needs-you"), "Needsyou0") << "one line, whole";
   // The last columns lie past the window's edge, in reach of the sideways scroll.

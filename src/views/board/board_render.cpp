@@ -22,7 +22,7 @@ using ui::zpx;
 
 // The least width of a column (header and bodies): the columns share out a narrow window down to
 // it, and past it (a large zoom) the board scrolls sideways instead of squeezing cards and titles.
-constexpr float kColumnMinWidth = 160;
+constexpr float kColumnMinWidth = 150;
 
 template <class F>
 auto on(gui::Context<AgentsKanban>& cx, F f) {
