@@ -119,8 +119,15 @@ TEST_F(BoardZoom, ALargeZoomScrollsTheColumnsSidewaysInsteadOfSqueezingThem) {
     EXPECT_GE(bounds(std::string("kanban-column-") + key + "-all").size.width.value, 150 * 1.5f);
   }
   EXPECT_EQ(text("kanban-header-needs-you"), "Needsyou0") << "one line, whole";
-  // The last columns lie past the window's edge, in reach of the sideways scroll.
+  // The last columns lie past the window's edge, in reach of the sideways scrollbar: a press at
+  // its right end brings them into view.
   EXPECT_GT(bounds("kanban-header-done").right().value, 1000.f);
+  const auto bar = bounds("kanban-scrollbar");
+  const gui::Point<gui::Pixels> end{gui::px(bar.right().value - 2), gui::px(bar.top().value + bar.size.height.value / 2)};
+  w->simulate_mouse_down(end, gui::MouseButton::Left);
+  w->simulate_mouse_up(end, gui::MouseButton::Left);
+  settle();
+  EXPECT_LE(bounds("kanban-header-done").right().value, 1000.5f);
 }
 
 }  // namespace

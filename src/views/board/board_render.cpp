@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/kit.h"
+#include "kit/scrollbar.h"
 #include "state/canvas/agents_view.h"
 #include "views/board/agents_kanban.h"
 #include "views/ui/buttons.h"
@@ -288,7 +289,9 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   for (std::size_t c = 0; c < 6; ++c) heads.child(column_header(*this, c));
 
   auto content = gui::div();
-  content.flex().flex_col().flex_none().min_w(gui::relative(1.0f)).child(std::move(heads));
+  // As wide as the scroll area or, when the columns' least widths need more, as wide as they do:
+  // the scroll area scrolls sideways over the columns only when this box itself is wider.
+  content.flex().flex_col().flex_none().self_start().min_w(gui::relative(1.0f)).child(std::move(heads));
   const auto [lo, hi] = built_span(*this, w);
   const std::size_t lane_count = lanes ? model->lane_cards.size() : 1;
   // Lanes far from view stand as one spacer for each run of them. A lane's top is where the one
@@ -332,7 +335,12 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   return gui::AnyElement(
       gui::div().id("kanban").key_context("Kanban").track_focus(focus).size_full().min_h(px(0)).flex().flex_col()
           .child(std::move(header))
-          .child(gui::div().id("kanban-scroll").flex().flex_col().flex_1().flex_basis(px(0)).min_h(px(0)).overflow_scroll().track_scroll(scroll).child(std::move(content)))
+          // A sideways scrollbar, for a board wider than the page (a large zoom, a narrow window)
+          // when the pointer has no sideways wheel.
+          .child(gui::div().relative_().flex().flex_col().flex_1().flex_basis(px(0)).min_h(px(0))
+                     .child(gui::div().id("kanban-scroll").flex().flex_col().flex_1().min_h(px(0)).overflow_scroll().track_scroll(scroll)
+                                .child(std::move(content)))
+                     .child(kit::horizontal_scrollbar("kanban-scrollbar", scroll)))
           .on_key_down(on(cx, [](AgentsKanban& me, const gui::KeyDownEvent& e, gui::Window& win, gui::Context<AgentsKanban>& c) {
             if (me.on_key_down(e.keystroke, c)) win.stop_propagation();
           })));
