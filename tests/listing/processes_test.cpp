@@ -5,6 +5,7 @@
 #include "remote/connection.h"
 #include "state/changes.h"
 #include "state/listing/filters.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -192,4 +193,26 @@ TEST(ProcessListing, TheNumbersAndActionsStayInViewInACommonWindow) {
   EXPECT_FLOAT_EQ(head(10).size.width.value, 112.f) << "the uptime keeps its width";
   EXPECT_GE(head(1).size.width.value, 240.f) << "the name keeps its room";
   EXPECT_LT(head(4).size.width.value, 160.f) << "the branch gives way";
+}
+
+// At 150 % the table is wider than the page: the scrollbar under it brings the last columns in.
+TEST(ProcessListing, AWideTableScrollsSidewaysByItsScrollbar) {
+  Bench b(ListingKind::Processes);
+  struct Zoomed {
+    gui::App& app;
+    ~Zoomed() { app::apply_zoom(app, 100); }  // the zoom is process-wide
+  } zoomed{b.t.app()};
+  app::apply_zoom(b.t.app(), 150);
+  b.t.platform().windows.back()->resize({gui::px(1180), gui::px(800)});
+  push_running(b, feed());
+  auto actions = [&] { return b.w->bounds_of("list-head-11")->right().value; };
+  EXPECT_GT(actions(), 1180.f);
+  const auto found = b.w->bounds_of("processes-scrollbar");
+  ASSERT_TRUE(found);
+  const auto bar = *found;
+  const gui::Point<gui::Pixels> end{gui::px(bar.right().value - 2), gui::px(bar.top().value + bar.size.height.value / 2)};
+  b.w->simulate_mouse_down(end, gui::MouseButton::Left);
+  b.w->simulate_mouse_up(end, gui::MouseButton::Left);
+  b.redraw();
+  EXPECT_LE(actions(), 1180.5f);
 }

@@ -10,6 +10,7 @@
 #include "remote/connection.h"
 
 #include "kit/menu.h"
+#include "kit/scrollbar.h"
 #include "state/agent_status.h"
 #include "state/relative_time.h"
 #include "views/dialogs/dialogs.h"
@@ -487,8 +488,12 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
     if (!open) continue;
     for (const auto* r : g.rows) table.child(process_row(page, weak, *r, columns, now, cx.app()));
   }
-  column.child(gui::div().id("listing-scroll").flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
-                   .overflow_scroll().child(std::move(table)));
+  // A table wider than the page (a large zoom) scrolls sideways, also with a wheel that only
+  // scrolls up and down: through the scrollbar under it.
+  column.child(gui::div().relative_().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
+                   .child(gui::div().id("listing-scroll").flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
+                              .overflow_scroll().track_scroll(page.processes_scroll).child(std::move(table)))
+                   .child(kit::horizontal_scrollbar("processes-scrollbar", page.processes_scroll)));
   return gui::AnyElement(std::move(column));
 }
 
