@@ -7,6 +7,7 @@
 #include "state/listing/filters.h"
 #include "state/canvas/agents_view.h"
 #include "state/keyed_file.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -426,4 +427,19 @@ TEST(ListingHeads, NarrowColumnsShowTheirWholeLabelWhenSorted) {
       EXPECT_EQ(b.text(id), label) << id;
     }
   }
+}
+
+// At 150 % in a common window the names give way, and a request's state still reads whole.
+TEST(PullListing, TheStateKeepsItsRoomInANarrowRow) {
+  Bench b(ListingKind::PullRequests);
+  struct Zoomed {
+    gui::App& app;
+    ~Zoomed() { app::apply_zoom(app, 100); }  // the zoom is process-wide
+  } zoomed{b.t.app()};
+  app::apply_zoom(b.t.app(), 150);
+  b.t.platform().windows.back()->resize({gui::px(1180), gui::px(800)});
+  b.push(pull_feeds());
+  EXPECT_FLOAT_EQ(b.w->bounds_of("list-head-0")->size.width.value, 144.f);
+  EXPECT_LT(b.w->bounds_of("list-head-3")->size.width.value, 300.f) << "the branch gives way";
+  EXPECT_NE(b.text("list-pr-https://github.com/demo/web/pull/41").find("Open"), std::string::npos);
 }

@@ -45,7 +45,8 @@ std::vector<ListingColumn> agent_columns(bool workspace) {
 
 std::vector<ListingColumn> pull_columns(bool workspace) {
   std::vector<ListingColumn> c;
-  c.push_back({96.f, {}, "Status", nullptr, false, true});
+  // The state's word ("Open", "Draft", "Merged") keeps its room while the names give way.
+  c.push_back({96.f, {}, "Status", nullptr, false, true, 96.f});
   c.push_back({{}, {}, "Title", nullptr, false, true});
   if (workspace) c.push_back({140.f, {}, "Workspace", nullptr, false, true});
   c.push_back({170.f, {}, "Repository", nullptr, false, true});
@@ -77,7 +78,7 @@ gui::Div sized(gui::Div d, const ListingColumn& column) {
   } else if (column.width) {
     // A row narrower than the fixed widths (a narrow window, a large zoom) takes it from the
     // columns of names in proportion, the same in every row, so that the title keeps room.
-    d.flex_basis(zpx(*column.width)).flex_grow(0).flex_shrink(1).min_w_0();
+    d.flex_basis(zpx(*column.width)).flex_grow(0).flex_shrink(1).min_w(zpx(column.min_width));
   } else {
     const float least = column.min_width > 0 ? column.min_width
                         : column.max_width       ? std::min(kGrowingMinWidth, *column.max_width)
