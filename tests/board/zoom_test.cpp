@@ -39,9 +39,9 @@ class BoardZoom : public test_support::HubPageTest {
     app::apply_zoom(t.app(), 100);  // the zoom is process-wide
     HubPageTest::TearDown();
   }
-  void open(std::vector<api::IssueEntry> issues) {
+  void open(std::vector<api::IssueEntry> issues, float width = 1720) {
     board = open_page<AgentsKanban>([this](gui::Window&, gui::App& cx) { return AgentsKanban::make(cx, test_support::demo_client(), dir / "agents-view.json"); },
-                                    1720, 900);
+                                    width, 900);
     ASSERT_TRUE(settle_until([&] { return board.read(t.app()).loads > 0; }));
     board::BoardRecords r;
     api::SpaceSummary s;
@@ -104,6 +104,30 @@ TEST_F(BoardZoom, ALongColumnGrowsWithTheZoomWithTheCardsItHasNotBuilt) {
   ASSERT_FALSE(shown("kanban-card-issue:i-299"));
   // Within 1 %: the cards' 1 px borders stay as they are.
   EXPECT_NEAR(bounds("kanban-column-backlog-all").size.height.value, normal * 1.5f, normal * 1.5f * 0.01f);
+}
+
+// At a large zoom in a narrow window the columns keep a least width and the board scrolls
+// sideways: a header's title stays on its one line instead of wrapping in its 28 px row.
+TEST_F(BoardZoom, ALargeZoomScrollsTheColumnsSidewaysInsteadOfSqueezingThem) {
+  app::apply_zoom(t.app(), 150);
+  open({issue(0, api::IssueStatus::Backlog), issue(1, api::IssueStatus::Todo)}, 1000);
+  for (const char* key : {"backlog", "needs-you", "in-review", "done"}) {
+    SCOPED_TRACE(key);
+    const auto header = bounds(std::string("kanban-header-") + key);
+    EXPECT_GE(header.size.width.value, 150 * 1.5f);
+    EXPECT_FLOAT_EQ(header.size.height.value, 28 * 1.5f);
+    EXPECT_GE(bounds(std::string("kanban-column-") + key + "-all").size.width.value, 150 * 1.5f);
+  }
+  EXPECT_EQ(text("kanban-header-needs-you"), "Needsyou0") << "one line, whole";
+  // The last columns lie past the window's edge, in reach of the sideways scrollbar: a press at
+  // its right end brings them into view.
+  EXPECT_GT(bounds("kanban-header-done").right().value, 1000.f);
+  const auto bar = bounds("kanban-scrollbar");
+  const gui::Point<gui::Pixels> end{gui::px(bar.right().value - 2), gui::px(bar.top().value + bar.size.height.value / 2)};
+  w->simulate_mouse_down(end, gui::MouseButton::Left);
+  w->simulate_mouse_up(end, gui::MouseButton::Left);
+  settle();
+  EXPECT_LE(bounds("kanban-header-done").right().value, 1000.5f);
 }
 
 }  // namespace

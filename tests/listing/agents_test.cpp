@@ -243,3 +243,27 @@ TEST(AgentsListing, APageWithoutTheCanvasHasNoViewSwitch) {
 }
 
 }  // namespace
+
+// An agent's steps read as the ring the board's cards draw, with the done and total counts: the
+// whole circle and, for two of four done, an arc of half a turn.
+TEST(AgentsListing, StepsShowAProgressRingAndTheirCount) {
+  Bench b(ListingKind::Agents);
+  Feeds f = demo_feeds();
+  f.conversations[1].steps = {{"Read", true}, {"Plan", true}, {"Edit", false}, {"Test", false}};
+  b.push(std::move(f));
+  const auto row = b.w->bounds_of("list-conversation-c-rate");
+  const auto head = b.w->bounds_of("list-head-6");  // Steps
+  ASSERT_TRUE(row && head);
+  const gui::Bounds<gui::Pixels> cell{{head->origin.x, row->origin.y}, {head->size.width, row->size.height}};
+  EXPECT_NE(b.text("list-conversation-c-rate").find("2/4"), std::string::npos);
+  b.w->draw();
+  const float scale = b.w->window().scale_factor();
+  std::vector<std::size_t> strokes;  // the points of each stroked line inside the cell
+  for (const auto& path : b.w->scene().paths()) {
+    const auto pb = path.bounds();
+    const gui::Point<gui::Pixels> centre{gui::px((pb.origin.x + pb.size.width / 2) / scale), gui::px((pb.origin.y + pb.size.height / 2) / scale)};
+    if (path.mode == gui::Path::Mode::Stroke && cell.contains(centre) && path.contours.size() == 1)
+      strokes.push_back(path.contours[0].size());
+  }
+  EXPECT_EQ(strokes, (std::vector<std::size_t>{49, 25})) << "the circle, then the arc of the done half";
+}

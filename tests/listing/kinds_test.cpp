@@ -7,6 +7,7 @@
 #include "state/listing/filters.h"
 #include "state/canvas/agents_view.h"
 #include "state/keyed_file.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -405,4 +406,40 @@ TEST(PullListing, SearchNarrowsTheKeptRowsInTheirSort) {
   EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/41"}));
   EXPECT_EQ(listing::listing_filters::load(b.filters_path()).pulls.query, "ir");
   EXPECT_EQ(b.state().pulls, rows);  // a keystroke orders the rows it has, it makes none
+}
+
+// The heads of the columns of numbers and times read whole, also with the sort arrow beside them.
+TEST(ListingHeads, NarrowColumnsShowTheirWholeLabelWhenSorted) {
+  struct Case {
+    ListingKind kind;
+    Feeds (*feeds)();
+    std::vector<std::pair<int, std::string>> heads;
+  };
+  const Case cases[] = {{ListingKind::Agents, demo_feeds, {{6, "Steps"}, {7, "Updated"}}},
+                        {ListingKind::PullRequests, pull_feeds, {{5, "Updated"}}},
+                        {ListingKind::Documents, document_feeds, {{3, "Created"}, {4, "Updated"}}}};
+  for (const Case& c : cases) {
+    Bench b(c.kind);
+    b.push(c.feeds());
+    for (const auto& [index, label] : c.heads) {
+      const std::string id = "list-head-" + std::to_string(index);
+      b.click(id);  // sorted by it, ascending: the arrow is drawn
+      EXPECT_EQ(b.text(id), label) << id;
+    }
+  }
+}
+
+// At 150 % in a common window the names give way, and a request's state still reads whole.
+TEST(PullListing, TheStateKeepsItsRoomInANarrowRow) {
+  Bench b(ListingKind::PullRequests);
+  struct Zoomed {
+    gui::App& app;
+    ~Zoomed() { app::apply_zoom(app, 100); }  // the zoom is process-wide
+  } zoomed{b.t.app()};
+  app::apply_zoom(b.t.app(), 150);
+  b.t.platform().windows.back()->resize({gui::px(1180), gui::px(800)});
+  b.push(pull_feeds());
+  EXPECT_FLOAT_EQ(b.w->bounds_of("list-head-0")->size.width.value, 144.f);
+  EXPECT_LT(b.w->bounds_of("list-head-3")->size.width.value, 300.f) << "the branch gives way";
+  EXPECT_NE(b.text("list-pr-https://github.com/demo/web/pull/41").find("Open"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include "remote/connection.h"
 #include "state/changes.h"
 #include "state/listing/filters.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -168,4 +169,50 @@ TEST(ProcessListing, TheRunnersFold) {
   EXPECT_FALSE(b.shown("runners-fold"));
 }
 
+// The numbers' heads read whole, also with the sort arrow beside them.
+TEST(ProcessListing, NumberHeadsShowTheirWholeLabelWhenSorted) {
+  Bench b(ListingKind::Processes);
+  push_running(b, feed());
+  for (const auto& [index, label] : std::vector<std::pair<int, std::string>>{{8, "CPU"}, {9, "Memory"}, {10, "Uptime"}}) {
+    const std::string id = "list-head-" + std::to_string(index);
+    b.click(id);
+    EXPECT_EQ(b.text(id), label) << id;
+  }
+}
+
 }  // namespace
+
+// In a window of common width (1440 px less the sidebar) the columns of names give way, so the
+// numbers and the row's actions stay in view instead of past the window's right edge.
+TEST(ProcessListing, TheNumbersAndActionsStayInViewInACommonWindow) {
+  Bench b(ListingKind::Processes);
+  b.t.platform().windows.back()->resize({gui::px(1180), gui::px(800)});
+  push_running(b, feed());
+  auto head = [&](int i) { return *b.w->bounds_of("list-head-" + std::to_string(i)); };
+  EXPECT_LE(head(11).right().value, 1180.5f) << "the actions";
+  EXPECT_FLOAT_EQ(head(10).size.width.value, 112.f) << "the uptime keeps its width";
+  EXPECT_GE(head(1).size.width.value, 240.f) << "the name keeps its room";
+  EXPECT_LT(head(4).size.width.value, 160.f) << "the branch gives way";
+}
+
+// At 150 % the table is wider than the page: the scrollbar under it brings the last columns in.
+TEST(ProcessListing, AWideTableScrollsSidewaysByItsScrollbar) {
+  Bench b(ListingKind::Processes);
+  struct Zoomed {
+    gui::App& app;
+    ~Zoomed() { app::apply_zoom(app, 100); }  // the zoom is process-wide
+  } zoomed{b.t.app()};
+  app::apply_zoom(b.t.app(), 150);
+  b.t.platform().windows.back()->resize({gui::px(1180), gui::px(800)});
+  push_running(b, feed());
+  auto actions = [&] { return b.w->bounds_of("list-head-11")->right().value; };
+  EXPECT_GT(actions(), 1180.f);
+  const auto found = b.w->bounds_of("processes-scrollbar");
+  ASSERT_TRUE(found);
+  const auto bar = *found;
+  const gui::Point<gui::Pixels> end{gui::px(bar.right().value - 2), gui::px(bar.top().value + bar.size.height.value / 2)};
+  b.w->simulate_mouse_down(end, gui::MouseButton::Left);
+  b.w->simulate_mouse_up(end, gui::MouseButton::Left);
+  b.redraw();
+  EXPECT_LE(actions(), 1180.5f);
+}

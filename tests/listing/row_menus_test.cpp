@@ -113,3 +113,26 @@ TEST_F(RowMenus, TheHoverCardsOfTheLastActionAndTheBranch) {
 }
 
 }  // namespace
+
+// A card on the agents page's canvas offers its tab's entries, as on a space's own canvas, and
+// they reach the hub.
+TEST_F(RowMenus, ACanvasCardOffersItsTabsEntries) {
+  auto page = open_page<ListingPage>([this](gui::Window&, gui::App& cx) {
+    ListingPage::Setup s;
+    s.kind = ListingKind::Agents;
+    s.client = test_support::demo_client();
+    s.agents_view_path = dir / "agents-view.json";
+    s.canvas = true;
+    return ListingPage::make(cx, std::move(s));
+  }, 1600, 800);
+  page.update(t.app(), [](ListingPage& p, gui::Context<ListingPage>& c) { p.set_feeds(tabbed_feeds(), c); });
+  settle();
+  click("agents-view-canvas");
+  right_click("canvas-card-tab:t-web-2");
+  ASSERT_TRUE(shown("menu-item-tab-menu-split-right"));
+  EXPECT_NE(text().find("Loginfix"), std::string::npos);  // the tab's name heads its entries
+  EXPECT_NE(text().find("Renametab"), std::string::npos);
+  EXPECT_NE(text().find("Opentab", text().find("Renametab")), std::string::npos);  // then the card's own entries
+  click("menu-item-tab-menu-split-right");
+  ASSERT_TRUE(settle_until([] { return !hub_requests("POST", "/api/tabs/t-web-2/panes").empty(); }));
+}

@@ -106,8 +106,8 @@ TEST(ListingZoom, ANarrowRowKeepsRoomForTheTitle) {
   EXPECT_GE(width(2), 240.f) << "the title";
   EXPECT_GE(width(5), 180.f) << "the last action";
   EXPECT_FLOAT_EQ(width(0), 54.f);
-  EXPECT_FLOAT_EQ(width(6), 114.f);
-  EXPECT_FLOAT_EQ(width(7), 120.f);
+  EXPECT_FLOAT_EQ(width(6), 144.f);
+  EXPECT_FLOAT_EQ(width(7), 168.f);
   EXPECT_LT(width(3), 240.f) << "the space gives way";
   float total = 0;
   for (int head = 0; head < 8; ++head) total += width(head);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/kit.h"
+#include "kit/scrollbar.h"
 #include "state/canvas/agents_view.h"
 #include "views/board/agents_kanban.h"
 #include "views/ui/buttons.h"
@@ -19,6 +20,10 @@ namespace {
 using gui::px;
 using gui::rems;
 using ui::zpx;
+
+// The least width of a column (header and bodies): the columns share out a narrow window down to
+// it, and past it (a large zoom) the board scrolls sideways instead of squeezing cards and titles.
+constexpr float kColumnMinWidth = 150;
 
 template <class F>
 auto on(gui::Context<AgentsKanban>& cx, F f) {
@@ -77,11 +82,11 @@ gui::AnyElement column_header(const AgentsKanban& page, std::size_t column) {
   const std::size_t count = col ? agent_board::column_count(*col) : 0;
   auto header = gui::div();
   header.id(gui::SharedString(std::string("kanban-header-") + agent_board::column_key(column)))
-      .relative_().flex().items_center().gap(zpx(6)).w(zpx(256)).h(zpx(28)).px_(rems(0.5f)).rounded(zpx(6))
+      .relative_().flex().items_center().gap(zpx(6)).w(zpx(256)).min_w(zpx(kColumnMinWidth)).h(zpx(28)).px_(rems(0.5f)).rounded(zpx(6))
       .flex_grow(1).flex_shrink(1).overflow_hidden().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
-      .child(column_icon(column))
-      .child(gui::SharedString(std::string(agent_board::column_title(column))))
-      .child(gui::div().text_size(zpx(12)).font_weight(gui::FontWeight::Normal).text_color(p.fg_faint)
+      .child(gui::div().flex().flex_none().child(column_icon(column)))
+      .child(gui::div().min_w_0().truncate().child(gui::SharedString(std::string(agent_board::column_title(column)))))
+      .child(gui::div().flex_none().text_size(zpx(12)).font_weight(gui::FontWeight::Normal).text_color(p.fg_faint)
                  .child(gui::SharedString(std::to_string(count))));
   if (column == agent_board::NeedsYou)
     if (auto it = page.motion.state_marks.find("column:needs-you"); it != page.motion.state_marks.end())
@@ -134,7 +139,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
 
   auto body = gui::div();
   body.id(gui::SharedString(std::string("kanban-column-") + agent_board::column_key(column) + "-" + lane.text()))
-      .flex().flex_col().flex_grow(1).flex_shrink(1).w(zpx(256)).min_h(zpx(page.lanes ? 48 : 96)).p(zpx(6)).gap(zpx(6))
+      .flex().flex_col().flex_grow(1).flex_shrink(1).w(zpx(256)).min_w(zpx(kColumnMinWidth)).min_h(zpx(page.lanes ? 48 : 96)).p(zpx(6)).gap(zpx(6))
       .rounded(zpx(8)).border_1().border_color(open ? ui::with_alpha(p.accent, 0.5f) : gui::Hsla{0, 0, 0, 0});
   if (open) body.bg(ui::with_alpha(p.accent, 0.05f));
   if (open && action->kind == agent_board::DropAction::Kind::StartAgent) {
@@ -284,7 +289,9 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   for (std::size_t c = 0; c < 6; ++c) heads.child(column_header(*this, c));
 
   auto content = gui::div();
-  content.flex().flex_col().flex_none().min_w(gui::relative(1.0f)).child(std::move(heads));
+  // As wide as the scroll area or, when the columns' least widths need more, as wide as they do:
+  // the scroll area scrolls sideways over the columns only when this box itself is wider.
+  content.flex().flex_col().flex_none().self_start().min_w(gui::relative(1.0f)).child(std::move(heads));
   const auto [lo, hi] = built_span(*this, w);
   const std::size_t lane_count = lanes ? model->lane_cards.size() : 1;
   // Lanes far from view stand as one spacer for each run of them. A lane's top is where the one
@@ -328,7 +335,12 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   return gui::AnyElement(
       gui::div().id("kanban").key_context("Kanban").track_focus(focus).size_full().min_h(px(0)).flex().flex_col()
           .child(std::move(header))
-          .child(gui::div().id("kanban-scroll").flex().flex_col().flex_1().flex_basis(px(0)).min_h(px(0)).overflow_scroll().track_scroll(scroll).child(std::move(content)))
+          // A sideways scrollbar, for a board wider than the page (a large zoom, a narrow window)
+          // when the pointer has no sideways wheel.
+          .child(gui::div().relative_().flex().flex_col().flex_1().flex_basis(px(0)).min_h(px(0))
+                     .child(gui::div().id("kanban-scroll").flex().flex_col().flex_1().min_h(px(0)).overflow_scroll().track_scroll(scroll)
+                                .child(std::move(content)))
+                     .child(kit::horizontal_scrollbar("kanban-scrollbar", scroll)))
           .on_key_down(on(cx, [](AgentsKanban& me, const gui::KeyDownEvent& e, gui::Window& win, gui::Context<AgentsKanban>& c) {
             if (me.on_key_down(e.keystroke, c)) win.stop_propagation();
           })));

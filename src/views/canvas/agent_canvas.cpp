@@ -98,6 +98,7 @@ PreparedItems prepare_items(std::vector<CanvasCard> items, std::vector<api::Conv
 void AgentCanvas::set_items(std::vector<CanvasCard> items, std::vector<api::ConversationSummary> conversations,
                             std::vector<api::ShellAgent> agents, gui::Context<AgentCanvas>& cx) {
   PreparedItems p = prepare_items(std::move(items), std::move(conversations), std::move(agents));
+  p.tabs = tabs_;  // items alone: the card menus keep the tabs they had
   const bool changed = p.items != items_;
   swap_in(std::move(p), changed, cx);
 }
@@ -116,6 +117,7 @@ void AgentCanvas::swap_in(PreparedItems p, bool items_changed, gui::Context<Agen
   std::swap(conversations_, p.conversations);
   std::swap(conversation_index_, p.conversation_index);
   std::swap(shell_agents_, p.agents);
+  std::swap(tabs_, p.tabs);
   // The last hold on thousands of records: freed where no frame waits for it.
   cx.app().background_spawn([old = std::make_shared<PreparedItems>(std::move(p))] { (void)old; }).detach();
   if (!changed) return;
@@ -128,8 +130,10 @@ void AgentCanvas::sync_tabs(const CanvasSource& source, std::vector<api::TabSumm
                             gui::Context<AgentCanvas>& cx) {
   std::vector<CanvasCard> items;
   items.push_back(sync_with_tabs(source, tabs, conversations));
-  tabs_ = std::move(tabs);
-  set_items(std::move(items), std::move(conversations), std::move(agents), cx);
+  PreparedItems p = prepare_items(std::move(items), std::move(conversations), std::move(agents));
+  p.tabs = std::move(tabs);
+  const bool changed = p.items != items_;
+  swap_in(std::move(p), changed, cx);
 }
 
 // ---- layout

@@ -91,6 +91,7 @@ struct PreparedItems {
   std::vector<api::ConversationSummary> conversations;
   std::unordered_map<std::string_view, std::size_t> conversation_index;
   std::vector<api::ShellAgent> agents;
+  std::vector<api::TabSummary> tabs;  // the tabs of the cards, for the tab entries of their menus
 
   PreparedItems() = default;
   PreparedItems(PreparedItems&&) = default;

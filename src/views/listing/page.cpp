@@ -444,6 +444,8 @@ CanvasFeed canvas_feed(const CanvasFeedInput& in) {
   std::vector<canvas::CanvasCard> cards = canvas_items_of(feeds);
   CanvasFeed out;
   out.items = canvas::prepare_items(std::move(cards), feeds.conversations, feeds.shell_agents);
+  // The cards' tabs, so that a card's menu offers its tab's entries as on a space's own canvas.
+  for (const auto& s : feeds.spaces) out.items.tabs.insert(out.items.tabs.end(), s.tabs.begin(), s.tabs.end());
   out.differs = !in.previous || *in.previous != out.items.items;
   out.cards = std::make_shared<const std::vector<canvas::CanvasCard>>(out.items.items);
   return out;

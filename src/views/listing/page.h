@@ -182,6 +182,7 @@ class ListingPage {
   row_motion::RowMotion row_motion;
   gui::Task<void> motion_ticker;
   gui::UniformListScrollHandle pulls_scroll;
+  gui::ScrollHandle processes_scroll;  // the processes table's, for its sideways scrollbar
   gui::ListState rows_state{0, nullptr};
   std::size_t rows_signature = 0;  // of the items whose heights rows_state holds
   std::uint32_t rows_zoom = 0;      // the zoom percentage they were measured at

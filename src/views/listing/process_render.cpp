@@ -10,6 +10,7 @@
 #include "remote/connection.h"
 
 #include "kit/menu.h"
+#include "kit/scrollbar.h"
 #include "state/agent_status.h"
 #include "state/relative_time.h"
 #include "views/dialogs/dialogs.h"
@@ -34,6 +35,9 @@ using process_rows::ProcessRow;
 using process_rows::RunStatus;
 using ui::zpx;
 using Weak = gui::WeakEntity<ListingPage>;
+
+// The least width of the Name column: a process's name takes up to 60 % of it.
+constexpr float kNameMinWidth = 240;
 
 void request(const Weak& page, gui::App& cx, app::PageRequest r) {
   page.update(cx, [&](ListingPage&, gui::Context<ListingPage>& c) { c.emit(std::move(r)); });
@@ -200,8 +204,8 @@ gui::AnyElement process_row(const ListingPage& page, const Weak& weak, const Pro
   for (auto port : r.ports) {
     std::string url = address(page.running.host, port);
     gui::Hsla fg = p.fg, accent = ui::with_alpha(p.accent, 0.6f);
-    ports.child(gui::div().id(gui::SharedString("process-port-" + r.key + "-" + std::to_string(port))).flex().items_center().h(zpx(20))
-                    .px_(zpx(6)).rounded(px(9999)).border_1().border_color(p.line).text_size(zpx(11)).text_color(p.fg_subtle).cursor_pointer()
+    ports.child(gui::div().id(gui::SharedString("process-port-" + r.key + "-" + std::to_string(port))).flex().flex_none().items_center().h(zpx(20))
+                    .whitespace_nowrap().px_(zpx(6)).rounded(px(9999)).border_1().border_color(p.line).text_size(zpx(11)).text_color(p.fg_subtle).cursor_pointer()
                     .hover([fg, accent](gui::StyleRefinement& s) { s.text_color(fg).border_color(accent); })
                     .tooltip_text(gui::SharedString("Open " + url))
                     .on_click([url](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -250,12 +254,13 @@ gui::AnyElement process_row(const ListingPage& page, const Weak& weak, const Pro
 }
 
 std::vector<ListingColumn> process_columns() {
-  return {{36.f, {}, "Status", "status-idle", false, true}, {{}, {}, "Name", nullptr, false, true},
+  return {{36.f, {}, "Status", "status-idle", false, true}, {{}, {}, "Name", nullptr, false, true, kNameMinWidth},
           {110.f, {}, "Kind", nullptr, false, true},       {150.f, {}, "Space", nullptr, false, true},
           {160.f, {}, "Branch", nullptr, false, true},     {160.f, {}, "Started by", nullptr, false, true},
           {140.f, {}, "State", nullptr, false, true},      {130.f, {}, "Ports", nullptr, false, true},
-          {64.f, {}, "CPU", nullptr, true, true},          {80.f, {}, "Memory", nullptr, true, true},
-          {80.f, {}, "Uptime", nullptr, true, true},       {76.f, {}, "Actions", "more", true, false}};
+          // The numbers' columns fit their heads whole, with the sort arrow.
+          {72.f, {}, "CPU", nullptr, true, true},          {96.f, {}, "Memory", nullptr, true, true},
+          {112.f, {}, "Uptime", nullptr, true, true},      {76.f, {}, "Actions", "more", true, false}};
 }
 
 gui::AnyElement message_line(std::string text) {
@@ -465,10 +470,13 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
   HeadClick click = [weak](std::size_t i, gui::Window&, gui::App& app) {
     weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.on_head_click(i, c); });
   };
-  // The Name column keeps room of its own: on a narrow window the table scrolls sideways instead.
-  float fixed = 0;
-  for (const auto& c : columns) fixed += c.width.value_or(0);
-  auto table = gui::div().flex().flex_col().w_full().min_w(zpx(fixed + 240)).child(heads_row(page.sort, columns, click));
+  // The columns of names give up to half their width to a narrower window, as the agents list's
+  // do, so that the numbers and the actions stay in view; past that the table scrolls sideways,
+  // keeping the Name column its room.
+  float least = kNameMinWidth;
+  for (const auto& c : columns)
+    if (c.width) least += c.icon || c.align_end ? *c.width : *c.width / 2;
+  auto table = gui::div().flex().flex_col().w_full().min_w(zpx(least)).child(heads_row(page.sort, columns, click));
   for (const auto& g : groups) {
     std::string key = "processes." + g.key;
     bool open = page.sections->flag(key).value_or(!(key.size() >= 6 && key.compare(key.size() - 6, 6, ".ended") == 0));
@@ -480,8 +488,12 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
     if (!open) continue;
     for (const auto* r : g.rows) table.child(process_row(page, weak, *r, columns, now, cx.app()));
   }
-  column.child(gui::div().id("listing-scroll").flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
-                   .overflow_scroll().child(std::move(table)));
+  // A table wider than the page (a large zoom) scrolls sideways, also with a wheel that only
+  // scrolls up and down: through the scrollbar under it.
+  column.child(gui::div().relative_().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
+                   .child(gui::div().id("listing-scroll").flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
+                              .overflow_scroll().track_scroll(page.processes_scroll).child(std::move(table)))
+                   .child(kit::horizontal_scrollbar("processes-scrollbar", page.processes_scroll)));
   return gui::AnyElement(std::move(column));
 }
 

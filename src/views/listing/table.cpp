@@ -25,6 +25,10 @@ std::vector<gui::BoxShadow> small_shadow() {
 
 }  // namespace
 
+// A column of numbers or times is as wide as its head needs: the padding, the head's icon, the
+// whole label and the sort arrow (at 80 px "Updated" read "Upd…" at every zoom).
+constexpr float kStepsWidth = 96, kTimeWidth = 112;
+
 std::vector<ListingColumn> agent_columns(bool workspace) {
   std::vector<ListingColumn> c;
   c.push_back({36.f, {}, "Status", "status-idle", false, true});
@@ -34,20 +38,21 @@ std::vector<ListingColumn> agent_columns(bool workspace) {
   c.push_back({workspace ? 140.f : 160.f, {}, "Space", nullptr, false, true});
   c.push_back({workspace ? 160.f : 190.f, {}, "Branch", nullptr, false, true});
   c.push_back({{}, 320.f, "Last action", nullptr, false, true});
-  c.push_back({76.f, {}, "Steps", nullptr, true, true});
-  c.push_back({80.f, {}, "Updated", nullptr, true, true});
+  c.push_back({kStepsWidth, {}, "Steps", nullptr, true, true});
+  c.push_back({kTimeWidth, {}, "Updated", nullptr, true, true});
   return c;
 }
 
 std::vector<ListingColumn> pull_columns(bool workspace) {
   std::vector<ListingColumn> c;
-  c.push_back({96.f, {}, "Status", nullptr, false, true});
+  // The state's word ("Open", "Draft", "Merged") keeps its room while the names give way.
+  c.push_back({96.f, {}, "Status", nullptr, false, true, 96.f});
   c.push_back({{}, {}, "Title", nullptr, false, true});
   if (workspace) c.push_back({140.f, {}, "Workspace", nullptr, false, true});
   c.push_back({170.f, {}, "Repository", nullptr, false, true});
   c.push_back({200.f, {}, "Branch", nullptr, false, true});
   c.push_back({140.f, {}, "Author", nullptr, false, true});
-  c.push_back({80.f, {}, "Updated", nullptr, true, true});
+  c.push_back({kTimeWidth, {}, "Updated", nullptr, true, true});
   return c;
 }
 
@@ -57,8 +62,8 @@ std::vector<ListingColumn> document_columns(bool workspace) {
   c.push_back({{}, {}, "Title", nullptr, false, true});
   c.push_back({160.f, {}, "Folder", nullptr, false, true});
   if (workspace) c.push_back({150.f, {}, "Workspace", nullptr, false, true});
-  c.push_back({80.f, {}, "Created", nullptr, true, true});
-  c.push_back({80.f, {}, "Updated", nullptr, true, true});
+  c.push_back({kTimeWidth, {}, "Created", nullptr, true, true});
+  c.push_back({kTimeWidth, {}, "Updated", nullptr, true, true});
   return c;
 }
 
@@ -73,9 +78,12 @@ gui::Div sized(gui::Div d, const ListingColumn& column) {
   } else if (column.width) {
     // A row narrower than the fixed widths (a narrow window, a large zoom) takes it from the
     // columns of names in proportion, the same in every row, so that the title keeps room.
-    d.flex_basis(zpx(*column.width)).flex_grow(0).flex_shrink(1).min_w_0();
+    d.flex_basis(zpx(*column.width)).flex_grow(0).flex_shrink(1).min_w(zpx(column.min_width));
   } else {
-    d.flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(zpx(column.max_width ? std::min(kGrowingMinWidth, *column.max_width) : kTitleMinWidth));
+    const float least = column.min_width > 0 ? column.min_width
+                        : column.max_width       ? std::min(kGrowingMinWidth, *column.max_width)
+                                                 : kTitleMinWidth;
+    d.flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(zpx(least));
     if (column.max_width) d.max_w(zpx(*column.max_width));
   }
   if (column.align_end) d.justify_end();
@@ -197,10 +205,9 @@ gui::AnyElement steps_cell(const std::vector<api::ConversationStep>& steps) {
   const auto& p = ui::pal();
   std::size_t done = 0;
   for (const auto& s : steps) done += s.done ? 1 : 0;
-  float share = static_cast<float>(done) / static_cast<float>(steps.size());
-  auto bar = gui::div().w(zpx(24)).h(zpx(4)).rounded(zpx(2)).bg(ui::with_alpha(p.line, 0.8f)).overflow_hidden()
-                 .child(gui::div().h_full().w(gui::relative(share)).bg(p.done));
-  return gui::AnyElement(gui::div().flex().flex_row().items_center().gap(zpx(6)).child(std::move(bar))
+  // The same ring as the board's cards and the details panel draw for an agent's steps.
+  return gui::AnyElement(gui::div().flex().flex_row().items_center().gap(zpx(6))
+                             .child(ui::progress_ring(done, steps.size(), 14 * ui::zoom()))
                              .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle)
                                         .child(gui::SharedString(std::to_string(done) + "/" + std::to_string(steps.size())))));
 }

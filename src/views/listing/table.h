@@ -23,6 +23,9 @@ struct ListingColumn {
   const char* icon = nullptr;  // shown instead of the label
   bool align_end = false;
   bool sortable = false;
+  // The least width, at 100 %: of a filling column (0: the title's), or of a fixed column that
+  // gives way in a narrow row (0: it may give all of it).
+  float min_width = 0;
 };
 
 std::vector<ListingColumn> agent_columns(bool workspace);
