@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "root_fixture.h"
+#include "kit/menu.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/graph/codebase_graph_view.h"
 #include "views/overview/page.h"
@@ -82,6 +83,38 @@ TEST_F(OverviewCanvas, TheGraphPickedLaterIsHandedTheSpaceAtOnce) {
   ASSERT_TRUE(graph);
   EXPECT_EQ(graph->read(t_.app()).space_name, std::optional<std::string>(web->name));
   EXPECT_TRUE(graph->read(t_.app()).written_total);
+}
+
+}  // namespace
+
+namespace {
+
+// A tab's card on the overview's canvas offers the tab's own entries, which act on the hub, as on
+// the space's own canvas.
+TEST_F(OverviewCanvas, ATabsCardOffersTheTabsEntries) {
+  std::optional<api::SpaceSummary> web = find_space("s-web");
+  ASSERT_TRUE(web);
+  ASSERT_FALSE(web->tabs.empty());
+  const std::string tab = web->tabs.front().id;
+  open_item(state::page::Overview{"s-web"});
+  settle();
+  window_->simulate_click("overview-view-canvas");
+  settle();
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("canvas-card-tab:" + tab));
+  window_->simulate_click("canvas-card-tab:" + tab, gui::MouseButton::Right);
+  settle();
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("menu-item-tab-menu-split-right"));
+  clear_log();
+  window_->simulate_click("menu-item-tab-menu-split-right");
+  bool sent = false;
+  for (int i = 0; i < 300 && !sent; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+    sent = requested("POST /api/tabs/" + tab + "/panes");
+  }
+  EXPECT_TRUE(sent);
 }
 
 }  // namespace

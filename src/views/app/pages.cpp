@@ -397,6 +397,7 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
         std::vector<canvas::CanvasCard> cards;
         std::vector<api::ConversationSummary> conversations;
         std::vector<api::ShellAgent> agents;
+        std::vector<api::TabSummary> tabs;  // the cards' tabs, for the tab entries of their menus
         if (summary) {
           const std::vector<std::string> ids = codebase_graph::space_ids(*summary);
           auto listed = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
@@ -409,10 +410,14 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
             for (const auto& c : conversations)
               if (c.space_id == s->id) mine.push_back(c);
             cards.push_back(canvas::sync_with_tabs(canvas::source_of(*s), s->tabs, mine));
+            tabs.insert(tabs.end(), s->tabs.begin(), s->tabs.end());
           }
         }
+        canvas::PreparedItems prepared = canvas::prepare_items(std::move(cards), std::move(conversations), std::move(agents));
+        prepared.tabs = std::move(tabs);
         view->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) {
-          c.set_items(std::move(cards), std::move(conversations), std::move(agents), cc);
+          const bool differs = prepared.items != c.items();
+          c.take_items(std::move(prepared), differs, cc);
         });
       }
     // The codebase graph, once made, learns the space's name and what its agents wrote.
