@@ -1,7 +1,9 @@
-// The editor page, its details column and the vault's document page follow the interface zoom,
-// also when it changes while they are open; the editor page's title scrolls away with the text.
+// The editor page, its details column, the vault's document page and the graph page follow the
+// interface zoom, also when it changes while they are open; the editor page's title scrolls away
+// with the text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,7 @@
 #include "views/block_editor/rich_field.h"
 #include "views/documents/document_page.h"
 #include "views/documents/editor_page.h"
+#include "views/documents/graph_page.h"
 
 namespace {
 
@@ -153,6 +156,78 @@ TEST_F(ZoomedDocuments, TheVaultsFolderRowsFollowTheZoom) {
   ASSERT_TRUE(p.window->bounds_of("listing-meetings"));
   gui::TestWindow* w = &*p.window;
   expect_scaled(p.app.app(), {{w, "listing-meetings"}, {w, "listing-ideas.md"}}, 150, [&] { p.settle(); });
+}
+
+struct Graph {
+  gui::TestApp app;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zoomed-graph-" + std::to_string(::getpid()));
+  gui::Entity<GraphPage> page;
+  std::optional<gui::TestWindow> window;
+
+  Graph() {
+    kit::init(app.app(), nullptr);
+    page = GraphPage::make(app.app(), client(), std::string("w-t"), std::nullopt, dir / "corvex-desktop.graph.json");
+    window.emplace(zoom_test::open_in_root(app, gui::AnyView(page)));
+    settle();
+  }
+  void settle() {
+    app.run_until_parked();
+    window->draw();
+    app.run_until_parked();
+    window->draw();
+  }
+  // The label under the space node: its text size and how far below the node's edge it starts.
+  struct Label {
+    float size = 0, gap = 0;
+  };
+  Label space_label() {
+    window->draw();
+    const auto& pg = page.read(app.app());
+    const auto& st = pg.picture()->layout.states[0];
+    const auto& view = *pg.camera()->view;
+    const auto centre = view.to_screen({st.x, st.y});
+    const float edge = centre.y + pg.picture()->radii[0] * view.scale;
+    const auto legend = window->bounds_of("graph-legend"), card = window->bounds_of("graph-empty-card");
+    const float scale = window->window().scale_factor();
+    Label out{0, 1e9f};
+    for (const auto& sp : window->scene().monochrome_sprites()) {
+      const auto* g = std::get_if<gui::RenderGlyphParams>(&sp.source);
+      if (!g) continue;
+      const float top = sp.bounds.origin.y / scale;
+      gui::Point<gui::Pixels> c{gui::px((sp.bounds.origin.x + sp.bounds.size.width / 2) / scale),
+                                gui::px((sp.bounds.origin.y + sp.bounds.size.height / 2) / scale)};
+      if ((legend && legend->contains(c)) || (card && card->contains(c)) || top < edge) continue;
+      out.size = std::max(out.size, g->font_size);
+      out.gap = std::min(out.gap, top - edge);
+    }
+    return out;
+  }
+  ~Graph() {
+    app.run_until_parked();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+TEST_F(ZoomedDocuments, TheGraphPagesLegendCardAndLabelsFollowTheZoom) {
+  // A graph without documents: the legend, the card offering a new one, and a space's label.
+  hub().add_route(R"({"method":"GET","path":"/api/graph","query":{"workspace":"w-t"},"body":{"nodes":[)"
+                  R"({"id":"s1","kind":"space","label":"Web","workspaceId":"w-t","degree":0}],"edges":[]}})");
+  for (std::uint32_t percent : {150u, 50u}) {
+    Graph p;
+    ASSERT_TRUE(p.window->bounds_of("legend-Spaces"));
+    const Graph::Label label = p.space_label();
+    ASSERT_GT(label.size, 0);
+    gui::TestWindow* w = &*p.window;
+    expect_scaled(p.app.app(),
+                  {{w, "graph-legend", true}, {w, "legend-Spaces"}, {w, "graph-empty-card", true}, {w, "graph-new-document", true}},
+                  percent, [&] { p.settle(); });
+    const float f = static_cast<float>(percent) / 100.0f;
+    const Graph::Label now = p.space_label();
+    EXPECT_NEAR(now.size, label.size * f, 0.01f) << percent;
+    EXPECT_NEAR(now.gap, label.gap * f, 1.0f) << percent;
+    state::zoom::set(100);
+    theme::set_zoom_percent(100);
+  }
 }
 
 }  // namespace

@@ -21,20 +21,23 @@ bool sibling_before(const api::DocumentEntry* a, const api::DocumentEntry* b) {
   return a->created_at < b->created_at;
 }
 
-// The entries whose parentId is literally `parent`, without `skip`, in sibling order.
-std::vector<const api::DocumentEntry*> literal_siblings(const std::vector<api::DocumentEntry>& list,
-                                                        const std::optional<std::string>& parent, std::string_view skip) {
-  std::vector<const api::DocumentEntry*> out;
-  for (auto& e : list)
-    if (e.parent_id == parent && e.id != skip) out.push_back(&e);
-  std::stable_sort(out.begin(), out.end(), sibling_before);
-  return out;
-}
-
 const api::DocumentEntry* find(const std::vector<api::DocumentEntry>& list, std::string_view id) {
   for (const auto& e : list)
     if (e.id == id) return &e;
   return nullptr;
+}
+
+// The folder `e` is shown in: its parentId when that folder is listed, else the top level.
+std::optional<std::string> shown_parent(const std::vector<api::DocumentEntry>& list, const api::DocumentEntry& e) {
+  return e.parent_id && find(list, *e.parent_id) ? e.parent_id : std::nullopt;
+}
+
+// The entries shown under `parent`, without `skip`, in sibling order: the ones a drop lands among.
+std::vector<const api::DocumentEntry*> siblings(const std::vector<api::DocumentEntry>& list, const std::optional<std::string>& parent,
+                                                std::string_view skip) {
+  auto out = children_of(list, parent);
+  std::erase_if(out, [&](const api::DocumentEntry* e) { return e->id == skip; });
+  return out;
 }
 
 }  // namespace
@@ -60,11 +63,11 @@ std::optional<Placement> drop_place(const std::vector<api::DocumentEntry>& list,
   Placement p;
   switch (position) {
     case Drop::Before:
-      p = {t->parent_id, t->id};
+      p = {shown_parent(list, *t), t->id};
       break;
     case Drop::After: {
-      p.parent = t->parent_id;
-      auto sibs = literal_siblings(list, t->parent_id, dragged);
+      p.parent = shown_parent(list, *t);
+      auto sibs = siblings(list, p.parent, dragged);
       for (std::size_t i = 0; i < sibs.size(); ++i)
         if (sibs[i]->id == t->id && i + 1 < sibs.size()) p.before = sibs[i + 1]->id;
       break;
@@ -90,7 +93,7 @@ void move_entry(std::vector<api::DocumentEntry>& list, std::string_view id, cons
                 const std::optional<std::string>& before) {
   auto it = std::find_if(list.begin(), list.end(), [&](const api::DocumentEntry& e) { return e.id == id; });
   if (it == list.end()) return;
-  auto sibs = literal_siblings(list, parent, id);
+  auto sibs = siblings(list, parent, id);
   double position = sibs.empty() ? 1 : sibs.back()->position + 1;
   if (before) {
     for (std::size_t i = 0; i < sibs.size(); ++i) {

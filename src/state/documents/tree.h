@@ -25,11 +25,13 @@ struct Placement {
 // the top level), by position, then creation time, then list order.
 std::vector<const api::DocumentEntry*> children_of(const std::vector<api::DocumentEntry>& list,
                                                    const std::optional<std::string>& parent);
-// The placement of `dragged` dropped on `target`; none for an unknown target, into a document, or
+// The placement of `dragged` dropped on `target`, among the entries shown beside it (under the
+// folder children_of shows it in); none for an unknown target, into a document, or
 // into the dragged folder itself or one of its descendants.
 std::optional<Placement> drop_place(const std::vector<api::DocumentEntry>& list, std::string_view dragged, std::string_view target,
                                     Drop position);
-// Gives the entry its new folder and a position between its new neighbours.
+// Gives the entry its new folder and a position between its new neighbours as children_of shows
+// them.
 void move_entry(std::vector<api::DocumentEntry>& list, std::string_view id, const std::optional<std::string>& parent,
                 const std::optional<std::string>& before);
 

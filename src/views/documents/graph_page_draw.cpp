@@ -359,6 +359,9 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   const auto& p = theme::palette();
   auto& cam = *in.camera;
   const float ox = b.origin.x.value, oy = b.origin.y.value, bw = b.size.width.value, bh = b.size.height.value;
+  // The labels follow the interface zoom; the shapes follow the graph's own.
+  const float z = ui::zoom();
+  const float label_room = 20 * z;  // below the canvas: a node there may still show its label
   cam.canvas_origin = {ox, oy};
   cam.canvas_centre = {ox + bw / 2, oy + bh / 2};
   if (!in.picture || in.picture->nodes.empty()) {
@@ -476,7 +479,7 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     float r;
   };
   std::vector<Label> labels;
-  auto shows = [&](Vec c, float r) { return !(c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20); };
+  auto shows = [&](Vec c, float r) { return !(c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + label_room); };
   auto colour_of = [&](std::size_t i) {
     const gui::Hsla own = looks[3 + pic.colour_keys[i]];
     return near(i) == 2 ? p.accent_bright : near(i) == 1 || !hovering ? own : p.line;
@@ -499,7 +502,7 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
       if (!pic.nodes[i].label.empty()) labels.push_back({i, c, r});
     }
   }
-  for (std::uint32_t i : far ? std::vector<std::uint32_t>{} : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
+  for (std::uint32_t i : far ? std::vector<std::uint32_t>{} : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + label_room}, 0)) {
     const Vec c = screen(i);
     const float r = pic.radii[i] * view.scale;
     if (!shows(c, r)) continue;
@@ -528,12 +531,12 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   for (const Label& l : labels) {
     const auto& node = pic.nodes[l.node];
     gui::FontRun run{node.label.size(), font};
-    auto line = ts.shape_line(gui::SharedString(node.label), px(11), std::span(&run, 1));
+    auto line = ts.shape_line(gui::SharedString(node.label), ui::zpx(11), std::span(&run, 1));
     if (!line) continue;
     const bool dimmed = hovering && !near(l.node);
     const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
     const gui::Hsla text = dimmed ? p.line : always ? p.fg : p.fg_muted;
-    w.paint_line({px(l.centre.x - line->width.value / 2), px(l.centre.y + l.r + 3 + 1.5f)}, *line, text);
+    w.paint_line({px(l.centre.x - line->width.value / 2), px(l.centre.y + l.r + (3 + 1.5f) * z)}, *line, text);
   }
 }
 
@@ -543,14 +546,15 @@ gui::AnyElement GraphPage::legend(gui::Context<GraphPage>& cx) const {
   const auto& p = ui::pal();
   const float z = ui::zoom();
   auto panel = gui::div()
+                   .id("graph-legend")
                    .absolute()
                    .top(gui::rems(0.75f))
                    .left(gui::rems(0.75f))
-                   .w(px(156))
+                   .w(ui::zpx(156))
                    .p(gui::rems(0.25f))
                    .flex()
                    .flex_col()
-                   .rounded(px(8))
+                   .rounded(ui::zpx(8))
                    .border_1()
                    .border_color(p.panel_line)
                    .bg(p.panel)
@@ -561,17 +565,17 @@ gui::AnyElement GraphPage::legend(gui::Context<GraphPage>& cx) const {
     if (count == 0) continue;
     const bool hidden = std::find(hidden_.begin(), hidden_.end(), k) != hidden_.end();
     const std::string label(graph::legend_label(k));
-    auto dot = gui::div().size(px(8)).flex_none().rounded(px(9999));
+    auto dot = gui::div().size(ui::zpx(8)).flex_none().rounded(px(9999));
     if (hidden) dot.border_1().border_color(p.fg_faint);
     else dot.bg(graph::kind_colour(k, p));
     panel.child(gui::div()
                     .id(gui::SharedString("legend-" + label))
-                    .h(px(24))
+                    .h(ui::zpx(24))
                     .px_(gui::rems(0.5f))
                     .flex()
                     .items_center()
                     .gap(gui::rems(0.5f))
-                    .rounded(px(6))
+                    .rounded(ui::zpx(6))
                     .cursor_pointer()
                     .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
                     .text_size(px(12 * z))
@@ -647,24 +651,24 @@ gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& 
               .flex()
               .items_center()
               .gap(gui::rems(0.75f))
-              .rounded(px(8))
+              .rounded(ui::zpx(8))
               .border_1()
               .border_color(p.panel_line)
               .bg(p.panel)
-              .pt(px(6))
-              .pr(px(6))
-              .pb(px(6))
+              .pt(ui::zpx(6))
+              .pr(ui::zpx(6))
+              .pb(ui::zpx(6))
               .pl(gui::rems(0.75f))
               .shadow(ui::large_shadow())
               .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
               .child(gui::div().text_size(px(12 * z)).text_color(p.fg_subtle).child("No documents yet."))
               .child(gui::div()
                          .id("graph-new-document")
-                         .h(px(28))
+                         .h(ui::zpx(28))
                          .px_(gui::rems(0.75f))
                          .flex()
                          .items_center()
-                         .rounded(px(8))
+                         .rounded(ui::zpx(8))
                          .bg(p.accent)
                          .text_color(p.on_accent)
                          .text_size(px(12 * z))
