@@ -139,7 +139,7 @@ TEST_F(Reopen, CreatingAFileElsewhereRevealsItsTabOrShowsTheHubsError) {
 }
 
 // The agent starts in the space asked for at once, listed by the sidebar or not yet (a space just
-// made); without one, in the first space listed.
+// made); without one, in the workspace's Documents space, where the sidebar starts new conversations.
 TEST_F(Reopen, StartingInASpaceStartsThereListedOrNot) {
   // The agent tabs the hub was asked for, by space.
   auto starts = [&] {
@@ -160,7 +160,7 @@ TEST_F(Reopen, StartingInASpaceStartsThereListedOrNot) {
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::nullopt, w, c); });
   settle();
   ASSERT_EQ(starts().size(), 3u);
-  EXPECT_EQ(starts().back(), "s-web");
+  EXPECT_EQ(starts().back(), "s-notes");
 }
 
 }  // namespace

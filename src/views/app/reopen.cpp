@@ -4,6 +4,7 @@
 #include "gui/window.h"
 #include "state/changes.h"
 #include "views/app/app.h"
+#include "views/sidebar/actions.h"
 #include "views/sidebar/queries.h"
 
 namespace app {
@@ -11,15 +12,6 @@ namespace app {
 namespace {
 
 void wake_sidebar(CorvexApp& me, gui::Context<CorvexApp>& cx) { me.reload_sidebar(cx); }
-
-// The space an agent starts in when none is named: the first shown.
-std::optional<std::string> first_space(const sidebar::Sidebar& bar) {
-  std::optional<std::string> first;
-  sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) {
-    if (!first) first = s.id;
-  });
-  return first;
-}
 
 // What a reopen brought back: a tab, a terminal, or the failure.
 struct Reopened {
@@ -135,13 +127,20 @@ void CorvexApp::create_space_file(const std::string& space, std::optional<std::s
     }).detach();
 }
 
-void CorvexApp::start_in_space(std::optional<std::string> space, gui::Window&, gui::Context<CorvexApp>& cx) {
-  // A new agent tab in the space (the first shown when none is given); it shows once the sidebar
-  // lists it. A space the sidebar does not list yet (one just made) is the hub's all the same.
-  std::optional<std::string> id = space ? space : first_space(sidebar.read(cx));
-  if (!id || !connection) return;
+void CorvexApp::start_in_space(std::optional<std::string> space, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  if (!space) {
+    // Unnamed, the place is the sidebar's choice, as for its own "New conversation": the
+    // workspace's Documents space, which the onboarding's last screen promises.
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+      sidebar::start_agent(s, std::nullopt, std::nullopt, true, std::nullopt, window, c);
+    });
+    return;
+  }
+  // A new agent tab in the space; it shows once the sidebar lists it. A space the sidebar does not
+  // list yet (one just made) is the hub's all the same.
+  if (!connection) return;
   api::ApiClient client(connection);
-  cx.spawn([client, id = *id](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+  cx.spawn([client, id = *space](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
       auto made_task = cx.background_spawn([client, id] { return client.post_space_tab(id, api::NewTabKind::Agent); });
       auto made = co_await made_task;
       gui::App* app = cx.app();

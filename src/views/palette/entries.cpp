@@ -142,14 +142,15 @@ std::vector<PaletteEntry> build_entries(const PaletteData& d, bool new_tab, bool
     bool in_workspace = d.workspace_spaces.count(c.space_id) != 0;
     if (new_tab && !in_workspace) continue;
     auto item = item_of("conversation:" + c.id, conversation_title(c), ItemKind::Conversation, now);
-    if (const auto* s = find_space(d, c.space_id)) {
-      item.keywords.push_back(s->name);
-      if (!studio)
-        if (auto b = branch_of(*s)) item.keywords.push_back(*b);
-    }
+    // The place is the subtitle, matched below the title, so a space's own entry ranks above its
+    // conversations when the space's name is typed.
     std::string detail;
-    for (const auto& k : item.keywords) detail += (detail.empty() ? "" : " · ") + k;
-    if (!item.keywords.empty()) item.detail = detail;
+    if (const auto* s = find_space(d, c.space_id)) {
+      detail = s->name;
+      if (!studio)
+        if (auto b = branch_of(*s)) detail += " · " + *b;
+      item.detail = detail;
+    }
     std::string age = relative_time::short_age(c.last_activity_at, now);
     item.time = c.last_activity_at;
     item.in_scope = in_workspace ? 1 : 0;

@@ -71,7 +71,8 @@ gui::AnyElement avatar(std::string_view name, std::shared_ptr<const gui::RenderI
 std::function<gui::AnyView(gui::Window&, gui::App&)> sidebar_tooltip(gui::SharedString text) {
   auto plain = kit::tooltip(std::move(text));
   return [plain](gui::Window& w, gui::App& cx) {
-    if (menu_open() || glyph_hovered()) return hidden_tooltip(cx);
+    // Over the rows a drag passes, a tooltip would hide the drop places: none while dragging.
+    if (menu_open() || glyph_hovered() || w.has_active_drag()) return hidden_tooltip(cx);
     return plain(w, cx);
   };
 }
