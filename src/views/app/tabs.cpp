@@ -11,6 +11,7 @@
 #include "kit/menu.h"
 #include "kit/text_editor.h"
 #include "state/app/tab_places.h"
+#include "state/lookups.h"
 #include "state/workbench/app_tabs.h"
 #include "theme/palette.h"
 #include "views/app/app.h"
@@ -169,6 +170,15 @@ PageDescription describe(const state::SavedPage& page, const sidebar::Sidebar& b
               d.title = "#" + std::to_string(p.number) + " " + p.title;
               return d;
             }
+    return d;
+  }
+  if (const auto* terminal = std::get_if<state::saved::FreeTerminal>(&page)) {
+    // The name the sidebar's row gives it: its folder, and the tool running in it.
+    for (const auto& t : bar.terminals)
+      if (t.id == terminal->id) {
+        d.title = ui::terminal_folder_label(t);
+        return d;
+      }
     return d;
   }
   const std::string* document_id = nullptr;
