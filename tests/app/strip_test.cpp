@@ -1,6 +1,7 @@
 // The app tab strip as the user meets it: showing, closing with the hold, drags and drops, the
 // tab menu and renaming, titles.
 #include "root_fixture.h"
+#include "../support/scene_text.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
 #include "views/app/tabs.h"
@@ -270,6 +271,8 @@ TEST_F(StripTest, TitlesComeFromTheSidebarAndAreCachedPerPage) {
   window_->draw();
   EXPECT_TRUE(window_->bounds_of("app-tab-workspace-b"));
   EXPECT_TRUE(window_->bounds_of("app-tab-workspace-a"));
+  // The demo workspace's own icon, as the workspace switcher draws it: its letter tile.
+  EXPECT_EQ(scene_text(*window_, "app-tab-workspace-a"), "D");
 }
 
 }  // namespace

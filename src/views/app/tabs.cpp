@@ -15,10 +15,13 @@
 #include "state/workbench/app_tabs.h"
 #include "theme/palette.h"
 #include "views/app/app.h"
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/drops.h"
 #include "views/menu/menu.h"
 #include "views/ui/buttons.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/page_link.h"
 
 namespace app_tabs {
@@ -506,11 +509,12 @@ gui::AnyElement CorvexApp::render_app_tab(const state::AppTab& tab, std::uint8_t
                    .flex_none()
                    .rounded(gui::px(3 * z))
                    .child(icon_element(cx.app(), "general", 10 * z, pal.fg_subtle)));
-    else {
-      std::string icon = "workspace";
-      for (const auto& w : bar.workspaces)
-        if (w.id == key && w.icon && !w.icon->empty()) icon = *w.icon;
-      el.child(gui::div().id(gui::SharedString("app-tab-workspace-" + tab.id)).flex_none().child(icon_element(cx.app(), icon, 14 * z, pal.fg_subtle)));
+    else if (sidebar::WorkspaceEntry w = sidebar::workspace_entry(bar, key); w.known) {
+      // Its own icon as the workspace switcher draws it: its picture, glyph or letter tile.
+      el.child(gui::div()
+                   .id(gui::SharedString("app-tab-workspace-" + tab.id))
+                   .flex_none()
+                   .child(entity_icon::icon_element(ui::workspace_icon(w), 14 * z)));
     }
   }
   if (d.blocked)
