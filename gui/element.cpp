@@ -792,6 +792,12 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
           for (auto& f : scroll) f(e, w, cx);
           if (scrollable_x || scrollable_y) {
             Point<Pixels> delta = w.wheel_scroll_pixels(e.delta);
+            // A plain wheel turns only vertically: with shift held, or over content that scrolls
+            // only sideways, it scrolls sideways, or such content could not be reached with it.
+            if (scrollable_x && delta.x.value == 0 && (e.modifiers.shift || !scrollable_y)) {
+              delta.x = delta.y;
+              delta.y = px(0);
+            }
             Point<Pixels> offset = scroll_handle ? scroll_handle->offset() : w.element_state<DivState>(key).scroll;
             Point<Pixels> before = offset;
             // A wheel moves content: a positive delta (up) shows what is above.

@@ -323,10 +323,10 @@ void TestWindow::simulate_click(std::string_view element_id, MouseButton b, int 
 
 void TestWindow::simulate_hover(std::string_view element_id) { simulate_mouse_move(center_of(element_id)); }
 
-void TestWindow::simulate_scroll(std::string_view element_id, ScrollDelta delta, TouchPhase phase) {
+void TestWindow::simulate_scroll(std::string_view element_id, ScrollDelta delta, TouchPhase phase, Modifiers modifiers) {
   Point<Pixels> at = center_of(element_id);
   simulate_mouse_move(at);
-  window().dispatch_input(ScrollWheelEvent{at, delta, {}, phase});
+  window().dispatch_input(ScrollWheelEvent{at, delta, modifiers, phase});
   app_.run_until_parked();
 }
 

@@ -188,7 +188,8 @@ class TestWindow {
   void simulate_click_at(Point<Pixels> at, MouseButton b = MouseButton::Left, int click_count = 1, Modifiers m = {});
   void simulate_click(std::string_view element_id, MouseButton b = MouseButton::Left, int click_count = 1, Modifiers m = {});
   void simulate_hover(std::string_view element_id);
-  void simulate_scroll(std::string_view element_id, ScrollDelta delta, TouchPhase phase = TouchPhase::Moved);
+  void simulate_scroll(std::string_view element_id, ScrollDelta delta, TouchPhase phase = TouchPhase::Moved,
+                       Modifiers modifiers = {});
   // One event at a point against the last frame's hit boxes, with no frame drawn before or after
   // it (the work it queues runs; the caller draws): what a real pointer does between two frames.
   // Benchmarks time "a wheel step" as this and one draw. The simulate_ calls above draw first,

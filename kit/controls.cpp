@@ -79,11 +79,12 @@ gui::AnyElement spinner(gui::App& cx, gui::SharedString id, gui::Pixels size, gu
 
 }  // namespace
 
+// The ring stands 2 px off the control, over a gap of the page's colour, so it shows around any
+// fill: the primary button's fill is the ring's own colour.
 static void focus_ring(gui::Div& d, const Theme& t) {
-  gui::Hsla halo = t.ring;
-  halo.a *= 0.35f;
-  d.focusable().focus([ring = t.ring, halo, spread = t.px(2)](gui::StyleRefinement& s) {
-    s.border_color(ring).shadow({gui::BoxShadow{halo, {px(0), px(0)}, px(0), spread}});
+  d.focusable().focus([ring = t.ring, gap = t.background, inner = t.px(2), outer = t.px(4)](gui::StyleRefinement& s) {
+    s.border_color(ring).shadow({gui::BoxShadow{ring, {px(0), px(0)}, px(0), outer},
+                                 gui::BoxShadow{gap, {px(0), px(0)}, px(0), inner}});
   });
 }
 

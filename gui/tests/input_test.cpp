@@ -302,6 +302,38 @@ TEST(Elements, ScrollContainerMovesItsChildrenAndClamps) {
   EXPECT_FLOAT_EQ(f.w->bounds_of("row0")->origin.y.value, 0);
 }
 
+TEST(Elements, AVerticalWheelScrollsSidewaysWhereOnlySidewaysScrollsOrWithShift) {
+  struct Case {
+    const char* name;
+    bool scrolls_y;
+    gui::Modifiers modifiers;
+    float x, y;  // the offsets after one 40 px turn down
+  };
+  gui::Modifiers shift;
+  shift.shift = true;
+  const Case cases[] = {
+      {"row that scrolls only sideways", false, {}, 40, 0},
+      {"both ways, plain wheel", true, {}, 0, 40},
+      {"both ways, shift held", true, shift, 40, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui::ScrollHandle handle;
+    TreeFixture f([&](gui::Window&, auto&) {
+      auto area = gui::div().id("area").flex().w(px(100)).h(px(100)).overflow_x_scroll().track_scroll(handle);
+      if (c.scrolls_y) {  // one 150 px child a line: wider and, together, taller than the area
+        area.flex_wrap();
+        area.overflow_y_scroll();
+      }
+      for (int i = 0; i < 10; ++i) area.child(gui::div().w(px(150)).h(px(60)).flex_none());
+      return gui::AnyElement(std::move(area));
+    });
+    f.w->simulate_scroll("area", gui::ScrollDelta::of_pixels(px(0), px(-40)), gui::TouchPhase::Moved, c.modifiers);
+    EXPECT_FLOAT_EQ(handle.offset().x.value, c.x);
+    EXPECT_FLOAT_EQ(handle.offset().y.value, c.y);
+  }
+}
+
 TEST(Elements, DragMovesReachEveryListenerWhateverStopsTheMove) {
   std::vector<float> moves;
   TreeFixture f([&](gui::Window&, gui::Context<Tree>&) {

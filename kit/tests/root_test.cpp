@@ -225,6 +225,34 @@ TEST(Dialogs, TabReachesEveryFieldAndButtonOfTheDialogOnly) {
   EXPECT_EQ(fields[1].read(f.t.app()).text(), "typed");
 }
 
+TEST(Dialogs, AFocusedPrimaryButtonShowsItsRingApartFromItsFill) {
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("page").size_full()); });
+  f.with_root([&](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.open_dialog({}, [&](gui::Window&, gui::App& cx) {
+      auto go = kit::Button("go", "Go").variant(kit::ButtonVariant::Primary);
+      go.on_click([](const gui::ClickEvent&, gui::Window&, gui::App&) {});
+      return kit::DialogContent{"Go", gui::div(), gui::div().child(go.build(cx))};
+    }, w, c);
+  });
+  const kit::Theme& theme = kit::theme(f.t.app());
+  auto b = *f.w->bounds_of("go");
+  // The opaque ring colour reaches 4 px past the button, the page's colour 2 px: a ring with a gap.
+  auto reaches = [&](gui::Hsla color) {
+    auto want = color.to_rgba();
+    for (const auto& s : f.w->scene().shadows())
+      if (s.color == want && s.bounds.origin.y < b.origin.y.value && s.bounds.origin.y + s.bounds.size.height > b.origin.y.value + b.size.height.value &&
+          s.bounds.size.width > b.size.width.value)
+        return (s.bounds.size.width - b.size.width.value) / 2;
+    return 0.0f;
+  };
+  for (int i = 0; i < 4 && reaches(theme.ring) == 0; ++i) {
+    f.w->simulate_keystrokes("tab");
+    f.w->draw();
+  }
+  EXPECT_FLOAT_EQ(reaches(theme.ring), 4);
+  EXPECT_FLOAT_EQ(reaches(theme.background), 2);
+}
+
 TEST(Dialogs, SheetClosesOnAClickOutsideAndPopoverOnEscape) {
   Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("page").size_full()); });
   f.with_root([](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {

@@ -285,6 +285,11 @@ TEST(BlockEditor, SlashMenuRowsShowTheirWholeLabels) {
       EXPECT_GT(b->size.width, popup->size.width - px(20)) << row;
       EXPECT_NE(squeeze(scene_text(*ed.w, row)).find(squeeze(items[i].label())), std::string::npos)
           << typed << " " << row << ": " << scene_text(*ed.w, row);
+      // A label over its description: both lines whole (4 + 18 + 16 + 4), also in a list that
+      // scrolls, where the rows must not give up height to fit it.
+      if (items[i].tag == slash::MenuItem::Tag::Command && !items[i].command.description.empty()) {
+        EXPECT_GE(b->size.height, px(42)) << typed << " " << row;
+      }
     }
   }
 }
@@ -375,6 +380,31 @@ TEST(BlockEditor, MovingTheCaretOffScreenScrollsItsRowInAndKeepsTyping) {
   row = ed.w->bounds_of(ed.block_id(3));
   ASSERT_TRUE(row);
   EXPECT_GE(row->origin.y, px(20));
+}
+
+// A document that fits keeps its first rows in view as Enter adds rows at its end (the space
+// under the last row is there to click in, not to scroll to).
+TEST(BlockEditor, EnterInADocumentThatFitsScrollsNothing) {
+  // Rows that fit in the 700 px column, with the tail under them reaching past its bottom.
+  std::string doc = "# Title\n";
+  for (int i = 0; i < 7; ++i) doc += "\nrow " + std::to_string(i) + "\n";
+  Editor ed(doc);
+  auto first = ed.w->bounds_of(ed.block_id(0));
+  ASSERT_TRUE(first);
+  ed.focus(7);
+  ed.keys("end");
+  for (int i = 0; i < 3; ++i) {
+    ed.keys("enter");
+    ed.type("more");
+  }
+  ASSERT_EQ(ed.e().doc().size(), 11u);
+  EXPECT_EQ(ed.w->bounds_of(ed.block_id(0)), first);
+  auto last = ed.w->bounds_of(ed.block_id(10));
+  ASSERT_TRUE(last);
+  EXPECT_LE(last->bottom(), px(20 + 700));
+  // Backspace joining rows too.
+  ed.keys("home backspace");
+  EXPECT_EQ(ed.w->bounds_of(ed.block_id(0)), first);
 }
 
 TEST(BlockEditor, LeavingAnEditedTableTidiesItAndAnUntouchedOneStaysByteForByte) {
@@ -489,6 +519,26 @@ TEST(BlockEditor, ZoomScalesPixelSizes) {
     ASSERT_TRUE(task && heading);
     EXPECT_FLOAT_EQ((heading->origin.y - task->bottom()).value, 24 * z) << zoom;
     EXPECT_FLOAT_EQ(heading->size.height.value, 38 * z) << zoom;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The row under a drawn table takes a click on it, not the table above.
+TEST(BlockEditor, AClickOnTheRowUnderATableGoesToThatRow) {
+  for (float x : {0.05f, 0.9f}) {
+    Editor ed("# Architecture\n\n- **web**: the front end\n- **api**: the service behind it\n\n| part | owner |\n|---|---|\n| web | Ada |\n| api | Lin |\n\nlast\n");
+    std::string key = std::to_string(ed.e().field(3).id());
+    auto table = ed.w->bounds_of("table-" + key);
+    auto row = ed.w->bounds_of(ed.block_id(4));
+    ASSERT_TRUE(table && row);
+    ed.w->simulate_click_at({row->origin.x + row->size.width * x, row->origin.y + row->size.height / 2});
+    ed.settle();
+    EXPECT_EQ(ed.focused(), 4u) << x;
+    EXPECT_TRUE(ed.field_focused(4)) << x;
+    EXPECT_FALSE(ed.field_focused(3)) << x;
   }
 }
 

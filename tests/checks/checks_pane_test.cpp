@@ -13,6 +13,7 @@
 #include "remote/connection.h"
 #include "remote/host.h"
 #include "theme/palette.h"
+#include "views/app/zoom.h"
 #include "views/checks/checks_pane.h"
 
 namespace {
@@ -335,17 +336,30 @@ TEST_F(ChecksPaneTest, SomethingRunningReloadsEveryFiveSecondsAndAnUnfinishedLog
   EXPECT_EQ(count("GET", path), before);
 }
 
-TEST_F(ChecksPaneTest, ARunningJobReadsAtLeastItsStepsTime) {
-  // The forge stamped the job's start after its steps ran (a late stamp or a skewed clock).
+TEST_F(ChecksPaneTest, ARunningJobAndItsRunReadAtLeastTheStepsTime) {
+  // The forge stamped the job's and the run's start after the steps ran (a late stamp, or a hub
+  // whose clock runs ahead of ours).
   hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/43/checks", "body": {"headSha": "a", "supported": true,
     "canRerun": false, "others": [], "runs": [{"id": 7301, "workflow": "CI", "title": "t", "event": "push", "state": "running",
-    "url": "u", "attempt": 1, "jobs": [{"id": 9301, "name": "unit tests", "state": "running", "url": "u", "startedAt": 4102444800000,
+    "url": "u", "attempt": 1, "startedAt": 4102444800000, "updatedAt": 4102444800000, "jobs": [{"id": 9301, "name": "unit tests", "state": "running", "url": "u", "startedAt": 4102444800000,
     "steps": [{"number": 1, "name": "Set up", "state": "passed", "startedAt": 1000, "completedAt": 61000},
               {"number": 2, "name": "Run tests", "state": "passed", "startedAt": 61000, "completedAt": 69000}]}]}]}})");
   open(43);
   settle();
   EXPECT_TRUE(has(text("pr-checks-job-9301"), "1m 8s")) << text("pr-checks-job-9301");
   EXPECT_TRUE(has(text("pr-checks-job-header-9301"), "1m 8s")) << text("pr-checks-job-header-9301");
+  EXPECT_TRUE(has(text("pr-checks-run-duration"), "1m 8s")) << text("pr-checks-run-duration");
+}
+
+// At 150 % the run header's buttons and search box leave its title little room: the title is cut
+// at its own edge instead of running on under the search box.
+TEST_F(ChecksPaneTest, ATitleWithoutRoomStopsAtTheSearchBox) {
+  app::apply_zoom(t.app(), 150);
+  open();
+  settle();
+  ASSERT_TRUE(shown("pr-checks-rerun"));
+  EXPECT_EQ(no_spaces(text("pr-checks-search")), "Searchlogs") << "only the box's own text lies in the box";
+  app::apply_zoom(t.app(), 100);  // the zoom is process-wide
 }
 
 TEST_F(ChecksPaneTest, AFailedLogStaysUntilTheJobIsAskedForAgain) {

@@ -48,7 +48,7 @@ class PipelinePageTest : public ::testing::Test {
     page.reset();
     t.run_until_parked();
   }
-  void open(std::optional<std::string> workspace = "w-demo") {
+  void open(std::optional<std::string> workspace = "w-demo", float width = 0) {
     corvex::remote::Host h;
     h.id = hub().server_id();
     h.name = "Studio";
@@ -57,7 +57,9 @@ class PipelinePageTest : public ::testing::Test {
     page = PipelinePage::make(t.app(), api::ApiClient(corvex::remote::Connection::create(h)), std::move(workspace));
     sub = t.app().subscribe_entity<app::PageRequest>(page->id(), [this](gui::App&, const app::PageRequest& r) { requests.push_back(r); });
     auto root = kit::Root::make(t.app(), gui::AnyView(*page));
-    w.emplace(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }));
+    gui::WindowOptions options;
+    if (width > 0) options.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(width), gui::px(700)}};
+    w.emplace(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }, options));
     w->draw();
   }
   void settle() {
@@ -197,6 +199,23 @@ TEST_F(PipelinePageTest, IntegratesThePickedReadyIssuesInTheViewsOrder) {
   EXPECT_TRUE(me().picked.empty());
   EXPECT_EQ(bodies("GET", "/api/pipeline").size(), 2u) << "the page loads again at once";
   EXPECT_EQ(bodies("GET", "/api/updates").size(), 2u);
+}
+
+// A window too narrow for the four columns: the row's scrollbar brings the last one into view, as
+// a plain mouse wheel (up and down only) cannot.
+TEST_F(PipelinePageTest, TheColumnsScrollSidewaysByTheirScrollbar) {
+  open("w-demo", 700);
+  settle();
+  const float width = 700;
+  const auto last = [&] { return *w->bounds_of("pipeline-column-On main"); };
+  ASSERT_TRUE(shown("pipeline-column-On main"));
+  ASSERT_GT((last().origin.x + last().size.width).value, width) << "the case needs a column past the edge";
+  ASSERT_TRUE(shown("pipeline-columns-scrollbar"));
+  const auto bar = *w->bounds_of("pipeline-columns-scrollbar");
+  w->simulate_click_at({bar.origin.x + bar.size.width - gui::px(2), bar.origin.y + bar.size.height / 2});
+  settle();
+  EXPECT_LE((last().origin.x + last().size.width).value, width + 0.5f) << "the last column is in view";
+  EXPECT_TRUE(has(text("pipeline-column-On main"), "DEMO-5"));
 }
 
 TEST_F(PipelinePageTest, WithoutAWorkspaceNothingLoads) {

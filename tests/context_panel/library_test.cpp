@@ -181,6 +181,27 @@ TEST(ContextLibrary, ImagesLoadOnceAndOpenInTheViewer) {
   EXPECT_EQ(beside.conversation, "c-rate");
 }
 
+// The library runs longer than the panel, so its body overflows and scrolls: the thumbnails stay
+// square at every zoom all the same.
+TEST(ContextLibrary, ImageThumbnailsStaySquareInAnOverflowingLibrary) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p) && p.me().images.size() == 2; }));
+  std::string id = "thumb-" + library::image_key("c-rate", "bench-chart.png", 1764999940000.0 - 900e3);
+  std::replace(id.begin(), id.end(), '\0', ':');
+  for (std::uint32_t zoom : {100u, 150u}) {
+    state::zoom::set(zoom);
+    theme::set_zoom_percent(zoom);
+    p.update([](auto&, auto& c) { c.notify(); });
+    p.settle();
+    const auto thumb = p.f->bounds(id);
+    EXPECT_GT(thumb.size.width.value, 40.f) << zoom;
+    EXPECT_NEAR(thumb.size.height.value, thumb.size.width.value, 1.f) << zoom;
+  }
+  state::zoom::set(100);
+  theme::set_zoom_percent(100);
+}
+
 TEST(ContextLibrary, RowClicksOpenTheirTargets) {
   PanelFixture p;
   p.focus(rate_pane());

@@ -12,6 +12,7 @@
 #include "gui/window.h"
 #include "remote/connection.h"
 #include "state/shell_prefs.h"
+#include "views/app/zoom.h"
 #include "views/graph/codebase_graph_view.h"
 
 namespace {
@@ -52,13 +53,13 @@ struct Page {
   gui::Entity<CodebaseGraphView> view;
   std::optional<gui::TestWindow> window;
 
-  Page() {
+  explicit Page(float width = 1200) {
     prefs = std::filesystem::temp_directory_path() / ("cg-page-" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(prefs);
     view = CodebaseGraphView::make(app.app(), "s-t", client(), prefs);
     auto e = view;
     gui::WindowOptions options;
-    options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1200), px(800)}};
+    options.bounds = gui::Bounds<gui::Pixels>{{}, {px(width), px(800)}};
     window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }, options));
     settle();
   }
@@ -205,6 +206,76 @@ TEST_F(CodebaseGraphPage, SidePanelsShowWhatImportsAndWhatIsImported) {
   p.window->simulate_click("codebase-group-close");
   p.settle();
   EXPECT_FALSE(p.has("codebase-group-panel"));
+}
+
+// A file whose detail cannot be read says so in its panel instead of loading for ever.
+TEST_F(CodebaseGraphPage, AFailedDetailShowsItsErrorInThePanel) {
+  serve(kFiles);
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/file","status":404,"body":{"error":"no file src/app.ts"}})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/app.ts", c); });
+  ASSERT_TRUE(p.has("codebase-file-panel"));
+  ASSERT_TRUE(p.has("codebase-importer-error"));
+  EXPECT_NE(p.text("codebase-importer-error").find("Couldnotberead"), std::string::npos);
+  EXPECT_NE(p.text("codebase-importer-error").find("nofilesrc/app.ts"), std::string::npos);
+  EXPECT_TRUE(p.has("codebase-import-error"));
+  // Another file starts afresh, in its loading form until its own answer.
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/file","body":{"path":"src/ui/view.ts","lines":80,
+                      "importers":[],"imports":[]}})");
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/ui/view.ts", c); });
+  EXPECT_FALSE(p.has("codebase-importer-error"));
+  EXPECT_NE(p.text("codebase-file-panel").find("Importedby0"), std::string::npos);
+}
+
+// The matches of a search drop down over an open side panel and take the click; under it they
+// could be neither seen nor chosen.
+TEST_F(CodebaseGraphPage, SearchMatchesLieOverAnOpenSidePanel) {
+  serve(kFiles);
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/file","body":{"path":"src/ui/view.ts","lines":80,
+                      "importers":[],"imports":[]}})");
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/search","body":[{"path":"src/app.ts","importers":1},
+                      {"path":"lib/util.rs","importers":2}]})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/ui/view.ts", c); });
+  ASSERT_TRUE(p.has("codebase-file-panel"));
+  p.window->simulate_click("codebase-search");
+  p.window->simulate_input("a");
+  p.settle();
+  ASSERT_TRUE(p.has("codebase-match-1"));
+  const auto row = *p.window->bounds_of("codebase-match-1");
+  ASSERT_TRUE(row.intersects(*p.window->bounds_of("codebase-file-panel"))) << "the case needs the list to reach over the panel";
+  p.window->draw();
+  EXPECT_NE(p.text("codebase-match-1").find("util.rs"), std::string::npos);
+  p.window->simulate_click("codebase-match-1");
+  p.settle();
+  EXPECT_EQ(p.v().selected, std::optional<std::string>("lib/util.rs"));
+  EXPECT_TRUE(p.v().matches.empty());
+}
+
+// On a page too narrow for the header's switches on one line (150 % in a 900 px window) the paint
+// switch takes a line of its own: every option stays clear of the search box and takes its click,
+// and the treemap starts under the header.
+TEST_F(CodebaseGraphPage, ANarrowHeaderWrapsClearOfTheSearchBox) {
+  serve(kFiles);
+  Page p(900);
+  app::apply_zoom(p.app.app(), 150);
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_focus("src/ui", c); });
+  const auto search = *p.window->bounds_of("codebase-search");
+  float header_bottom = 0;
+  for (const char* id : {"codebase-mode-2", "codebase-crumb-2", "codebase-paint-0", "codebase-paint-3"}) {
+    ASSERT_TRUE(p.has(id)) << id;
+    const auto b = *p.window->bounds_of(id);
+    EXPECT_FALSE(b.intersects(search)) << id << " runs under the search box";
+    EXPECT_LE((b.origin.x + b.size.width).value, search.origin.x.value) << id;
+    header_bottom = std::max(header_bottom, (b.origin.y + b.size.height).value);
+  }
+  EXPECT_GT(p.window->bounds_of("codebase-paint-3")->origin.y.value, p.window->bounds_of("codebase-mode-0")->origin.y.value)
+      << "the paint switch wraps onto a line of its own";
+  EXPECT_GT(p.v().canvas_bounds->y, header_bottom) << "the treemap starts under the header";
+  p.window->simulate_click("codebase-paint-3");
+  p.settle();
+  EXPECT_EQ(p.v().paint, codebase_graph::GraphPaint::Imported);
+  app::apply_zoom(p.app.app(), 100);  // the zoom is process-wide
 }
 
 }  // namespace

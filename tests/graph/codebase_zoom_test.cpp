@@ -43,6 +43,8 @@ constexpr const char* kFiles = R"({"folder": "/home/u/proj/", "files": [
   {"path": "lib/util.rs", "lines": 30}],
   "links": [[0, 1], [1, 3], [0, 3], [2, 1]]})";
 
+constexpr float kWidth = 1400;
+
 struct Page {
   gui::TestApp app;
   std::filesystem::path prefs = std::filesystem::temp_directory_path() / ("cg-zoom-" + std::to_string(::getpid()) + ".json");
@@ -54,7 +56,8 @@ struct Page {
     view = CodebaseGraphView::make(app.app(), "s-t", client(), prefs);
     auto e = view;
     gui::WindowOptions options;
-    options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1200), px(800)}};
+    // Wide enough for the header's switches on one line at 150 %: a narrower page wraps them.
+    options.bounds = gui::Bounds<gui::Pixels>{{}, {px(kWidth), px(800)}};
     window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }, options));
     settle();
   }
@@ -120,7 +123,7 @@ std::map<std::string, float> measure(std::uint32_t zoom) {
   m["footer text"] = p.glyph_height(p.bounds("codebase-footer"));
   const auto& cb = *p.v().canvas_bounds;
   // The drawing area's frame is a hairline: the canvas starts 1 px inside it.
-  m["drawing area inset"] = 1200 - cb.width - 2;
+  m["drawing area inset"] = kWidth - cb.width - 2;
   m["drawing area top"] = cb.y - 1;
   const gui::Bounds<gui::Pixels> canvas{{px(cb.x), px(cb.y)}, {px(cb.width), px(cb.height)}};
   m["tile label text"] = p.glyph_height(canvas);

@@ -31,10 +31,8 @@ TEST(DiagramZoom, TheBoxTheDrawingAndTheToolBarGrowWithTheZoom) {
     // The drawing at its natural size, 400 × 300 at 100 %, with the 32 px margins around it.
     EXPECT_FLOAT_EQ(window.bounds_of("d-inline")->size.height.value, 332 * z) << zoom;
     EXPECT_FLOAT_EQ(window.bounds_of("d-zoom-in-inline")->size.width.value, 28 * z) << zoom;
-    // Below 100 % the fit's margins, which stay 16 px a side, take a little of the smaller box.
-    if (zoom >= 100) {
-      EXPECT_FLOAT_EQ(frame.read(app.app()).inline_camera().zoom, 1.0f) << "the drawing is not shrunk to fit, at " << zoom;
-    }
+    // The fit's margins grow with the box, so the drawing keeps its natural size at every zoom.
+    EXPECT_FLOAT_EQ(frame.read(app.app()).inline_camera().zoom, 1.0f) << "the drawing is not shrunk to fit, at " << zoom;
   };
   measure(100);
   measure(150);

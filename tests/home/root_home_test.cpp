@@ -3,6 +3,9 @@
 #include <thread>
 
 #include "../app/root_fixture.h"
+#include "kit/root.h"
+#include "kit/theme.h"
+#include "views/app/actions.h"
 #include "views/dashboard/page.h"
 #include "views/home/page.h"
 #include "views/listing/page.h"
@@ -198,6 +201,91 @@ TEST_F(HomeInRoot, AWaitingAgentsRowOpensItsSpaceAtItsTab) {
   ASSERT_EQ(kind(), app::PageKind::Workbench);
   EXPECT_EQ(workbench().active_tab(), tab);
   EXPECT_EQ(location(), state::PageLocation(Space{space}));
+}
+
+// A keyboard user on Home: from the composer, Tab goes on to the space chip, the attach button,
+// "Start in the background" and the rows and links below, each ringed while it has the focus;
+// Shift+Tab from the chip returns to the composer; Enter on the chip opens the picker and Tab in
+// it closes it again.
+TEST_F(HomeInRoot, TabWalksTheComposersControlsAndTheRowsEachRinged) {
+  kit::init_dialogs(t_.app());
+  views::install_bindings(t_.app());
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  window_->draw();
+  window_->draw();
+  const auto ring = kit::theme(t_.app()).ring.to_rgba();
+  auto ringed = [&](const std::string& id) {
+    auto b = window_->bounds_of(id);
+    if (!b) return false;
+    for (const auto& q : window_->scene().quads())
+      if (q.bounds.origin.x == b->origin.x.value && q.bounds.size.width == b->size.width.value && q.border_colors.top == ring &&
+          q.border_widths.top > 0)
+        return true;
+    const auto c = b->center();
+    for (const auto& s : window_->scene().shadows())
+      if (s.color.r == ring.r && s.color.g == ring.g && s.color.b == ring.b && s.bounds.origin.x <= c.x.value &&
+          s.bounds.origin.y <= c.y.value && s.bounds.origin.x + s.bounds.size.width >= c.x.value &&
+          s.bounds.origin.y + s.bounds.size.height >= c.y.value && s.bounds.size.width > b->size.width.value)
+        return true;
+    return false;
+  };
+  std::string first_waiting;
+  for (const auto& c : home_page().conversations)
+    if (first_waiting.empty() && c.terminal_open && c.activity == api::AgentActivity::Blocked &&
+        window_->bounds_of("home-conversation-" + c.id))
+      first_waiting = "home-conversation-" + c.id;
+  ASSERT_FALSE(first_waiting.empty());
+  const std::vector<std::string> watched = {"home-space-picker", "home-attach", "home-background", first_waiting, "home-all-Working"};
+  std::vector<std::string> seen;
+  for (int i = 0; i < 12; ++i) {
+    window_->simulate_keystrokes("tab");
+    settle();
+    window_->draw();
+    for (const auto& id : watched)
+      if (ringed(id) && (seen.empty() || seen.back() != id)) seen.push_back(id);
+  }
+  ASSERT_GE(seen.size(), watched.size());
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5), watched) << "in the order drawn";
+
+  for (int i = 0; i < 40 && !ringed("home-space-picker"); ++i) {
+    window_->simulate_keystrokes("tab");
+    settle();
+    window_->draw();
+  }
+  ASSERT_TRUE(ringed("home-space-picker"));
+  window_->simulate_keystrokes("shift-tab");
+  settle();
+  window_->draw();
+  EXPECT_TRUE(home_page().composer.read(t_.app()).focus_handle().is_focused(window_->window())) << "back in the composer";
+  window_->simulate_keystrokes("tab");
+  window_->simulate_keystrokes("enter");
+  settle();
+  window_->draw();
+  EXPECT_TRUE(home_page().picker_open);
+  EXPECT_TRUE(window_->bounds_of("home-picker"));
+  // Tab in the picker's query closes it, as Escape does, and the composer has the keys again.
+  window_->simulate_keystrokes("tab");
+  settle();
+  window_->draw();
+  EXPECT_FALSE(home_page().picker_open);
+  EXPECT_TRUE(home_page().composer.read(t_.app()).focus_handle().is_focused(window_->window()));
+}
+
+// "Recent conversations" and the open pull requests share the row below "Working" in two equal
+// columns, each section as wide as its column: together they span the sections above them.
+TEST_F(HomeInRoot, TheRecentAndPullRequestSectionsFillTheirColumns) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  settle();
+  window_->draw();
+  auto working = window_->bounds_of("home-section-Working");
+  auto recent = window_->bounds_of("home-section-Recent conversations");
+  auto pulls = window_->bounds_of("home-section-Open pull requests");
+  ASSERT_TRUE(working && recent && pulls);
+  EXPECT_NEAR(recent->size.width.value, pulls->size.width.value, 1.0f);
+  EXPECT_NEAR(recent->origin.x.value, working->origin.x.value, 1.0f);
+  EXPECT_NEAR(pulls->origin.x.value + pulls->size.width.value, working->origin.x.value + working->size.width.value, 1.0f);
 }
 
 }  // namespace

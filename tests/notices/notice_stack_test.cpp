@@ -510,3 +510,50 @@ TEST_F(NoticeStackTest, AnEngagedCardKeepsItsCommandAndQuestion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Growing an engaged card raises its header: a pointer that came in over the close button must
+// find it still there when it clicks, not land on the card and open the agent.
+TEST_F(NoticeStackTest, TheCloseButtonStaysUnderAPointerThatCameInOverIt) {
+  hub().add_route(R"({"path":"/api/conversations/c-chat/chat","body":{"messages":[{"id":"m1","conversationId":"c-chat",)"
+                  R"("seq":1,"role":"assistant","done":false,"createdAt":1,"turn":1,"parts":[{"kind":"permission","id":"perm-9",)"
+                  R"("tool":"Bash","summary":"ls","status":"pending","reason":"It wants to look around.","input":{"command":"ls"}}]}]}})");
+  sync({}, {{"c-chat", 1, true}});
+  ASSERT_TRUE(settle_until([&] { return stack->read(t.app()).slots[0].card->read(t.app()).pending.has_value(); }));
+  auto close = window->bounds_of("notice-dismiss");
+  ASSERT_TRUE(close);
+  gui::Point<gui::Pixels> at = close->center();
+  window->simulate_mouse_move(at);
+  settle();
+  EXPECT_EQ(window->bounds_of("notice-dismiss"), close);
+  EXPECT_FALSE(window->bounds_of("notice-allow").has_value());
+
+  // On to the rest of the card: it engages; up to its raised close button: it stays engaged.
+  auto title = window->bounds_of("notice-command");
+  ASSERT_TRUE(title);
+  window->simulate_mouse_move(title->center());
+  settle();
+  ASSERT_TRUE(window->bounds_of("notice-allow").has_value());
+  auto raised = window->bounds_of("notice-dismiss");
+  ASSERT_TRUE(raised);
+  EXPECT_LT(raised->origin.y, close->origin.y);
+  window->simulate_mouse_move(raised->center());
+  settle();
+  EXPECT_EQ(window->bounds_of("notice-dismiss"), raised);
+  EXPECT_TRUE(window->bounds_of("notice-allow").has_value());
+
+  // Out and in again over the close button: the card folds back, and the click closes it.
+  window->simulate_mouse_move({gui::px(5), gui::px(5)});
+  settle();
+  EXPECT_EQ(window->bounds_of("notice-dismiss"), close);
+  window->simulate_mouse_move(at);
+  settle();
+  window->simulate_mouse_down(at);
+  window->simulate_mouse_up(at);
+  settle();
+  EXPECT_TRUE(live_keys().empty());
+  EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace

@@ -70,6 +70,40 @@ TEST_F(SettingsNavTest, GroupsListTheirPagesAndHighlightTheOpenOne) {
   EXPECT_FALSE(shown("settings-group-workspace"));
 }
 
+// A middle press on a navigation row opens its page in a new app tab and a right press offers it,
+// as the other page rows do.
+TEST_F(SettingsNavTest, NavigationRowsOfferTheirPageInANewTab) {
+  start();
+  open_settings();
+  const std::pair<const char*, SidebarTarget> rows[] = {
+      {"settings-general", state::page::AppSettings{AppSettingsSection::General}},
+      {"settings-workspace", state::page::Settings{"w-demo"}},
+  };
+  for (const auto& [row, target] : rows) {
+    SCOPED_TRACE(row);
+    events.clear();
+    draw();
+    window->simulate_mouse_down(window->center_of(row), gui::MouseButton::Middle);
+    window->simulate_mouse_up(window->center_of(row), gui::MouseButton::Middle);
+    t.run_until_parked();
+    ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);
+    EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, target);
+    EXPECT_TRUE(events_of<OpenTarget>().empty());
+
+    events.clear();
+    draw();
+    window->simulate_click(row, gui::MouseButton::Right);
+    t.run_until_parked();
+    ASSERT_TRUE(shown("menu-row-Open in new tab"));
+    click("menu-row-Open in new tab");
+    ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);
+    EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, target);
+    EXPECT_TRUE(events_of<OpenTarget>().empty());
+    // The page the settings show stays selected.
+    EXPECT_EQ(read().open_target, SidebarTarget(state::page::AppSettings{AppSettingsSection::Appearance}));
+  }
+}
+
 TEST_F(SettingsNavTest, FoldingAGroupIsWrittenToTheSectionsFile) {
   start();
   open_settings();

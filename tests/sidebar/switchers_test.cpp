@@ -89,8 +89,8 @@ TEST_F(Switchers, OneButtonMenuOpensAndClosesWithTheSwitcher) {
   EXPECT_TRUE(read().workspace_menu_open);
   ASSERT_TRUE(open_menu());
   EXPECT_EQ(open_menu()->read(t.app()).items().size(), 3u);  // "Settings", a separator, "Switch workspace"
-  EXPECT_EQ(open_menu()->read(t.app()).options().min_width, menu_draw::zpx(250));  // a fixed width
-  EXPECT_EQ(open_menu()->read(t.app()).options().max_width, menu_draw::zpx(250));
+  EXPECT_EQ(open_menu()->read(t.app()).options().min_width, menu_draw::zpx(280));  // a fixed width
+  EXPECT_EQ(open_menu()->read(t.app()).options().max_width, menu_draw::zpx(280));
 
   click_switcher();  // a click on the open switcher closes its menu
   EXPECT_FALSE(read().workspace_menu_open);

@@ -178,6 +178,26 @@ TEST_F(ViewTest, TheLaunchHintKeepsItsLabelsWholeAndCutsALongValue) {
             bounds("launch-hint").origin.x.value + bounds("launch-hint").size.width.value);
 }
 
+TEST_F(ViewTest, AtAnyZoomTheFooterDropsChipsRatherThanCutOffTheAccount) {
+  Bench::route("GET", "/api/conversations/c-checkout/context",
+               R"("body":{"conversationId":"c-checkout","tool":"claude","seat":"claude:work","account":{"email":"dev@example.com"},
+                  "model":{"name":"Opus"},"effort":"high","costUsd":1.84,"context":{"usedPercent":42},
+                  "limits":{"fiveHour":{"usedPercent":22},"weekly":{"usedPercent":9}}})",
+               100);
+  open_split();  // the chat pane is 768 px wide
+  for (int zoom : {100, 150, 200}) {
+    theme::set_zoom_percent(zoom);
+    b.act([](Workbench&, gui::Window&, gui::Context<Workbench>& cx) { cx.notify(); });
+    win().draw();
+    const auto footer = bounds("pane-footer-p-web-review"), seat = bounds("pane-footer-seat-p-web-review");
+    EXPECT_LE((seat.origin.x + seat.size.width).value, (footer.origin.x + footer.size.width).value) << zoom << " %";
+  }
+  theme::set_zoom_percent(100);
+  b.act([](Workbench&, gui::Window&, gui::Context<Workbench>& cx) { cx.notify(); });
+  win().draw();
+  EXPECT_TRUE(shown("usage-weekly-p-web-review")) << "at 100 % every chip fits";
+}
+
 TEST_F(ViewTest, ANearlyFullContextOffersCompactWhileTheAgentIsIdle) {
   Bench::route("GET", "/api/conversations/c-login/context",
                R"("body":{"conversationId":"c-login","tool":"claude","seat":"claude:work","context":{"usedPercent":91},"limits":{}})", 100);
@@ -223,6 +243,25 @@ TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {
   });
   EXPECT_TRUE(b.asked.empty());
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-login/seat {\"seat\":\"claude:home\",\"when\":\"now\"}"});
+}
+
+TEST_F(ViewTest, ASeatListThatComesAfterTheUserMovedOnOpensNoMenu) {
+  std::vector<api::SeatAccount> seats(2);
+  seats[0].tool = seats[1].tool = "claude";
+  seats[0].seat = "claude:work";
+  seats[1].seat = "claude:home";
+  const gui::Point<gui::Pixels> at{gui::px(900), gui::px(760)};
+  // The account element was clicked; before the slow list comes the user shows another tab, or
+  // the canvas. A menu then would switch an agent no longer on screen, beside another one's footer.
+  for (const char* away : {"tab.t-web-1", "view-canvas", ""}) {
+    b.open_web("t-web-2");
+    win().draw();
+    if (*away) win().simulate_click(away);
+    win().draw();
+    b.act([&](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.build_seat_menu("c-login", "p-web-agent", at, seats, w, cx); });
+    win().draw();
+    EXPECT_EQ(b.model().popup_open(), !*away) << (*away ? away : "still on screen: the menu opens");
+  }
 }
 
 api::ConversationSummary listed_as(const std::string& id, api::AgentActivity activity) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "state/workbench/keys.h"
+#include "term/terminal.h"
 #include "view.h"
 #include "views/chat/inbox_watch.h"
 #include "views/chat/view.h"
@@ -68,8 +69,8 @@ TEST_F(PaneViewsTest, PanesShowTheirTerminalOrChatAndTheFocusedOneTakesTheKeys) 
   EXPECT_FALSE(chat->terminal()) << "a chat-mode conversation gets a chat view";
   ASSERT_TRUE(terminal("shell:p-web-tests"));
   EXPECT_EQ(bound_pane("shell:p-web-tests"), "p-web-tests");
-  EXPECT_TRUE(terminal("shell:p-web-tests")->read(b.t.app()).clear_before_repaint)
-      << "a pane's program repaints a reconnected terminal on an empty screen";
+  EXPECT_FALSE(terminal("shell:p-web-tests")->read(b.t.app()).clear_before_repaint)
+      << "a shell does not repaint its screen: its output stays through a resync";
   EXPECT_TRUE(shown("pane-view-p-web-review"));
   EXPECT_TRUE(shown("pane-view-p-web-tests"));
   EXPECT_TRUE(attached("panes/p-web-tests"));
@@ -91,6 +92,47 @@ TEST_F(PaneViewsTest, PanesShowTheirTerminalOrChatAndTheFocusedOneTakesTheKeys) 
   win().simulate_click("pane-view-p-web-tests");
   win().draw();
   EXPECT_TRUE(terminal("shell:p-web-tests")->read(b.t.app()).focus_handle().is_focused(win().window()));
+}
+
+TEST_F(PaneViewsTest, AShellKeepsItsOutputThroughACanvasRoundTripWhileAnAgentsScreenIsRepainted) {
+  b.open_web("t-web-1");
+  win().draw();
+  ASSERT_TRUE(attached("panes/p-web-shell"));
+  hub().control("POST", "/__fixture/terminals/output", R"({"key":"panes/p-web-shell","data":"kept-output\r\n"})");
+  auto screen = [&] {
+    std::string s;
+    const auto& t = terminal("shell:p-web-shell")->read(b.t.app()).emulator();
+    for (std::size_t r = 0; r < t.screen_lines(); ++r)
+      for (const auto& c : t.viewport_row(r).cells()) term::append_utf8(s, c.ch ? c.ch : U' ');
+    return s;
+  };
+  auto wait_for = [&](auto done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      b.t.run_until_parked();
+      win().draw();
+      std::this_thread::sleep_for(5ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(wait_for([&] { return screen().find("kept-output") != std::string::npos; })) << screen();
+  // The user looks at the canvas and comes back: every pane's size is synchronised again.
+  win().simulate_click("view-canvas");
+  win().draw();
+  win().simulate_click("view-tabs");
+  win().draw();
+  b.t.advance_clock(400ms);
+  for (int i = 0; i < 20; ++i) {
+    b.t.run_until_parked();
+    win().draw();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_NE(screen().find("kept-output"), std::string::npos) << "the shell's output is gone:\n" << screen();
+
+  // An agent's terminal still starts its repaint on an empty screen.
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.select_tab("t-web-2", std::nullopt, cx); });
+  win().draw();
+  ASSERT_TRUE(terminal("agent:c-login"));
+  EXPECT_TRUE(terminal("agent:c-login")->read(b.t.app()).clear_before_repaint);
 }
 
 TEST_F(PaneViewsTest, APaneIsDraggedByItsMarginsButNotFromInsideItsView) {

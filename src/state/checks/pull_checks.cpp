@@ -275,18 +275,43 @@ std::optional<std::string> duration_text(std::optional<std::int64_t> start, std:
   return api::check_duration(*start, end, now);
 }
 
-std::optional<std::string> job_duration_text(const api::CheckJob& job, std::int64_t now) {
-  if (!job.started_at) return std::nullopt;
-  if (job.completed_at) return api::check_duration(*job.started_at, job.completed_at, now);
+namespace {
+
+// The time since `start`, none when it lies ahead of now.
+std::int64_t elapsed_ms(std::int64_t start, std::int64_t now) { return now > start ? now - start : 0; }
+
+// An unfinished job's time so far: its own, or its steps' when they add up to more.
+std::int64_t unfinished_job_ms(const api::CheckJob& job, std::int64_t now) {
   std::int64_t steps_ms = 0;
   for (const api::CheckStep& step : job.steps) {
     if (!step.started_at) continue;
     const std::int64_t end = step.completed_at.value_or(now);
     if (end > *step.started_at) steps_ms += end - *step.started_at;
   }
-  const std::int64_t own_ms = now > *job.started_at ? now - *job.started_at : 0;
-  if (steps_ms <= own_ms) return api::check_duration(*job.started_at, std::nullopt, now);
-  return api::check_duration(0, steps_ms, 0);
+  return std::max(job.started_at ? elapsed_ms(*job.started_at, now) : 0, steps_ms);
+}
+
+}  // namespace
+
+std::optional<std::string> job_duration_text(const api::CheckJob& job, std::int64_t now) {
+  if (!job.started_at) return std::nullopt;
+  if (job.completed_at) return api::check_duration(*job.started_at, job.completed_at, now);
+  const std::int64_t ms = unfinished_job_ms(job, now);
+  if (ms <= elapsed_ms(*job.started_at, now)) return api::check_duration(*job.started_at, std::nullopt, now);
+  return api::check_duration(0, ms, 0);
+}
+
+std::optional<std::string> run_duration_text(const api::CheckWorkflowRun& run, std::int64_t now) {
+  if (!run.started_at) return std::nullopt;
+  if (!unfinished(run.state)) return api::check_duration(*run.started_at, run.updated_at, now);
+  std::int64_t jobs_ms = 0;
+  for (const api::CheckJob& job : run.jobs) {
+    if (!job.started_at) continue;
+    jobs_ms = std::max(jobs_ms, job.completed_at ? (*job.completed_at > *job.started_at ? *job.completed_at - *job.started_at : 0)
+                                                 : unfinished_job_ms(job, now));
+  }
+  if (jobs_ms <= elapsed_ms(*run.started_at, now)) return api::check_duration(*run.started_at, std::nullopt, now);
+  return api::check_duration(0, jobs_ms, 0);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> find_matches(std::string_view text, std::string_view query) {

@@ -164,6 +164,10 @@ std::optional<std::string> duration_text(std::optional<std::int64_t> start, std:
 // far, since a job start that the forge stamps late (or a skewed clock) would otherwise read
 // "0s" beside a step that has run for minutes.
 std::optional<std::string> job_duration_text(const api::CheckJob& job, std::int64_t now);
+// The run header's duration text: as duration_text from the run's start to its last update (or
+// to now while it runs); a running or queued run's time is at least its longest job's, for the
+// same reason as a job's.
+std::optional<std::string> run_duration_text(const api::CheckWorkflowRun& run, std::int64_t now);
 
 // The byte ranges of the query's occurrences, ASCII letters folded, left to right, not
 // overlapping; none for an empty query.

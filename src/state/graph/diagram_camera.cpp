@@ -8,48 +8,48 @@ namespace diagram_camera {
 
 namespace {
 
-float clamp_axis(float pan, float v, float c) {
-  if (v >= c + 32) return (v - c) / 2;
-  return std::clamp(pan, std::min(v - c - 16, 16.f), 16.f);
+float clamp_axis(float pan, float v, float c, float m) {
+  if (v >= c + 2 * m) return (v - c) / 2;
+  return std::clamp(pan, std::min(v - c - m, m), m);
 }
 
 }  // namespace
 
-DiagramCamera clamp_pan(DiagramCamera camera, float viewport_w, float viewport_h, float content_w, float content_h) {
-  camera.pan.x = clamp_axis(camera.pan.x, viewport_w, content_w * camera.zoom);
-  camera.pan.y = clamp_axis(camera.pan.y, viewport_h, content_h * camera.zoom);
+DiagramCamera clamp_pan(DiagramCamera camera, float viewport_w, float viewport_h, float content_w, float content_h, float margin) {
+  camera.pan.x = clamp_axis(camera.pan.x, viewport_w, content_w * camera.zoom, margin);
+  camera.pan.y = clamp_axis(camera.pan.y, viewport_h, content_h * camera.zoom, margin);
   return camera;
 }
 
-float fit_zoom(float vw, float vh, float cw, float ch) {
+float fit_zoom(float vw, float vh, float cw, float ch, float margin) {
   if (!(cw > 0 && ch > 0)) return 1.0f;
-  const float zx = std::max(vw - 32, 1.f) / cw, zy = std::max(vh - 32, 1.f) / ch;
+  const float zx = std::max(vw - 2 * margin, 1.f) / cw, zy = std::max(vh - 2 * margin, 1.f) / ch;
   float z = std::isnan(zx) ? zy : std::isnan(zy) ? zx : std::min(zx, zy);
   return std::max(std::min(z, 1.0f), kMinZoom);
 }
 
-void fit(DiagramCamera& camera, float cw, float ch) {
+void fit(DiagramCamera& camera, float cw, float ch, float margin) {
   const Viewport v = *camera.viewport;
   if (!(v.w > 0 && v.h > 0)) return;
   if (!camera.adjusted) {
     camera.pan = {0, 0};
-    camera.zoom = fit_zoom(v.w, v.h, cw, ch);
+    camera.zoom = fit_zoom(v.w, v.h, cw, ch, margin);
   }
-  camera = clamp_pan(camera, v.w, v.h, cw, ch);
+  camera = clamp_pan(camera, v.w, v.h, cw, ch, margin);
 }
 
-bool overflows(const DiagramCamera& camera, float zoom, float cw, float ch) {
+bool overflows(const DiagramCamera& camera, float zoom, float cw, float ch, float margin) {
   const Viewport v = *camera.viewport;
-  return cw * zoom + 32 > v.w + 0.5f || ch * zoom + 32 > v.h + 0.5f;
+  return cw * zoom + 2 * margin > v.w + 0.5f || ch * zoom + 2 * margin > v.h + 0.5f;
 }
 
-void zoom_by(DiagramCamera& camera, Point anchor, float factor, float cw, float ch) {
+void zoom_by(DiagramCamera& camera, Point anchor, float factor, float cw, float ch, float margin) {
   const float z = std::min(kMaxZoom, std::max(kMinZoom, factor * camera.zoom));
   const float ratio = z / camera.zoom;
   camera.pan = {anchor.x - ratio * (anchor.x - camera.pan.x), anchor.y - ratio * (anchor.y - camera.pan.y)};
   camera.zoom = z;
   const Viewport v = *camera.viewport;
-  camera = clamp_pan(camera, v.w, v.h, cw, ch);
+  camera = clamp_pan(camera, v.w, v.h, cw, ch, margin);
   camera.adjusted = true;
 }
 

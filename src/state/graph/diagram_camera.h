@@ -35,16 +35,21 @@ struct DiagramCamera {
   DragState drag_state = DragState::Idle;
 };
 
-// Centres the content on an axis where it fits with 32 px to spare, else keeps at most a 16 px
-// gap at either edge.
-DiagramCamera clamp_pan(DiagramCamera camera, float viewport_w, float viewport_h, float content_w, float content_h);
-// The zoom that fits the content with 16 px margins, never above natural size; 1 when unknown.
-float fit_zoom(float viewport_w, float viewport_h, float content_w, float content_h);
+// The gap kept around the diagram, 16 px at 100 %; the caller passes it grown with the interface
+// zoom, as the viewport and the drawing are, so that a fitted drawing keeps its size at every zoom.
+inline constexpr float kMargin = 16.0f;
+
+// Centres the content on an axis where it fits with two margins to spare, else keeps at most one
+// margin's gap at either edge.
+DiagramCamera clamp_pan(DiagramCamera camera, float viewport_w, float viewport_h, float content_w, float content_h,
+                        float margin = kMargin);
+// The zoom that fits the content inside the margins, never above natural size; 1 when unknown.
+float fit_zoom(float viewport_w, float viewport_h, float content_w, float content_h, float margin = kMargin);
 // Fits (unless adjusted) and clamps, when the viewport has been measured.
-void fit(DiagramCamera& camera, float content_w, float content_h);
-bool overflows(const DiagramCamera& camera, float zoom, float content_w, float content_h);
+void fit(DiagramCamera& camera, float content_w, float content_h, float margin = kMargin);
+bool overflows(const DiagramCamera& camera, float zoom, float content_w, float content_h, float margin = kMargin);
 // Zooms by `factor` around `anchor` (viewport-relative), clamps, and marks the camera adjusted.
-void zoom_by(DiagramCamera& camera, Point anchor, float factor, float content_w, float content_h);
+void zoom_by(DiagramCamera& camera, Point anchor, float factor, float content_w, float content_h, float margin = kMargin);
 // The power of two (1, 2, 4 or 8) the SVG is rasterised at for a display scale and zoom.
 std::uint32_t raster_factor(float display_scale, float zoom, float content_w, float content_h);
 // The opening tag's width and height attributes multiplied by `factor`, without a unit.

@@ -217,6 +217,12 @@ void BlockEditor::reveal_row(std::size_t index) {
   // Only drawn rows have elements that take the keyboard: a caret moved to a row off screen
   // scrolls that row into view.
   if (!list_ || !view_ || view_->size.height <= gui::px(0)) return;
+  // Rows came or went since the last frame: the bounds drawn then are those of other rows (the
+  // tail's, after Enter on the last row), so the row is looked at once it has been drawn.
+  if (list_->item_count() != doc_.size() + 1 + first_row_item()) {
+    pending_reveal_ = index;
+    return;
+  }
   std::size_t item = index + first_row_item();
   // The first row comes into view with the header above it.
   std::size_t top = index == 0 ? 0 : item;

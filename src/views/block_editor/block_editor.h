@@ -319,6 +319,8 @@ class BlockEditor {
   mutable Shape shape_;
   // Where the list was drawn last, in window pixels.
   std::shared_ptr<gui::Bounds<gui::Pixels>> view_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  // A row to scroll into view once the rows, changed since the last frame, are drawn again.
+  std::optional<std::size_t> pending_reveal_;
   std::optional<blocks::RowKey> placeholder_row_;
   std::shared_ptr<const WritingService> writing_service_;
   std::shared_ptr<Assistant> assistant_;

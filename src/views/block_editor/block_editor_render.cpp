@@ -1,6 +1,7 @@
 // Drawing the block editor: one element per row framed by its kind, the menu at the caret and
 // the clickable tail under the last row.
 #include <algorithm>
+#include <utility>
 
 #include "kit/controls.h"
 #include "state/block_editor/blocks.h"
@@ -270,6 +271,9 @@ gui::AnyElement BlockEditor::render_block(std::size_t index, gui::Window& w, gui
         .on_click([self, rk, key](const gui::ClickEvent& e, gui::Window& win, gui::App& a) {
           self.update(a, [&](BlockEditor& me, Ctx& c) {
             if (me.focused_ == rk) return;
+            // The drawn markdown's box reaches below the row's own place, over the row under it: a
+            // click there belongs to that row.
+            if (auto own = win.bounds_of("block-" + key); own && !own->contains(e.up.position)) return;
             auto i = me.doc_.index_of(rk);
             if (!i) return;
             // The caret goes into the clicked cell's source, not after the table's last pipe. The
@@ -350,7 +354,7 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
     const slash::MenuItem& item = items[i];
     std::string group = item.tag == slash::MenuItem::Tag::Command ? item.command.group : std::string();
     if (!group.empty() && menu_->query.empty() && (i == 0 || group != previous_group))
-      list.child(gui::div().text_size(zp(12)).text_color(p.fg_faint).pt(zp(i == 0 ? 4 : 10)).pr(zp(14))
+      list.child(gui::div().flex_none().text_size(zp(12)).text_color(p.fg_faint).pt(zp(i == 0 ? 4 : 10)).pr(zp(14))
                      .pb(gui::rems(0.25f)).pl(zp(14)).child(group));
     previous_group = group;
     bool lit = i == hi;
@@ -358,9 +362,11 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
                         .child(gui::div().text_size(zp(13)).line_height(zp(18)).truncate().child(item.label()));
     if (auto desc = description_of(item); !desc.empty())
       text_col.child(gui::div().text_size(zp(12)).line_height(zp(16)).text_color(p.fg_faint).truncate().child(desc));
+    // Not shrinking: in the scrolling list a row squeezed to its minimum height would cut its
+    // label's and description's lines.
     auto r = gui::div();
-    r.id(gui::SharedString("slash-row-" + std::to_string(i))).flex_row().items_center().gap(zp(10)).py(zp(4)).px_(zp(8))
-        .mx(zp(6)).min_h(zp(34)).rounded(zp(8)).cursor_pointer().text_color(lit ? p.fg : p.fg_muted)
+    r.id(gui::SharedString("slash-row-" + std::to_string(i))).flex_none().flex_row().items_center().gap(zp(10)).py(zp(4))
+        .px_(zp(8)).mx(zp(6)).min_h(zp(34)).rounded(zp(8)).cursor_pointer().text_color(lit ? p.fg : p.fg_muted)
         .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); })
         .on_click(on_editor(self, [item](BlockEditor& me, Ctx& c) { me.choose_item(item, c); }))
         .child(gui::div().w(zp(24)).h(zp(24)).flex_none().flex().items_center().justify_center().rounded(zp(6))
@@ -404,6 +410,16 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
     list_->scroll_to(top);
   }
   sync_caches(cx);
+  if (pending_reveal_)
+    w.after_frame([self](gui::Window&, gui::App& app) {
+      self.update(app, [](BlockEditor& me, Ctx& c) {
+        auto index = std::exchange(me.pending_reveal_, std::nullopt);
+        if (!index || *index >= me.doc_.size() || !me.list_) return;
+        auto before = me.list_->scroll_top();
+        me.reveal_row(*index);
+        if (me.list_->scroll_top() != before) c.notify();
+      });
+    });
 
   auto col = gui::div();
   col.id("block-editor").flex_col().size_full().pl(px(10 * ui::zoom()));

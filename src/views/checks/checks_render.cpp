@@ -141,15 +141,18 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
   const std::string_view query = unicode_text::trim(log_query);
 
   // Header: state, workflow, event, duration; search; re-run; forge.
-  auto title = gui::div().flex_1().min_w_0().flex().flex_row().items_center().gap(zpx(8)).text_size(zpx(12));
+  // When the header is short of room (a large zoom) the title and the search box give way together,
+  // from 96 and 220 px; the title is cut at its own edge, never running on under the box.
+  auto title = gui::div().flex_1().flex_basis(zpx(96)).min_w_0().overflow_hidden().flex().flex_row().items_center().gap(zpx(8))
+                   .text_size(zpx(12));
   title.child(ui::icon(state_icon(run.state), state_color(run.state, p), 14 * z));
   title.child(gui::div().flex_none().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(gui::SharedString(run.workflow)));
   title.child(gui::div().min_w_0().truncate().text_color(p.fg_subtle).child(gui::SharedString(run.subtitle())));
-  std::optional<std::int64_t> end = !unfinished(run.state) ? run.updated_at : std::nullopt;
-  if (auto d = duration_text(run.started_at, end, now))
+  if (auto d = run_duration_text(run, now))
     title.child(gui::div().id("pr-checks-run-duration").flex_none().text_color(p.fg_faint).child(gui::SharedString(*d)));
 
-  auto search = gui::div().id("pr-checks-search").w(zpx(220)).h(zpx(28)).flex_none().flex().flex_row().items_center().gap(zpx(8))
+  auto search = gui::div().id("pr-checks-search").w(zpx(220)).min_w(zpx(120)).h(zpx(28)).flex_grow(0).flex_shrink().flex().flex_row()
+                    .items_center().gap(zpx(8))
                     .px_(zpx(8)).rounded(zpx(6)).border_1().border_color(p.line).bg(p.app);
   search.child(ui::icon("search", p.fg_faint, 12 * z));
   search.child(gui::div().flex_1().min_w_0().text_size(zpx(12)).child(gui::AnyView(*search_input)));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "kit/scrollbar.h"
 #include "state/changes.h"
 #include "state/checks/pipeline.h"
 #include "state/shell_prefs.h"
@@ -270,9 +271,12 @@ gui::AnyElement PipelinePage::render(gui::Window&, gui::Context<PipelinePage>& c
     return root.child(ui::empty_state("pipeline", "Pick a workspace", std::span<const std::string_view>(lines), {}).id("pipeline"));
   }
   Drawing d{*this, weak, cx.app(), pipeline::page_wording(shown.items, in_studio), in_studio};
-  auto columns = gui::div().id("pipeline-columns").flex_1().min_h(px(0)).flex().flex_row().p(zpx(8)).gap(zpx(12)).overflow_x_scroll();
+  auto columns = gui::div().id("pipeline-columns").flex_1().min_h(px(0)).flex().flex_row().p(zpx(8)).gap(zpx(12)).overflow_x_scroll()
+                     .track_scroll(columns_scroll);
   for (PipelineStage stage : pipeline::kColumns) columns.child(column(d, shown, stage));
-  return root.child(std::move(columns));
+  return root.child(gui::div().relative_().flex_1().min_h(px(0)).flex().flex_col()
+                        .child(std::move(columns))
+                        .child(kit::horizontal_scrollbar("pipeline-columns-scrollbar", columns_scroll)));
 }
 
 }  // namespace views

@@ -47,6 +47,9 @@ class PipelinePage {
   std::set<std::string> picked;
   Conversations conversations;
   std::uint32_t redraws = 0;  // stored views and conversation maps that changed what is drawn
+  // The columns row's sideways position, which its scrollbar shows and moves: a plain wheel only
+  // scrolls up and down, so without the bar a column past the edge was out of reach.
+  gui::ScrollHandle columns_scroll;
 
  private:
   gui::Task<void> load_task_;

@@ -130,6 +130,10 @@ class ContextPanel {
   std::uint64_t library_loads = 0;  // answers applied
   std::unordered_map<std::string, std::string> conversation_titles;
   std::unordered_map<std::string, ImageEntry> images;
+  // The image grid's width at its last layout: the thumbnails' side is worked out from it, since a
+  // scrolling body that overflows lays its blocks out at their content's minimum, in which a box
+  // sized by its aspect ratio alone counts only its border.
+  std::shared_ptr<float> thumbs_width = std::make_shared<float>(0.f);
   std::optional<std::string> home_dir;
   std::optional<CodebaseState> codebase;
   std::string codebase_filter;

@@ -231,8 +231,15 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
       section.child(written_files_list("lib", paths, library::file_owners(group.items), cx));
     } else if (group.kind == "image") {
       if (pane && pane->conversation_id) {
-        auto grid = gui::div().id("library-images").w_full().flex().flex_col().gap(ui::zpx(6));
-        gui::Div row = gui::div().flex().flex_row().gap(ui::zpx(6));
+        const float gap = 6 * ui::zoom();
+        auto grid = gui::div().id("library-images").relative_().w_full().flex().flex_col().gap(px(gap));
+        grid.child(gui::probe([cell = thumbs_width](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+                     if (*cell == b.size.width.value) return;
+                     *cell = b.size.width.value;
+                     w.refresh();
+                   }).absolute().inset(px(0)));
+        const float side = std::max(0.f, (*thumbs_width - 3 * gap) / 4);
+        gui::Div row = gui::div().flex().flex_row().gap(px(gap));
         std::size_t in_row = 0;
         for (const auto* it : group.items) {
           const std::string conversation = it->conversation_id.value_or(*pane->conversation_id);
@@ -249,6 +256,7 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
           } else if (entry.state == Load::Failed) {
             thumb.child(ui::icon("image", p.fg_faint, 16 * ui::zoom()));
           }
+          if (side > 0) thumb.h(px(side)).min_h(px(side));
           api::LibraryItem copy = *it;
           thumb.on_click([self, copy](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
             self.update(a, [&](ContextPanel& me, gui::Context<ContextPanel>& c) { me.open_library_item(copy, w, c); });
@@ -256,7 +264,7 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
           row.child(std::move(thumb));
           if (++in_row == 4) {
             grid.child(std::move(row));
-            row = gui::div().flex().flex_row().gap(ui::zpx(6));
+            row = gui::div().flex().flex_row().gap(px(gap));
             in_row = 0;
           }
         }

@@ -218,10 +218,12 @@ gui::Div empty_line(gui::SharedString text) {
 }
 
 gui::Div file_list_section(const char* prefix, gui::SharedString title, gui::Hsla dot, const std::vector<api::CodebaseFileMatch>* list,
-                           gui::SharedString empty, Cx& cx) {
+                           gui::SharedString empty, const std::optional<std::string>& error, Cx& cx) {
   auto col = gui::div().flex().flex_col().pb(ui::zpx(8));
   col.child(section_header(std::move(title), dot, list ? std::optional<std::size_t>(list->size()) : std::nullopt));
-  if (!list) {
+  if (!list && error) {
+    col.child(empty_line(gui::SharedString("Could not be read: " + *error)).id(gui::SharedString(std::string("codebase-") + prefix + "-error")));
+  } else if (!list) {
     for (auto& r : placeholder_rows({0.75f, 0.5f, 0.65f})) col.child(std::move(r));
   } else if (list->empty()) {
     col.child(empty_line(std::move(empty)));
@@ -331,8 +333,10 @@ gui::AnyElement file_panel(const View& v, Cx& cx) {
                                      [](View& me, Cx& c) { me.select_file(std::nullopt, c); }, cx))
                     .child(std::move(actions));
   std::vector<gui::AnyElement> sections;
-  sections.push_back(file_list_section("importer", "Imported by", importer_indigo(), detail ? &detail->importers : nullptr, "Nothing imports it.", cx));
-  sections.push_back(file_list_section("import", "Imports", import_green(), detail ? &detail->imports : nullptr, "It imports nothing of the space.", cx));
+  sections.push_back(file_list_section("importer", "Imported by", importer_indigo(), detail ? &detail->importers : nullptr, "Nothing imports it.",
+                                      v.detail_error, cx));
+  sections.push_back(file_list_section("import", "Imports", import_green(), detail ? &detail->imports : nullptr,
+                                      "It imports nothing of the space.", v.detail_error, cx));
   return side_panel("codebase-file-panel", std::move(header), std::move(sections));
 }
 
@@ -411,7 +415,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   const bool treemap = mode == GraphMode::Treemap;
 
   auto area = gui::div().absolute();
-  if (treemap) area.top(ui::zpx(56)).right(ui::zpx(12)).bottom(ui::zpx(36)).left(ui::zpx(12)).rounded(ui::zpx(8)).border_1().border_color(p.panel_line).overflow_hidden();
+  if (treemap) area = gui::div().relative_().flex_1().min_h(px(0)).mt(ui::zpx(12)).mx(ui::zpx(12)).mb(ui::zpx(36)).rounded(ui::zpx(8)).border_1().border_color(p.panel_line).overflow_hidden();
   else area.inset(px(0));
   if (treemap && shared_files) {
     TreemapCaptures c{hovered, agent_filter, focus_of(GraphMode::Treemap), selected, canvas_bounds, treemap_cache, shared_files, agent_map, paint};
@@ -467,6 +471,79 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     search_box.child(std::move(list));
   }
 
+  // Hover card (treemap).
+  if (treemap && shared_files && hover_point && hovered && canvas_bounds->known && treemap_cache->tiles && *hovered < treemap_cache->tiles->size()) {
+    const auto& t = (*treemap_cache->tiles)[*hovered];
+    gui::AnyElement icon;
+    std::string title, line;
+    if (t.kind == codebase_layout::TreemapTile::Kind::Folder) {
+      icon = ui::icon("folder", p.fg_subtle, 14 * ui::zoom());
+      title = t.name + "/";
+      line = "Click to open this folder";
+    } else {
+      icon = ui::file_icon(t.path, 14 * ui::zoom());
+      title = t.path;
+      const auto& f = shared_files->files[t.file];
+      line = std::to_string(f.lines) + " lines · imported by " + std::to_string(shared_files->importers[t.file].size()) + " · imports " +
+             std::to_string(shared_files->imports[t.file].size());
+      if (f.changed) line += " · changed";
+      if (f.written) line += " · written by agents";
+    }
+    // The card's room (its width and about its height) and its offsets grow with the zoom like the card.
+    // It lies in the drawing area, at the pointer: the canvas starts inside the area's 1 px frame.
+    const float z = ui::zoom();
+    const float qx = std::max(0.f, std::min(hover_point->x + 14 * z, canvas_bounds->width - 330 * z));
+    const float qy = std::max(0.f, std::min(hover_point->y + 14 * z, canvas_bounds->height - 50 * z));
+    area.child(gui::div().id("codebase-hover-card").flex().flex_col().absolute().left(px(qx - 1)).top(px(qy - 1)).max_w(ui::zpx(320)).py(ui::zpx(4)).px_(ui::zpx(8))
+                   .rounded(ui::zpx(6)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12))
+                   .child(gui::div().flex().items_center().gap(ui::zpx(6)).child(std::move(icon))
+                              .child(gui::div().min_w_0().overflow_hidden().whitespace_nowrap().font_weight(gui::FontWeight::Medium).text_color(p.fg)
+                                         .child(gui::SharedString(title))))
+                   .child(gui::div().overflow_hidden().whitespace_nowrap().text_color(p.fg_faint).child(gui::SharedString(line))));
+  }
+  std::optional<gui::Div> header;
+  // Header: mode switch, crumbs, paint switch.
+  if (shared_files) {
+    static constexpr std::pair<std::uint8_t, const char*> kModes[] = {{0, "Treemap"}, {1, "Dependencies"}, {2, "Architecture"}};
+    static constexpr std::pair<std::uint8_t, const char*> kPaints[] = {{0, "Changes"}, {1, "Agents"}, {2, "Type"}, {3, "Most imported"}};
+    // Where the switches and crumbs do not fit on one line (a narrow page, a large zoom) they wrap
+    // onto more lines rather than run under the search box.
+    header.emplace(gui::div().min_h(ui::zpx(32)).flex().flex_wrap().items_center().gap(ui::zpx(8)));
+    if (treemap) header->flex_none().mt(ui::zpx(12)).ml(ui::zpx(12)).mr(ui::zpx(304));
+    else header->absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(ui::zpx(304));
+    // Each piece sits on a line of the bar's height, so that a wrapped line lines up as the first.
+    auto line = [] { return gui::div().h(ui::zpx(32)).flex().items_center(); };
+    header->child(line().child(segment_switch("codebase-mode", static_cast<std::uint8_t>(mode), std::span(kModes),
+                                              [](View& me, std::uint8_t v, Cx& c) { me.set_mode(static_cast<GraphMode>(v), c); }, cx)));
+    auto chain = codebase_layout::find_path(shared_files->root, focus_of(mode));
+    if (chain.size() >= 2) {
+      auto crumbs = gui::div().min_w_0().flex().items_center().gap(ui::zpx(2)).p(ui::zpx(2)).rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12));
+      for (std::size_t k = 0; k < chain.size(); ++k) {
+        if (k) crumbs.child(gui::div().text_color(p.fg_faint).child("/"));
+        const std::string path = chain[k]->path;
+        const bool last = k + 1 == chain.size();
+        auto crumb = gui::div()
+                         .id(gui::SharedString("codebase-crumb-" + std::to_string(k)))
+                         .h(ui::zpx(24))
+                         .px_(ui::zpx(6))
+                         .flex()
+                         .items_center()
+                         .rounded(ui::zpx(6))
+                         .cursor_pointer()
+                         .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
+                         .text_color(last ? p.fg : p.fg_subtle)
+                         .child(gui::SharedString(k == 0 ? root_label(*this) : chain[k]->name))
+                         .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+                         .on_click(gui::listener(cx.weak_entity(), [path](View& me, const gui::ClickEvent&, gui::Window&, Cx& c) { me.set_focus(path, c); }));
+        if (last) crumb.font_weight(gui::FontWeight::Medium);
+        crumbs.child(std::move(crumb));
+      }
+      header->child(line().min_w_0().child(std::move(crumbs)));
+    }
+    if (treemap)
+      header->child(line().ml(gui::auto_length()).child(segment_switch("codebase-paint", static_cast<std::uint8_t>(paint), std::span(kPaints),
+                                                             [](View& me, std::uint8_t v, Cx& c) { me.set_paint(static_cast<GraphPaint>(v), c); }, cx)));
+  }
   auto host = gui::div()
                   .id("codebase-graph")
                   .relative_()
@@ -483,8 +560,16 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
                                gui::listener(cx.weak_entity(), [](View& me, const gui::MouseUpEvent& e, gui::Window&, Cx& c) { me.on_mouse_up(e, c); }))
                   .on_mouse_up_out(gui::MouseButton::Left,
                                    gui::listener(cx.weak_entity(), [](View& me, const gui::MouseUpEvent&, gui::Window&, Cx&) { me.press = {}; }))
-                  .on_scroll_wheel(gui::listener(cx.weak_entity(), [](View& me, const gui::ScrollWheelEvent& e, gui::Window&, Cx& c) { me.zoom_at(e, c); }))
-                  .child(std::move(area));
+                  .on_scroll_wheel(gui::listener(cx.weak_entity(), [](View& me, const gui::ScrollWheelEvent& e, gui::Window&, Cx& c) { me.zoom_at(e, c); }));
+  // The treemap's frame starts under the header, however many lines the header takes.
+  if (treemap) {
+    auto column = gui::div().absolute().inset(px(0)).flex().flex_col();
+    if (header) column.child(std::move(*header));
+    else column.child(gui::div().flex_none().h(ui::zpx(44)));
+    host.child(std::move(column.child(std::move(area))));
+  } else {
+    host.child(std::move(area));
+  }
 
   const codebase_layout::FolderNode* node = shared_files ? codebase_layout::find_path(shared_files->root, focus_of(mode)).back() : nullptr;
   // Footer (treemap).
@@ -581,75 +666,11 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     if (any) panel.child(std::move(chips));
     host.child(std::move(panel));
   }
-  // Hover card (treemap).
-  if (treemap && shared_files && hover_point && hovered && canvas_bounds->known && treemap_cache->tiles && *hovered < treemap_cache->tiles->size()) {
-    const auto& t = (*treemap_cache->tiles)[*hovered];
-    gui::AnyElement icon;
-    std::string title, line;
-    if (t.kind == codebase_layout::TreemapTile::Kind::Folder) {
-      icon = ui::icon("folder", p.fg_subtle, 14 * ui::zoom());
-      title = t.name + "/";
-      line = "Click to open this folder";
-    } else {
-      icon = ui::file_icon(t.path, 14 * ui::zoom());
-      title = t.path;
-      const auto& f = shared_files->files[t.file];
-      line = std::to_string(f.lines) + " lines · imported by " + std::to_string(shared_files->importers[t.file].size()) + " · imports " +
-             std::to_string(shared_files->imports[t.file].size());
-      if (f.changed) line += " · changed";
-      if (f.written) line += " · written by agents";
-    }
-    // The card's room (its width and about its height) and its offsets grow with the zoom like the card.
-    const float z = ui::zoom();
-    const float qx = std::max(0.f, std::min(hover_point->x + 14 * z, canvas_bounds->width - 330 * z));
-    const float qy = std::max(0.f, std::min(hover_point->y + 14 * z, canvas_bounds->height - 50 * z));
-    host.child(gui::div().id("codebase-hover-card").flex().flex_col().absolute().left(px(qx + 12 * z)).top(px(qy + 56 * z)).max_w(ui::zpx(320)).py(ui::zpx(4)).px_(ui::zpx(8))
-                   .rounded(ui::zpx(6)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12))
-                   .child(gui::div().flex().items_center().gap(ui::zpx(6)).child(std::move(icon))
-                              .child(gui::div().min_w_0().overflow_hidden().whitespace_nowrap().font_weight(gui::FontWeight::Medium).text_color(p.fg)
-                                         .child(gui::SharedString(title))))
-                   .child(gui::div().overflow_hidden().whitespace_nowrap().text_color(p.fg_faint).child(gui::SharedString(line))));
-  }
-  // Header: mode switch, crumbs, paint switch.
-  if (shared_files) {
-    static constexpr std::pair<std::uint8_t, const char*> kModes[] = {{0, "Treemap"}, {1, "Dependencies"}, {2, "Architecture"}};
-    static constexpr std::pair<std::uint8_t, const char*> kPaints[] = {{0, "Changes"}, {1, "Agents"}, {2, "Type"}, {3, "Most imported"}};
-    auto header = gui::div().absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(ui::zpx(304)).h(ui::zpx(32)).flex().items_center().gap(ui::zpx(8));
-    header.child(segment_switch("codebase-mode", static_cast<std::uint8_t>(mode), std::span(kModes),
-                                [](View& me, std::uint8_t v, Cx& c) { me.set_mode(static_cast<GraphMode>(v), c); }, cx));
-    auto chain = codebase_layout::find_path(shared_files->root, focus_of(mode));
-    if (chain.size() >= 2) {
-      auto crumbs = gui::div().min_w_0().flex().items_center().gap(ui::zpx(2)).p(ui::zpx(2)).rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12));
-      for (std::size_t k = 0; k < chain.size(); ++k) {
-        if (k) crumbs.child(gui::div().text_color(p.fg_faint).child("/"));
-        const std::string path = chain[k]->path;
-        const bool last = k + 1 == chain.size();
-        auto crumb = gui::div()
-                         .id(gui::SharedString("codebase-crumb-" + std::to_string(k)))
-                         .h(ui::zpx(24))
-                         .px_(ui::zpx(6))
-                         .flex()
-                         .items_center()
-                         .rounded(ui::zpx(6))
-                         .cursor_pointer()
-                         .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
-                         .text_color(last ? p.fg : p.fg_subtle)
-                         .child(gui::SharedString(k == 0 ? root_label(*this) : chain[k]->name))
-                         .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
-                         .on_click(gui::listener(cx.weak_entity(), [path](View& me, const gui::ClickEvent&, gui::Window&, Cx& c) { me.set_focus(path, c); }));
-        if (last) crumb.font_weight(gui::FontWeight::Medium);
-        crumbs.child(std::move(crumb));
-      }
-      header.child(std::move(crumbs));
-    }
-    if (treemap)
-      header.child(gui::div().ml(gui::auto_length()).child(segment_switch("codebase-paint", static_cast<std::uint8_t>(paint), std::span(kPaints),
-                                                             [](View& me, std::uint8_t v, Cx& c) { me.set_paint(static_cast<GraphPaint>(v), c); }, cx)));
-    host.child(std::move(header));
-  }
-  host.child(std::move(search_box));
+  if (!treemap && header) host.child(std::move(*header));
   if (treemap && selected) host.child(file_panel(*this, cx));
   if (!treemap && selected_node) host.child(group_panel(*this, cx));
+  // Over the side panels, which start under the input: the matches drop down across them.
+  host.child(std::move(search_box));
   if (files && files->truncated)
     host.child(gui::div().absolute().bottom(ui::zpx(48)).left(px(0)).right(px(0)).flex().justify_center().child(
         gui::div().rounded(ui::zpx(8)).border_1().border_color(p.line).bg(p.panel).px_(ui::zpx(12)).py(ui::zpx(8)).text_size(ui::zpx(12)).text_color(p.fg_subtle)

@@ -83,6 +83,7 @@ void CodebaseGraphView::select_file(std::optional<std::string> path, gui::Contex
   if (path == selected) return;
   selected = std::move(path);
   detail.reset();
+  detail_error.reset();
   detail_task_ = {};
   if (selected) {
     auto client = client_;
@@ -91,7 +92,7 @@ void CodebaseGraphView::select_file(std::optional<std::string> path, gui::Contex
     detail_task_ = cx.spawn([client, space, p](gui::WeakEntity<CodebaseGraphView> self, gui::AsyncApp acx) -> gui::Task<void> {
       auto work = acx.background_spawn([client, space, p] { return client->get_space_codebase_graph_file(space, p); });
       api::Result<api::CodebaseFile> result = co_await work;
-      self.update(acx, [&result](CodebaseGraphView& me, gui::Context<CodebaseGraphView>& c) { me.apply_detail(std::move(result), c); });
+      self.update(acx, [&result, &p](CodebaseGraphView& me, gui::Context<CodebaseGraphView>& c) { me.apply_detail(p, std::move(result), c); });
     });
   }
   cx.notify();
@@ -137,9 +138,14 @@ void CodebaseGraphView::apply_matches(api::Result<std::vector<api::CodebaseFileM
   cx.notify();
 }
 
-void CodebaseGraphView::apply_detail(api::Result<api::CodebaseFile> result, gui::Context<CodebaseGraphView>& cx) {
-  if (!result || !selected || *selected != result->path) return;
-  detail = std::move(*result);
+void CodebaseGraphView::apply_detail(const std::string& path, api::Result<api::CodebaseFile> result, gui::Context<CodebaseGraphView>& cx) {
+  if (!selected || *selected != path) return;
+  if (!result) {
+    detail_error = result.error().message;
+  } else {
+    if (result->path != path) return;
+    detail = std::move(*result);
+  }
   cx.notify();
 }
 

@@ -87,7 +87,7 @@ class CodebaseGraphView {
 
   void apply_files(api::Result<codebase_graph::FilesLoad> result, gui::Context<CodebaseGraphView>& cx);
   void apply_matches(api::Result<std::vector<api::CodebaseFileMatch>> result, gui::Context<CodebaseGraphView>& cx);
-  void apply_detail(api::Result<api::CodebaseFile> result, gui::Context<CodebaseGraphView>& cx);
+  void apply_detail(const std::string& path, api::Result<api::CodebaseFile> result, gui::Context<CodebaseGraphView>& cx);
 
   // Builds the layout of the current graph mode when it is missing.
   void ensure_layout();
@@ -129,6 +129,9 @@ class CodebaseGraphView {
   std::optional<std::string> load_error;
   std::optional<std::string> selected;
   std::optional<api::CodebaseFile> detail;
+  // The error text of the selected file's failed detail load; the panel shows it in place of the
+  // lists, which would otherwise wait for an answer that is not coming.
+  std::optional<std::string> detail_error;
   std::shared_ptr<const codebase_layout::AgentMap> agent_map = std::make_shared<codebase_layout::AgentMap>();
   std::shared_ptr<codebase_graph::TreemapCache> treemap_cache = std::make_shared<codebase_graph::TreemapCache>();
   std::shared_ptr<codebase_graph::Camera> camera = std::make_shared<codebase_graph::Camera>();

@@ -23,6 +23,8 @@ std::string_view mode_name(Mode m) { return m == Mode::Inline ? "inline" : "full
 
 // The drawing's size on screen at camera zoom 1: its own pixels grow with the interface zoom.
 float zoomed(float v) { return v * ui::zoom(); }
+// The fit's margins grow with it too, or a fitted drawing would shrink below 100 %.
+float margin() { return zoomed(diagram_camera::kMargin); }
 
 }  // namespace
 
@@ -54,7 +56,7 @@ void DiagramFrame::zoom_by(Mode mode, std::optional<gui::Point<gui::Pixels>> anc
   const auto v = *c.viewport;
   diagram_camera::Point a{v.w / 2, v.h / 2};
   if (anchor) a = {anchor->x.value - v.x, anchor->y.value - v.y};
-  diagram_camera::zoom_by(c, a, factor, zoomed(content_w_), zoomed(content_h_));
+  diagram_camera::zoom_by(c, a, factor, zoomed(content_w_), zoomed(content_h_), margin());
   cx.notify();
 }
 
@@ -119,11 +121,11 @@ void DiagramFrame::on_move(Mode mode, gui::Point<gui::Pixels> at, bool left_held
   const float dx = at.x.value - c.drag_origin.x, dy = at.y.value - c.drag_origin.y;
   if (c.drag_state == DragState::Pressed && std::hypot(dx, dy) < 4) return;
   c.drag_state = DragState::Dragging;
-  if (!diagram_camera::overflows(c, c.drag_zoom, zoomed(content_w_), zoomed(content_h_))) return;
+  if (!diagram_camera::overflows(c, c.drag_zoom, zoomed(content_w_), zoomed(content_h_), margin())) return;
   c.pan = {c.drag_pan.x + dx, c.drag_pan.y + dy};
   c.zoom = c.drag_zoom;
   const auto v = *c.viewport;
-  c = diagram_camera::clamp_pan(c, v.w, v.h, zoomed(content_w_), zoomed(content_h_));
+  c = diagram_camera::clamp_pan(c, v.w, v.h, zoomed(content_w_), zoomed(content_h_), margin());
   c.adjusted = true;
   cx.notify();
 }
@@ -161,9 +163,9 @@ gui::AnyElement DiagramFrame::render_viewport(Mode mode, gui::Window& window, gu
   const auto& p = ui::pal();
   DiagramCamera& cam = camera(mode);
   const float cw = zoomed(content_w_), ch = zoomed(content_h_);
-  diagram_camera::fit(cam, cw, ch);
+  diagram_camera::fit(cam, cw, ch, margin());
   const auto v = *cam.viewport;
-  const bool overflow = diagram_camera::overflows(cam, cam.zoom, cw, ch);
+  const bool overflow = diagram_camera::overflows(cam, cam.zoom, cw, ch, margin());
   auto vp = gui::div();
   vp.id(gui::SharedString(id_ + "-" + std::string(mode_name(mode))))
       .size_full()

@@ -121,6 +121,7 @@ std::optional<std::string> write_pasted(const std::filesystem::path& folder, std
 gui::Entity<HomePage> HomePage::make(gui::App& app, api::ApiClient client, std::filesystem::path prefs_path) {
   return app.new_entity<HomePage>([&](gui::Context<HomePage>& cx) {
     HomePage p(std::move(client), std::move(prefs_path));
+    p.page_focus = cx.focus_handle();
     // Enter starts the agent and Shift+Enter breaks the line, as the hint under it says.
     auto composer_options = kit::EditorOptions::text_area(2, 10, "Ask an agent to do something\u2026");
     composer_options.newline_on_enter = false;

@@ -102,6 +102,7 @@ class HomePage {
   std::optional<std::chrono::steady_clock::time_point> pending_since;
   std::optional<gui::WindowId> shown_in;  // the window of the last draw, where Enter sends
   bool offered_focus = false;             // the first draw put the focus into the composer
+  gui::FocusHandle page_focus;            // the page's own: Tab walks the stops inside it
   std::optional<api::AgentOptionsCatalog> agent_options;
   // The space picker.
   gui::Entity<kit::TextEditor> picker_query;

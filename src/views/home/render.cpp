@@ -14,6 +14,7 @@
 #include "gui/lists.h"
 #include "gui/window.h"
 #include "kit/controls.h"
+#include "kit/focus_ring.h"
 #include "state/agent_status.h"
 #include "state/forge_wording.h"
 #include "state/chat/last_action.h"
@@ -115,6 +116,7 @@ gui::AnyElement section(gui::App& app, const std::string& title, bool show_count
                     .hover([fg = p.fg](gui::StyleRefinement& s) { s.text_color(fg); })
                     .on_click([open = all->open](const gui::ClickEvent&, gui::Window& w, gui::App& a) { open(w, a); })
                     .child("View all");
+    kit::focus_ring(link, app);
     head.child(menu::with_context_menu(app, gui::SharedString(id), std::move(link), all->page, "View all"));
   }
   return gui::AnyElement(gui::div().id(gui::SharedString("home-section-" + title)).flex_none().flex().flex_col().min_w(px(0)).gap(rems(0.5f))
@@ -125,9 +127,11 @@ gui::AnyElement meta_text(std::string text) {
   return gui::AnyElement(gui::div().flex_none().text_size(px(12 * z())).text_color(ui::pal().fg_faint).child(std::move(text)));
 }
 
-gui::Div list_card(std::string id, gui::AnyElement leading, std::string title, gui::AnyElement subtitle, std::vector<std::string> meta) {
+gui::Div list_card(gui::App& app, std::string id, gui::AnyElement leading, std::string title, gui::AnyElement subtitle,
+                   std::vector<std::string> meta) {
   const auto& p = ui::pal();
   auto card = ui::card(gui::SharedString(id));
+  kit::focus_ring(card, app);  // a row is reached by Tab and opened by Enter, as by a click
   card.flex_none().min_h(px(40 * z())).flex().items_center().gap(rems(0.75f)).py(rems(0.5f)).px_(rems(0.75f));
   card.child(gui::div().flex_none().child(std::move(leading)));
   card.child(gui::div().flex_1().min_w(px(0)).flex().flex_col()
@@ -183,7 +187,7 @@ std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> open_agent(
 
 }  // namespace
 
-gui::AnyElement conversation_row(const HomePage& page, const api::ConversationSummary& c, Self self, bool recent,
+gui::AnyElement conversation_row(gui::App& app, const HomePage& page, const api::ConversationSummary& c, Self self, bool recent,
                                  std::int64_t now) {
   const auto& p = ui::pal();
   const std::string suffix = recent ? "-r" : "";
@@ -204,13 +208,13 @@ gui::AnyElement conversation_row(const HomePage& page, const api::ConversationSu
   std::vector<std::string> meta;
   if (auto progress = step_progress(c)) meta.push_back(*progress);
   if (recent) meta.push_back(relative_time::short_age(c.last_activity_at, now));
-  auto card = list_card("home-conversation-" + c.id + suffix, conversation_glyph(c, "home-glyph-" + c.id + suffix), title,
+  auto card = list_card(app, "home-conversation-" + c.id + suffix, conversation_glyph(c, "home-glyph-" + c.id + suffix), title,
                         gui::AnyElement(std::move(subtitle)), std::move(meta));
   card.on_click(open_agent(self, c.space_id, c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt, c.id));
   return gui::AnyElement(std::move(card));
 }
 
-gui::AnyElement shell_agent_row(const HomePage& page, const api::ShellAgent& a, Self self) {
+gui::AnyElement shell_agent_row(gui::App& app, const HomePage& page, const api::ShellAgent& a, Self self) {
   const auto& p = ui::pal();
   agent_status::AgentStatusInput in;
   in.activity = a.activity;
@@ -218,7 +222,7 @@ gui::AnyElement shell_agent_row(const HomePage& page, const api::ShellAgent& a, 
                                   agent_status::summarize(a.tool, std::nullopt, in));
   auto subtitle = gui::div().flex().items_center().gap(rems(0.25f)).min_w(px(0)).child(where_element(page, a.space_id))
                       .child(gui::div().flex_none().text_color(p.fg_faint).child("\u00b7 tab " + a.location));
-  auto card = list_card("home-shell-" + a.pane_id, std::move(glyph), shell_agent_title(a, sidebar::agents::shell_agent_label(a)),
+  auto card = list_card(app, "home-shell-" + a.pane_id, std::move(glyph), shell_agent_title(a, sidebar::agents::shell_agent_label(a)),
                         gui::AnyElement(std::move(subtitle)), {});
   card.on_click(open_agent(self, a.space_id, a.tab_id, std::nullopt));
   return gui::AnyElement(std::move(card));
@@ -226,7 +230,7 @@ gui::AnyElement shell_agent_row(const HomePage& page, const api::ShellAgent& a, 
 
 gui::AnyElement document_row(gui::App& app, const api::DocumentEntry& d, Self self, std::int64_t now) {
   const std::string id = "home-doc-" + d.id;
-  auto card = list_card(id, gui::AnyElement(ui::icon("document", ui::pal().fg_subtle, 14 * z())), d.title.empty() ? "Untitled" : d.title,
+  auto card = list_card(app, id, gui::AnyElement(ui::icon("document", ui::pal().fg_subtle, 14 * z())), d.title.empty() ? "Untitled" : d.title,
                         gui::AnyElement(gui::div()), {relative_time::short_age(d.updated_at, now)});
   card.on_click([self, doc = d.id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
     self.update(a, [&](HomePage&, gui::Context<HomePage>& c) {
@@ -237,7 +241,7 @@ gui::AnyElement document_row(gui::App& app, const api::DocumentEntry& d, Self se
                                  gui::SharedString(d.title.empty() ? "Untitled" : d.title));
 }
 
-gui::AnyElement pull_request_row(const HomePage& page, const OpenPull& pr, std::int64_t now) {
+gui::AnyElement pull_request_row(gui::App& app, const HomePage& page, const OpenPull& pr, std::int64_t now) {
   const auto& p = ui::pal();
   const api::PullRequestSummary& s = *pr.pull;
   const std::string_view state = s.status == api::PullRequestStatus::Draft    ? "draft"
@@ -251,7 +255,7 @@ gui::AnyElement pull_request_row(const HomePage& page, const OpenPull& pr, std::
   if (s.status == api::PullRequestStatus::Draft) number += " \u00b7 draft";
   auto subtitle = gui::div().flex().items_center().gap(rems(0.25f)).min_w(px(0)).child(where_element(page, pr.space_id))
                       .child(gui::div().flex_none().text_color(p.fg_faint).child(std::move(number)));
-  auto card = list_card("home-pr-" + s.url, gui::AnyElement(std::move(mark)), s.title, gui::AnyElement(std::move(subtitle)),
+  auto card = list_card(app, "home-pr-" + s.url, gui::AnyElement(std::move(mark)), s.title, gui::AnyElement(std::move(subtitle)),
                         {relative_time::short_age(s.updated_at, now)});
   card.group(gui::SharedString(group));
   card.on_click([url = s.url](const gui::ClickEvent&, gui::Window&, gui::App& a) { a.platform().open_url(url); });
@@ -262,19 +266,21 @@ gui::AnyElement pull_request_row(const HomePage& page, const OpenPull& pr, std::
 
 namespace {
 
-gui::AnyElement view_switch(bool chat_button, std::string_view icon, const char* label, const HomePage& page, Self self) {
+gui::AnyElement view_switch(gui::App& app, bool chat_button, std::string_view icon, const char* label, const HomePage& page, Self self) {
   const bool chat = page.agent && page.agent->is_chat();
   const bool selected = chat_button == chat;
   const std::string id = std::string("home-view-") + label;
   auto b = ui::icon_label(gui::SharedString(id), icon, gui::SharedString(std::string(label)), selected ? ui::ButtonStyle::Filled : ui::ButtonStyle::Ghost);
-  if (!selected && !page.pending_since)
+  if (!selected && !page.pending_since) {
     b.on_click(on_page(self, [chat_button](HomePage& me, gui::Window&, gui::Context<HomePage>& c) { me.set_chat_mode(chat_button, c); }));
+    kit::focus_ring(b, app);
+  }
   return gui::AnyElement(std::move(b));
 }
 
 }  // namespace
 
-gui::AnyElement agent_pick_bar(std::string_view prefix, const api::AgentOptionsCatalog& catalog, const AgentPick& pick,
+gui::AnyElement agent_pick_bar(gui::App& app, std::string_view prefix, const api::AgentOptionsCatalog& catalog, const AgentPick& pick,
                                std::optional<gui::AnyElement> view_switch_el, ui::BoundsCell model_cell, ui::BoundsCell launch_cell,
                                bool menu_open, bool disabled, std::function<void(gui::Window&, gui::App&)> open_model,
                                std::function<void(gui::Window&, gui::App&)> open_launch) {
@@ -286,7 +292,10 @@ gui::AnyElement agent_pick_bar(std::string_view prefix, const api::AgentOptionsC
     auto model = gui::div().id(gui::SharedString(std::string(prefix) + "-model-picker")).relative_().flex().items_center().gap(rems(0.25f))
                      .h(px(26 * zz)).px_(rems(0.5f)).min_w(px(0)).rounded(px(6 * zz)).text_size(px(12 * zz)).text_color(p.fg_subtle);
     if (disabled) model.opacity(0.5f);
-    else model.cursor_pointer().on_click([open_model](const gui::ClickEvent&, gui::Window& w, gui::App& a) { open_model(w, a); });
+    else {
+      model.cursor_pointer().on_click([open_model](const gui::ClickEvent&, gui::Window& w, gui::App& a) { open_model(w, a); });
+      kit::focus_ring(model, app);
+    }
     model.child(gui::AnyElement(ui::bounds_probe(model_cell).absolute().inset(px(0))))
         .child(one_line(gui::div().max_w(px(180 * zz))).child(chat::model_label(provider, pick.model, pick.effort)))
         .child(ui::icon("chevron-down", p.fg_faint, 12 * zz));
@@ -296,7 +305,10 @@ gui::AnyElement agent_pick_bar(std::string_view prefix, const api::AgentOptionsC
                     .h(px(26 * zz)).px_(rems(0.5f)).rounded(px(6 * zz)).border_1().border_color(p.line).bg(menu_open ? p.hover : p.control)
                     .text_size(px(12 * zz)).text_color(p.fg_muted);
   if (disabled) launch.opacity(0.5f);
-  else launch.cursor_pointer().on_click([open_launch](const gui::ClickEvent&, gui::Window& w, gui::App& a) { open_launch(w, a); });
+  else {
+    launch.cursor_pointer().on_click([open_launch](const gui::ClickEvent&, gui::Window& w, gui::App& a) { open_launch(w, a); });
+    kit::focus_ring(launch, app);
+  }
   launch.child(gui::AnyElement(ui::bounds_probe(launch_cell).absolute().inset(px(0))))
       .child(ui::tool_logo(pick.tool, 12 * zz))
       .child(one_line(gui::div().max_w(px(200 * zz))).child(caveman_label(pick, catalog)))
@@ -313,7 +325,7 @@ gui::AnyElement agent_pick_bar(std::string_view prefix, const api::AgentOptionsC
 
 namespace {
 
-gui::AnyElement attachment_chip(const std::string& path, std::size_t i, Self self) {
+gui::AnyElement attachment_chip(gui::App& app, const std::string& path, std::size_t i, Self self) {
   const auto& p = ui::pal();
   const float zz = z();
   ChipInfo info = chip_info(path);
@@ -336,6 +348,7 @@ gui::AnyElement attachment_chip(const std::string& path, std::size_t i, Self sel
       if (::stat(path.c_str(), &st) == 0) size = size_text(static_cast<std::uint64_t>(st.st_size));
       dialogs::open_image_viewer(w, a, dialogs::ImageViewer{image, name, size, std::nullopt, 800 * z(), 560 * z()});
     });
+    kit::focus_ring(box, app);
     box.child(gui::div().absolute().top(px(0)).left(px(0)).size(px(64 * zz)).rounded(px(8 * zz)).border_1().border_color(p.line));
     box.child(gui::div().absolute().top(px(-4 * zz)).left(px(-4 * zz)).size(px(72 * zz)).rounded(px(12 * zz)).border(px(4 * zz)).border_color(p.panel));
     wrapper.child(std::move(box));
@@ -351,23 +364,27 @@ gui::AnyElement attachment_chip(const std::string& path, std::size_t i, Self sel
                                  .child(one_line(gui::div().text_size(px(12 * zz)).font_weight(gui::FontWeight::Medium).text_color(p.fg)).child(info.name))
                                  .child(one_line(gui::div().text_size(px(11 * zz)).text_color(p.fg_faint)).child(detail))));
   }
-  wrapper.child(gui::div().id(gui::SharedString("home-unattach-" + n)).absolute().top(px(-6 * zz)).right(px(-6 * zz)).size(px(20 * zz))
+  auto unattach = gui::div().id(gui::SharedString("home-unattach-" + n)).absolute().top(px(-6 * zz)).right(px(-6 * zz)).size(px(20 * zz))
                     .flex().items_center().justify_center().rounded(px(999)).border_1().border_color(p.menu_line).bg(p.menu).cursor_pointer()
                     .child(ui::icon("close", p.fg_subtle, 10 * zz))
-                    .on_click(on_page(self, [i](HomePage& me, gui::Window&, gui::Context<HomePage>& c) { me.remove_attachment(i, c); })));
+                    .on_click(on_page(self, [i](HomePage& me, gui::Window&, gui::Context<HomePage>& c) { me.remove_attachment(i, c); }));
+  kit::focus_ring(unattach, app);
+  wrapper.child(std::move(unattach));
   return gui::AnyElement(std::move(wrapper));
 }
 
-gui::AnyElement checkbox(const char* id, bool checked, const char* label, std::function<void(bool, gui::App&)> toggle) {
+gui::AnyElement checkbox(gui::App& app, const char* id, bool checked, const char* label, std::function<void(bool, gui::App&)> toggle) {
   const auto& p = ui::pal();
   const float zz = z();
   auto box = gui::div().size(px(14 * zz)).flex().items_center().justify_center().rounded(px(4 * zz)).border_1()
                  .border_color(checked ? p.accent : p.line).bg(checked ? p.accent : p.control);
   if (checked) box.child(ui::icon("check", p.fg, 10 * zz));
-  return gui::AnyElement(gui::div().id(gui::SharedString(std::string(id))).flex().items_center().gap(rems(0.375f)).cursor_pointer()
-                             .on_click([checked, toggle](const gui::ClickEvent&, gui::Window&, gui::App& a) { toggle(!checked, a); })
-                             .child(std::move(box))
-                             .child(gui::div().text_color(checked ? p.fg : p.fg_faint).child(label)));
+  auto d = gui::div().id(gui::SharedString(std::string(id))).flex().items_center().gap(rems(0.375f)).rounded(px(4 * zz)).cursor_pointer()
+               .on_click([checked, toggle](const gui::ClickEvent&, gui::Window&, gui::App& a) { toggle(!checked, a); })
+               .child(std::move(box))
+               .child(gui::div().text_color(checked ? p.fg : p.fg_faint).child(label));
+  kit::focus_ring(d, app);
+  return gui::AnyElement(std::move(d));
 }
 
 }  // namespace
@@ -386,10 +403,10 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
     std::optional<gui::AnyElement> switcher;
     if (const api::AgentProviderOption* pr = find_provider(*page.agent_options, pick.tool); pr && pr->chat)
       switcher = gui::AnyElement(gui::div().flex().items_center().gap(rems(0.25f))
-                                     .child(view_switch(false, "terminal", "Terminal", page, self))
-                                     .child(view_switch(true, "comment", "Chat", page, self)));
+                                     .child(view_switch(cx.app(), false, "terminal", "Terminal", page, self))
+                                     .child(view_switch(cx.app(), true, "comment", "Chat", page, self)));
     column.child(agent_pick_bar(
-        "home", *page.agent_options, pick, std::move(switcher), page.model_bounds, page.launch_bounds, page.open_menu.has_value(), false,
+        cx.app(), "home", *page.agent_options, pick, std::move(switcher), page.model_bounds, page.launch_bounds, page.open_menu.has_value(), false,
         [self](gui::Window& w, gui::App& a) { self.update(a, [&](HomePage& me, gui::Context<HomePage>& c) { me.open_model_menu(w, c); }); },
         [self](gui::Window& w, gui::App& a) { self.update(a, [&](HomePage& me, gui::Context<HomePage>& c) { me.open_launch_menu(w, c); }); }));
   }
@@ -411,7 +428,7 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
   });
   if (!page.attachments.empty()) {
     auto chips = gui::div().flex().flex_wrap().gap(rems(0.5f)).py(rems(0.25f));
-    for (std::size_t i = 0; i < page.attachments.size(); ++i) chips.child(attachment_chip(page.attachments[i], i, self));
+    for (std::size_t i = 0; i < page.attachments.size(); ++i) chips.child(attachment_chip(cx.app(), page.attachments[i], i, self));
     box.child(std::move(chips));
   }
   box.child(gui::div().id("home-input").w_full().text_size(px(14 * zz)).line_height(px(22 * zz)).child(gui::AnyView(page.composer)));
@@ -428,18 +445,22 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
       if (page.groups.size() >= 2) label += " \u00b7 " + found->first->name;
       glyph = space_glyph(found->second->image, found->second->kind, 12 * zz);
     }
-    left.child(gui::div().id("home-space-picker").relative_().flex().items_center().gap(rems(0.25f)).h(px(26 * zz)).px_(rems(0.5f))
+    auto chip = gui::div().id("home-space-picker").relative_().flex().items_center().gap(rems(0.25f)).h(px(26 * zz)).px_(rems(0.5f))
                    .rounded(px(6 * zz)).border_1().border_color(p.line).bg(page.picker_open ? p.hover : p.control)
                    .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); }).text_size(px(12 * zz)).text_color(p.fg_muted).cursor_pointer()
                    .on_click(on_page(self, [](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) { me.toggle_picker(w, c); }))
                    .child(gui::AnyElement(ui::bounds_probe(page.picker_anchor).absolute().inset(px(0))))
                    .child(std::move(glyph))
                    .child(one_line(gui::div().max_w(px(240 * zz))).child(label))
-                   .child(ui::icon("chevron-down", p.fg_faint, 12 * zz)));
+                   .child(ui::icon("chevron-down", p.fg_faint, 12 * zz));
+    kit::focus_ring(chip, cx.app());
+    left.child(std::move(chip));
   }
   auto square = [&](const char* id, std::string_view icon, const char* tip) {
-    return gui::div().id(gui::SharedString(std::string(id))).size(px(26 * zz)).flex().flex_none().items_center().justify_center().rounded(px(6 * zz)).cursor_pointer()
+    auto d = gui::div().id(gui::SharedString(std::string(id))).size(px(26 * zz)).flex().flex_none().items_center().justify_center().rounded(px(6 * zz)).cursor_pointer()
         .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); }).tooltip_text(gui::SharedString(std::string(tip))).child(ui::icon(icon, p.fg_subtle, 14 * zz));
+    kit::focus_ring(d, cx.app());
+    return d;
   };
   left.child(square("home-attach", "paperclip", "Attach files")
                  .on_click(on_page(self, [](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) { me.attach_files(w, c); })));
@@ -458,6 +479,7 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
   } else {
     ask.cursor_pointer().hover([h = p.accent_bright](gui::StyleRefinement& s) { s.bg(h); })
         .on_click(on_page(self, [](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) { me.send(w, c); }));
+    kit::focus_ring(ask, cx.app());
   }
   right.child(std::move(ask));
   box.child(gui::div().flex().items_center().justify_between().gap(rems(0.5f)).child(std::move(left)).child(std::move(right)));
@@ -465,12 +487,12 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
   return gui::AnyElement(std::move(column));
 }
 
-gui::AnyElement hint_row(HomePage& page, Self self) {
+gui::AnyElement hint_row(gui::App& app, HomePage& page, Self self) {
   const auto& p = ui::pal();
   return gui::AnyElement(
       gui::div().id("home-hints").flex().items_center().justify_between().gap(rems(0.75f)).mt(px(-16 * z())).px_(px(13 * z()))
           .text_size(px(11 * z())).text_color(p.fg_faint)
-          .child(checkbox("home-background", page.background, "Start in the background",
+          .child(checkbox(app, "home-background", page.background, "Start in the background",
                           [self](bool on, gui::App& a) {
                             self.update(a, [&](HomePage& me, gui::Context<HomePage>& c) { me.on_background_toggle(on, c); });
                           }))
@@ -515,9 +537,13 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
                  .on_mouse_down_out([self](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
                    self.update(app, [](HomePage& me, gui::Context<HomePage>& c) { me.close_picker(c); });
                  })
-                 // Escape closes the picker before the page or the window sees it.
+                 // Escape closes the picker before the page or the window sees it; so does Tab,
+                 // which would otherwise take the focus away and leave the picker open.
                  .capture_key_down([self](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
-                   if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
+                   const auto& k = e.keystroke;
+                   const bool escape = k.key == "escape" && !k.modifiers.any();
+                   const bool tab = k.key == "tab" && !k.modifiers.control && !k.modifiers.alt && !k.modifiers.platform;
+                   if (!escape && !tab) return;
                    w.stop_propagation();
                    self.update(app, [&w](HomePage& me, gui::Context<HomePage>& c) {
                      me.close_picker(c);
@@ -579,7 +605,27 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
   const bool ready = loaded || settled;
   const bool empty = ready && lists.empty();
 
-  auto root = gui::div().id("home-page").flex().flex_col().size_full().relative_();
+  auto root = gui::div().id("home-page").track_focus(page_focus).tab_stop(false).flex().flex_col().size_full().relative_();
+  // Tab and Shift+Tab walk the page's own stops (the composer, its chips and buttons, the rows and
+  // links), round from the last to the first; a key binding of the same keys, when one is
+  // installed, is served before this.
+  root.on_key_down([page = page_focus.id()](const gui::KeyDownEvent& e, gui::Window& w, gui::App&) {
+    const auto& m = e.keystroke.modifiers;
+    if (e.keystroke.key != "tab" || m.control || m.alt || m.platform) return;
+    std::vector<gui::FocusId> stops;
+    for (gui::FocusId id : w.tab_order())
+      if (id != page && w.focus_contains(page, id)) stops.push_back(id);
+    if (stops.empty()) return;
+    const auto now = w.focused();
+    auto at = now ? std::find(stops.begin(), stops.end(), *now) : stops.end();
+    std::size_t next = m.shift ? stops.size() - 1 : 0;
+    if (at != stops.end()) {
+      const std::size_t i = static_cast<std::size_t>(at - stops.begin());
+      next = m.shift ? (i + stops.size() - 1) % stops.size() : (i + 1) % stops.size();
+    }
+    w.focus_id(stops[next]);
+    w.stop_propagation();
+  });
   root.child(ui::page_header(cx.app(), {ui::Crumb::with_action("Home", [self](gui::Window&, gui::App& a) {
                                            self.update(a, [](HomePage&, gui::Context<HomePage>& c) {
                                              c.emit(app::PageRequest(app::page_request::Open{state::PageLocation(state::page::Home{})}));
@@ -595,34 +641,36 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
   if (empty) greeting.items_center().text_center();
   content.child(std::move(greeting));
   content.child(composer_column(*this, w, cx));
-  content.child(hint_row(*this, self));
+  content.child(hint_row(cx.app(), *this, self));
   if (error)
     content.child(gui::div().id("home-error").text_size(px(12 * zz)).px_(px(13 * zz)).mt(px(-24 * zz)).text_color(gui::rgb(0x5757eb)).child(*error));
   if (lists.waiting_count() > 0) {
     std::vector<gui::AnyElement> rows;
-    for (const auto* c : lists.waiting) rows.push_back(conversation_row(*this, *c, self, false, now));
-    for (const auto* a : lists.waiting_shell) rows.push_back(shell_agent_row(*this, *a, self));
+    for (const auto* c : lists.waiting) rows.push_back(conversation_row(cx.app(), *this, *c, self, false, now));
+    for (const auto* a : lists.waiting_shell) rows.push_back(shell_agent_row(cx.app(), *this, *a, self));
     content.child(section(cx.app(), "Waiting for you", true, lists.waiting_count(), std::move(rows), std::nullopt));
   }
   if (lists.working_count() > 0) {
     std::vector<gui::AnyElement> rows;
-    for (const auto* c : lists.working) rows.push_back(conversation_row(*this, *c, self, false, now));
-    for (const auto* a : lists.working_shell) rows.push_back(shell_agent_row(*this, *a, self));
+    for (const auto* c : lists.working) rows.push_back(conversation_row(cx.app(), *this, *c, self, false, now));
+    for (const auto* a : lists.working_shell) rows.push_back(shell_agent_row(cx.app(), *this, *a, self));
     content.child(section(cx.app(), "Working", true, lists.working_count(), std::move(rows),
                           is_studio ? std::nullopt : std::optional<ViewAll>(view_all_target(self, 0))));
   }
   if (!lists.recent.empty() || !lists.pulls.empty()) {
+    // Two equal columns, each section filling its own (a section in a row would take only its
+    // content's width).
     auto pair = gui::div().flex().gap(rems(2));
     if (!lists.recent.empty()) {
       std::vector<gui::AnyElement> rows;
-      for (const auto* c : lists.recent) rows.push_back(conversation_row(*this, *c, self, true, now));
-      pair.child(gui::div().flex_1().min_w(px(0)).child(section(cx.app(), "Recent conversations", false, 0, std::move(rows),
+      for (const auto* c : lists.recent) rows.push_back(conversation_row(cx.app(), *this, *c, self, true, now));
+      pair.child(gui::div().flex_1().min_w(px(0)).flex().flex_col().child(section(cx.app(), "Recent conversations", false, 0, std::move(rows),
                                                                  is_studio ? std::nullopt : std::optional<ViewAll>(view_all_target(self, 1)))));
     }
     if (!lists.pulls.empty()) {
       std::vector<gui::AnyElement> rows;
-      for (std::size_t i = 0; i < lists.pulls.size() && i < kRecentLimit; ++i) rows.push_back(pull_request_row(*this, lists.pulls[i], now));
-      pair.child(gui::div().flex_1().min_w(px(0)).child(section(cx.app(), "Open " + std::string(wording.plural), true, lists.pulls.size(),
+      for (std::size_t i = 0; i < lists.pulls.size() && i < kRecentLimit; ++i) rows.push_back(pull_request_row(cx.app(), *this, lists.pulls[i], now));
+      pair.child(gui::div().flex_1().min_w(px(0)).flex().flex_col().child(section(cx.app(), "Open " + std::string(wording.plural), true, lists.pulls.size(),
                                                                  std::move(rows), view_all_target(self, 2))));
     }
     content.child(std::move(pair));

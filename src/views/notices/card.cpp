@@ -234,7 +234,9 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
   bool calm = !needs_you || terminal_prompt;
   bool asks_permission = calm ? needs_you : permission != nullptr;
   bool replyable = agent.shell || terminal_conv || !needs_you;
-  bool engaged = hovered || reply_focused(w, cx.app());
+  if (!hovered) pointer_engaged = false;
+  else if (!close_hovered) pointer_engaged = true;
+  bool engaged = pointer_engaged || reply_focused(w, cx.app());
 
   std::optional<std::string> command;
   if (permission && permission->input.is_object())
@@ -282,6 +284,10 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
   header.child(gui::div().id("notice-title").flex_1().min_w(gui::px(0)).truncate().child(title));
   auto close = ui::icon_button("notice-dismiss", "close", 24 * z);
   close.flex_none().mt(ui::zpx(-4)).mr(ui::zpx(-6)).mb(ui::zpx(-4));
+  close.on_hover(gui::listener(self, [](NoticeCard& me, const bool& in, gui::Window&, gui::Context<NoticeCard>& c) {
+    me.close_hovered = in;
+    c.notify();
+  }));
   close.on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); });
   close.on_click(gui::listener(self, [](NoticeCard& me, const gui::ClickEvent&, gui::Window& win, gui::Context<NoticeCard>& c) {
     win.stop_propagation();

@@ -70,6 +70,11 @@ class NoticeCard {
   std::optional<Swipe> swiped;
   DragStep swipe_offset;
   bool hovered = false;
+  // The pointer is over the close button, and the pointer has engaged the card: growing a card
+  // raises its header, so a pointer that came in over the close button engages it only once it
+  // moves on to the rest of the card, and it stays engaged until the pointer leaves the card.
+  bool close_hovered = false;
+  bool pointer_engaged = false;
   bool dragged = false;
   bool busy = false;
 

@@ -11,6 +11,7 @@
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/requests.h"
+#include "views/sidebar/tree_lists.h"
 
 namespace sidebar {
 
@@ -204,12 +205,13 @@ NamePairs group_link_targets(const Sidebar& s, const std::string& workspace) {
   return out;
 }
 
+// Worktrees and nested spaces can be linked as their parents can; the brain space is no place a
+// document is linked to.
 NamePairs space_link_targets(const Sidebar& s, const std::string& workspace) {
   NamePairs out;
   if (const api::SpaceListing* l = listing_of(s, workspace)) {
-    for (const api::GroupListing& g : l->groups)
-      for (const api::SpaceSummary& sp : g.spaces) out.emplace_back(sp.id, sp.name);
-    for (const api::SpaceSummary& sp : l->ungrouped) out.emplace_back(sp.id, sp.name);
+    for (const api::GroupListing& g : l->groups) collect_space_pairs(g.spaces, out);
+    collect_space_pairs(l->ungrouped, out);
   }
   return out;
 }

@@ -145,7 +145,7 @@ void open_workspace_menu(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) 
     return;
   }
   // Wide enough for "Switch workspace" beside its key hint and chevron.
-  show_menu_at(s, workspace_menu_entries(s, cx.weak_entity()), w, cx, at, menu_draw::zpx(250));
+  show_menu_at(s, workspace_menu_entries(s, cx.weak_entity()), w, cx, at, menu_draw::zpx(280));
   s.workspace_menu_open = true;
 }
 

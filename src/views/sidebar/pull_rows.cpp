@@ -25,6 +25,12 @@ namespace {
 
 using Action = std::function<void(Sidebar&, gui::Window&, gui::Context<Sidebar>&)>;
 
+// The address comes from the hub: only a web address reaches the system's opener, never a file
+// or another program's scheme.
+void open_in_browser(gui::App& app, const std::string& url) {
+  if (url.starts_with("https://") || url.starts_with("http://")) app.platform().open_url(url);
+}
+
 menu::MenuEntry pr_item(std::string label, std::string_view icon, const gui::WeakEntity<Sidebar>& sidebar, Action action) {
   return menu::MenuEntry::item(gui::SharedString(std::move(label)))
       .with_icon(menu::icon::Named{icon})
@@ -222,7 +228,7 @@ Entries pull_request_menu_entries(const api::PullRequestSummary& pr, const std::
                           }));
   }
   out.push_back(pr_item("Open in browser", "open", sidebar,
-                        [url = pr.url](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { c.app().platform().open_url(url); }));
+                        [url = pr.url](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { open_in_browser(c.app(), url); }));
   out.push_back(menu::MenuEntry::sep());
   out.push_back(pr_item("Copy link", "copy", sidebar, [url = pr.url](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { copy_text(c.app(), url); }));
   out.push_back(pr_item("Copy branch name", "copy", sidebar,
@@ -257,7 +263,7 @@ gui::AnyElement pull_row_impl(Sidebar& s, const api::PullRequestSummary& pr, std
     if (auto count = pull_request_check_count(pr)) item.trailing.push_back(std::move(*count));
     if (auto review = pull_request_review_icon(pr)) item.trailing.push_back(std::move(*review));
   }
-  item.actions.push_back({"Open in browser", "open", [url = pr.url](gui::Window&, gui::App& app) { app.platform().open_url(url); }});
+  item.actions.push_back({"Open in browser", "open", [url = pr.url](gui::Window&, gui::App& app) { open_in_browser(app, url); }});
   if (pr.checkout) {
     item.actions.push_back({"Open " + pr.checkout->name, "branch", [weak, id = pr.checkout->space_id](gui::Window&, gui::App& app) {
                               weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) { open_checkout(me, id, c); });

@@ -277,22 +277,14 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
       return row;
     }
     case K::Tail: {
+      // Its menu and its drops are the spaces tab's (render_spaces_tab): the tail goes on below
+      // this row, down to the end of the tab.
       auto tail = gui::div();
       tail.id("spaces-tail").relative_().min_h(zpx(24)).flex_grow(1).w_full();
-      // A right click after the tree offers what the workspace can make.
-      auto with_menu = [&](gui::AnyElement e) {
-        return context_menu_host(cx, "workspace-tail", std::move(e), weak,
-                                 [](const Sidebar&, const gui::WeakEntity<Sidebar>& h) { return workspace_create_entries(h); });
-      };
-      if (!r.first) return with_menu(gui::AnyElement(std::move(tail)));
-      // The General view's tail takes workspaces dropped at the end.
-      gui::AnyElement out;
-      weak.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
-        auto zone = drop_target(std::move(tail), "workspace-tail", workspace_tail_rule(), c2);
-        if (auto bar = drop_bar(me, "workspace-tail")) zone.child(std::move(*bar));
-        out = std::move(zone);
-      });
-      return out ? with_menu(std::move(out)) : gui::AnyElement(gui::div());
+      if (r.first)
+        if (auto strong = weak.upgrade())
+          if (auto bar = drop_bar(strong->read(cx), "workspace-tail")) tail.child(std::move(*bar));
+      return gui::AnyElement(std::move(tail));
     }
   }
   return gui::div();
@@ -330,9 +322,30 @@ gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sideba
     // A list item is as wide as the list; its row stretches across it.
     return gui::div().w_full().flex().flex_col().child(render_row((*rows)[ix], *tree, weak, w, app));
   };
+  // The tail is the list's last row, as tall as a row, yet it stands for all the empty space
+  // after the tree: a right press or a dropped workspace anywhere from its top down to the end of
+  // the tab lands on it.
+  auto in_tail = [rows = cells.rows, list = cells.spaces_list](gui::Point<gui::Pixels> at) {
+    auto drawn = list.drawn_items();
+    if (rows->empty() || rows->back().kind != K::Tail || drawn.empty() || drawn.back().first + 1 != rows->size()) return false;
+    return at.y.value >= drawn.back().second.origin.y.value;
+  };
   auto area = gui::div();
   area.id("sidebar-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(0.25f)).pt(rems(0.5f)).pr(rems(0.5f))
       .pb(rems(0.75f)).child(gui::list(cells.spaces_list).flex_grow(1).min_h(px(0)));
+  area.on_drag_move<DragPayload>([weak, in_tail](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
+    bool inside = e.bounds.contains(e.position) && in_tail(e.position);
+    weak.update(app, [&](Sidebar& s, gui::Context<Sidebar>& c) {
+      // Only the General view's tail takes drops: a workspace dropped there goes last.
+      if (!s.all_workspaces || s.workspace_listings.empty()) return;
+      if (track_drop_target(s, "workspace-tail", workspace_tail_rule(), e.drag<DragPayload>(), inside, false)) c.notify();
+    });
+  });
+  area.on_mouse_down(gui::MouseButton::Right, [weak, in_tail](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+    if (!in_tail(e.position)) return;
+    w.stop_propagation();
+    weak.update(app, [&](Sidebar& s, gui::Context<Sidebar>& c) { show_menu_at(s, workspace_create_entries(weak), w, c, e.position); });
+  });
   return tree_drop_area(std::move(area), cx);
 }
 

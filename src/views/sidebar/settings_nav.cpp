@@ -5,6 +5,7 @@
 #include "state/keyed_file.h"
 #include "state/settings/nav.h"
 #include "views/sidebar/app_tables.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/render_parts.h"
@@ -39,7 +40,7 @@ std::optional<std::string> scope_id(const Sidebar& s) {
   return scope ? std::optional<std::string>(scope->workspace_id) : std::nullopt;
 }
 
-gui::AnyElement render_settings_groups(Sidebar& s) {
+gui::AnyElement render_settings_groups(Sidebar& s, gui::App& cx) {
   const auto& c = colors();
   auto scope = settings_scope(s);
   std::optional<std::string> id = scope ? std::optional<std::string>(scope->workspace_id) : std::nullopt;
@@ -72,11 +73,18 @@ gui::AnyElement render_settings_groups(Sidebar& s) {
     first = false;
     if (open) {
       for (auto& [page, target] : rows) {
-        auto row = row_container(gui::SharedString("settings-" + page->id));
+        std::string id = "settings-" + page->id;
+        auto row = row_container(gui::SharedString(id));
         if (target == s.open_target) select_row(row);
         row.child(ui::icon(page->icon, c.fg_subtle, 14 * ui::zoom())).child(text_label(gui::SharedString(page->label)))
             .on_click(on_sidebar(s.self, [t = target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, t, c2); }));
-        g.child(std::move(row));
+        // A middle press opens the page in a new app tab and a right press offers "Open in new
+        // tab", as the other page rows do.
+        row.on_mouse_down(gui::MouseButton::Middle, [weak = s.self, t = target](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
+          weak.update(app, [&](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(OpenTargetAgain{t})); });
+        });
+        row.w_full();
+        g.child(with_row_menu(cx, id, gui::AnyElement(std::move(row)), s.self, OpenRequest(target)));
       }
     }
     col.child(std::move(g));
@@ -234,7 +242,7 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
       scroll.child(render_settings_hits(s, hits));
     }
   } else {
-    scroll.child(render_settings_groups(s));
+    scroll.child(render_settings_groups(s, cx.app()));
   }
   (void)w;
   return gui::div().id("sidebar").relative_().size_full().flex_none().flex().flex_col().pt(rems(0.75f)).text_size(zpx(13))

@@ -30,8 +30,9 @@ std::vector<gui::AnyElement> hint_detail(const std::string& text) {
 }
 
 TooltipBuilder hint_tooltip(std::string title, std::string detail) {
-  return [title = std::move(title), detail = std::move(detail)](gui::Window&, gui::App& cx) {
-    if (ui::menu_open() || ui::glyph_hovered()) return ui::hidden_tooltip(cx);
+  return [title = std::move(title), detail = std::move(detail)](gui::Window& w, gui::App& cx) {
+    // Over the rows a drag passes, a tooltip would hide the drop places: none while dragging.
+    if (ui::menu_open() || ui::glyph_hovered() || w.has_active_drag()) return ui::hidden_tooltip(cx);
     return tabs::text_hint(cx, title, detail);
   };
 }
@@ -41,8 +42,8 @@ TooltipBuilder tab_text_tooltip(const api::TabSummary& tab, const std::string& s
 }
 
 TooltipBuilder layout_preview_tooltip(LayoutPreview preview) {
-  return [preview = std::move(preview)](gui::Window&, gui::App& cx) {
-    if (ui::menu_open()) return ui::hidden_tooltip(cx);
+  return [preview = std::move(preview)](gui::Window& w, gui::App& cx) {
+    if (ui::menu_open() || w.has_active_drag()) return ui::hidden_tooltip(cx);
     return gui::AnyView(cx.new_entity<LayoutPreviewView>([&](auto&) { return LayoutPreviewView{preview}; }));
   };
 }

@@ -248,6 +248,9 @@ const api::ConversationSummary* listed(const Workbench& me, const std::string& i
 std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummary& pane, float width,
                                             gui::Context<Workbench>& cx) {
   if (!pane.conversation_id) return std::nullopt;
+  // The fitting rules count in sizes at 100 %, the grid in window pixels: compare like with like,
+  // or a zoomed footer keeps chips it has no room for and cuts off the account at its end.
+  if (width > 0) width = width * 100.0f / static_cast<float>(std::max<std::uint32_t>(theme::zoom_percent(), 1));
   const auto& pal = theme::palette();
   const std::string conversation = *pane.conversation_id;
   auto self = cx.weak_entity();
@@ -434,17 +437,24 @@ void Workbench::open_seat_menu(const std::string& conversation, const std::strin
     return;
   }
   show_seat_menu(
-      [conversation, at](Workbench& me, api::Result<std::vector<api::SeatAccount>> seats, gui::Window& win,
-                         gui::Context<Workbench>& c) { me.build_seat_menu(conversation, at, std::move(seats), win, c); },
+      [conversation, pane, at](Workbench& me, api::Result<std::vector<api::SeatAccount>> seats, gui::Window& win,
+                               gui::Context<Workbench>& c) { me.build_seat_menu(conversation, pane, at, std::move(seats), win, c); },
       w, cx);
 }
 
-void Workbench::build_seat_menu(const std::string& conversation, gui::Point<gui::Pixels> at,
+void Workbench::build_seat_menu(const std::string& conversation, const std::string& pane, gui::Point<gui::Pixels> at,
                                 api::Result<std::vector<api::SeatAccount>> seats, gui::Window& w, gui::Context<Workbench>& cx) {
   if (!seats) {
     kit::push_notification(w, cx.app(), api::failure_text("Could not list the seats", seats.error()));
     return;
   }
+  // The list may come after the user moved on to another tab or the canvas: a menu then would
+  // stand beside another agent's footer and switch one that is no longer on screen.
+  const api::TabSummary* tab = active_tab_ ? find_tab(*active_tab_) : nullptr;
+  const bool shown = !canvas_shown_ && tab && std::any_of(tab->panes.begin(), tab->panes.end(), [&](const api::PaneSummary& p) {
+    return p.id == pane && p.conversation_id == conversation;
+  });
+  if (!shown) return;
   auto it = agent_contexts_.find(conversation);
   if (it == agent_contexts_.end()) return;
   const api::AgentContext& c = it->second;

@@ -2,6 +2,7 @@
 // found again by key, so a pane that moves to another tab or page keeps its stream and history.
 #include "views/workbench/pane_views.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -210,9 +211,6 @@ gui::AnyElement pane_view(Workbench& me, const api::TabSummary& tab, const api::
       else
         target = [api, id = pane.id](std::uint16_t cols, std::uint16_t rows) { return api.pane_shell_target(id, cols, rows); };
       auto view = TerminalView::create(app, std::move(target));
-      // A pane's program repaints its whole screen after a reconnect; the old one would show
-      // through wherever the repaint leaves cells untouched.
-      view.update(app, [](TerminalView& v, gui::Context<TerminalView>&) { v.clear_before_repaint = true; });
       pool->add(key, PooledView{PooledView::Terminal{view}});
     }
     entry = pool->get(key);
@@ -221,6 +219,14 @@ gui::AnyElement pane_view(Workbench& me, const api::TabSummary& tab, const api::
   gui::AnyView view;
   if (const auto* t = entry->terminal()) {
     const TerminalView& term = t->read(app);
+    // An agent repaints its whole screen after a reconnect or a resync; the old one would show
+    // through wherever the repaint leaves cells untouched, so it starts on an empty screen. A
+    // shell only redraws its prompt: clearing would wipe the output the user was reading.
+    const bool repaints = pane.conversation_id || std::any_of(me.agents().begin(), me.agents().end(), [&](const api::ShellAgent& a) {
+                            return a.pane_id == pane.id;
+                          });
+    if (term.clear_before_repaint != repaints)
+      t->update(app, [repaints](TerminalView& v, gui::Context<TerminalView>&) { v.clear_before_repaint = repaints; });
     if (!term.path_context_pane() || *term.path_context_pane() != pane.id) {
       PathContext context;
       context.pane_id = pane.id;

@@ -380,7 +380,9 @@ class Workbench {
   // The account element of a footer was clicked: the seat menu, fetched, unless a menu is open
   // (then it only closes) or a switch is in flight.
   void open_seat_menu(const std::string& conversation, const std::string& pane, gui::Window& w, gui::Context<Workbench>& cx);
-  void build_seat_menu(const std::string& conversation, gui::Point<gui::Pixels> at,
+  // The seats request's answer: the menu at `at`, while the pane whose account element was
+  // clicked is still on screen.
+  void build_seat_menu(const std::string& conversation, const std::string& pane, gui::Point<gui::Pixels> at,
                        api::Result<std::vector<api::SeatAccount>> seats, gui::Window& w, gui::Context<Workbench>& cx);
   enum class SeatSwitch { AfterTurn, Now, Cancel };
   void switch_account(const std::string& conversation, SeatSwitch what, const std::string& seat, const std::string& label,
