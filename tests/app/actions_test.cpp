@@ -40,6 +40,32 @@ TEST_F(ActionsTest, EscapeLeavesTheSettingsForThePageBefore) {
   EXPECT_EQ(kind(), app::PageKind::Home);
 }
 
+TEST_F(ActionsTest, APressOnTheEmptyPageKeepsTheWindowsKeys) {
+  open();
+  open_item(state::page::List{state::SidebarSection::Agents});
+  settle();
+  window_->draw();
+  // Below the listing's rows: nothing there takes the press or the focus.
+  window_->simulate_click_at({gui::px(800), gui::px(780)});
+  settle();
+  window_->simulate_keystrokes("ctrl-k");
+  settle();
+  EXPECT_TRUE(root().palette);
+}
+
+TEST_F(ActionsTest, APressBesideTheOnboardingLeavesItsEnterWorking) {
+  open();
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { app::launch_onboarding(me, w, c); });
+  settle();
+  window_->draw();
+  ASSERT_TRUE(root().onboarding);
+  window_->simulate_click_at({gui::px(640), gui::px(700)});
+  settle();
+  window_->simulate_keystrokes("enter");
+  settle();
+  EXPECT_NE(root().onboarding->read(t_.app()).stage, onboarding::Stage::Welcome);
+}
+
 TEST_F(ActionsTest, AboutAndOpenAppSettingsOpenTheSamePage) {
   open();
   window_->dispatch_action(corvex::About{});

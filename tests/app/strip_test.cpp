@@ -1,6 +1,7 @@
 // The app tab strip as the user meets it: showing, closing with the hold, drags and drops, the
 // tab menu and renaming, titles.
 #include "root_fixture.h"
+#include "../support/scene_text.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
 #include "views/app/tabs.h"
@@ -270,6 +271,8 @@ TEST_F(StripTest, TitlesComeFromTheSidebarAndAreCachedPerPage) {
   window_->draw();
   EXPECT_TRUE(window_->bounds_of("app-tab-workspace-b"));
   EXPECT_TRUE(window_->bounds_of("app-tab-workspace-a"));
+  // The demo workspace's own icon, as the workspace switcher draws it: its letter tile.
+  EXPECT_EQ(scene_text(*window_, "app-tab-workspace-a"), "D");
 }
 
 }  // namespace
@@ -338,6 +341,51 @@ TEST_F(StripTest, EveryPageCarryingDragOpensItsPageAtTheEnd) {
       EXPECT_EQ(root().session.app_tabs.active, tabs[2].id);
     }
     EXPECT_FALSE(root().item_drag_active);
+    t_.app().close_window(window_->id());
+    window_.reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A row of the sidebar's document tree dropped on the strip opens that row's page in the new tab:
+// the document's own page for a document, the folder's listing for a folder.
+TEST_F(StripTest, ADocumentRowDroppedOnTheStripOpensItsOwnPage) {
+  struct Case {
+    const char* row;
+    state::SavedPage page;
+    app::PageKind kind;
+    const char* shown;  // on the page opened
+  };
+  const std::vector<Case> cases{
+      {"doc-d-arch", state::SavedPage(state::saved::Document{"d-arch"}), app::PageKind::Editor, "Architecture"},
+      {"doc-d-guides", state::SavedPage(state::saved::Folder{"d-guides"}), app::PageKind::Listing, "Guides"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    open(session_with_tabs(2, 0));
+    click("brain-view");  // the sidebar's Documents view, with the document tree
+    for (int i = 0; i < 200 && !window_->bounds_of(c.row); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      settle();
+      window_->draw();
+    }
+    ASSERT_TRUE(window_->bounds_of(c.row));
+    window_->simulate_drag_to(window_->center_of(c.row), center("app-tab-new"));
+    settle();
+    const auto& tabs = root().session.app_tabs.tabs;
+    ASSERT_EQ(tabs.size(), 3u);
+    EXPECT_EQ(tabs[2].location.page, c.page);
+    EXPECT_EQ(root().session.app_tabs.active, tabs[2].id);
+    EXPECT_EQ(kind(), c.kind);
+    for (int i = 0; i < 200 && scene_text(*window_, "main-page").find(no_spaces(c.shown)) == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      settle();
+      window_->draw();
+    }
+    EXPECT_NE(scene_text(*window_, "main-page").find(no_spaces(c.shown)), std::string::npos);
     t_.app().close_window(window_->id());
     window_.reset();
   }

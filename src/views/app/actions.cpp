@@ -1,8 +1,12 @@
 #include "views/app/actions.h"
 
+#include <algorithm>
+
 #include "gui/app.h"
 #include "gui/keymap.h"
+#include "gui/window.h"
 #include "state/keymap.h"
+#include "views/app/app.h"
 #include "views/pull_request/page.h"
 #include "views/block_editor/rich_field.h"
 #include "views/issues/page.h"
@@ -10,9 +14,59 @@
 #include "views/terminal/view.h"
 #include "views/workbench/listeners.h"
 
+namespace corvex {
+// Tab and Shift+Tab on what the window shows, when nothing deeper takes them.
+GUI_ACTION(corvex, NextStop);
+GUI_ACTION(corvex, PreviousStop);
+}  // namespace corvex
+
 namespace views {
 
 namespace {
+// Where Tab walks the page's stops: not in a menu (its rows are no stops) nor in the shortcut
+// recorder, which records the key. A deeper binding of Tab (the code editor's, a rich field's, a
+// dialog's walk) is served first, and the terminal's own bindings switch the key off there.
+constexpr const char* kStopsContext = "CorvexWindow && !PopupMenu && !ShortcutRecorder";
+
+// Moves the focus to the next (or previous) tab stop of the page shown, or of the onboarding while
+// it covers the window, round from the last to the first. A focus outside it (the sidebar, the
+// strip, the palette) keeps its key, and so does Home, which walks its own stops.
+bool walk_stops(bool back, gui::Window& w, gui::App& cx) {
+  auto root = app::root_view_of(cx, w.id());
+  if (!root) return false;
+  const app::CorvexApp& me = root->read(cx);
+  gui::FocusId scope = me.page_focus.id();
+  if (me.onboarding) scope = me.onboarding->read(cx).focus.id();
+  else if (me.page.kind() == app::PageKind::Home) return false;
+  const auto now = w.focused();
+  if (now && *now != me.focus_handle.id() && !w.focus_contains(scope, *now)) return false;
+  std::vector<gui::FocusId> stops;
+  for (gui::FocusId id : w.tab_order())
+    if (id != scope && w.focus_contains(scope, id)) stops.push_back(id);
+  if (stops.empty()) return false;
+  auto at = now ? std::find(stops.begin(), stops.end(), *now) : stops.end();
+  // The only stop leaves for the page around it (the next Tab comes back), so that a field that
+  // saves when left (a host's name) can be left.
+  if (stops.size() == 1 && at != stops.end()) {
+    w.focus_id(scope);
+    return true;
+  }
+  std::size_t next = back ? stops.size() - 1 : 0;
+  if (at != stops.end()) {
+    const std::size_t i = static_cast<std::size_t>(at - stops.begin());
+    next = back ? (i + stops.size() - 1) % stops.size() : (i + 1) % stops.size();
+  }
+  w.focus_id(stops[next]);
+  return true;
+}
+
+// The keys reach the app's handlers with no window: the walk is the active window's.
+void walk_active_window(bool back, gui::App& cx) {
+  bool taken = false;
+  if (auto id = cx.active_window()) cx.update_window(*id, [&](gui::Window& w, gui::App& a) { taken = walk_stops(back, w, a); });
+  if (!taken) cx.propagate();
+}
+
 constexpr const char* kOpenChecksDoc =
     "A failing check picked outside its pull request's page (a row of the sidebar's Pull requests\n"
     "tab, a pull request pill's hover card): that page on its Checks view, at the check's run and\n"
@@ -53,13 +107,20 @@ void register_actions(gui::App& app) {
   add<corvex::OpenPullRequest>(app, "A pull request picked outside its page (a row of a pill's card listing several): its page.");
   add<corvex::NewIssue>(app, kNewIssueDoc);
   add<corvex::OpenAppSettings>(app);
+  if (!app.actions().contains(corvex::NextStop::kName)) {
+    add<corvex::NextStop>(app, "Tab on the page shown or the onboarding: its next control, round.");
+    add<corvex::PreviousStop>(app, "Shift+Tab on the page shown or the onboarding: its previous control, round.");
+    app.on_action<corvex::NextStop>([](const corvex::NextStop&, gui::App& cx) { walk_active_window(false, cx); });
+    app.on_action<corvex::PreviousStop>([](const corvex::PreviousStop&, gui::App& cx) { walk_active_window(true, cx); });
+  }
 }
 
 void install_bindings(gui::App& app) {
   register_actions(app);
   // In this order: the sidebar menus' chords ("g s", "o w") while one of them is open, the pane
   // resize chords, the rich text field's keys, the issues list's and the pull request page's keys,
-  // Escape, the registry's commands with the user's overrides, and the terminal's keys.
+  // Escape, Tab through the page, the registry's commands with the user's overrides, and the
+  // terminal's keys (which switch off every key bound before them).
   sidebar::register_menu_chords(app);
   if (!app.actions().contains(views::workbench::ResizePaneLeft::kName)) views::workbench::register_actions(app);
   app.bind_keys(views::workbench::resize_bindings());
@@ -70,6 +131,11 @@ void install_bindings(gui::App& app) {
   if (auto b = gui::KeyBinding::create("escape", std::make_unique<corvex::LeaveSettings>(), kLeaveSettingsContext))
     escape.push_back(std::move(*b));
   app.bind_keys(std::move(escape));
+  std::vector<gui::KeyBinding> stops;
+  if (auto b = gui::KeyBinding::create("tab", std::make_unique<corvex::NextStop>(), kStopsContext)) stops.push_back(std::move(*b));
+  if (auto b = gui::KeyBinding::create("shift-tab", std::make_unique<corvex::PreviousStop>(), kStopsContext))
+    stops.push_back(std::move(*b));
+  app.bind_keys(std::move(stops));
   keymap::install_bindings(app);
   views::TerminalView::register_keys(app);
 }

@@ -177,6 +177,23 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   focus_handle = cx.focus_handle();
   page_focus = cx.focus_handle();
   window.focus(focus_handle);
+  // A press on the empty page takes the focus from the root (no focusable element holds it), and a
+  // dialog closed with no focus to give back leaves none: the window's keys and commands would
+  // then miss the root's key context until a field is clicked. The root takes it back, but not
+  // from under a dialog or popover still open, whose keys are not the page's. While the onboarding
+  // covers the window, a focus that falls back to the root goes on to it: its Enter moves it on.
+  subscriptions.push_back(window.observe_focus([weak = cx.weak_entity()](const gui::Window::FocusChange&, gui::Window& w, gui::App& app) {
+    auto me = weak.upgrade();
+    if (!me) return;
+    const CorvexApp& root = me->read(app);
+    if (w.focused() && !root.focus_handle.is_focused(w)) return;
+    if (auto kit_root = kit::root_of(w)) {
+      const kit::Root& r = kit_root->read(app);
+      if (r.dialog_count() > 0 || r.popover_open()) return;
+    }
+    if (root.onboarding && !root.palette) w.focus(root.onboarding->read(app).focus);
+    else if (!w.focused()) w.focus(root.focus_handle);
+  }));
   started_at = in.started_at;
   // 18. This window's entry in the registry of root views replaces the one it had, and so does its
   // page opener: a page link's middle click or "Open in new tab" opens the page in a new app tab.

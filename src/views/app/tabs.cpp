@@ -11,13 +11,17 @@
 #include "kit/menu.h"
 #include "kit/text_editor.h"
 #include "state/app/tab_places.h"
+#include "state/lookups.h"
 #include "state/workbench/app_tabs.h"
 #include "theme/palette.h"
 #include "views/app/app.h"
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/drops.h"
 #include "views/menu/menu.h"
 #include "views/ui/buttons.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/page_link.h"
 
 namespace app_tabs {
@@ -86,23 +90,39 @@ std::optional<std::size_t> index_of(const state::AppTabs& tabs, const std::strin
   return std::nullopt;
 }
 
+// Whether `id` is a folder of the sidebar's document trees (the current workspace's or another's).
+bool is_document_folder(const sidebar::Sidebar& bar, const std::string& id) {
+  for (const auto* lists : {&bar.documents, &bar.other_workspace_documents})
+    for (const sidebar::WorkspaceDocuments& list : *lists)
+      for (const api::DocumentEntry& entry : list.documents)
+        if (entry.id == id) return entry.kind == api::DocumentKind::Folder;
+  return false;
+}
+
 // The page a dragged value of the other four kinds opens; none when it names no page.
-std::optional<state::SavedPage> dragged_page(const sidebar::DragPayload& row) {
+std::optional<state::SavedPage> dragged_page(const sidebar::DragPayload& row, const sidebar::Sidebar& bar) {
   using K = sidebar::DragPayload::Kind;
   switch (row.kind) {
     case K::Space:
     case K::Worktree: return state::SavedPage(state::saved::Space{row.id, std::nullopt, std::nullopt});
-    case K::Document: return state::SavedPage(state::saved::Doc{row.id});
+    // A row of the document tree carries the entry's id: its document page, or its folder's page.
+    case K::Document:
+      if (is_document_folder(bar, row.id)) return state::SavedPage(state::saved::Folder{row.id});
+      return state::SavedPage(state::saved::Document{row.id});
     default: return std::nullopt;
   }
 }
-std::optional<state::SavedPage> dragged_page(const PageLinkDrag& link) { return state::SavedPage::from_page(link.location); }
-std::optional<state::SavedPage> dragged_page(const WorkbenchTabDrag& tab) {
+std::optional<state::SavedPage> dragged_page(const PageLinkDrag& link, const sidebar::Sidebar&) {
+  return state::SavedPage::from_page(link.location);
+}
+std::optional<state::SavedPage> dragged_page(const WorkbenchTabDrag& tab, const sidebar::Sidebar&) {
   return state::SavedPage(state::saved::Space{tab.space, tab.tab, std::nullopt});
 }
-std::optional<state::SavedPage> dragged_page(const IssueDrag& issue) { return state::SavedPage(state::saved::Issue{issue.id}); }
+std::optional<state::SavedPage> dragged_page(const IssueDrag& issue, const sidebar::Sidebar&) {
+  return state::SavedPage(state::saved::Issue{issue.id});
+}
 // What the pages' own links and rows carry (crumbs, issue rows, the sidebar's page rows).
-std::optional<state::SavedPage> dragged_page(const page_link::PageDrag& drag) { return drag.page; }
+std::optional<state::SavedPage> dragged_page(const page_link::PageDrag& drag, const sidebar::Sidebar&) { return drag.page; }
 
 struct PageDescription {
   std::optional<std::string> title;
@@ -169,6 +189,15 @@ PageDescription describe(const state::SavedPage& page, const sidebar::Sidebar& b
               d.title = "#" + std::to_string(p.number) + " " + p.title;
               return d;
             }
+    return d;
+  }
+  if (const auto* terminal = std::get_if<state::saved::FreeTerminal>(&page)) {
+    // The name the sidebar's row gives it: its folder, and the tool running in it.
+    for (const auto& t : bar.terminals)
+      if (t.id == terminal->id) {
+        d.title = ui::terminal_folder_label(t);
+        return d;
+      }
     return d;
   }
   const std::string* document_id = nullptr;
@@ -349,10 +378,11 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
   row.on_drag_move<AppTabDrag>([track](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
     track(true, e.drag<AppTabDrag>().id, e, app);
   });
-  auto page_move = [track](auto tag) {
+  auto page_move = [track, weak](auto tag) {
     using T = decltype(tag);
-    return [track](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
-      if (dragged_page(e.drag<T>())) track(false, std::nullopt, e, app);
+    return [track, weak](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
+      auto me = weak.upgrade();
+      if (me && dragged_page(e.drag<T>(), me->read(app).sidebar.read(app))) track(false, std::nullopt, e, app);
     };
   };
   row.on_drag_move<sidebar::DragPayload>(page_move(sidebar::DragPayload{}));
@@ -388,7 +418,7 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
       weak.update(app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
         me.end_tab_hold(c);
         std::optional<std::size_t> at = me.tab_drop_index;
-        if (auto page = dragged_page(value)) me.open_in_new_app_tab(*page, at, w, c);
+        if (auto page = dragged_page(value, me.sidebar.read(c))) me.open_in_new_app_tab(*page, at, w, c);
         if (me.item_drag_active || me.tab_drop_index) {
           me.item_drag_active = false;
           me.tab_drop_index.reset();
@@ -496,11 +526,12 @@ gui::AnyElement CorvexApp::render_app_tab(const state::AppTab& tab, std::uint8_t
                    .flex_none()
                    .rounded(gui::px(3 * z))
                    .child(icon_element(cx.app(), "general", 10 * z, pal.fg_subtle)));
-    else {
-      std::string icon = "workspace";
-      for (const auto& w : bar.workspaces)
-        if (w.id == key && w.icon && !w.icon->empty()) icon = *w.icon;
-      el.child(gui::div().id(gui::SharedString("app-tab-workspace-" + tab.id)).flex_none().child(icon_element(cx.app(), icon, 14 * z, pal.fg_subtle)));
+    else if (sidebar::WorkspaceEntry w = sidebar::workspace_entry(bar, key); w.known) {
+      // Its own icon as the workspace switcher draws it: its picture, glyph or letter tile.
+      el.child(gui::div()
+                   .id(gui::SharedString("app-tab-workspace-" + tab.id))
+                   .flex_none()
+                   .child(entity_icon::icon_element(ui::workspace_icon(w), 14 * z)));
     }
   }
   if (d.blocked)

@@ -1,6 +1,7 @@
 // The onboarding's drawing: the frame every stage shares (glow, header with the brand lockup,
 // stage area with its heading, remote-host line, footer with Back, the stage bars and the primary
 // button, the logo flight) and the body of each stage.
+#include <algorithm>
 #include <cmath>
 
 #include "gui/lists.h"
@@ -83,12 +84,17 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
                   .flex_col()
                   .bg(pal.app)
                   .text_color(pal.fg)
-                  // Enter is taken before the fields' own bindings: in a field it is the primary action too.
+                  // Enter is the primary action. In a field it is taken before the field's own
+                  // bindings; on a focused control (Back, a choice) it presses that control, and
+                  // the root has it only when nothing took it.
                   .capture_key_down(gui::listener(self, [](Onboarding& o, const gui::KeyDownEvent& e, gui::Window& w, gui::Context<Onboarding>& c) {
-                    if (e.keystroke.key == "enter") o.on_key_down(e, w, c);
+                    if (e.keystroke.key != "enter") return;
+                    const auto contexts = w.context_stack();
+                    if (std::any_of(contexts.begin(), contexts.end(), [](const gui::KeyContext& k) { return k.contains("Input"); }))
+                      o.on_key_down(e, w, c);
                   }))
                   .on_key_down(gui::listener(self, [](Onboarding& o, const gui::KeyDownEvent& e, gui::Window& w, gui::Context<Onboarding>& c) {
-                    if (e.keystroke.key != "enter") o.on_key_down(e, w, c);
+                    o.on_key_down(e, w, c);
                   }));
   root.child(probe_into(cells[kRootCell]));
   // The glow of the accent at the top.

@@ -44,6 +44,7 @@ std::string title(const state::SavedPage& page, bool studio) {
   if (auto* i = std::get_if<Issue>(&v)) return i->id;
   if (auto* pr = std::get_if<PullRequest>(&v)) return "#" + std::to_string(pr->number);
   if (std::holds_alternative<Overview>(v)) return "Overview";
+  if (std::holds_alternative<FreeTerminal>(v)) return "Terminal";
   return studio ? "Progress" : "Shipping";
 }
 
