@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "gui/tests/sdl_xvfb.h"
 
@@ -71,11 +74,21 @@ fs::path fresh_home(const char* name) {
   return dir;
 }
 
+// Something the program left running may still be writing there for a moment after it ended.
+void remove_home(const fs::path& dir) {
+  std::error_code ec;
+  for (int i = 0; i < 100; ++i) {
+    fs::remove_all(dir, ec);
+    if (!fs::exists(dir, ec)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
   if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
   const fs::path dir = fresh_home("corvex-first-frame-libraries");
   const Startup run = run_to_first_frame(dir);
-  fs::remove_all(dir);
+  remove_home(dir);
   ASSERT_TRUE(run.marks.count("shown")) << "the program did not show its first frame";
   // The loader's report is there: the libraries every frame needs are in it.
   ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
@@ -96,7 +109,7 @@ TEST(FirstFrameLibraries, OnX11TheFirstFrameIsShownBeforeTheGlLibrariesLoad) {
   if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
   const fs::path dir = fresh_home("corvex-first-frame-x11");
   const Startup run = run_to_first_frame(dir, xvfb.display());
-  fs::remove_all(dir);
+  remove_home(dir);
   ASSERT_TRUE(run.marks.count("shown")) << "the program did not show its first frame";
   EXPECT_TRUE(run.marks.count("cpu-drawn"));
   ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
@@ -131,7 +144,7 @@ TEST(FirstFrameLibraries, TheNextStartDrawsItsIconsFromTheCache) {
   EXPECT_EQ(fs::status(icons).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
   const Startup run = run_to_first_frame(dir);
-  fs::remove_all(dir);
+  remove_home(dir);
   ASSERT_TRUE(run.marks.count("shown")) << "the program did not show its first frame";
   ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
   EXPECT_FALSE(run.libraries.count("librsvg-2.so.2")) << "the first frame still waited for the SVG library";
