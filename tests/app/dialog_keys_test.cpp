@@ -1,6 +1,7 @@
 // Dialogs as a keyboard user meets them in the window: prompts that select their text, and Tab
 // through a dialog's fields and buttons.
 #include "root_fixture.h"
+#include "../support/focus_ring.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "views/app/actions.h"
@@ -66,23 +67,7 @@ TEST_F(DialogKeys, TabReachesTheNewIssueDialogsButtons) {
   settle();
   window_->draw();
   ASSERT_TRUE(window_->bounds_of("new-issue-create"));
-  const auto ring = kit::theme(t_.app()).ring.to_rgba();
-  auto ringed = [&](const char* id) {
-    auto b = window_->bounds_of(id);
-    if (!b) return false;
-    for (const auto& q : window_->scene().quads())
-      if (q.bounds.origin.x == b->origin.x.value && q.bounds.size.width == b->size.width.value && q.border_colors.top == ring &&
-          q.border_widths.top > 0)
-        return true;
-    // A control without a border of its own shows the ring as a halo around it.
-    const auto c = b->center();
-    for (const auto& s : window_->scene().shadows())
-      if (s.color.r == ring.r && s.color.g == ring.g && s.color.b == ring.b && s.bounds.origin.x <= c.x.value &&
-          s.bounds.origin.y <= c.y.value && s.bounds.origin.x + s.bounds.size.width >= c.x.value &&
-          s.bounds.origin.y + s.bounds.size.height >= c.y.value && s.bounds.size.width > b->size.width.value)
-        return true;
-    return false;
-  };
+  auto ringed = [&](const char* id) { return test_support::focus_ringed(*window_, t_.app(), id); };
   std::vector<std::string> seen;
   for (int i = 0; i < 12; ++i) {
     window_->simulate_keystrokes("tab");

@@ -2,6 +2,7 @@
 // page shown, one after the other and round, each ringed while it has the focus; a field left with
 // Tab saves as a click elsewhere would.
 #include "root_fixture.h"
+#include "../support/focus_ring.h"
 #include "kit/theme.h"
 #include "state/keymap.h"
 #include "views/app/actions.h"
@@ -32,22 +33,7 @@ class PageTab : public RootTest {
     ASSERT_TRUE(window_->bounds_of(id)) << "no element " << id;
   }
   // The focus ring drawn around the element: a border in the ring colour, or the ring's halo.
-  bool ringed(std::string_view id) {
-    auto b = window_->bounds_of(id);
-    if (!b) return false;
-    const auto ring = kit::theme(t_.app()).ring.to_rgba();
-    for (const auto& q : window_->scene().quads())
-      if (q.bounds.origin.x == b->origin.x.value && q.bounds.origin.y == b->origin.y.value &&
-          q.bounds.size.width == b->size.width.value && q.border_colors.top == ring && q.border_widths.top > 0)
-        return true;
-    const auto c = b->center();
-    for (const auto& s : window_->scene().shadows())
-      if (s.color.r == ring.r && s.color.g == ring.g && s.color.b == ring.b && s.bounds.origin.x <= c.x.value &&
-          s.bounds.origin.y <= c.y.value && s.bounds.origin.x + s.bounds.size.width >= c.x.value &&
-          s.bounds.origin.y + s.bounds.size.height >= c.y.value && s.bounds.size.width > b->size.width.value)
-        return true;
-    return false;
-  }
+  bool ringed(std::string_view id) { return test_support::focus_ringed(*window_, t_.app(), id); }
   std::optional<std::string> ringed_of(const std::vector<std::string>& ids) {
     for (const auto& id : ids)
       if (ringed(id)) return id;

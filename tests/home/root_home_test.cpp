@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "../app/root_fixture.h"
+#include "../support/focus_ring.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "views/app/actions.h"
@@ -214,22 +215,7 @@ TEST_F(HomeInRoot, TabWalksTheComposersControlsAndTheRowsEachRinged) {
   ASSERT_EQ(kind(), app::PageKind::Home);
   window_->draw();
   window_->draw();
-  const auto ring = kit::theme(t_.app()).ring.to_rgba();
-  auto ringed = [&](const std::string& id) {
-    auto b = window_->bounds_of(id);
-    if (!b) return false;
-    for (const auto& q : window_->scene().quads())
-      if (q.bounds.origin.x == b->origin.x.value && q.bounds.size.width == b->size.width.value && q.border_colors.top == ring &&
-          q.border_widths.top > 0)
-        return true;
-    const auto c = b->center();
-    for (const auto& s : window_->scene().shadows())
-      if (s.color.r == ring.r && s.color.g == ring.g && s.color.b == ring.b && s.bounds.origin.x <= c.x.value &&
-          s.bounds.origin.y <= c.y.value && s.bounds.origin.x + s.bounds.size.width >= c.x.value &&
-          s.bounds.origin.y + s.bounds.size.height >= c.y.value && s.bounds.size.width > b->size.width.value)
-        return true;
-    return false;
-  };
+  auto ringed = [&](const std::string& id) { return test_support::focus_ringed(*window_, t_.app(), id); };
   std::string first_waiting;
   for (const auto& c : home_page().conversations)
     if (first_waiting.empty() && c.terminal_open && c.activity == api::AgentActivity::Blocked &&
