@@ -30,14 +30,13 @@ constexpr const char* kStopsContext = "CorvexWindow && !PopupMenu && !ShortcutRe
 
 // Moves the focus to the next (or previous) tab stop of the page shown, or of the onboarding while
 // it covers the window, round from the last to the first. A focus outside it (the sidebar, the
-// strip, the palette) keeps its key, and so does Home, which walks its own stops.
+// strip, the palette) keeps its key.
 bool walk_stops(bool back, gui::Window& w, gui::App& cx) {
   auto root = app::root_view_of(cx, w.id());
   if (!root) return false;
   const app::CorvexApp& me = root->read(cx);
   gui::FocusId scope = me.page_focus.id();
   if (me.onboarding) scope = me.onboarding->read(cx).focus.id();
-  else if (me.page.kind() == app::PageKind::Home) return false;
   const auto now = w.focused();
   if (now && *now != me.focus_handle.id() && !w.focus_contains(scope, *now)) return false;
   std::vector<gui::FocusId> stops;

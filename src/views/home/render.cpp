@@ -606,26 +606,6 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
   const bool empty = ready && lists.empty();
 
   auto root = gui::div().id("home-page").track_focus(page_focus).tab_stop(false).flex().flex_col().size_full().relative_();
-  // Tab and Shift+Tab walk the page's own stops (the composer, its chips and buttons, the rows and
-  // links), round from the last to the first; a key binding of the same keys, when one is
-  // installed, is served before this.
-  root.on_key_down([page = page_focus.id()](const gui::KeyDownEvent& e, gui::Window& w, gui::App&) {
-    const auto& m = e.keystroke.modifiers;
-    if (e.keystroke.key != "tab" || m.control || m.alt || m.platform) return;
-    std::vector<gui::FocusId> stops;
-    for (gui::FocusId id : w.tab_order())
-      if (id != page && w.focus_contains(page, id)) stops.push_back(id);
-    if (stops.empty()) return;
-    const auto now = w.focused();
-    auto at = now ? std::find(stops.begin(), stops.end(), *now) : stops.end();
-    std::size_t next = m.shift ? stops.size() - 1 : 0;
-    if (at != stops.end()) {
-      const std::size_t i = static_cast<std::size_t>(at - stops.begin());
-      next = m.shift ? (i + stops.size() - 1) % stops.size() : (i + 1) % stops.size();
-    }
-    w.focus_id(stops[next]);
-    w.stop_propagation();
-  });
   root.child(ui::page_header(cx.app(), {ui::Crumb::with_action("Home", [self](gui::Window&, gui::App& a) {
                                            self.update(a, [](HomePage&, gui::Context<HomePage>& c) {
                                              c.emit(app::PageRequest(app::page_request::Open{state::PageLocation(state::page::Home{})}));
