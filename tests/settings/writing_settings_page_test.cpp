@@ -321,6 +321,15 @@ TEST_F(WritingPageTest, TheAppSettingsPageShowsItAsTheWritingSection) {
   EXPECT_TRUE(shown("crumb-1-Writing assistant"));
   EXPECT_TRUE(shown("writing-provider-Anthropic API"));
   EXPECT_TRUE(has(text(), "What /ai and Ctrl+J in documents, issues and comments write with."));
+  // The provider's description reads in whole lines: the pills sit under it, at the card's right.
+  const std::string painted = scene_text(*w);
+  EXPECT_NE(painted.find(no_spaces("Cloud: the text you send leaves this machine for")), std::string::npos) << painted;
+  auto pills = w->bounds_of("writing-provider-pills");
+  auto title = w->bounds_of("writing-provider-Agent (subscription)");
+  auto cap = w->bounds_of("writing-field-monthlyCapUsd");
+  ASSERT_TRUE(pills && title && cap);
+  EXPECT_NEAR(pills->origin.x.value + pills->size.width.value, cap->origin.x.value + cap->size.width.value, 1.0f)
+      << "the pills end where the card's controls end";
 }
 
 }  // namespace

@@ -57,10 +57,13 @@ AnyElement provider_row(const WritingSettings& page, WritingProvider current, We
       "writing-provider", options, current, [weak](bool was_current, WritingProvider p, gui::Window&, gui::App& app) {
         weak.update(app, [&](WritingSettings& me, Ctx& c) { me.choose_provider(p, was_current, c); });
       });
-  std::optional<AnyElement> note;
-  if (page.save_error) note = gui::div().id("writing-save-error").child(settings::error_line(*page.save_error));
-  return settings::setting_row("Provider", std::string(writing::provider_description(current)), std::move(note),
-                               AnyElement(std::move(pills)), true);
+  // The four pills take most of the card's width: beside them the description would wrap a word a
+  // line, so they sit under the texts, kept at the right.
+  auto under = gui::div().flex().flex_col().gap(zpx(3));
+  if (page.save_error) under.child(gui::div().id("writing-save-error").child(settings::error_line(*page.save_error)));
+  under.child(gui::div().id("writing-provider-pills").flex().flex_row().justify_end().mt(zpx(8)).child(std::move(pills)));
+  return settings::setting_row("Provider", std::string(writing::provider_description(current)), AnyElement(std::move(under)),
+                               std::nullopt, true);
 }
 
 AnyElement agent_section(const WritingSettings& page, Weak weak, gui::App& cx) {
