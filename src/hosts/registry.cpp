@@ -179,7 +179,9 @@ Result<void> HostRegistry::remove_host(const std::string& key) const {
   if (found && found->via) {
     lock.unlock();  // the hub call may take seconds; other writers go on meanwhile
     auto gone = ::api::ApiClient(local_connection()).delete_host(found->id);
-    if (!gone) return fail(gone.error().message);
+    // A hub that no longer knows the host has forgotten it already; refusing here would leave
+    // the entry in the file for good.
+    if (!gone && !gone.error().is_status(404)) return fail(gone.error().message);
     lock.lock();
     file = HostFile::load(hosts_path_);
     std::erase_if(file.hub, [&](const Host& h) { return h.id == key; });

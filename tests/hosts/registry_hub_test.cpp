@@ -200,6 +200,33 @@ TEST_F(HubSync, ForgettingAHubHostDropsItsHiddenTwin) {
   EXPECT_TRUE(store_->items().empty());
 }
 
+// A hub that answers it does not know the host has nothing left to forget: the entry still goes.
+// Any other refusal leaves the file as it was.
+TEST_F(HubSync, ForgettingAHostTheHubNoLongerKnowsStillDropsIt) {
+  fixture_hub_launch::Hub hub({"--no-token"});
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  struct Case {
+    int status;
+    bool removed;
+  };
+  for (const Case& c : {Case{404, true}, Case{500, false}}) {
+    SCOPED_TRACE(c.status);
+    control(hub.url(), "POST", "/__fixture/routes",
+            R"({"method":"DELETE","path":"/api/hosts/{id}","times":1,"status":)" + std::to_string(c.status) +
+                R"(,"body":{"error":"no host a"}})");
+    HostFile f;
+    Host listed = host("a", "A");
+    listed.via = hub.url();
+    f.hosts = {listed, host("b", "B")};
+    ASSERT_TRUE(HostFile::save(hosts_path(), f));
+
+    HostRegistry r("app", hosts_path(), hub.url());
+    auto done = r.remove_host("a");
+    EXPECT_EQ(static_cast<bool>(done), c.removed);
+    EXPECT_EQ(HostFile::load(hosts_path()).hosts.size(), c.removed ? 1u : 2u);
+  }
+}
+
 // A connection to an entry made from an address alone writes what the host says back to the file.
 TEST_F(HubSync, ConnectionRecordsWhatItLearns) {
   fixture_hub_launch::Hub hub;
