@@ -82,6 +82,25 @@ TEST_F(PageTab, TabWalksASettingsSectionsControlsRound) {
   EXPECT_NE(cards_on(), before);
 }
 
+// A settings choice is reached with Tab like any control, and Enter on a chip picks it.
+TEST_F(PageTab, TabReachesASettingsChoiceAndEnterPicksIt) {
+  open();
+  open_item(state::page::AppSettings{state::AppSettingsSection::Agents});
+  settle();
+  wait_for("agent-launcher-Through seats");
+  for (int i = 0; i < 40 && !ringed("agent-launcher-Through seats"); ++i) press("tab");
+  ASSERT_TRUE(ringed("agent-launcher-Through seats"));
+  clear_log();
+  press("enter");
+  bool sent = false;
+  for (int i = 0; i < 100 && !sent; ++i) {
+    for (const auto& r : requests()) sent = sent || r.rfind("PATCH /api/preferences", 0) == 0;
+    if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_TRUE(sent);
+}
+
 // The hosts section's name field saves when left: Tab leaves it (it is the page's only control) and
 // the rename reaches the hub.
 TEST_F(PageTab, TabLeavesTheHostNameFieldWhichSendsTheRename) {

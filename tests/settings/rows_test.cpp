@@ -110,16 +110,16 @@ TEST(OptionGroup, ChipsReportTheirValueAndWhetherTheyWereCurrent) {
   enum class Naming { Both, Name, Number };
   std::vector<std::pair<bool, Naming>> picks;
   std::vector<settings::Option<Naming>> options = {{Naming::Both, "Both"}, {Naming::Name, "Name"}, {Naming::Number, "Number"}};
-  Fixture f([&](gui::Window&, gui::App&) {
+  Fixture f([&](gui::Window&, gui::App& cx) {
     return gui::AnyElement(gui::div()
                                .flex_col()
                                .items_start()
-                               .child(settings::option_group<Naming>("tab-naming", options, Naming::Name,
+                               .child(settings::option_group<Naming>(cx, "tab-naming", options, Naming::Name,
                                                                      [&](bool was, Naming v, gui::Window&, gui::App&) {
                                                                        picks.emplace_back(was, v);
                                                                      }))
                                .child(gui::div().id("empty").items_start().child(settings::option_group<Naming>(
-                                   "none", {}, Naming::Both, [](bool, Naming, gui::Window&, gui::App&) {}))));
+                                   cx, "none", {}, Naming::Both, [](bool, Naming, gui::Window&, gui::App&) {}))));
   });
   const auto& p = ui::pal();
   EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Name"), p.control_active));

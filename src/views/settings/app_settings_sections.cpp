@@ -100,8 +100,7 @@ AnyElement tab_names_row(SectionContext& sc, Weak weak) {
   api::TabNaming naming = tab_naming_of(sc.page.prefs->tab_naming);
   static const std::vector<settings::Option<api::TabNaming>> options = {
       {api::TabNaming::Both, "Both"}, {api::TabNaming::Agent, "Name"}, {api::TabNaming::Number, "Number"}};
-  auto chips = settings::option_group<api::TabNaming>(
-      "tab-naming", options, naming,
+  auto chips = settings::option_group<api::TabNaming>(sc.cx.app(), "tab-naming", options, naming,
       pick<api::TabNaming>(weak, [](AppSettingsPage& p, api::TabNaming n, gui::Context<AppSettingsPage>& c) { p.set_tab_naming(n, c); }));
   const auto& pal = ui::pal();
   auto preview = gui::div()
@@ -176,8 +175,7 @@ std::vector<AnyElement> general(SectionContext& sc, Weak weak) {
       "Interface mode",
       "Dev has terminals, worktrees and processes. Studio is for asking the AI and following along. Applies at once, on "
       "this computer only",
-      settings::option_group<api::AppMode>(
-          "interface-mode", modes, state::app_mode::current(),
+      settings::option_group<api::AppMode>(sc.cx.app(), "interface-mode", modes, state::app_mode::current(),
           pick<api::AppMode>(weak, [](AppSettingsPage& p, api::AppMode m, gui::Context<AppSettingsPage>& c) { p.set_interface_mode(m, c); })),
       true));
   out.push_back(group("Mode", "How this computer shows corvex", true, std::move(mode_rows), settings::Scope::Computer));
@@ -332,7 +330,7 @@ std::vector<AnyElement> agents(SectionContext& sc, Weak weak) {
         "Launch agents",
         direct ? "As the agent's own command (claude), on its default account. Applies to agents started from now on"
                : "Through seats (seats run), to keep several accounts of a tool signed in. Needs seats on the host",
-        settings::option_group<bool>("agent-launcher", options, direct,
+        settings::option_group<bool>(sc.cx.app(), "agent-launcher", options, direct,
                                      pick<bool>(weak, [](AppSettingsPage& p, bool d, gui::Context<AppSettingsPage>& c) { p.set_agent_launcher(d, c); })),
         true));
   }
@@ -387,7 +385,7 @@ std::vector<AnyElement> providers(SectionContext& sc, Weak weak) {
         "Ask which agent when starting one",
         "On this computer, + and New agent first show the providers, the default one picked: Enter starts it. Off starts "
         "the default at once",
-        settings::option_group<bool>("agent-ask", off_on(), page.ask_agent,
+        settings::option_group<bool>(sc.cx.app(), "agent-ask", off_on(), page.ask_agent,
                                      pick<bool>(weak, [](AppSettingsPage& p, bool on, gui::Context<AppSettingsPage>& c) { p.set_ask_agent(on, c); })),
         true));
   }
@@ -428,8 +426,7 @@ std::vector<AnyElement> corvex_section(SectionContext& sc, Weak weak) {
       const std::string description =
           "Agents open corvex tabs, worktrees and terminals instead of background sub-agents or their tool's own folders, "
           "unless you ask otherwise. Applies to agents started from now on.";
-      auto choice = settings::option_group<bool>(
-          "agent-corvex-first", off_on(), *prefs.agent_corvex_first,
+      auto choice = settings::option_group<bool>(sc.cx.app(), "agent-corvex-first", off_on(), *prefs.agent_corvex_first,
           pick<bool>(weak, [](AppSettingsPage& p, bool on, gui::Context<AppSettingsPage>& c) { p.set_corvex_first(on, c); }));
       AnyElement row;
       if (prefs.corvex_first_guidance) {
@@ -454,7 +451,7 @@ std::vector<AnyElement> corvex_section(SectionContext& sc, Weak weak) {
       rows.push_back(settings::setting_row(
           "Stop what a closed agent left running",
           "Closing an agent always ends the agent. This also ends the dev servers and background jobs it started.",
-          settings::option_group<bool>("agent-stop-jobs", off_on(), *prefs.agent_stop_jobs,
+          settings::option_group<bool>(sc.cx.app(), "agent-stop-jobs", off_on(), *prefs.agent_stop_jobs,
                                        pick<bool>(weak, [](AppSettingsPage& p, bool on, gui::Context<AppSettingsPage>& c) { p.set_stop_jobs(on, c); })),
           true));
   }
@@ -491,7 +488,7 @@ std::vector<AnyElement> optimization(SectionContext& sc, Weak weak) {
           "Memory (ai-memory)",
           "Long-term memory shared across agents, seats and sessions. Saved for when agents launch through ai-memory, which "
           "comes next. Agents start as before for now",
-          settings::option_group<bool>("agent-memory", off_on(), *prefs.agent_memory,
+          settings::option_group<bool>(sc.cx.app(), "agent-memory", off_on(), *prefs.agent_memory,
                                        pick<bool>(weak, [](AppSettingsPage& p, bool on, gui::Context<AppSettingsPage>& c) { p.set_agent_memory(on, c); })),
           false));
       if (page.memory_status)
@@ -508,7 +505,7 @@ std::vector<AnyElement> optimization(SectionContext& sc, Weak weak) {
       const bool status_known = page.optimizations.has_value();
       const bool installed = !status_known || page.optimizations->rtk.installed();
       AnyElement rtk_control = installed
-                                   ? settings::option_group<bool>("agent-rtk", off_on(), prefs.rtk_on("claude"),
+                                   ? settings::option_group<bool>(sc.cx.app(), "agent-rtk", off_on(), prefs.rtk_on("claude"),
                                                                   pick<bool>(weak, [](AppSettingsPage& p, bool on, gui::Context<AppSettingsPage>& c) { p.set_rtk(on, c); }))
                                    : plain_text("Not installed", ui::pal().fg_faint);
       input.push_back(settings::setting_row(
@@ -530,8 +527,7 @@ std::vector<AnyElement> optimization(SectionContext& sc, Weak weak) {
           "Caveman mode, output tokens",
           "Terse answers: no filler, no restating, short sentences; code, commands and errors verbatim. Off by default. "
           "Ultracave cuts to fragments. An agent can be started with its own choice from the composer",
-          settings::option_group<std::optional<std::string>>(
-              "agent-caveman", levels, caveman_choice(prefs),
+          settings::option_group<std::optional<std::string>>(sc.cx.app(), "agent-caveman", levels, caveman_choice(prefs),
               pick<std::optional<std::string>>(weak, [](AppSettingsPage& p, std::optional<std::string> level, gui::Context<AppSettingsPage>& c) {
                 p.set_caveman(std::move(level), c);
               })),

@@ -85,7 +85,7 @@ std::optional<AnyElement> custom_theme_card(AppSettingsPage& page, gui::Context<
                                                                         {theme::ThemeBase::Light, "Light"}};
   rows.push_back(settings::setting_row(
       "Base", "Choosing a base starts the preset over from its colors; it also sets the menus and dialogs' mode",
-      settings::option_group<theme::ThemeBase>("theme-base", bases, base,
+      settings::option_group<theme::ThemeBase>(cx.app(), "theme-base", bases, base,
                                                [weak](bool was_current, theme::ThemeBase b, gui::Window&, gui::App& app) {
                                                  weak.update(app, [&](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) {
                                                    p.set_theme_base(was_current, b, c);

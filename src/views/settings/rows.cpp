@@ -4,6 +4,7 @@
 
 #include "gui/lists.h"
 #include "gui/window.h"
+#include "kit/focus_ring.h"
 #include "state/onboarding/onboarding.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -430,7 +431,7 @@ gui::AnyElement error_line(const std::string& text) {
       .child(gui::SharedString(text));
 }
 
-gui::AnyElement option_chip(const std::string& id_prefix, const std::string& label, bool current,
+gui::AnyElement option_chip(gui::App& cx, const std::string& id_prefix, const std::string& label, bool current,
                             std::function<void(bool was_current, gui::Window&, gui::App&)> click) {
   const auto& p = ui::pal();
   auto chip = gui::div()
@@ -451,7 +452,8 @@ gui::AnyElement option_chip(const std::string& id_prefix, const std::string& lab
       s.text_color(p.fg_muted).bg(ui::with_alpha(p.control_active, 0.5f));
     });
   }
-  chip.on_click([current, click = std::move(click)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { click(current, w, cx); });
+  kit::focus_ring(chip, cx);
+  chip.on_click([current, click = std::move(click)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { click(current, w, app); });
   chip.child(gui::SharedString(label));
   return chip;
 }

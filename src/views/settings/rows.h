@@ -114,16 +114,17 @@ struct Option {
   V value;
   std::string label;
 };
-gui::AnyElement option_chip(const std::string& id_prefix, const std::string& label, bool current,
+// A chip is a tab stop, ringed while focused; Enter or Space picks it as a click does.
+gui::AnyElement option_chip(gui::App& cx, const std::string& id_prefix, const std::string& label, bool current,
                             std::function<void(bool was_current, gui::Window&, gui::App&)> click);
 gui::Div option_strip();
 template <class V>
-gui::AnyElement option_group(const std::string& id_prefix, const std::vector<Option<V>>& options, const V& current,
+gui::AnyElement option_group(gui::App& cx, const std::string& id_prefix, const std::vector<Option<V>>& options, const V& current,
                              std::function<void(bool was_current, V value, gui::Window&, gui::App&)> on_pick) {
   auto strip = option_strip();
   for (const Option<V>& o : options) {
     bool is_current = o.value == current;
-    strip.child(option_chip(id_prefix, o.label, is_current,
+    strip.child(option_chip(cx, id_prefix, o.label, is_current,
                             [on_pick, value = o.value](bool was, gui::Window& w, gui::App& cx) { on_pick(was, value, w, cx); }));
   }
   return strip;

@@ -137,7 +137,7 @@ gui::AnyElement RunnersSettings::add_host_section(Ctx& cx) {
   std::vector<settings::Option<bool>> where{{true, "SSH"}, {false, "This computer"}};
   rows.push_back(settings::setting_row(
       "Where", std::nullopt,
-      settings::option_group<bool>("runner-host-where", where, host_over_ssh,
+      settings::option_group<bool>(cx.app(), "runner-host-where", where, host_over_ssh,
                                    [weak](bool was_current, bool value, gui::Window&, gui::App& app) {
                                      weak.update(app, [&](RunnersSettings& me, Ctx& c) { me.choose_where(value, was_current, c); });
                                    }),

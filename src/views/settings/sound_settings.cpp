@@ -431,7 +431,7 @@ AnyElement SoundSettings::when_section(const sounds::SoundPrefs& prefs, Ctx& cx)
       {AlertWhen::Always, "Always"}, {AlertWhen::Unfocused, "When unfocused"}, {AlertWhen::NotOnScreen, "Not on screen"}};
   rows.push_back(settings::setting_row(
       "Play", std::string(play_when_description(prefs.when)),
-      settings::option_group<AlertWhen>("play-when", options, prefs.when,
+      settings::option_group<AlertWhen>(cx.app(), "play-when", options, prefs.when,
                                         [weak](bool was_current, AlertWhen when, gui::Window&, gui::App& app) {
                                           if (was_current) return;
                                           weak.update(app, [&](SoundSettings&, Ctx& c) {

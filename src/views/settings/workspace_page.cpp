@@ -405,9 +405,9 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
       std::vector<AnyElement> rows;
       rows.push_back(settings::setting_row("Folders", "One per line, e.g. ~/projects", field_box(folders_input, "discovery-folders", 280, false), false));
       rows.push_back(settings::setting_row("Depth", "How many levels below a folder a repository may be",
-                                           settings::option_group<std::uint32_t>("discovery-depth", depths, config.depth, on_depth), false));
+                                           settings::option_group<std::uint32_t>(cx.app(), "discovery-depth", depths, config.depth, on_depth), false));
       rows.push_back(settings::setting_row("Sidebar", "A repository becomes a space when you first open it",
-                                           settings::option_group<api::DiscoveryMode>("discovery-mode", modes, config.mode, on_mode), true));
+                                           settings::option_group<api::DiscoveryMode>(cx.app(), "discovery-mode", modes, config.mode, on_mode), true));
       repos.child(settings::card(std::move(rows)));
       std::vector<std::string> lines;
       if (!config.roots.empty()) lines.push_back(std::to_string(discovery->repositories.size()) + " repositories found.");

@@ -45,7 +45,7 @@ std::int64_t now_ms() {
   return ms < 0 ? 0 : ms;
 }
 
-AnyElement provider_row(const WritingSettings& page, WritingProvider current, Weak weak) {
+AnyElement provider_row(const WritingSettings& page, WritingProvider current, Weak weak, gui::App& app) {
   const api::WritingStatus& status = *page.status;
   std::vector<settings::Option<WritingProvider>> options;
   for (WritingProvider p : kProviders) {
@@ -54,7 +54,7 @@ AnyElement provider_row(const WritingSettings& page, WritingProvider current, We
     options.push_back({p, std::string(writing::provider_option(p))});
   }
   auto pills = settings::option_group<WritingProvider>(
-      "writing-provider", options, current, [weak](bool was_current, WritingProvider p, gui::Window&, gui::App& app) {
+      app, "writing-provider", options, current, [weak](bool was_current, WritingProvider p, gui::Window&, gui::App& app) {
         weak.update(app, [&](WritingSettings& me, Ctx& c) { me.choose_provider(p, was_current, c); });
       });
   // The four pills take most of the card's width: beside them the description would wrap a word a
@@ -254,7 +254,7 @@ AnyElement WritingSettings::render(gui::Window& window, Ctx& cx) {
   AnyElement row = load_error ? settings::setting_row("Not loaded", *load_error, std::nullopt, true)
                    : !status || !current
                        ? settings::loading_row("writing-provider", 380 * ui::zoom(), 30 * ui::zoom(), true)
-                       : provider_row(*this, *current, weak);
+                       : provider_row(*this, *current, weak, cx.app());
   std::vector<AnyElement> model_rows;
   model_rows.push_back(std::move(row));
   auto page = gui::div().id("writing-settings").flex().flex_col();
