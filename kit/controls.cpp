@@ -81,12 +81,14 @@ gui::AnyElement spinner(gui::App& cx, gui::SharedString id, gui::Pixels size, gu
 
 // The ring stands 2 px off the control, over a gap of the page's colour, so it shows around any
 // fill: the primary button's fill is the ring's own colour.
-static void focus_ring(gui::Div& d, const Theme& t) {
-  d.focusable().focus([ring = t.ring, gap = t.background, inner = t.px(2), outer = t.px(4)](gui::StyleRefinement& s) {
+void focus_ring(gui::Div& d, gui::Hsla ring, gui::Hsla gap, float scale) {
+  d.focusable().focus([ring, gap, inner = px(2 * scale), outer = px(4 * scale)](gui::StyleRefinement& s) {
     s.border_color(ring).shadow({gui::BoxShadow{ring, {px(0), px(0)}, px(0), outer},
                                  gui::BoxShadow{gap, {px(0), px(0)}, px(0), inner}});
   });
 }
+
+static void focus_ring(gui::Div& d, const Theme& t) { focus_ring(d, t.ring, t.background, t.scale); }
 
 void focus_ring(gui::Div& d, gui::App& cx) { focus_ring(d, theme(cx)); }
 

@@ -3,8 +3,10 @@
 // Tab saves as a click elsewhere would.
 #include "root_fixture.h"
 #include "../support/focus_ring.h"
+#include "kit/root.h"
 #include "kit/theme.h"
 #include "state/keymap.h"
+#include "theme/palette.h"
 #include "views/app/actions.h"
 #include "views/notices/notifications.h"
 #include "views/onboarding/onboarding.h"
@@ -99,6 +101,23 @@ TEST_F(PageTab, TabReachesASettingsChoiceAndEnterPicksIt) {
     settle();
   }
   EXPECT_TRUE(sent);
+}
+
+// A page's buttons are tab stops too: Enter on the hosts section's "Add a host…" opens its dialog.
+TEST_F(PageTab, TabReachesAPagesButtonAndEnterClicksIt) {
+  open();
+  open_item(state::page::AppSettings{state::AppSettingsSection::Hosts});
+  settle();
+  wait_for("add-host");
+  // The page's buttons ring in the palette's accent, which the program also gives the kit.
+  auto ringed_button = [&] { return test_support::focus_ringed(*window_, theme::palette().accent, "add-host"); };
+  for (int i = 0; i < 40 && !ringed_button(); ++i) press("tab");
+  ASSERT_TRUE(ringed_button());
+  auto kit_root = kit::root_of(window_->window());
+  ASSERT_TRUE(kit_root);
+  ASSERT_EQ(kit_root->read(t_.app()).dialog_count(), 0u);
+  press("enter");
+  EXPECT_EQ(kit_root->read(t_.app()).dialog_count(), 1u);
 }
 
 // The hosts section's name field saves when left: Tab leaves it (it is the page's only control) and

@@ -9,10 +9,11 @@
 
 namespace test_support {
 
-inline bool focus_ringed(gui::TestWindow& w, gui::App& app, std::string_view id) {
+// `ring`: the ring's colour (the kit theme's unless told).
+inline bool focus_ringed(gui::TestWindow& w, gui::Hsla ring_color, std::string_view id) {
   auto b = w.bounds_of(id);
   if (!b) return false;
-  const auto ring = kit::theme(app).ring.to_rgba();
+  const auto ring = ring_color.to_rgba();
   for (const auto& q : w.scene().quads())
     if (q.bounds.origin.x == b->origin.x.value && q.bounds.origin.y == b->origin.y.value &&
         q.bounds.size.width == b->size.width.value && q.border_colors.top == ring && q.border_widths.top > 0)
@@ -24,6 +25,10 @@ inline bool focus_ringed(gui::TestWindow& w, gui::App& app, std::string_view id)
         s.bounds.origin.y + s.bounds.size.height >= c.y.value && s.bounds.size.width > b->size.width.value)
       return true;
   return false;
+}
+
+inline bool focus_ringed(gui::TestWindow& w, gui::App& app, std::string_view id) {
+  return focus_ringed(w, kit::theme(app).ring, id);
 }
 
 }  // namespace test_support

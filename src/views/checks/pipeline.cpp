@@ -259,7 +259,7 @@ gui::AnyElement PipelinePage::render(gui::Window&, gui::Context<PipelinePage>& c
     button.on_click(gui::listener(weak, [](PipelinePage& me, const gui::ClickEvent&, gui::Window& w, gui::Context<PipelinePage>& c) {
       me.open_integrate_prompt(w, c);
     }));
-    actions = std::move(button);
+    actions = count > 0 ? ui::tab_stop(std::move(button)) : std::move(button);
   }
   // The titles inherit the window's 14 px text: at the page's root it grows with the zoom.
   auto root = gui::div().id("pipeline-page").size_full().flex().flex_col().bg(p.panel).text_size(zpx(14));

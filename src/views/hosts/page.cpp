@@ -55,7 +55,7 @@ gui::AnyElement button(const std::string& id, const std::string& label, bool ena
   auto b = ui::rect_button(gui::SharedString(id), std::nullopt, label, ui::ButtonStyle::Outlined);
   if (!enabled) return b.text_color(theme::palette().fg_faint).cursor_default().hover([](gui::StyleRefinement&) {});
   b.on_click([click = std::move(click)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { click(w, app); });
-  return b;
+  return ui::tab_stop(std::move(b));
 }
 
 corvex::Result<void> plain(const ::api::Result<void>& r) {

@@ -160,10 +160,10 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
                                            me.set_layout(i == 1 ? Layout::Board : Layout::List, c);
                                          });
                                        }))
-          .child(ui::rect_button("issues-new", "plus", "New " + std::string(nouns.lower), ui::ButtonStyle::Outlined)
+          .child(ui::tab_stop(ui::rect_button("issues-new", "plus", "New " + std::string(nouns.lower), ui::ButtonStyle::Outlined)
                      .on_click(on(cx, [](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) {
                        me.new_issue(std::nullopt, c);
-                     })));
+                     }))));
 
   // Search.
   gui::AnyElement search;
@@ -218,15 +218,15 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
                 });
               })))
           .child(std::move(search))
-          .child(ui::rect_button("issues-filter", "filter", filter_count > 0 ? "Filter " + std::to_string(filter_count) : "Filter",
+          .child(ui::tab_stop(ui::rect_button("issues-filter", "filter", filter_count > 0 ? "Filter " + std::to_string(filter_count) : "Filter",
                                  ui::ButtonStyle::Ghost)
                      .on_click(on(cx, [](IssuesPage& me, const gui::ClickEvent& e, gui::Window& win, gui::Context<IssuesPage>& c) {
                        me.open_filter_menu(anchor(e, win, "issues-filter"), win, c);
-                     })))
-          .child(ui::button("issues-display", "sliders", "Display", ui::ButtonStyle::Ghost)
+                     }))))
+          .child(ui::tab_stop(ui::button("issues-display", "sliders", "Display", ui::ButtonStyle::Ghost)
                      .on_click(on(cx, [](IssuesPage& me, const gui::ClickEvent& e, gui::Window& win, gui::Context<IssuesPage>& c) {
                        me.open_display_menu(anchor(e, win, "issues-display"), win, c);
-                     })));
+                     }))));
 
   // The filter row.
   std::optional<gui::AnyElement> filter_row;
@@ -334,12 +334,12 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
                                 me.clear_filters(c);
                               })));
       if (r.hidden == 0 && search_text.empty() && view.key != "review")
-        actions.push_back(ui::rect_button("issues-empty-new", std::nullopt, "Create new " + std::string(nouns.lower), ui::ButtonStyle::Accent)
+        actions.push_back(ui::tab_stop(ui::rect_button("issues-empty-new", std::nullopt, "Create new " + std::string(nouns.lower), ui::ButtonStyle::Accent)
                               .child(gui::div().ml(zpx(6)).px_(zpx(4)).rounded(zpx(4)).text_size(zpx(11))
                                          .bg(ui::with_alpha(p.on_accent, 0.15f)).child("C"))
                               .on_click(on(cx, [](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) {
                                 me.new_issue(std::nullopt, c);
-                              })));
+                              }))));
       if (view.key == "active" && r.hidden == 0 && search_text.empty())
         actions.push_back(ui::button("issues-empty-backlog", std::nullopt, "View backlog", ui::ButtonStyle::Filled)
                               .on_click(on(cx, [](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) {

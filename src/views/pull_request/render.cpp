@@ -604,13 +604,13 @@ gui::AnyElement PullRequestPage::render(gui::Window& window, Ctx& cx) {
       open.on_click([weak, space = co->space_id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
         weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.open_page(state::page::Space{space}, ctx); });
       });
-      row.child(std::move(open));
+      row.child(ui::tab_stop(std::move(open)));
     }
     auto forge = ui::rect_button("pr-open-forge", "open",
                                  view.value.forge == api::Forge::GitLab ? "Open on GitLab" : "Open on GitHub",
                                  ui::ButtonStyle::Ghost);
     forge.on_click([url = view.value.url](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(url); });
-    row.child(std::move(forge));
+    row.child(ui::tab_stop(std::move(forge)));
     actions = std::move(row);
   }
   auto root = gui::div()

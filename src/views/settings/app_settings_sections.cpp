@@ -361,10 +361,12 @@ AnyElement default_agent_row(SectionContext& sc, Weak weak) {
       bool is_current = choice.key == current;
       auto pill = ui::rect_button(gui::SharedString("agent-default-" + choice.key), std::nullopt, choice.label,
                                   is_current ? ui::ButtonStyle::Selected : ui::ButtonStyle::Outlined);
-      if (!is_current)
+      if (!is_current) {
         pill.on_click([weak, key = choice.key](const gui::ClickEvent&, gui::Window&, gui::App& app) {
           weak.update(app, [&](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.set_agent_default(key, c); });
         });
+        pill = ui::tab_stop(std::move(pill));
+      }
       pills.child(std::move(pill));
     }
   }
@@ -563,7 +565,7 @@ AnyElement zoom_button(const std::string& id, const std::string& label, bool ena
   auto b = ui::rect_button(gui::SharedString(id), std::nullopt, label, ui::ButtonStyle::Outlined);
   if (!enabled) return b.text_color(ui::pal().fg_faint).cursor_default().hover([](gui::StyleRefinement&) {});
   b.on_click([command](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.dispatch_action(corvex::RunCommand(command)); });
-  return b;
+  return ui::tab_stop(std::move(b));
 }
 
 std::vector<AnyElement> appearance(SectionContext& sc, Weak weak) {

@@ -85,24 +85,24 @@ AnyElement provider_row(const AppSettingsPage& page, const api::ProviderStatus& 
 
   auto buttons = gui::div().flex_none().flex().flex_row().items_center().gap(rems(0.5f));
   if (!installed && pr.install) {
-    buttons.child(ui::rect_button(gui::SharedString("provider-copy-" + tool), "copy", "Copy install", ui::ButtonStyle::Outlined)
+    buttons.child(ui::tab_stop(ui::rect_button(gui::SharedString("provider-copy-" + tool), "copy", "Copy install", ui::ButtonStyle::Outlined)
                       .on_click([command = *pr.install](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                         w.stop_propagation();
                         app.platform().write_to_clipboard(command);
-                      }));
+                      })));
   } else if (installed && pr.sign_in != "signed-in" && pr.login && !(seats_launcher && pr.seats)) {
-    buttons.child(ui::rect_button(gui::SharedString("provider-sign-in-" + tool), std::nullopt, "Sign in", ui::ButtonStyle::Outlined)
+    buttons.child(ui::tab_stop(ui::rect_button(gui::SharedString("provider-sign-in-" + tool), std::nullopt, "Sign in", ui::ButtonStyle::Outlined)
                       .on_click([weak, tool](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                         w.stop_propagation();
                         weak.update(app, [&](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.sign_in_provider(tool, c); });
-                      }));
+                      })));
   }
   if (pr.docs && (!installed || pr.sign_in == "unknown"))
-    buttons.child(ui::rect_button(gui::SharedString("provider-docs-" + tool), std::nullopt, "Docs", ui::ButtonStyle::Ghost)
+    buttons.child(ui::tab_stop(ui::rect_button(gui::SharedString("provider-docs-" + tool), std::nullopt, "Docs", ui::ButtonStyle::Ghost)
                       .on_click([url = *pr.docs](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                         w.stop_propagation();
                         app.platform().open_url(url);
-                      }));
+                      })));
 
   auto name = gui::div()
                   .w(zpx(150))

@@ -47,7 +47,7 @@ bool is_modifier_key(std::string_view key) {
 AnyElement kit_button(const std::string& id, const std::string& label, std::function<void(gui::Window&, gui::App&)> click) {
   auto b = ui::rect_button(gui::SharedString(id), std::nullopt, label, ui::ButtonStyle::Outlined);
   b.on_click([click = std::move(click)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { click(w, app); });
-  return b;
+  return ui::tab_stop(std::move(b));
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ constexpr auto kPollEvery = std::chrono::seconds(1);
 using Click = std::function<void(gui::Window&, gui::App&)>;
 
 gui::Div clickable(gui::Div el, Click click) {
-  return el.on_click([click = std::move(click)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { click(w, app); });
+  return ui::tab_stop(
+      el.on_click([click = std::move(click)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { click(w, app); }));
 }
 
 AnyElement button(const std::string& id, const std::string& label, Click click) {

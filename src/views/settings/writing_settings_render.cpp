@@ -36,7 +36,7 @@ AnyElement key_button(const std::string& id, const std::string& label, ui::Butto
     return b;
   }
   b.on_click([click = std::move(click)](const gui::ClickEvent&, gui::Window&, gui::App& app) { click(app); });
-  return b;
+  return ui::tab_stop(std::move(b));
 }
 
 std::int64_t now_ms() {

@@ -1,5 +1,6 @@
 #include "views/ui/buttons.h"
 
+#include "kit/focus_ring.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 
@@ -66,6 +67,10 @@ gui::Div button(gui::SharedString id, std::optional<std::string_view> icon, gui:
 }
 gui::Div rect_button(gui::SharedString id, std::optional<std::string_view> icon, std::string label, ButtonStyle style) {
   return pill_button(std::move(id), icon, gui::SharedString(std::move(label)), style);
+}
+gui::Div tab_stop(gui::Div button) {
+  kit::focus_ring(button, pal().accent, pal().panel, zoom());
+  return button;
 }
 gui::Div icon_label(gui::SharedString id, std::optional<std::string_view> icon, gui::SharedString label, ButtonStyle style) {
   return pill_button(std::move(id), icon, std::move(label), style);

@@ -22,6 +22,9 @@ gui::Div button(gui::SharedString id, std::optional<std::string_view> icon, gui:
 // The same for owned, formatted labels ("Open {}").
 gui::Div rect_button(gui::SharedString id, std::optional<std::string_view> icon, std::string label, ButtonStyle style);
 gui::Div icon_label(gui::SharedString id, std::optional<std::string_view> icon, gui::SharedString label, ButtonStyle style);
+// A clickable button as a tab stop of its page: ringed while it has the keyboard focus; Enter or
+// Space on it is a click. An inert button is left out of the walk.
+gui::Div tab_stop(gui::Div button);
 
 // A square button of `size` (already scaled) holding a 14 px icon in `fg_subtle`.
 gui::Div icon_button(gui::SharedString id, std::string_view icon, float size);
