@@ -304,7 +304,26 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
 
   if (!toasts_.empty()) {
     auto list = gui::div();
-    list.id("notifications").absolute().right(t.px(16)).bottom(t.px(16)).flex().flex_col().gap(t.px(8)).w(t.px(320));
+    // The element to stay clear of is measured after each frame that shows notifications (only
+    // then: a frame with work after it is never drawn as animations alone); until the first
+    // measure the list is drawn unseen, so it never shows over the element, even for a frame.
+    gui::Pixels bottom = t.px(16);
+    if (!above_.empty()) {
+      w.after_frame([self, id = above_](gui::Window& win, gui::App& app) {
+        auto b = win.bounds_of(id);
+        const float top = b && b->size.height.value > 0 ? b->origin.y.value : -1;
+        self.update(app, [&](Root& me, gui::Context<Root>& c) {
+          if (me.above_measured_ && me.above_top_ == top) return;
+          me.above_top_ = top;
+          me.above_measured_ = true;
+          c.notify();
+        });
+      });
+      if (above_measured_ && above_top_ >= 0)
+        bottom = gui::px(std::max(bottom.value, w.viewport_size().height.value - above_top_ + t.px(8).value));
+      if (!above_measured_) list.opacity(0);
+    }
+    list.id("notifications").absolute().right(t.px(16)).bottom(bottom).flex().flex_col().gap(t.px(8)).w(t.px(320));
     for (const Toast& toast : toasts_) {
       std::string tid = "notification-" + std::to_string(toast.id);
       auto card = [&t, tid, text = toast.text](float opacity) {
@@ -320,6 +339,8 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
         list.child(card(1.0f));
     }
     d.child(std::move(list));
+  } else {
+    above_measured_ = false;
   }
   return d;
 }

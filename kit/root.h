@@ -87,6 +87,9 @@ class Root {
   void push_notification(gui::SharedString key, gui::SharedString text, gui::Context<Root>& cx,
                          std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
   std::vector<gui::SharedString> notifications() const;
+  // The notifications stand clear above this element while a frame draws it: a program's own
+  // pile of cards in the same corner.
+  void keep_notifications_above(gui::SharedString element_id) { above_ = std::move(element_id); }
 
   gui::AnyElement render(gui::Window& w, gui::Context<Root>& cx);
 
@@ -116,6 +119,9 @@ class Root {
   std::vector<Dialog> dialogs_;
   std::optional<Popover> popover_;
   std::vector<Toast> toasts_;
+  gui::SharedString above_;
+  float above_top_ = -1;         // its top edge in the last frame drawn with notifications; -1: none
+  bool above_measured_ = false;  // measured since the notifications appeared
   uint64_t next_id_ = 1;
 };
 

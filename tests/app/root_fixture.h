@@ -65,7 +65,7 @@ class RootTest : public ::testing::Test {
     in.state_path = dir_ / "state.json";
     window_.emplace(t_.open_window([&](gui::Window& w, gui::App& cx) {
       root_ = app::CorvexApp::create(in, w, cx);
-      return gui::AnyView(kit::Root::make(cx, gui::AnyView(root_)));
+      return app::with_kit_root(root_, cx);
     }));
     settle();
   }

@@ -42,4 +42,31 @@ TEST_F(ZoomInRoot, StepsUpdateOneNoticeThatOutlivesTheEarlierStepsTimers) {
   EXPECT_TRUE(shown().empty());
 }
 
+// The zoom's card shares the bottom-right corner with the notice cards: it stands above them.
+TEST_F(ZoomInRoot, TheNoticeStandsAboveTheNoticeCards) {
+  open();
+  for (int i = 0; i < 200 && sidebar().conversations.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  ASSERT_FALSE(sidebar().conversations.empty());
+  const std::string agent = sidebar().conversations.front().id;
+  root().notice_stack->update(t_.app(), [&](notices::NoticeStack& s, gui::Context<notices::NoticeStack>& c) {
+    s.sync({}, {{agent, 1, false}}, c);
+  });
+  for (int i = 0; i < 20; ++i) {
+    t_.advance_clock(std::chrono::milliseconds(50));
+    settle();
+    window_->draw();
+  }
+  auto cards = window_->bounds_of("notice-stack");
+  ASSERT_TRUE(cards && cards->size.height.value > 0);
+  run("view.zoom-in");
+  window_->draw();
+  auto list = window_->bounds_of("notifications");
+  cards = window_->bounds_of("notice-stack");
+  ASSERT_TRUE(list && cards);
+  EXPECT_LE(list->bottom().value, cards->top().value) << "the zoom's card over the notice cards";
+}
+
 }  // namespace

@@ -366,6 +366,8 @@ std::optional<gui::Entity<CorvexApp>> root_view_of(gui::App& cx, gui::WindowId w
 // The window root builder: the host the hosts file selects, its session file, the shared layout
 // file and a new connection, around a new root view inside the kit's root.
 gui::AnyView build_root_view(const launch::LaunchOptions& options, gui::Window& window, gui::App& cx);
+// The kit's root around a window's root view: its dialogs, popovers and notifications.
+gui::AnyView with_kit_root(gui::Entity<CorvexApp> root, gui::App& cx);
 // Replaces the window's root with a new one for the host now selected.
 void rebuild_root(gui::Window& window, gui::App& cx);
 

@@ -22,8 +22,14 @@ gui::AnyView build_root_view(const launch::LaunchOptions& options, gui::Window& 
   inputs.workspace = options.workspace;
   inputs.space = options.space;
   inputs.started_at = options.started_at;
-  gui::Entity<CorvexApp> root = CorvexApp::create(std::move(inputs), window, cx);
-  return gui::AnyView(kit::Root::make(cx, gui::AnyView(root)));
+  return with_kit_root(CorvexApp::create(std::move(inputs), window, cx), cx);
+}
+
+gui::AnyView with_kit_root(gui::Entity<CorvexApp> root, gui::App& cx) {
+  auto kit_root = kit::Root::make(cx, gui::AnyView(root));
+  // Toasts (the zoom's, a failed write's) stand above the notice cards that share their corner.
+  kit_root.update(cx, [](kit::Root& r, gui::Context<kit::Root>&) { r.keep_notifications_above("notice-stack"); });
+  return gui::AnyView(kit_root);
 }
 
 void rebuild_root(gui::Window& window, gui::App& cx) {
