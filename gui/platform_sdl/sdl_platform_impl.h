@@ -12,6 +12,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -52,6 +53,24 @@ struct Synthesized {
 };
 
 inline constexpr auto kMinFrameInterval = std::chrono::microseconds(16667);
+
+// Which renderer draws a window's frames on X11 once the GL driver has loaded. A driver that
+// rasterises on the CPU (Mesa's llvmpipe or softpipe, lavapipe under zink) takes several times the
+// program's own CPU renderer for a frame, on threads of its own, and then copies it to the server;
+// there the CPU renderer's frames, which the server paints from shared memory, are kept.
+// `override_value` (CX_RENDERER) "gl" or "cpu" decides instead.
+enum class RendererPick { Gl, Cpu };
+inline bool rasterises_on_cpu(std::string_view gl_renderer) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "lavapipe", "swrast", "SwiftShader"})
+    if (gl_renderer.find(name) != std::string_view::npos) return true;
+  return false;
+}
+inline RendererPick pick_renderer(std::string_view gl_renderer, const char* override_value) {
+  const std::string_view o = override_value ? override_value : "";
+  if (o == "gl") return RendererPick::Gl;
+  if (o == "cpu") return RendererPick::Cpu;
+  return rasterises_on_cpu(gl_renderer) ? RendererPick::Cpu : RendererPick::Gl;
+}
 
 class SdlPlatformImpl;
 
@@ -146,6 +165,8 @@ class SdlWindow final : public PlatformWindow {
   unsigned long background_ = 0;
   int background_w_ = 0, background_h_ = 0;
   bool draw_on_cpu(const Scene& scene);
+  // The input method's candidate window follows the caret of the focused field.
+  void follow_caret();
   // A frame is on the window: shown if it was waiting for one; the first is marked.
   void presented(bool first);
   void drop_cpu_frame_of(SDL_Window* window);
@@ -216,13 +237,17 @@ class SdlPlatformImpl final : public SdlPlatform {
   // programs meanwhile. Frames after that are GL's, on the same windows.
   bool egl_mode() const { return gl_mode_ == GlMode::EglX11; }
   bool gl_ready() const { return egl_ != nullptr && renderer_ != nullptr; }
+  // GL is up, or will not be: failed, or declined for the CPU renderer (pick_renderer).
+  bool gl_settled() const { return gl_ready() || gl_failed_; }
   SoftwareRenderer& software();
   void* create_surface(SdlWindow& w);
   void destroy_surface(void* surface);
 
   void start_gl_loading(SDL_Window* window);
 
-  void take_gl(std::unique_ptr<sdl::EglX11> egl, std::unique_ptr<GlRenderer> renderer, const std::string& error);
+  // `declined`: the driver works but the CPU renderer is kept (no message then).
+  void take_gl(std::unique_ptr<sdl::EglX11> egl, std::unique_ptr<GlRenderer> renderer, const std::string& error,
+               bool declined = false);
 
   // Platform
   std::shared_ptr<Dispatcher> dispatcher() override { return dispatcher_; }
