@@ -263,8 +263,12 @@ void SdlPlatformImpl::run(std::function<void()> on_launch) {
     int timeout = wait_timeout_ms();
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, timeout)) {
+      note_input(e);
       handle(e);
-      while (!quit_requested_ && SDL_PollEvent(&e)) handle(e);
+      while (!quit_requested_ && SDL_PollEvent(&e)) {
+        note_input(e);
+        handle(e);
+      }
     }
   }
 }
@@ -464,13 +468,21 @@ void SdlPlatformImpl::push_synth(PlatformWindow& window, std::variant<PlatformIn
   if (SDL_PushEvent(&e) != 1) delete s;
 }
 
+void SdlPlatformImpl::note_input(const SDL_Event& e) {
+  Uint32 id = 0;
+  if (e.type == SDL_KEYDOWN) id = e.key.windowID;
+  else if (e.type == SDL_TEXTINPUT) id = e.text.windowID;
+  else return;
+  if (SdlWindow* w = window_for(id)) w->input_at_ = Clock::now();
+}
+
 int SdlPlatformImpl::wait_timeout_ms() {
   std::optional<Duration> t = dispatcher_->timeout();
   auto now = Clock::now();
   for (auto* w : windows_)
     if (w->frame_requested_) {
       auto due = w->last_frame_ + kMinFrameInterval;
-      Duration d = due > now ? Duration(due - now) : Duration::zero();
+      Duration d = w->frame_waits(now) ? Duration(due - now) : Duration::zero();
       if (!t || d < *t) t = d;
     }
   if (!t) return -1;
@@ -484,7 +496,7 @@ void SdlPlatformImpl::draw_frames() {
   std::vector<SdlWindow*> ws = windows_;
   for (auto* w : ws) {
     if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) continue;
-    if (!w->frame_requested_ || now < w->last_frame_ + kMinFrameInterval) continue;
+    if (!w->frame_requested_ || w->frame_waits(now)) continue;
     w->frame_requested_ = false;
     w->last_frame_ = now;
     w->drew_ = false;

@@ -164,6 +164,7 @@ bool SdlWindow::draw_on_cpu(const Scene& scene) {
   }
   // Only what changed is drawn, and shown again.
   const render::Damage damage = platform_.software().draw(scene, {dw, dh}, clear_, cpu_pixels_->data(), cpu_damage_);
+  last_frame_small_ = small_damage(damage, {dw, dh});
   if (!drawn_once_) startup_trace::mark("cpu-rendered");
   if (damage.none() && drawn_once_) return true;
   return cpu_pixels_->show_as_background(background_, background_w_, background_h_, damage.full ? nullptr : &damage.rects);
@@ -206,7 +207,9 @@ void SdlWindow::draw(const Scene& scene) {
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
   // Nothing changed since the frame the window shows: no swap.
-  if (!r->draw(scene, {dw, dh}, clear_, true, id_) && drawn_once_ && !background_ && !cpu_pixels_) return;
+  const bool changed = r->draw(scene, {dw, dh}, clear_, true, id_);
+  last_frame_small_ = !changed || small_damage(r->last_window_damage(), {dw, dh});
+  if (!changed && drawn_once_ && !background_ && !cpu_pixels_) return;
   if (first) startup_trace::mark("gl-drawn");
   const render::Damage& shown = r->last_window_damage();
   if (!shown.full && !shown.none()) {

@@ -54,6 +54,21 @@ struct Synthesized {
 
 inline constexpr auto kMinFrameInterval = std::chrono::microseconds(16667);
 
+// A frame asked for soon after input (a key, typed text) does not wait for the minimum interval
+// while the window's last frame was small: an echo shows at once, even just after another frame
+// (a caret's blink, the echo before). Large frames (output scrolling after the Return) still keep
+// the pace.
+inline constexpr auto kInputGrace = std::chrono::milliseconds(100);
+inline bool frame_waits(Clock::time_point now, Clock::time_point last_frame, Clock::time_point input_at,
+                        bool last_frame_small) {
+  if (now >= last_frame + kMinFrameInterval) return false;
+  return !(last_frame_small && input_at <= now && now - input_at < kInputGrace);
+}
+// A frame is small when it changed at most an eighth of the window.
+inline bool small_damage(const render::Damage& damage, Size<int> frame) {
+  return damage.none() || (!damage.full && damage.area(frame) * 8 <= int64_t(frame.width) * frame.height);
+}
+
 // Which renderer draws a window's frames on X11 once the GL driver has loaded. A driver that
 // rasterises on the CPU (Mesa's llvmpipe or softpipe, lavapipe under zink) takes several times the
 // program's own CPU renderer for a frame, on threads of its own, and then copies it to the server;
@@ -176,6 +191,11 @@ class SdlWindow final : public PlatformWindow {
   void show();
   Rgba clear_{0, 0, 0, 1};
   Clock::time_point last_frame_{};
+  Clock::time_point input_at_{};  // the last key or text input
+  bool last_frame_small_ = false;
+  bool frame_waits(Clock::time_point now) const {
+    return gui::frame_waits(now, last_frame_, input_at_, last_frame_small_);
+  }
   bool active_ = false;
   Modifiers modifiers_;
   Point<Pixels> mouse_{};
@@ -350,6 +370,8 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   int wait_timeout_ms();
+  // Keys and text mark their window's input time (see frame_waits).
+  void note_input(const SDL_Event& e);
 
   void draw_frames();
 
