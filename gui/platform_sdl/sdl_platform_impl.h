@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -39,6 +40,16 @@ namespace gui {
 
 inline Uint32 g_wake_event = 0;
 inline Uint32 g_synth_event = 0;
+
+// On X11 the loop waits on the X connection and this eventfd: a wake from another thread is a
+// write here rather than an event sent through the X server and back (SDL's way). Shared with the
+// dispatcher's wake, which may outlive the platform.
+struct LoopWake {
+  std::atomic<int> fd{-1};
+  std::atomic<bool> polled{false};  // the loop waits on `fd` (it knows the X connection) from now on
+  ~LoopWake();
+  bool wake();  // false while the loop does not wait on `fd`: then SDL must be woken
+};
 
 struct Composition {
   std::string text;
@@ -370,6 +381,10 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   int wait_timeout_ms();
+  // Waits up to `timeout_ms` (-1: no limit) for the X connection or the wake; false where the
+  // loop cannot wait so (not X11, no window yet): then SDL waits.
+  bool wait_x11(int timeout_ms);
+  void* x11_display_ = nullptr;  // SDL's Display, once a window shows it
   // Keys and text mark their window's input time (see frame_waits).
   void note_input(const SDL_Event& e);
 
@@ -390,6 +405,7 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   SdlPlatformOptions options_;
   std::shared_ptr<LoopDispatcher> dispatcher_;
+  std::shared_ptr<LoopWake> wake_ = std::make_shared<LoopWake>();
   FreeTypeTextSystem text_;
   SDL_GLContext gl_ = nullptr;
   std::unique_ptr<GlRenderer> renderer_;
