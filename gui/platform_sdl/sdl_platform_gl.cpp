@@ -6,7 +6,7 @@ namespace gui {
 
 namespace {
 // GL_RENDERER of the context current on this thread. libGLESv2 is reached by name: the program
-// loads it only when GL is first called (the tests link it).
+// loads it only when GL is first called (the tests link it). It stays loaded, as libEGL does.
 std::string gl_renderer_name() {
   void* lib = dlopen("libGLESv2.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!lib) return {};
@@ -14,9 +14,7 @@ std::string gl_renderer_name() {
   auto get = reinterpret_cast<GetString>(dlsym(lib, "glGetString"));
   constexpr unsigned kGlRenderer = 0x1F01;
   const unsigned char* s = get ? get(kGlRenderer) : nullptr;
-  std::string name = s ? reinterpret_cast<const char*>(s) : "";
-  dlclose(lib);
-  return name;
+  return s ? reinterpret_cast<const char*>(s) : "";
 }
 }  // namespace
 
