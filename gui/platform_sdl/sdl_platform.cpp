@@ -2,6 +2,10 @@
 
 #include "gui/platform_sdl/sdl_platform_impl.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace gui {
@@ -92,7 +96,8 @@ void SdlWindow::set_input_handler(PlatformInputHandler* handler) {
 
 SdlPlatformImpl::SdlPlatformImpl(SdlPlatformOptions options) : options_(std::move(options)) {
   if (options_.icon_cache) icon_cache_ = std::make_shared<IconCoverageCache>(*options_.icon_cache);
-  dispatcher_ = std::make_shared<LoopDispatcher>([] {
+  dispatcher_ = std::make_shared<LoopDispatcher>([wake = wake_] {
+    if (wake->wake()) return;
     SDL_Event e{};
     e.type = g_wake_event;
     SDL_PushEvent(&e);
@@ -221,6 +226,7 @@ Result<void> SdlPlatformImpl::finish_init() {
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_StopTextInput();
   if (video_driver() == "x11") {
+    wake_->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     x11::prepare_selection_reading();
     // XDND's enter, position and leave messages, which SDL answers but does not report, and
     // XInput's pinches, whose data only an event watch sees.
@@ -262,9 +268,15 @@ void SdlPlatformImpl::run(std::function<void()> on_launch) {
     draw_frames();
     int timeout = wait_timeout_ms();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout)) {
+    bool got = SDL_PollEvent(&e) == 1;
+    if (!got && timeout != 0) got = wait_x11(timeout) ? SDL_PollEvent(&e) == 1 : SDL_WaitEventTimeout(&e, timeout) == 1;
+    if (got) {
+      note_input(e);
       handle(e);
-      while (!quit_requested_ && SDL_PollEvent(&e)) handle(e);
+      while (!quit_requested_ && SDL_PollEvent(&e)) {
+        note_input(e);
+        handle(e);
+      }
     }
   }
 }
@@ -462,6 +474,15 @@ void SdlPlatformImpl::push_synth(PlatformWindow& window, std::variant<PlatformIn
   e.type = g_synth_event;
   e.user.data1 = s;
   if (SDL_PushEvent(&e) != 1) delete s;
+  else wake_->wake();  // from another thread, the loop may be waiting on the X connection
+}
+
+void SdlPlatformImpl::note_input(const SDL_Event& e) {
+  Uint32 id = 0;
+  if (e.type == SDL_KEYDOWN) id = e.key.windowID;
+  else if (e.type == SDL_TEXTINPUT) id = e.text.windowID;
+  else return;
+  if (SdlWindow* w = window_for(id)) w->input_at_ = Clock::now();
 }
 
 int SdlPlatformImpl::wait_timeout_ms() {
@@ -470,7 +491,7 @@ int SdlPlatformImpl::wait_timeout_ms() {
   for (auto* w : windows_)
     if (w->frame_requested_) {
       auto due = w->last_frame_ + kMinFrameInterval;
-      Duration d = due > now ? Duration(due - now) : Duration::zero();
+      Duration d = w->frame_waits(now) ? Duration(due - now) : Duration::zero();
       if (!t || d < *t) t = d;
     }
   if (!t) return -1;
@@ -484,7 +505,7 @@ void SdlPlatformImpl::draw_frames() {
   std::vector<SdlWindow*> ws = windows_;
   for (auto* w : ws) {
     if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) continue;
-    if (!w->frame_requested_ || now < w->last_frame_ + kMinFrameInterval) continue;
+    if (!w->frame_requested_ || w->frame_waits(now)) continue;
     w->frame_requested_ = false;
     w->last_frame_ = now;
     w->drew_ = false;
@@ -517,6 +538,53 @@ DesktopServicesFactory busless_desktop_services() {
     return std::make_unique<dbus::DesktopServices>(nullptr, std::move(dispatcher), std::move(app_name),
                                                    dbus::AppearanceProbe{}, dbus::PathPromptFallback{});
   };
+}
+
+}  // namespace gui
+
+// Last: Xlib's macros (None, Status) would clash with names above.
+#include <SDL2/SDL_syswm.h>
+
+namespace gui {
+
+LoopWake::~LoopWake() {
+  if (fd >= 0) close(fd);
+}
+
+bool LoopWake::wake() {
+  const int f = fd;
+  if (f < 0 || !polled) return false;
+  const uint64_t one = 1;
+  return write(f, &one, sizeof one) == sizeof one || errno == EAGAIN;  // EAGAIN: a wake is pending
+}
+
+bool SdlPlatformImpl::wait_x11(int timeout_ms) {
+  const int wake = wake_->fd;
+  if (wake < 0) return false;
+  if (!x11_display_) {
+    for (auto* w : windows_) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (w->window_ && SDL_GetWindowWMInfo(w->window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x11_display_ = info.info.x11.display;
+        break;
+      }
+    }
+    if (!x11_display_) return false;
+    // A wake until now was an SDL event, which SDL's queue may hold: the loop goes round first.
+    wake_->polled = true;
+    return true;
+  }
+  auto* d = static_cast<Display*>(x11_display_);
+  // Requests still buffered go out, and events Xlib has read already (with a reply) count: the
+  // socket would not show them.
+  if (XEventsQueued(d, QueuedAfterFlush) > 0) return true;
+  pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake, POLLIN, 0}};
+  if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
+    uint64_t n = 0;
+    (void)!read(wake, &n, sizeof n);
+  }
+  return true;
 }
 
 }  // namespace gui

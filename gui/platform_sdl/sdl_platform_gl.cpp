@@ -4,6 +4,20 @@
 
 namespace gui {
 
+namespace {
+// GL_RENDERER of the context current on this thread. libGLESv2 is reached by name: the program
+// loads it only when GL is first called (the tests link it). It stays loaded, as libEGL does.
+std::string gl_renderer_name() {
+  void* lib = dlopen("libGLESv2.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return {};
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(dlsym(lib, "glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* s = get ? get(kGlRenderer) : nullptr;
+  return s ? reinterpret_cast<const char*>(s) : "";
+}
+}  // namespace
+
 Result<void> SdlPlatformImpl::ensure_gl(SDL_Window* window) {
   if (gl_) return {};
   gl_ = SDL_GL_CreateContext(window);
@@ -38,6 +52,10 @@ void SdlPlatformImpl::destroy_surface(void* surface) {
 
 void SdlPlatformImpl::start_gl_loading(SDL_Window* window) {
   if (gl_loading_ || gl_ready() || gl_failed_) return;
+  if (const char* o = std::getenv("CX_RENDERER"); o && std::string_view(o) == "cpu") {
+    gl_failed_ = true;  // chosen: the driver is not even loaded
+    return;
+  }
   auto display = sdl::x11_display_name(window);
   auto visual = sdl::x11_window_visual(window);
   if (!display || !visual) {
@@ -55,8 +73,11 @@ void SdlPlatformImpl::start_gl_loading(SDL_Window* window) {
   std::weak_ptr<bool> alive = alive_;
   gl_thread_ = std::thread([this, made, alive, dispatcher = dispatcher_, name = *display, id = visual->id] {
     auto egl = sdl::EglX11::create(name, id);
+    bool declined = false;
     if (!egl) {
       made->error = egl.error().message;
+    } else if (pick_renderer(gl_renderer_name(), std::getenv("CX_RENDERER")) == RendererPick::Cpu) {
+      declined = true;  // the context goes with it, and no programs are compiled
     } else {
       made->egl = std::move(egl.value());
       auto r = GlRenderer::create(text_);
@@ -65,19 +86,21 @@ void SdlPlatformImpl::start_gl_loading(SDL_Window* window) {
       made->egl->release_current();
     }
     startup_trace::mark("gl-loaded");
-    dispatcher->dispatch_on_main([this, made, alive] {
+    dispatcher->dispatch_on_main([this, made, alive, declined] {
       if (alive.expired()) return;
-      take_gl(std::move(made->egl), std::move(made->renderer), made->error);
+      take_gl(std::move(made->egl), std::move(made->renderer), made->error, declined);
     });
   });
 }
 
-void SdlPlatformImpl::take_gl(std::unique_ptr<sdl::EglX11> egl, std::unique_ptr<GlRenderer> renderer, const std::string& error) {
+void SdlPlatformImpl::take_gl(std::unique_ptr<sdl::EglX11> egl, std::unique_ptr<GlRenderer> renderer, const std::string& error,
+                             bool declined) {
   if (gl_thread_.joinable()) gl_thread_.join();
   gl_loading_ = false;
   if (!egl || !renderer) {
     gl_failed_ = true;
-    std::fprintf(stderr, "OpenGL ES through EGL is not available (%s): frames are drawn on the CPU\n", error.c_str());
+    if (!declined)
+      std::fprintf(stderr, "OpenGL ES through EGL is not available (%s): frames are drawn on the CPU\n", error.c_str());
     return;
   }
   egl_ = std::move(egl);
@@ -139,6 +162,7 @@ bool SdlWindow::draw_on_cpu(const Scene& scene) {
   }
   // Only what changed is drawn, and shown again.
   const render::Damage damage = platform_.software().draw(scene, {dw, dh}, clear_, cpu_pixels_->data(), cpu_damage_);
+  last_frame_small_ = small_damage(damage, {dw, dh});
   if (!drawn_once_) startup_trace::mark("cpu-rendered");
   if (damage.none() && drawn_once_) return true;
   return cpu_pixels_->show_as_background(background_, background_w_, background_h_, damage.full ? nullptr : &damage.rects);
@@ -171,6 +195,7 @@ void SdlWindow::draw(const Scene& scene) {
     if (!draw_on_cpu(scene)) return;
     if (first) startup_trace::mark("cpu-drawn");
     presented(first);
+    follow_caret();
     // Only now: loading the driver beside the first frame delays it (the loader's lock, the CPU).
     platform_.start_gl_loading(window_);
     return;
@@ -180,7 +205,9 @@ void SdlWindow::draw(const Scene& scene) {
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
   // Nothing changed since the frame the window shows: no swap.
-  if (!r->draw(scene, {dw, dh}, clear_, true, id_) && drawn_once_ && !background_ && !cpu_pixels_) return;
+  const bool changed = r->draw(scene, {dw, dh}, clear_, true, id_);
+  last_frame_small_ = !changed || small_damage(r->last_window_damage(), {dw, dh});
+  if (!changed && drawn_once_ && !background_ && !cpu_pixels_) return;
   if (first) startup_trace::mark("gl-drawn");
   const render::Damage& shown = r->last_window_damage();
   if (!shown.full && !shown.none()) {
@@ -196,19 +223,20 @@ void SdlWindow::draw(const Scene& scene) {
   // What is drawn while unmapped is not kept: the window shows the frame again when it is
   // exposed (mapped).
   presented(first);
-  // The input method's candidate window follows the caret of the focused field.
-  if (input_handler_) {
-    if (auto sel = input_handler_->selected_text_range())
-      if (auto b = input_handler_->bounds_for_range(*sel)) {
-        SDL_Rect rect{static_cast<int>(b->origin.x.value), static_cast<int>(b->origin.y.value),
-                      std::max(1, static_cast<int>(b->size.width.value)), std::max(1, static_cast<int>(b->size.height.value))};
-        if (!ime_rect_ || rect.x != ime_rect_->x || rect.y != ime_rect_->y || rect.w != ime_rect_->w ||
-            rect.h != ime_rect_->h) {
-          ime_rect_ = rect;
-          apply_ime_rect();
-        }
-      }
-  }
+  follow_caret();
+}
+
+void SdlWindow::follow_caret() {
+  if (!input_handler_) return;
+  auto sel = input_handler_->selected_text_range();
+  if (!sel) return;
+  auto b = input_handler_->bounds_for_range(*sel);
+  if (!b) return;
+  SDL_Rect rect{static_cast<int>(b->origin.x.value), static_cast<int>(b->origin.y.value),
+                std::max(1, static_cast<int>(b->size.width.value)), std::max(1, static_cast<int>(b->size.height.value))};
+  if (ime_rect_ && rect.x == ime_rect_->x && rect.y == ime_rect_->y && rect.w == ime_rect_->w && rect.h == ime_rect_->h) return;
+  ime_rect_ = rect;
+  apply_ime_rect();
 }
 
 bool SdlWindow::present_again() {

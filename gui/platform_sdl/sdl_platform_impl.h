@@ -6,12 +6,14 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -39,6 +41,16 @@ namespace gui {
 inline Uint32 g_wake_event = 0;
 inline Uint32 g_synth_event = 0;
 
+// On X11 the loop waits on the X connection and this eventfd: a wake from another thread is a
+// write here rather than an event sent through the X server and back (SDL's way). Shared with the
+// dispatcher's wake, which may outlive the platform.
+struct LoopWake {
+  std::atomic<int> fd{-1};
+  std::atomic<bool> polled{false};  // the loop waits on `fd` (it knows the X connection) from now on
+  ~LoopWake();
+  bool wake();  // false while the loop does not wait on `fd`: then SDL must be woken
+};
+
 struct Composition {
   std::string text;
   std::size_t cursor_utf16 = 0;
@@ -52,6 +64,39 @@ struct Synthesized {
 };
 
 inline constexpr auto kMinFrameInterval = std::chrono::microseconds(16667);
+
+// A frame asked for soon after input (a key, typed text) does not wait for the minimum interval
+// while the window's last frame was small: an echo shows at once, even just after another frame
+// (a caret's blink, the echo before). Large frames (output scrolling after the Return) still keep
+// the pace.
+inline constexpr auto kInputGrace = std::chrono::milliseconds(100);
+inline bool frame_waits(Clock::time_point now, Clock::time_point last_frame, Clock::time_point input_at,
+                        bool last_frame_small) {
+  if (now >= last_frame + kMinFrameInterval) return false;
+  return !(last_frame_small && input_at <= now && now - input_at < kInputGrace);
+}
+// A frame is small when it changed at most an eighth of the window.
+inline bool small_damage(const render::Damage& damage, Size<int> frame) {
+  return damage.none() || (!damage.full && damage.area(frame) * 8 <= int64_t(frame.width) * frame.height);
+}
+
+// Which renderer draws a window's frames on X11 once the GL driver has loaded. A driver that
+// rasterises on the CPU (Mesa's llvmpipe or softpipe, lavapipe under zink) takes several times the
+// program's own CPU renderer for a frame, on threads of its own, and then copies it to the server;
+// there the CPU renderer's frames, which the server paints from shared memory, are kept.
+// `override_value` (CX_RENDERER) "gl" or "cpu" decides instead.
+enum class RendererPick { Gl, Cpu };
+inline bool rasterises_on_cpu(std::string_view gl_renderer) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "lavapipe", "swrast", "SwiftShader"})
+    if (gl_renderer.find(name) != std::string_view::npos) return true;
+  return false;
+}
+inline RendererPick pick_renderer(std::string_view gl_renderer, const char* override_value) {
+  const std::string_view o = override_value ? override_value : "";
+  if (o == "gl") return RendererPick::Gl;
+  if (o == "cpu") return RendererPick::Cpu;
+  return rasterises_on_cpu(gl_renderer) ? RendererPick::Cpu : RendererPick::Gl;
+}
 
 class SdlPlatformImpl;
 
@@ -146,6 +191,8 @@ class SdlWindow final : public PlatformWindow {
   unsigned long background_ = 0;
   int background_w_ = 0, background_h_ = 0;
   bool draw_on_cpu(const Scene& scene);
+  // The input method's candidate window follows the caret of the focused field.
+  void follow_caret();
   // A frame is on the window: shown if it was waiting for one; the first is marked.
   void presented(bool first);
   void drop_cpu_frame_of(SDL_Window* window);
@@ -155,6 +202,11 @@ class SdlWindow final : public PlatformWindow {
   void show();
   Rgba clear_{0, 0, 0, 1};
   Clock::time_point last_frame_{};
+  Clock::time_point input_at_{};  // the last key or text input
+  bool last_frame_small_ = false;
+  bool frame_waits(Clock::time_point now) const {
+    return gui::frame_waits(now, last_frame_, input_at_, last_frame_small_);
+  }
   bool active_ = false;
   Modifiers modifiers_;
   Point<Pixels> mouse_{};
@@ -216,13 +268,17 @@ class SdlPlatformImpl final : public SdlPlatform {
   // programs meanwhile. Frames after that are GL's, on the same windows.
   bool egl_mode() const { return gl_mode_ == GlMode::EglX11; }
   bool gl_ready() const { return egl_ != nullptr && renderer_ != nullptr; }
+  // GL is up, or will not be: failed, or declined for the CPU renderer (pick_renderer).
+  bool gl_settled() const { return gl_ready() || gl_failed_; }
   SoftwareRenderer& software();
   void* create_surface(SdlWindow& w);
   void destroy_surface(void* surface);
 
   void start_gl_loading(SDL_Window* window);
 
-  void take_gl(std::unique_ptr<sdl::EglX11> egl, std::unique_ptr<GlRenderer> renderer, const std::string& error);
+  // `declined`: the driver works but the CPU renderer is kept (no message then).
+  void take_gl(std::unique_ptr<sdl::EglX11> egl, std::unique_ptr<GlRenderer> renderer, const std::string& error,
+               bool declined = false);
 
   // Platform
   std::shared_ptr<Dispatcher> dispatcher() override { return dispatcher_; }
@@ -325,6 +381,12 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   int wait_timeout_ms();
+  // Waits up to `timeout_ms` (-1: no limit) for the X connection or the wake; false where the
+  // loop cannot wait so (not X11, no window yet): then SDL waits.
+  bool wait_x11(int timeout_ms);
+  void* x11_display_ = nullptr;  // SDL's Display, once a window shows it
+  // Keys and text mark their window's input time (see frame_waits).
+  void note_input(const SDL_Event& e);
 
   void draw_frames();
 
@@ -343,6 +405,7 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   SdlPlatformOptions options_;
   std::shared_ptr<LoopDispatcher> dispatcher_;
+  std::shared_ptr<LoopWake> wake_ = std::make_shared<LoopWake>();
   FreeTypeTextSystem text_;
   SDL_GLContext gl_ = nullptr;
   std::unique_ptr<GlRenderer> renderer_;

@@ -418,6 +418,13 @@ auto x11_platform(Size<int> first) {
   return platform;
 }
 
+// GL takes over even where its driver rasterises on the CPU (as under Xvfb), which would keep
+// the CPU's frames otherwise.
+struct GlChosen {
+  GlChosen() { setenv("CX_RENDERER", "gl", 1); }
+  ~GlChosen() { unsetenv("CX_RENDERER"); }
+};
+
 auto open_900x600(SdlPlatform& p) {
   WindowOptions options;
   options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(900), px(600)}};
@@ -425,6 +432,7 @@ auto open_900x600(SdlPlatform& p) {
 }
 
 TEST(X11FirstFrame, ShownFromTheCpuUntilGlDrawsOnTheSameWindow) {
+  GlChosen gl_chosen;
   test::Xvfb xvfb;
   if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
@@ -505,6 +513,7 @@ std::vector<uint32_t> columns(const std::vector<uint32_t>& px, int stride, int w
 // its buffer and, where the window keeps its frames, onto the window): what reaches the screen
 // is what a whole redraw gives.
 TEST(X11FirstFrame, DamagedFramesReachTheScreenAsWholeOnes) {
+  GlChosen gl_chosen;
   test::Xvfb xvfb;
   if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
   setenv("DISPLAY", xvfb.display().c_str(), 1);

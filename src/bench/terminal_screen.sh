@@ -8,7 +8,8 @@
 #          the milliseconds from the Return to the last change of the bottom rows (the final
 #          screen), the median of the rounds
 # Every terminal has the same cells (174 x 53; the program's window is 1440 x 900), the same shell
-# (bash) and an empty home. Missing peers are left out.
+# (bash) and an empty home. Missing peers are left out. CX_SCREEN_RENDERERS="gl cpu" runs the
+# program once per renderer (CX_RENDERER), side by side, for comparing them in one run.
 #   src/bench/terminal_screen.sh [build-dir] [echo|flood|all]
 set -eu
 build=${1:-build}
@@ -21,7 +22,8 @@ trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$dir"' EXI
 
 cc -O2 -o "$dir/probe" "$here/screen_probe.c" -lX11 -l:libXtst.so.6
 
-Xvfb -displayfd 3 -screen 0 4400x1000x24 3>"$dir/display" >/dev/null 2>&1 & pids="$pids $!"
+renderers=${CX_SCREEN_RENDERERS:-}
+Xvfb -displayfd 3 -screen 0 $((4400 + 1460 * $(echo $renderers | wc -w)))x1000x24 3>"$dir/display" >/dev/null 2>&1 & pids="$pids $!"
 while [ ! -s "$dir/display" ]; do sleep 0.05; done
 export DISPLAY=":$(cat "$dir/display")" HOME="$dir/home" SHELL=/bin/bash
 
@@ -39,10 +41,21 @@ window_of() {  # name pattern or pid: the first window that has it, waiting for 
   done
 }
 
-"$build/src/corvex_terminal_bench" shell >"$dir/program.log" 2>&1 & prog=$!; pids="$pids $prog"
 wins=""; names=""
-w=$(window_of --pid "$prog"); xdotool windowmove "$w" 0 0
-wins="$wins $w"; names="$names program"
+x=0
+for r in ${renderers:-default}; do
+  if [ "$r" = default ]; then
+    "$build/src/corvex_terminal_bench" shell >"$dir/program.log" 2>&1 & prog=$!
+    name=program
+  else
+    CX_RENDERER=$r "$build/src/corvex_terminal_bench" shell >"$dir/program-$r.log" 2>&1 & prog=$!
+    name=program-$r
+  fi
+  pids="$pids $prog"
+  w=$(window_of --pid "$prog"); xdotool windowmove "$w" "$x" 0
+  wins="$wins $w"; names="$names $name"
+  [ "$x" = 0 ] && x=4400 || x=$((x + 1460))
+done
 if command -v xterm >/dev/null; then
   xterm -geometry 174x53+1460+0 -title cxscreen-xterm -e bash --norc --noprofile & pids="$pids $!"
   w=$(window_of --name cxscreen-xterm); wins="$wins $w"; names="$names xterm"

@@ -9,6 +9,7 @@
 //                                        filled with coloured 120-column lines (at 132 columns)
 //   corvex_terminal_bench shell          one terminal and nothing typed, for measuring from outside
 //                                        (src/bench/terminal_screen.sh)
+// The window is 1440 x 900; CX_BENCH_WINDOW=2560x1440 gives another size.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -203,7 +204,9 @@ int main(int argc, char** argv) {
       grid.update(app, [&](Grid& g, gui::Context<Grid>&) { g.views.push_back(view); });
     }
     gui::WindowOptions w;
-    w.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(1440), gui::px(900)}};
+    int width = 1440, height = 900;
+    if (const char* size = std::getenv("CX_BENCH_WINDOW")) std::sscanf(size, "%dx%d", &width, &height);
+    w.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(float(width)), gui::px(float(height))}};
     auto id = app.open_window(w, [grid](gui::Window&, gui::App&) { return gui::AnyView(grid); });
     if (!id) {
       std::fprintf(stderr, "the window opens: %s\n", id.error().message.c_str());
