@@ -205,6 +205,11 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1920x1080x24", "-br", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     home = tempfile.mkdtemp(prefix="first-frame-")
+    # A runtime folder of its own: without one the program's single-instance socket is in a
+    # folder shared by every start of the same user, and a start elsewhere on the machine (another
+    # bench, a test) would take this one's windows.
+    runtime = os.path.join(home, "runtime")
+    os.mkdir(runtime, 0o700)
     if args.returning:
         state = os.path.join(home, ".local", "state", "corvex")
         os.makedirs(state)
@@ -230,6 +235,7 @@ def main():
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": args.display, "HOME": home,
                "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_DATA_HOME": os.path.join(home, ".local/share"),
                "XDG_STATE_HOME": os.path.join(home, ".local/state"), "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+               "XDG_RUNTIME_DIR": runtime,
                "LANG": "C.UTF-8"}
         programs = {"corvex": [args.program]}
         if args.baseline:
