@@ -348,11 +348,15 @@ bool X11Pixels::show_as_background(unsigned long& pixmap, int& pixmap_width, int
   ::Window w = 0;
   const Shm* shm = Shm::get();
   if (shm_info_ && shm && shm->version && shm->pixmap_format && shm->create_pixmap && x11_info(window_, d, w)) {
-    int major = 0, minor = 0;
-    Bool pixmaps = False;
-    XWindowAttributes a;
-    if (shm->version(d, &major, &minor, &pixmaps) && pixmaps && shm->pixmap_format(d) == ZPixmap &&
-        XGetWindowAttributes(d, w, &a)) {
+    if (shm_pixmaps_ < 0) {
+      int major = 0, minor = 0;
+      Bool pixmaps = False;
+      XWindowAttributes a{};
+      shm_pixmaps_ = shm->version(d, &major, &minor, &pixmaps) && pixmaps && shm->pixmap_format(d) == ZPixmap &&
+                     XGetWindowAttributes(d, w, &a);
+      if (shm_pixmaps_) depth_ = unsigned(a.depth);
+    }
+    if (shm_pixmaps_ == 1) {
       if (pixmap && (pixmap_width != width_ || pixmap_height != height_)) {
         XFreePixmap(d, pixmap);
         pixmap = 0;
@@ -363,7 +367,7 @@ bool X11Pixels::show_as_background(unsigned long& pixmap, int& pixmap_width, int
         XSync(d, False);
         g_shm_failed = false;
         auto previous = XSetErrorHandler(note_shm_error);
-        pixmap = shm->create_pixmap(d, w, info->shmaddr, info, unsigned(width_), unsigned(height_), unsigned(a.depth));
+        pixmap = shm->create_pixmap(d, w, info->shmaddr, info, unsigned(width_), unsigned(height_), depth_);
         XSync(d, False);
         XSetErrorHandler(previous);
         if (g_shm_failed) {

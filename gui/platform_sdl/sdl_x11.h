@@ -115,6 +115,10 @@ class X11Pixels {
   int shm_id_ = -1;
   void* shm_info_ = nullptr;  // XShmSegmentInfo, attached on the server
   bool no_shared_pixmap_ = false;  // the server refused a pixmap in it: the pixels are copied
+  // Whether the server keeps pixmaps in shared memory (-1: not asked yet) and the window's depth:
+  // asked once, not at every frame (each question is a round trip to a server that may be busy).
+  int shm_pixmaps_ = -1;
+  unsigned depth_ = 0;
   std::vector<uint32_t> own_;
 };
 
