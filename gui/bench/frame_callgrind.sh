@@ -13,7 +13,19 @@ program=$1 hub=$2 page=$3 out=${4:-}
 settle=${SETTLE:-5} seconds=${SECONDS_ON:-10}
 work=$(mktemp -d /tmp/corvex-cg-XXXXXX)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$work"; }
+# The program under valgrind may outlive a TERM: after five seconds it is killed outright.
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for _ in $(seq 1 50); do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" = 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "${KEEP:-}" ] || rm -rf "$work"
+}
 trap cleanup EXIT
 mkdir -p "$work/state/corvex" "$work/run" "$work/config" "$work/home"
 chmod 700 "$work/run"
