@@ -1,7 +1,10 @@
 #include "gui/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+#include "gui/render/damage.h"
 
 namespace gui {
 
@@ -24,6 +27,8 @@ DeviceBounds Path::bounds() const {
 }
 
 void Scene::clear() {
+  version_ = 0;
+  patches_.clear();
   shadows_.clear();
   quads_.clear();
   paths_.clear();
@@ -50,6 +55,7 @@ void Scene::clear() {
 // cells with one entry each. Those reaching beyond the grid stay in `beyond_` too, because the
 // edge cells hold them without covering them.
 uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKind kind) {
+  version_ = 0;  // every primitive painted comes through here
   if (mask.bounds.size.width > 0 && mask.bounds.size.height > 0) b = b.intersect(mask.bounds);
   if (!(b.size.width > 0 && b.size.height > 0)) return 1;  // nothing visible to keep in order
   // In cells. Clamped first, a truncation is the floor (std::floor and std::ceil are calls
@@ -237,20 +243,45 @@ bool fits(const std::vector<T>& fresh, const DeviceBounds& region) {
   return true;
 }
 // Drops the band's primitives in the region (whatever else reaches it lies outside the band's
-// layers) and merges in the fresh ones that show, both lists being in order.
+// layers) and merges in the fresh ones that show, both lists being in order. Only the band's
+// layers are looked at, and the list moves only when their count changes. What the primitives
+// taken out and put in may touch is added to `touched`.
 template <class T>
-void swap_band(std::vector<T>& v, std::vector<T>& fresh, const DeviceBounds& region, uint32_t base) {
-  std::erase_if(v, [&](const T& p) {
-    const DeviceBounds b = visible(p);
-    return p.order > base && p.order < base + Scene::kBandLayers && shows(b) && b.intersects(region);
-  });
-  const auto mid = static_cast<std::ptrdiff_t>(v.size());
-  for (T& p : fresh)
-    if (shows(visible(p))) {
-      p.order += base;
-      v.push_back(std::move(p));
+void swap_band(std::vector<T>& v, std::vector<T>& fresh, const DeviceBounds& region, uint32_t base, std::vector<T>& merged,
+               DeviceBounds& touched, bool& any) {
+  auto touch = [&](const T& p) {
+    const DeviceBounds e = render::drawn_extent(p);
+    if (!shows(e)) return;
+    touched = any ? touched.union_with(e) : e;
+    any = true;
+  };
+  const auto lo = std::partition_point(v.begin(), v.end(), [&](const T& p) { return p.order <= base; });
+  const auto hi = std::partition_point(lo, v.end(), [&](const T& p) { return p.order < base + Scene::kBandLayers; });
+  merged.clear();
+  auto f = fresh.begin();
+  auto put = [&](T& p) {
+    if (!shows(visible(p))) return;
+    p.order += base;
+    touch(p);
+    merged.push_back(std::move(p));
+  };
+  for (auto it = lo; it != hi; ++it) {
+    const DeviceBounds b = visible(*it);
+    if (shows(b) && b.intersects(region)) {
+      touch(*it);
+      continue;
     }
-  std::inplace_merge(v.begin(), v.begin() + mid, v.end(), [](const T& a, const T& b) { return a.order < b.order; });
+    // Of equal orders the kept come first.
+    for (; f != fresh.end() && f->order + base < it->order; ++f) put(*f);
+    merged.push_back(std::move(*it));
+  }
+  for (; f != fresh.end(); ++f) put(*f);
+  if (merged.size() == std::size_t(hi - lo)) {
+    std::move(merged.begin(), merged.end(), lo);
+  } else {
+    const auto at = v.erase(lo, hi);
+    v.insert(at, std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
+  }
 }
 }  // namespace
 
@@ -265,12 +296,40 @@ bool Scene::replace_band(const DeviceBounds& region, uint32_t base, Scene& fresh
   if (!(fits(fresh.shadows_, region) && fits(fresh.quads_, region) && fits(fresh.paths_, region) &&
         fits(fresh.underlines_, region) && fits(fresh.monochrome_, region) && fits(fresh.polychrome_, region)))
     return false;
-  swap_band(shadows_, fresh.shadows_, region, base);
-  swap_band(quads_, fresh.quads_, region, base);
-  swap_band(paths_, fresh.paths_, region, base);
-  swap_band(underlines_, fresh.underlines_, region, base);
-  swap_band(monochrome_, fresh.monochrome_, region, base);
-  swap_band(polychrome_, fresh.polychrome_, region, base);
+  Patch patch{version(), 0, {}, false};
+  swap_band(shadows_, fresh.shadows_, region, base, scratch_.shadows, patch.touched, patch.any);
+  swap_band(quads_, fresh.quads_, region, base, scratch_.quads, patch.touched, patch.any);
+  swap_band(paths_, fresh.paths_, region, base, scratch_.paths, patch.touched, patch.any);
+  swap_band(underlines_, fresh.underlines_, region, base, scratch_.underlines, patch.touched, patch.any);
+  swap_band(monochrome_, fresh.monochrome_, region, base, scratch_.monochrome, patch.touched, patch.any);
+  swap_band(polychrome_, fresh.polychrome_, region, base, scratch_.polychrome, patch.touched, patch.any);
+  version_ = 0;
+  patch.to = version();
+  if (patches_.size() == kMaxPatches) patches_.erase(patches_.begin());
+  patches_.push_back(patch);
+  return true;
+}
+
+namespace {
+std::atomic<uint64_t> next_version{1};
+}  // namespace
+
+uint64_t Scene::version() const {
+  if (version_ == 0) version_ = next_version.fetch_add(1, std::memory_order_relaxed);
+  return version_;
+}
+
+bool Scene::changed_since(uint64_t v, std::vector<DeviceBounds>& out) const {
+  if (version_ == 0) return false;  // painted since it was named
+  if (v == version_) return true;
+  std::size_t i = 0;
+  while (i < patches_.size() && patches_[i].from != v) ++i;
+  if (i == patches_.size()) return false;
+  // Each patch starts from the version the last one made, up to this one.
+  for (std::size_t j = i; j < patches_.size(); ++j)
+    if ((j > i && patches_[j].from != patches_[j - 1].to) || (j + 1 == patches_.size() && patches_[j].to != version_)) return false;
+  for (std::size_t j = i; j < patches_.size(); ++j)
+    if (patches_[j].any) out.push_back(patches_[j].touched);
   return true;
 }
 
@@ -302,6 +361,7 @@ void sort_by_order(std::vector<T>& v, std::vector<T>& scratch, std::vector<uint3
 }  // namespace
 
 void Scene::finish() {
+  version_ = 0;
   sort_by_order(shadows_, scratch_.shadows, sort_counts_);
   sort_by_order(quads_, scratch_.quads, sort_counts_);
   sort_by_order(paths_, scratch_.paths, sort_counts_);

@@ -202,6 +202,14 @@ class Scene {
   // than the band has or reaches out of the region.
   bool replace_band(const DeviceBounds& region, uint32_t base, Scene& fresh);
 
+  // The content's version: painting gives it a new one, as does each `replace_band`, which notes
+  // what it changed. A renderer that drew version `v` learns from `changed_since` what to redraw
+  // without looking at the rest: the pixels the primitives each band took out and put in may touch
+  // (their render::drawn_extent), appended to `out`. False when the content did not come from
+  // `v` by bands replaced alone (or from too long ago).
+  uint64_t version() const;
+  bool changed_since(uint64_t v, std::vector<DeviceBounds>& out) const;
+
   // Runs of one kind, in drawing order.
   std::vector<PrimitiveBatch> batches() const;
 
@@ -254,6 +262,15 @@ class Scene {
     std::vector<PolychromeSprite> polychrome;
   } scratch_;
   std::vector<uint32_t> sort_counts_;
+  // 0: changed since it was last named; `version()` names it.
+  mutable uint64_t version_ = 0;
+  struct Patch {
+    uint64_t from, to;
+    DeviceBounds touched;  // empty: nothing shown changed
+    bool any = false;
+  };
+  static constexpr std::size_t kMaxPatches = 32;
+  std::vector<Patch> patches_;  // the last replaced bands, oldest first
 };
 
 }  // namespace gui

@@ -6,17 +6,30 @@
 #
 # Usage: gui/bench/frame_callgrind.sh PROGRAM HUB PAGE_JSON [OUT]
 #   OUT  where callgrind's file goes (default: a temporary folder, removed)
-# SETTLE (default 5) is how many seconds of frame meter reports to wait for before collecting.
+# SETTLE (default 5) is how many seconds of frame meter reports to wait for before collecting;
+# DEMO_SCALE (default 1) is the hub's --demo-scale.
 set -euo pipefail
 program=$1 hub=$2 page=$3 out=${4:-}
 settle=${SETTLE:-5} seconds=${SECONDS_ON:-10}
 work=$(mktemp -d /tmp/corvex-cg-XXXXXX)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$work"; }
+# The program under valgrind may outlive a TERM: after five seconds it is killed outright.
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for _ in $(seq 1 50); do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" = 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "${KEEP:-}" ] || rm -rf "$work"
+}
 trap cleanup EXIT
 mkdir -p "$work/state/corvex" "$work/run" "$work/config" "$work/home"
 chmod 700 "$work/run"
-"$hub" --demo --port 0 --port-file "$work/hub.json" --max-seconds 600 >"$work/hub.log" 2>&1 &
+"$hub" --demo-scale "${DEMO_SCALE:-1}" --port 0 --port-file "$work/hub.json" --max-seconds 600 >"$work/hub.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 200); do [ -s "$work/hub.json" ] && break; sleep 0.025; done
 url=$(sed -n 's/.*"url": *"\([^"]*\)".*/\1/p' "$work/hub.json")

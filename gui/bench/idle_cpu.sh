@@ -8,7 +8,8 @@
 #   PAGE_JSON  the demo workspace's saved page, e.g. '{"kind": "issues", "view": "active"}'
 #              (default: every page the idle figures cover, moving and still)
 #   still      the desktop asks for no motion (GSettings' enable-animations is false)
-# SETTLE (seconds, default 12) is the wait before sampling.
+# SETTLE (seconds, default 12) is the wait before sampling; DEMO_SCALE (default 1) is the hub's
+# --demo-scale, the demo with that many times its spaces, agents, issues, …
 set -euo pipefail
 program=$1 hub=$2
 settle=${SETTLE:-12}
@@ -23,7 +24,7 @@ measure() {
   trap cleanup RETURN
   mkdir -p "$work/state/corvex" "$work/run" "$work/config/glib-2.0/settings" "$work/home"
   chmod 700 "$work/run"
-  "$hub" --demo --port 0 --port-file "$work/hub.json" --max-seconds 300 >"$work/hub.log" 2>&1 &
+  "$hub" --demo-scale "${DEMO_SCALE:-1}" --port 0 --port-file "$work/hub.json" --max-seconds 300 >"$work/hub.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 1 200); do [ -s "$work/hub.json" ] && break; sleep 0.025; done
   local url display=""

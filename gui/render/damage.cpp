@@ -128,6 +128,14 @@ int64_t Damage::area(Size<int> frame) const {
 }
 
 Damage DamageTracker::next(const Scene& scene, Size<int> size) {
+  if (known_ && size == size_) {
+    changed_.clear();
+    if (scene.changed_since(version_, changed_)) {
+      version_ = scene.version();
+      return patched(size);
+    }
+  }
+  version_ = scene.version();
   const int tw = (size.width + kTile - 1) / kTile, th = (size.height + kTile - 1) / kTile;
   scratch_.assign(size_t(std::max(tw, 0)) * size_t(std::max(th, 0)), 0x51ed270b27d1a4f3ull);
   auto touch = [&](const DeviceBounds& e, uint64_t hash) {
@@ -200,6 +208,29 @@ Damage DamageTracker::next(const Scene& scene, Size<int> size) {
     }
     open = std::move(still_open);
   }
+  bound(d, size);
+  return d;
+}
+
+Damage DamageTracker::patched(Size<int> size) {
+  const int tw = (size.width + kTile - 1) / kTile, th = (size.height + kTile - 1) / kTile;
+  Damage d;
+  d.full = false;
+  for (const DeviceBounds& e : changed_) {
+    if (!(e.size.width > 0 && e.size.height > 0)) continue;
+    const int x0 = std::clamp(int(std::floor(e.left() / kTile)), 0, tw), x1 = std::clamp(int(std::ceil(e.right() / kTile)), 0, tw);
+    const int y0 = std::clamp(int(std::floor(e.top() / kTile)), 0, th), y1 = std::clamp(int(std::ceil(e.bottom() / kTile)), 0, th);
+    if (x0 >= x1 || y0 >= y1) continue;
+    for (int y = y0; y < y1; ++y)
+      std::fill_n(&tiles_[size_t(y) * size_t(tw) + size_t(x0)], x1 - x0, kUnsigned);
+    const PixelRect r{x0 * kTile, y0 * kTile, (x1 - x0) * kTile, (y1 - y0) * kTile};
+    if (std::find(d.rects.begin(), d.rects.end(), r) == d.rects.end()) d.rects.push_back(r);
+  }
+  bound(d, size);
+  return d;
+}
+
+void DamageTracker::bound(Damage& d, Size<int> size) {
   // Tiles on the right and bottom edge stop at the frame.
   for (PixelRect& r : d.rects) {
     r.width = std::min(r.width, size.width - r.x);
@@ -215,7 +246,6 @@ Damage DamageTracker::next(const Scene& scene, Size<int> size) {
     d.full = true;
     d.rects.clear();
   }
-  return d;
 }
 
 }  // namespace gui::render

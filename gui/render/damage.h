@@ -56,14 +56,23 @@ class DamageTracker {
   static constexpr std::size_t kMaxRects = 16;
 
   // The damage of drawing `scene` at `size` over the last frame given here (all of it when there
-  // is none, the size changed or `forget` was called since), and remembers this one.
+  // is none, the size changed or `forget` was called since), and remembers this one. When the
+  // scene is the last one with bands replaced (an animation drawn alone), the damage is the tiles
+  // those bands touch, found without looking at the rest of the scene.
   Damage next(const Scene& scene, Size<int> size);
   // The buffer no longer holds the last frame.
   void forget() { known_ = false; }
 
  private:
+  // Tiles redrawn for a replaced band without their signature: they count as damaged at the
+  // next whole comparison.
+  static constexpr uint64_t kUnsigned = 0;
+  Damage patched(Size<int> size);
+  static void bound(Damage& d, Size<int> size);
   std::vector<uint64_t> tiles_, scratch_;
+  std::vector<DeviceBounds> changed_;
   Size<int> size_{};
+  uint64_t version_ = 0;
   bool known_ = false;
 };
 

@@ -197,6 +197,81 @@ TEST(SoftwareRenderer, DamagedRegionsEndAsAWholeRedraw) {
   EXPECT_TRUE(kept == whole);
 }
 
+// A band replaced by itself (an animation drawn alone): the tracker takes what it changed from
+// the scene, and each frame, the band's and the whole frames after them, shows what a whole
+// redraw shows.
+TEST(SoftwareRenderer, ABandReplacedAloneRedrawsWhatItChanged) {
+  FreeTypeTextSystem ts;
+  add_test_font(ts);
+  SoftwareRenderer renderer(ts);
+  renderer.set_svg_rasterizer(svg_from(test_assets()));
+  const Size<int> size{900, 600};
+  const ContentMask all{{{0, 0}, {900, 600}}};
+  const DeviceBounds region{{740, 520}, {40, 40}};
+  auto mark = [&](int step) {
+    Path arc;
+    arc.mode = Path::Mode::Stroke;
+    arc.stroke_width = 2;
+    arc.content_mask = all;
+    arc.color = {0.9f, 0.9f, 0.95f, 1};
+    std::vector<DevicePoint> pts;
+    for (int i = 0; i <= 16; ++i) {
+      const float a = 6.2831853f * (float(step) / 12 + float(i) / 24.0f);
+      pts.push_back({760 + 12 * std::cos(a), 540 + 12 * std::sin(a)});
+    }
+    arc.contours = {pts};
+    return arc;
+  };
+  // Under the band a backdrop, over it a half-clear box reaching into it.
+  uint32_t base = 0;
+  auto whole_scene = [&](int step) {
+    Scene scene = large_scene(ts, {0.25f, 0.35f, 0.6f, 1});
+    base = scene.open_band(region);
+    scene.insert(mark(step));
+    scene.close_band(region, base);
+    Quad over;
+    over.bounds = {{770, 530}, {60, 20}};
+    over.content_mask = all;
+    over.background = Background::color({0.9f, 0.2f, 0.2f, 0.5f});
+    scene.insert(over);
+    scene.finish();
+    return scene;
+  };
+  std::vector<uint32_t> kept(size_t(900) * 600), whole(size_t(900) * 600);
+  render::DamageTracker tracker;
+  Scene scene = whole_scene(0);
+  EXPECT_TRUE(renderer.draw(scene, size, {0, 0, 0, 1}, kept.data(), tracker).full);
+  for (int step : {1, 2, 3, -1}) {
+    Scene fresh;
+    if (step >= 0) fresh.insert(mark(step));  // -1: the band empties
+    ASSERT_TRUE(scene.replace_band(region, base, fresh));
+    const render::Damage d = renderer.draw(scene, size, {0, 0, 0, 1}, kept.data(), tracker);
+    ASSERT_FALSE(d.full);
+    ASSERT_EQ(d.rects.size(), 1u);
+    EXPECT_TRUE(d.rects[0] == (render::PixelRect{736, 512, 32 * 2, 32 * 2})) << "the tiles the mark touches, step " << step;
+    renderer.draw(scene, size, {0, 0, 0, 1}, whole.data());
+    EXPECT_TRUE(kept == whole) << "step " << step;
+  }
+  // Unchanged since: nothing to draw.
+  EXPECT_TRUE(renderer.draw(scene, size, {0, 0, 0, 1}, kept.data(), tracker).none());
+  // A whole frame painted anew, the band's tiles redrawn with what changed elsewhere.
+  for (int step : {3, 3}) {
+    Scene again = whole_scene(step);
+    renderer.draw(again, size, {0, 0, 0, 1}, kept.data(), tracker);
+    renderer.draw(again, size, {0, 0, 0, 1}, whole.data());
+    EXPECT_TRUE(kept == whole) << "whole frame";
+  }
+  EXPECT_TRUE(renderer.draw(whole_scene(3), size, {0, 0, 0, 1}, kept.data(), tracker).none());
+  // A band the scene no longer knows the start of (painted since): the whole comparison.
+  Scene fresh;
+  fresh.insert(mark(5));
+  Scene other = whole_scene(4);
+  ASSERT_TRUE(other.replace_band(region, base, fresh));
+  renderer.draw(other, size, {0, 0, 0, 1}, kept.data(), tracker);
+  renderer.draw(other, size, {0, 0, 0, 1}, whole.data());
+  EXPECT_TRUE(kept == whole) << "a scene patched from a version the tracker never drew";
+}
+
 TEST(DamageTracker, SeesWhatMovedAppearedOrChangedOrder) {
   auto quad = [](float x, Rgba c) {
     Quad q;
