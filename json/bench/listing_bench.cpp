@@ -381,11 +381,19 @@ const char* g_from = nullptr;
 const std::string& listing(std::size_t i) {
   static std::string texts[kListingCount];
   if (texts[i].empty() && g_from) {
-    // As the peer reads them, so that a cold read follows the same work in both processes.
+    // As the peer reads them (one block of the file's size), so that a cold read follows the same
+    // work in both processes: growing the text by doubling would free large blocks first, which
+    // moves the allocator's threshold for mapping blocks of their own and so changes its behaviour.
     std::string path = std::string(g_from) + "/" + kListings[i].name + ".json";
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      char buf[1 << 16];
-      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) texts[i].append(buf, n);
+      if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        std::rewind(f);
+        if (size > 0) {
+          texts[i].resize(static_cast<std::size_t>(size));
+          texts[i].resize(std::fread(texts[i].data(), 1, texts[i].size(), f));
+        }
+      }
       std::fclose(f);
     }
   }
