@@ -180,6 +180,7 @@ struct Context {
   const char* begin = nullptr;
   const char* p = nullptr;
   const char* end = nullptr;
+  const char* outer = nullptr;  // where the text's value begins (run_text), for guess_length
   int remaining_depth = 128;
   std::string scratch;
   // Above zero while a union's variant is read straight from the text rather than from held
