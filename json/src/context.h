@@ -90,6 +90,35 @@ inline const char* scan_string(const char* q, const char* end, bool& high) {
   return q;
 }
 
+// Whether `a` and `b` hold the same bytes. Keys, tags and enumeration strings are mostly short:
+// they compare in a word or two, without a call to memcmp.
+inline bool same_text(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  if (n >= 8) {
+    if (n > 16) return std::memcmp(x, y, n) == 0;
+    std::uint64_t x0, y0, x1, y1;  // the first and the last eight bytes, overlapping below 16
+    std::memcpy(&x0, x, 8);
+    std::memcpy(&y0, y, 8);
+    std::memcpy(&x1, x + n - 8, 8);
+    std::memcpy(&y1, y + n - 8, 8);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  if (n >= 4) {
+    std::uint32_t x0, y0, x1, y1;
+    std::memcpy(&x0, x, 4);
+    std::memcpy(&y0, y, 4);
+    std::memcpy(&x1, x + n - 4, 4);
+    std::memcpy(&y1, y + n - 4, 4);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (x[i] != y[i]) return false;
+  return true;
+}
+
 // A number as the text reader classes it.
 struct ParsedNumber {
   Number::Repr repr = Number::Repr::UInt;

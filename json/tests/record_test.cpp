@@ -267,3 +267,63 @@ TEST(Lists, AFailureInsideALongListLeavesNothingForTheNextRead) {
     EXPECT_EQ((*again)[0].name, "one");
   }
 }
+
+namespace near {
+// Keys of every length class that differ from one another in a single byte, first or last.
+struct Keys {
+  int v[12] = {};
+};
+JSON_TYPE(Keys);
+constexpr const char* kKeys[12] = {"a",        "b",         "abc",       "abd",       "abcd",        "bbcd",
+                                   "abcdefgh", "abcdefgi",  "abcdefghijklmnop", "bbcdefghijklmnop",
+                                   "abcdefghijklmnopqrstu", "abcdefghijklmnopqrstv"};
+template <std::size_t... I>
+json::Record<Keys> keys_table(std::index_sequence<I...>) {
+  json::Record<Keys> r("Keys");
+  (r.custom(kKeys[I], &Keys::v, json::Presence::Defaulted,
+            +[](json::Input& in, int (&v)[12]) { return json::Codec<int>::read(in, v[I]); },
+            +[](json::Writer& w, const int (&v)[12]) { w.number(v[I]); }),
+   ...);
+  return r;
+}
+JSON_TYPE(Keys) {
+  static const auto r = keys_table(std::make_index_sequence<12>{});
+  return r;
+}
+enum class Word { A, B, Abcd, Bbcd, Long, Longer };
+JSON_TYPE(Word);
+JSON_TYPE(Word) {
+  static const json::Enum<Word> e("Word", {{"a", Word::A},
+                                           {"b", Word::B},
+                                           {"abcd", Word::Abcd},
+                                           {"bbcd", Word::Bbcd},
+                                           {"abcdefghijklmnop", Word::Long},
+                                           {"abcdefghijklmnoq", Word::Longer}});
+  return e;
+}
+}  // namespace near
+
+TEST(Record, KeysAndStringsThatDifferInOneByteAreTold) {
+  // Declaration order and its reverse, so that the field tried first is often the wrong one.
+  std::string forward = "{", backward = "{";
+  for (int i = 0; i < 12; ++i) {
+    forward += std::string(i ? "," : "") + "\"" + near::kKeys[i] + "\":" + std::to_string(i + 1);
+    backward += std::string(i ? "," : "") + "\"" + near::kKeys[11 - i] + "\":" + std::to_string(12 - i);
+  }
+  for (const std::string& text : {forward + "}", backward + "}"}) {
+    auto k = json::from_text<near::Keys>(text);
+    ASSERT_TRUE(k) << k.error().message;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(k->v[i], i + 1) << near::kKeys[i];
+  }
+  auto dup = json::from_text<near::Keys>(R"({"abcdefgh":1,"abcdefgi":2,"abcdefgh":3})");
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().message, "duplicate field `abcdefgh` at line 1 column 37");
+
+  auto words = json::from_text<std::vector<near::Word>>(R"(["b","a","bbcd","abcd","abcdefghijklmnoq","abcdefghijklmnop"])");
+  ASSERT_TRUE(words) << words.error().message;
+  EXPECT_EQ(*words, (std::vector<near::Word>{near::Word::B, near::Word::A, near::Word::Bbcd, near::Word::Abcd,
+                                              near::Word::Longer, near::Word::Long}));
+  auto unknown = json::from_text<near::Word>(R"("abce")");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message.rfind("unknown variant `abce`", 0), 0u) << unknown.error().message;
+}
