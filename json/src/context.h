@@ -285,7 +285,17 @@ struct Context {
   }
   void leave() { ++remaining_depth; }
 
-  bool parse_ident(const char* rest);
+  // The rest of `null`, `true` or `false` after its first byte: whole when the text holds it,
+  // else byte by byte, for the place of the failure.
+  bool parse_ident(const char* rest) {
+    const std::size_t n = std::char_traits<char>::length(rest);
+    if (static_cast<std::size_t>(end - p) >= n && std::memcmp(p, rest, n) == 0) {
+      p += n;
+      return true;
+    }
+    return parse_ident_slow(rest);
+  }
+  bool parse_ident_slow(const char* rest);
   bool parse_integer(bool positive, ParsedNumber& out);
   bool parse_any_number(ParsedNumber& out);  // at '-' or a digit
   bool parse_float(bool positive, const char* start, ParsedNumber& out, bool single);
@@ -309,7 +319,14 @@ struct Context {
   bool decode_hex(std::uint16_t& out);
   bool ignore_value();
   bool ignore_integer();
-  bool parse_object_colon();
+  bool parse_object_colon() {
+    if (p < end && *p == ':') {  // compact text: the colon right after the key
+      ++p;
+      return true;
+    }
+    return parse_object_colon_slow();
+  }
+  bool parse_object_colon_slow();
   // The end of an array or object; the failure text, or nullptr. Sets `end_pos`.
   const char* end_seq(std::ptrdiff_t& end_pos);
   const char* end_map(std::ptrdiff_t& end_pos);
