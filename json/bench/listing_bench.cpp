@@ -21,8 +21,8 @@
 //   (cd json/bench/serde_peer && CARGO_TARGET_DIR=$PWD/../../../build/serde_peer cargo build --release --offline)
 //   nice build/json/json_bench --beside=build/serde_peer/release/serde_peer [--rounds=9]
 //
-// reads each listing here and in the peer by turns, warm (in a process that has read it before)
-// and cold (a new process's first read), and tables both by the clock and on the processor (the
+// reads each listing in a process of its own and in the peer by turns, warm (in a process that has
+// read it before) and cold (a new process's first read), and tables both by the clock and on the processor (the
 // latter what a read costs whatever else the machine runs). `--write=DIR` leaves the listings in
 // DIR (NAME.json) for the peer's own runs, and `--from=DIR` reads them from there instead of
 // making them; the peer's instruction counts of one read:
@@ -381,11 +381,19 @@ const char* g_from = nullptr;
 const std::string& listing(std::size_t i) {
   static std::string texts[kListingCount];
   if (texts[i].empty() && g_from) {
-    // As the peer reads them, so that a cold read follows the same work in both processes.
+    // As the peer reads them (one block of the file's size), so that a cold read follows the same
+    // work in both processes: growing the text by doubling would free large blocks first, which
+    // moves the allocator's threshold for mapping blocks of their own and so changes its behaviour.
     std::string path = std::string(g_from) + "/" + kListings[i].name + ".json";
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      char buf[1 << 16];
-      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) texts[i].append(buf, n);
+      if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        std::rewind(f);
+        if (size > 0) {
+          texts[i].resize(static_cast<std::size_t>(size));
+          texts[i].resize(std::fread(texts[i].data(), 1, texts[i].size(), f));
+        }
+      }
       std::fclose(f);
     }
   }
@@ -507,7 +515,9 @@ double cpu_ms() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// `--count=LISTING/READER`: one read, for instruction counts under callgrind.
+// `--count=LISTING/READER`: one read, for instruction counts under callgrind; with `--reads=K`,
+// K reads and the medians of their times.
+int g_reads = 1;
 int count_one(const char* what) {
   std::string w = what;
   auto slash = w.find('/');
@@ -515,18 +525,21 @@ int count_one(const char* what) {
   for (std::size_t i = 0; i < kListingCount; ++i) {
     if (name != kListings[i].name) continue;
     const std::string& text = listing(i);
-    double c = cpu_ms();
-    auto t = std::chrono::steady_clock::now();
-    bool ok = reader == "records" ? counted_read_records(i, text)
-              : reader == "value"  ? counted_read_value(text)
-              : reader == "nlohmann" ? counted_read_nlohmann(text)
-                                     : (std::fprintf(stderr, "reader: records, value or nlohmann\n"), false);
-    // The process's first read, which also takes its memory from the system: by the clock and on
-    // the processor.
-    if (ok)
-      std::printf("%s %.3f %.3f\n", kListings[i].name,
-                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count(),
-                  cpu_ms() - c);
+    std::vector<double> ms, cpu;
+    bool ok = true;
+    for (int k = 0; k < g_reads && ok; ++k) {
+      double c = cpu_ms();
+      auto t = std::chrono::steady_clock::now();
+      ok = reader == "records"    ? counted_read_records(i, text)
+           : reader == "value"    ? counted_read_value(text)
+           : reader == "nlohmann" ? counted_read_nlohmann(text)
+                                  : (std::fprintf(stderr, "reader: records, value or nlohmann\n"), false);
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+      cpu.push_back(cpu_ms() - c);
+    }
+    // One read: the process's first, which also takes its memory from the system. By the clock
+    // and on the processor.
+    if (ok) std::printf("%s %.3f %.3f\n", kListings[i].name, median(ms), median(cpu));
     return ok ? 0 : 1;
   }
   std::fprintf(stderr, "listing: conversations, tabs-5mb or tabs-20mb\n");
@@ -566,9 +579,12 @@ Times run_for_times(const std::string& cmd) {
 }
 
 // `--beside=PEER`: the records read here and by the serde_json peer in turns, `rounds` rounds so
-// that both see the same load. A round reads each listing five times in this process and five
-// times in the peer (warm: their medians), then once in a new process of each (cold: the first
-// read, which also takes its memory from the system). Each figure is a median of the rounds, by
+// that both see the same load. A round reads each listing five times in a new process of each
+// (warm: their medians), then once in a new process of each (cold: the first read, which also
+// takes its memory from the system). Both read the listing from the same file into one block, so
+// the allocator starts from the same state in both: the warm reads here once ran in this process,
+// after it had made the listings and run other reads, whose large freed blocks had raised glibc's
+// thresholds and left the heap untrimmed. Each figure is a median of the rounds, by
 // the clock and on the processor; "x" is how many times faster the records read.
 int beside(const char* peer, int rounds) {
   char self[4096];
@@ -590,20 +606,11 @@ int beside(const char* peer, int rounds) {
   bool ok = true;
   for (int r = 0; r < rounds && ok; ++r) {
     for (std::size_t i = 0; i < kListingCount && ok; ++i) {
-      const std::string& text = listing(i);
-      std::vector<double> ms, cpu;
-      for (int k = 0; k < kReads; ++k) {
-        double c = cpu_ms();
-        auto t = std::chrono::steady_clock::now();
-        if (!counted_read_records(i, text)) ok = false;
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
-        cpu.push_back(cpu_ms() - c);
-      }
-      runs[i][0].push_back({median(ms), median(cpu)});
+      const std::string ours = std::string(self) + " --from=" + dir + " --count=" + kListings[i].name + "/records";
+      runs[i][0].push_back(run_for_times(ours + " --reads=" + std::to_string(kReads)));
       const std::string peer_cmd = std::string(peer) + " " + dir + " ";
       runs[i][1].push_back(run_for_times(peer_cmd + std::to_string(kReads) + " " + kListings[i].name));
-      runs[i][2].push_back(
-          run_for_times(std::string(self) + " --from=" + dir + " --count=" + kListings[i].name + "/records"));
+      runs[i][2].push_back(run_for_times(ours));
       runs[i][3].push_back(run_for_times(peer_cmd + "1 " + kListings[i].name));
       for (int k = 1; k < 4; ++k)
         if (runs[i][k].back().ms < 0) ok = false;
@@ -639,8 +646,10 @@ int beside(const char* peer, int rounds) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--from=", 7) == 0) bench::g_from = argv[i] + 7;
+    if (std::strncmp(argv[i], "--reads=", 8) == 0) bench::g_reads = std::max(1, std::atoi(argv[i] + 8));
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--count=", 8) == 0) return bench::count_one(argv[i] + 8);
     if (std::strncmp(argv[i], "--write=", 8) == 0) return bench::write_listings(argv[i] + 8);

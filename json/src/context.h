@@ -90,6 +90,35 @@ inline const char* scan_string(const char* q, const char* end, bool& high) {
   return q;
 }
 
+// Whether `a` and `b` hold the same bytes. Keys, tags and enumeration strings are mostly short:
+// they compare in a word or two, without a call to memcmp.
+inline bool same_text(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  if (n >= 8) {
+    if (n > 16) return std::memcmp(x, y, n) == 0;
+    std::uint64_t x0, y0, x1, y1;  // the first and the last eight bytes, overlapping below 16
+    std::memcpy(&x0, x, 8);
+    std::memcpy(&y0, y, 8);
+    std::memcpy(&x1, x + n - 8, 8);
+    std::memcpy(&y1, y + n - 8, 8);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  if (n >= 4) {
+    std::uint32_t x0, y0, x1, y1;
+    std::memcpy(&x0, x, 4);
+    std::memcpy(&y0, y, 4);
+    std::memcpy(&x1, x + n - 4, 4);
+    std::memcpy(&y1, y + n - 4, 4);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (x[i] != y[i]) return false;
+  return true;
+}
+
 // A number as the text reader classes it.
 struct ParsedNumber {
   Number::Repr repr = Number::Repr::UInt;
@@ -180,6 +209,7 @@ struct Context {
   const char* begin = nullptr;
   const char* p = nullptr;
   const char* end = nullptr;
+  const char* outer = nullptr;  // where the text's value begins (run_text), for guess_length
   int remaining_depth = 128;
   std::string scratch;
   // Above zero while a union's variant is read straight from the text rather than from held
@@ -255,7 +285,17 @@ struct Context {
   }
   void leave() { ++remaining_depth; }
 
-  bool parse_ident(const char* rest);
+  // The rest of `null`, `true` or `false` after its first byte: whole when the text holds it,
+  // else byte by byte, for the place of the failure.
+  bool parse_ident(const char* rest) {
+    const std::size_t n = std::char_traits<char>::length(rest);
+    if (static_cast<std::size_t>(end - p) >= n && std::memcmp(p, rest, n) == 0) {
+      p += n;
+      return true;
+    }
+    return parse_ident_slow(rest);
+  }
+  bool parse_ident_slow(const char* rest);
   bool parse_integer(bool positive, ParsedNumber& out);
   bool parse_any_number(ParsedNumber& out);  // at '-' or a digit
   bool parse_float(bool positive, const char* start, ParsedNumber& out, bool single);
@@ -279,7 +319,14 @@ struct Context {
   bool decode_hex(std::uint16_t& out);
   bool ignore_value();
   bool ignore_integer();
-  bool parse_object_colon();
+  bool parse_object_colon() {
+    if (p < end && *p == ':') {  // compact text: the colon right after the key
+      ++p;
+      return true;
+    }
+    return parse_object_colon_slow();
+  }
+  bool parse_object_colon_slow();
   // The end of an array or object; the failure text, or nullptr. Sets `end_pos`.
   const char* end_seq(std::ptrdiff_t& end_pos);
   const char* end_map(std::ptrdiff_t& end_pos);

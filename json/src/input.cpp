@@ -354,6 +354,19 @@ Input Input::element() {
 
 std::size_t Input::array_size() const { return node_ && node_->is_array() ? node_->size() : 0; }
 
+std::size_t Input::text_place() const { return text() ? ctx_->index() : 0; }
+
+std::size_t Input::guess_length(std::size_t from, std::size_t n) const {
+  const Context& c = *ctx_;
+  if (!text() || n == 0 || !c.outer || c.begin + from != c.outer + 1) return 0;
+  std::size_t read = c.index() - from;
+  if (read == 0) return 0;
+  // An eighth more than the elements so far suggest, so that a list whose later elements run a
+  // little longer is not copied once more near its end.
+  double all = static_cast<double>(n) * static_cast<double>(c.length() - from) / static_cast<double>(read);
+  return static_cast<std::size_t>(all * 1.125) + 1;
+}
+
 bool Input::end_array(bool ok) {
   if (!text()) {
     if (!ok) return false;
@@ -460,6 +473,7 @@ Result<void> run_text(std::string_view text, bool (*read)(Input&, void*), void* 
   c.begin = text.data();
   c.p = text.data();
   c.end = text.data() + text.size();
+  if (c.ws() >= 0) c.outer = c.p;
   Input in(&c, Road::Text, nullptr);
   if (!read(in, out)) return Error(c.full_message());
   if (c.ws() >= 0) {

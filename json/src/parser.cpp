@@ -27,7 +27,7 @@ std::string Context::full_message() const {
   return message + " at line " + std::to_string(line) + " column " + std::to_string(i - start_of_line);
 }
 
-bool Context::parse_ident(const char* rest) {
+bool Context::parse_ident_slow(const char* rest) {
   for (const char* e = rest; *e; ++e) {
     int c = next_char();
     if (c < 0) return error(kEofValue);
@@ -458,7 +458,7 @@ bool Context::ignore_value() {
   }
 }
 
-bool Context::parse_object_colon() {
+bool Context::parse_object_colon_slow() {
   int c = ws();
   if (c == ':') {
     eat();

@@ -24,10 +24,7 @@ class Seen {
 
 int find_field(const std::vector<FieldInfo>& fields, std::string_view key) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string& k = fields[i].key;
-    if (k.size() == key.size() && !fields[i].flatten && (key.empty() || k[0] == key[0]) &&
-        std::memcmp(k.data(), key.data(), key.size()) == 0)
-      return static_cast<int>(i);
+    if (!fields[i].flatten && same_text(fields[i].key, key)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -99,11 +96,12 @@ bool RecordCore::read_members(Input& in, void* out, const std::vector<Erased>& o
       ok = false;
       break;
     }
-    int i = next < fields.size() && !fields[next].flatten && fields[next].key == key ? static_cast<int>(next)
-                                                                                      : find_field(fields, key);
+    int i = next < fields.size() && !fields[next].flatten && same_text(fields[next].key, key)
+                ? static_cast<int>(next)
+                : find_field(fields, key);
     if (i >= 0) next = static_cast<std::size_t>(i) + 1;
     Input v = in;
-    if (tag && key == *tag) {
+    if (tag && same_text(key, *tag)) {
       ok = in.duplicate_field(*tag);
       break;
     }
@@ -167,9 +165,9 @@ bool RecordCore::read_members(Input& in, void* out, const std::vector<Erased>& o
 
 int EnumCore::match(std::string_view s) const {
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (!names[i].empty() && names[i] == s) return static_cast<int>(i);
+    if (!names[i].empty() && same_text(names[i], s)) return static_cast<int>(i);
   for (const auto& [a, i] : aliases)
-    if (a == s) return i;
+    if (same_text(a, s)) return i;
   return -1;
 }
 
@@ -262,7 +260,7 @@ namespace {
 
 int match_name(const std::vector<std::string>& names, std::string_view s) {
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == s) return static_cast<int>(i);
+    if (same_text(names[i], s)) return static_cast<int>(i);
   return -1;
 }
 
@@ -376,7 +374,7 @@ int UnionCore::read_tag_first(Input& in) const {
   Context& c = *in.context();
   if (c.ws() != '{' || !in.begin_object(expected.c_str())) return -1;
   std::string_view key;
-  if (in.next_key(key) != Input::Step::Item || key != tag) return -1;
+  if (in.next_key(key) != Input::Step::Item || !same_text(key, tag)) return -1;
   Input v = in;
   if (!in.member(v) || c.ws() != '"') return -1;
   c.eat();

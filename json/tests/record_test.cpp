@@ -196,3 +196,134 @@ TEST(Maps, LargeOrderedMapKeepsFirstPlaces) {
   EXPECT_EQ(o->items[40].first, "k40");
   EXPECT_EQ(o->items[40].second, 240);
 }
+
+// Lists read from text are gathered and moved into a block of their number; a long one reads on
+// in place, the text's outer list growing to about its length at once. Every size keeps every
+// element in order, at the root, inside another value, beside a list of the same type, and in trees.
+TEST(Lists, EverySizeReadsWholeInABlockNearItsLength) {
+  for (std::size_t n : {0u, 1u, 2u, 7u, 40u, 100u, 1000u, 20000u}) {
+    SCOPED_TRACE(n);
+    std::vector<Step> steps(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      steps[i].name = "step " + std::to_string(i) + std::string(i % 23, 'x');
+      steps[i].number = static_cast<std::uint32_t>(i);
+      if (i % 3 == 0) steps[i].tags = {"a", std::to_string(i)};
+    }
+    const std::string list = json::to_text(steps);
+
+    auto root = json::from_text<std::vector<Step>>(" \n" + list + " ");
+    ASSERT_TRUE(root) << root.error().message;
+    EXPECT_EQ(*root, steps);
+    if (n < 40) {
+      EXPECT_EQ(root->capacity(), n);
+    } else {
+      EXPECT_LE(root->capacity(), n + n / 2);
+    }
+
+    auto inner = json::from_text<std::map<std::string, std::vector<Step>>>(R"({"a":)" + list + "}");
+    ASSERT_TRUE(inner) << inner.error().message;
+    EXPECT_EQ(inner->at("a"), steps);
+    if (n < 40) {
+      EXPECT_EQ(inner->at("a").capacity(), n);
+    }
+
+    auto two = json::from_text<std::pair<std::vector<Step>, std::vector<Step>>>("[" + list + "," + list + "]");
+    ASSERT_TRUE(two) << two.error().message;
+    EXPECT_EQ(two->first, steps);
+    EXPECT_EQ(two->second, steps);
+  }
+
+  // A tree: every node's children are a list of the type being gathered.
+  auto tree = [](auto& self, int depth, const std::string& id) -> Node {
+    Node node{id, {}};
+    if (depth > 0)
+      for (int i = 0; i < 3 + depth; ++i) node.children.push_back(self(self, depth - 1, id + "." + std::to_string(i)));
+    return node;
+  };
+  const Node top = tree(tree, 4, "n");
+  auto back = json::from_text<std::vector<Node>>("[" + json::to_text(top) + "," + json::to_text(top) + "]");
+  ASSERT_TRUE(back) << back.error().message;
+  ASSERT_EQ(back->size(), 2u);
+  EXPECT_EQ((*back)[0], top);
+  EXPECT_EQ((*back)[1], top);
+}
+
+// A list that fails part way fails the whole read, wherever the failure stands, and the next read
+// of the same type starts clean.
+TEST(Lists, AFailureInsideALongListLeavesNothingForTheNextRead) {
+  std::string list = "[";
+  for (int i = 0; i < 5000; ++i) list += std::string(i ? "," : "") + R"({"name":"s)" + std::to_string(i) + R"(","number":1})";
+  list += "]";
+  for (std::size_t at : {std::size_t{30}, std::size_t{3000}, list.size() - 20}) {
+    std::string bad = list;
+    bad.replace(bad.find("\"number\":1", at), 10, "\"number\":-1");
+    auto r = json::from_text<std::vector<Step>>(bad);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message.rfind("invalid value: integer `-1`, expected u32 at line 1 column ", 0), 0u)
+        << r.error().message;
+    auto again = json::from_text<std::vector<Step>>(R"([{"name":"one","number":2}])");
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), 1u);
+    EXPECT_EQ((*again)[0].name, "one");
+  }
+}
+
+namespace near {
+// Keys of every length class that differ from one another in a single byte, first or last.
+struct Keys {
+  int v[12] = {};
+};
+JSON_TYPE(Keys);
+constexpr const char* kKeys[12] = {"a",        "b",         "abc",       "abd",       "abcd",        "bbcd",
+                                   "abcdefgh", "abcdefgi",  "abcdefghijklmnop", "bbcdefghijklmnop",
+                                   "abcdefghijklmnopqrstu", "abcdefghijklmnopqrstv"};
+template <std::size_t... I>
+json::Record<Keys> keys_table(std::index_sequence<I...>) {
+  json::Record<Keys> r("Keys");
+  (r.custom(kKeys[I], &Keys::v, json::Presence::Defaulted,
+            +[](json::Input& in, int (&v)[12]) { return json::Codec<int>::read(in, v[I]); },
+            +[](json::Writer& w, const int (&v)[12]) { w.number(v[I]); }),
+   ...);
+  return r;
+}
+JSON_TYPE(Keys) {
+  static const auto r = keys_table(std::make_index_sequence<12>{});
+  return r;
+}
+enum class Word { A, B, Abcd, Bbcd, Long, Longer };
+JSON_TYPE(Word);
+JSON_TYPE(Word) {
+  static const json::Enum<Word> e("Word", {{"a", Word::A},
+                                           {"b", Word::B},
+                                           {"abcd", Word::Abcd},
+                                           {"bbcd", Word::Bbcd},
+                                           {"abcdefghijklmnop", Word::Long},
+                                           {"abcdefghijklmnoq", Word::Longer}});
+  return e;
+}
+}  // namespace near
+
+TEST(Record, KeysAndStringsThatDifferInOneByteAreTold) {
+  // Declaration order and its reverse, so that the field tried first is often the wrong one.
+  std::string forward = "{", backward = "{";
+  for (int i = 0; i < 12; ++i) {
+    forward += std::string(i ? "," : "") + "\"" + near::kKeys[i] + "\":" + std::to_string(i + 1);
+    backward += std::string(i ? "," : "") + "\"" + near::kKeys[11 - i] + "\":" + std::to_string(12 - i);
+  }
+  for (const std::string& text : {forward + "}", backward + "}"}) {
+    auto k = json::from_text<near::Keys>(text);
+    ASSERT_TRUE(k) << k.error().message;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(k->v[i], i + 1) << near::kKeys[i];
+  }
+  auto dup = json::from_text<near::Keys>(R"({"abcdefgh":1,"abcdefgi":2,"abcdefgh":3})");
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().message, "duplicate field `abcdefgh` at line 1 column 37");
+
+  auto words = json::from_text<std::vector<near::Word>>(R"(["b","a","bbcd","abcd","abcdefghijklmnoq","abcdefghijklmnop"])");
+  ASSERT_TRUE(words) << words.error().message;
+  EXPECT_EQ(*words, (std::vector<near::Word>{near::Word::B, near::Word::A, near::Word::Bbcd, near::Word::Abcd,
+                                              near::Word::Longer, near::Word::Long}));
+  auto unknown = json::from_text<near::Word>(R"("abce")");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message.rfind("unknown variant `abce`", 0), 0u) << unknown.error().message;
+}

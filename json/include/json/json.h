@@ -16,6 +16,7 @@
 // "invalid type: string \"x\", expected u32", "trailing characters", ... Failures read from text
 // end with " at line L column C"; failures read from a Value carry no position.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -126,6 +127,11 @@ class Input {
 
   // Internal.
   Input(detail::Context* ctx, Road road, const Value* node) : ctx_(ctx), node_(node), road_(road) {}
+  // Text road: the reader's place (a byte index); and how many elements in all the array whose
+  // first element stood at `from` may hold, `n` of them read, when it is the text's outer value
+  // (whose end is the text's); else 0.
+  std::size_t text_place() const;
+  std::size_t guess_length(std::size_t from, std::size_t n) const;
   detail::Context* context() const { return ctx_; }
 
  private:
@@ -356,11 +362,76 @@ struct Codec<std::unique_ptr<U>> {
   }
 };
 
+namespace detail {
+// Where a thread gathers the elements of text lists of one type before moving them into a block of
+// exactly their number: reading straight into the list would grow it by doubling, moving the
+// elements at each step and leaving it up to twice their size. A list read while another of the
+// same type is being gathered (a tree's) reads straight into itself.
+template <typename U>
+struct Gathered {
+  std::vector<U> items;
+  bool busy = false;
+};
+
+template <typename U, typename A>
+bool read_text_list(Input& in, std::vector<U, A>& out) {
+  // A list past this many bytes of elements is read on in place (with `reserve_more`); the store
+  // keeps at most twice it between reads.
+  constexpr std::size_t kGather = 16384;
+  static thread_local Gathered<U> g;
+  const std::size_t from = in.text_place();
+  std::size_t first = out.size();
+  bool ok = true;
+  bool large = g.busy;
+  if (!g.busy) {
+    struct Hold {
+      Gathered<U>& g;
+      ~Hold() {
+        g.items.clear();
+        if (g.items.capacity() * sizeof(U) > 2 * kGather) std::vector<U>().swap(g.items);
+        g.busy = false;
+      }
+    } hold{g};
+    g.busy = true;
+    for (;;) {
+      Input::Step s = in.next_element();
+      if (s == Input::Step::End) break;
+      if (s == Input::Step::Fail) { ok = false; break; }
+      Input e = in.element();
+      if (!Codec<U>::read(e, g.items.emplace_back())) { ok = false; break; }
+      if (g.items.size() * sizeof(U) >= kGather) { large = true; break; }
+    }
+    out.reserve(first + g.items.size() * (large && ok ? 2 : 1));
+    for (U& u : g.items) out.push_back(std::move(u));
+  }
+  if (large && ok) {
+    for (;;) {
+      Input::Step s = in.next_element();
+      if (s == Input::Step::End) break;
+      if (s == Input::Step::Fail) { ok = false; break; }
+      Input e = in.element();
+      if (out.size() == out.capacity()) {
+        // The text's outer list can say how long it is from the room its elements took so far:
+        // one block of about its length, not a chain of doublings (each a copy into fresh pages).
+        // A step grows it by an eighth at least and sixteen times at most.
+        std::size_t n = out.size() - first;
+        std::size_t guess = in.guess_length(from, n);
+        std::size_t want = guess > n ? std::min(guess, 17 * n) : 2 * n + 1;
+        out.reserve(first + std::max(want, n + n / 8 + 1));
+      }
+      if (!Codec<U>::read(e, out.emplace_back())) { ok = false; break; }
+    }
+  }
+  return in.end_array(ok);
+}
+}  // namespace detail
+
 template <typename U, typename A>
 struct Codec<std::vector<U, A>> {
   static bool read(Input& in, std::vector<U, A>& out) {
     if (!in.begin_array("a sequence")) return false;
-    if (!in.text()) out.reserve(in.array_size());
+    if (in.text()) return detail::read_text_list(in, out);
+    out.reserve(in.array_size());
     bool ok = true;
     for (;;) {
       Input::Step s = in.next_element();
