@@ -74,7 +74,13 @@ class Grid {
   }
 
   static void clear_row(Row& r, const Cell& blank) {
-    detail::fill_cells(r.cells_.data(), r.cells_.size(), blank);
+    // With the default blank only the cells in use need it.
+    if (detail::RowCells::default_blank(blank)) {
+      detail::fill_cells(r.cells_.raw(), r.cells_.used(), blank);
+      r.cells_.set_used(0);
+    } else {
+      detail::fill_cells(r.cells_.data(), r.cells_.size(), blank);
+    }
     r.extras_.clear();
     r.wrapped_ = false;
     r.size_ = LineSize::Normal;

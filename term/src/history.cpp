@@ -220,14 +220,14 @@ void History::push(const Row& row) {
   }
   const Cell* c = row.cells().data();
   const auto& extras = row.extras_;
-  size_t n = row.size();
+  size_t n = row.cells_.used();  // the cells past it are default blanks
   // The header goes in front of the body once its numbers are known, so the body starts past the
   // longest header.
   constexpr size_t kHeader = 16;
 
   // A plain line (the most common of all) in one pass: its text, less the spaces at its end.
   if (scratch_.size() < kHeader + n + 16) scratch_.resize(kHeader + n + 16);
-  if (n > 0 && c[0].ch < 0x80 && plain_text(c, n, scratch_.data() + kHeader)) {
+  if (n == 0 || (c[0].ch < 0x80 && plain_text(c, n, scratch_.data() + kHeader))) {
     n = trim_spaces(scratch_.data() + kHeader, n);
     uint8_t header[kHeader];
     uint8_t* h = header;
