@@ -76,7 +76,10 @@ class Grid {
   static void clear_row(Row& r, const Cell& blank) {
     // With the default blank only the cells in use need it.
     if (detail::RowCells::default_blank(blank)) {
-      detail::fill_cells(r.cells_.raw(), r.cells_.used(), blank);
+      // Whole groups of four (the cells past those in use are blanks already): no loop over a
+      // remainder whose length is as random as the line's.
+      const size_t n = std::min(r.cells_.size(), (r.cells_.used() + 3) & ~size_t(3));
+      detail::fill_cells(r.cells_.raw(), n, blank);
       r.cells_.set_used(0);
     } else {
       detail::fill_cells(r.cells_.data(), r.cells_.size(), blank);
