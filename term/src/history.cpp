@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <queue>
+#include <utility>
 
 namespace term::detail {
 
@@ -99,6 +101,167 @@ uint32_t get_u32(const uint8_t* p) {
   return v;
 }
 
+enum Codec : uint8_t { kRaw = 0, kLz4 = 1, kHuffman = 2 };
+
+// Order-0 Huffman coding of a block: 256 code lengths of 4 bits, then the codes, least significant
+// bit first. Codes are canonical and at most kMaxBits long, so one table look-up decodes a byte.
+namespace huffman {
+
+constexpr int kMaxBits = 12;
+constexpr size_t kLengthBytes = 128;
+
+// Lengths (0 for a byte that does not occur) for the counts, none longer than kMaxBits.
+void lengths(const uint32_t* count, uint8_t* len) {
+  std::vector<uint64_t> weight(count, count + 256);
+  for (;;) {
+    // Huffman's tree: leaves 0..255, inner nodes after them; parent links give the depths.
+    int parent[512];
+    uint64_t w[512];
+    using Item = std::pair<uint64_t, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> q;
+    for (int s = 0; s < 256; ++s) {
+      w[s] = weight[size_t(s)];
+      parent[s] = -1;
+      if (w[s]) q.push({w[s], s});
+    }
+    std::memset(len, 0, 256);
+    if (q.size() == 1) {
+      len[q.top().second] = 1;
+      return;
+    }
+    int next = 256;
+    while (q.size() > 1) {
+      auto [wa, a] = q.top();
+      q.pop();
+      auto [wb, b] = q.top();
+      q.pop();
+      parent[a] = parent[b] = next;
+      parent[next] = -1;
+      w[next] = wa + wb;
+      q.push({w[next], next});
+      ++next;
+    }
+    uint8_t depth[512];
+    depth[next - 1] = 0;
+    for (int i = next - 2; i >= 256; --i) depth[i] = uint8_t(depth[parent[i]] + 1);
+    int longest = 0;
+    for (int s = 0; s < 256; ++s) {
+      if (!weight[size_t(s)]) continue;
+      len[s] = uint8_t(std::min(depth[parent[s]] + 1, 255));
+      longest = std::max(longest, int(len[s]));
+    }
+    if (longest <= kMaxBits) return;
+    // Too deep: flatter weights, until the codes fit.
+    for (uint64_t& v : weight)
+      if (v) v = (v >> 1) | 1;
+  }
+}
+
+// The canonical code of each byte, its bits reversed (they are written least significant first).
+void codes(const uint8_t* len, uint16_t* code) {
+  uint16_t count[kMaxBits + 1] = {}, next[kMaxBits + 2] = {};
+  for (int s = 0; s < 256; ++s) ++count[len[s]];
+  count[0] = 0;
+  for (int l = 1; l <= kMaxBits; ++l) next[l + 1] = uint16_t((next[l] + count[l]) << 1);
+  for (int s = 0; s < 256; ++s) {
+    const int l = len[s];
+    if (l == 0) continue;
+    uint16_t c = next[l]++, r = 0;
+    for (int i = 0; i < l; ++i) r = uint16_t(r << 1 | ((c >> i) & 1));
+    code[s] = r;
+  }
+}
+
+// Codes n bytes into out (room for kLengthBytes + n bytes); the size, or 0 when it would be no smaller.
+size_t encode(const uint8_t* in, size_t n, uint8_t* out) {
+  // Four counts a byte, so that a run of one byte does not wait on its own last increment.
+  uint32_t counts[4][256] = {}, count[256];
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++counts[0][in[i]];
+    ++counts[1][in[i + 1]];
+    ++counts[2][in[i + 2]];
+    ++counts[3][in[i + 3]];
+  }
+  for (; i < n; ++i) ++counts[0][in[i]];
+  for (int s = 0; s < 256; ++s) count[s] = counts[0][s] + counts[1][s] + counts[2][s] + counts[3][s];
+  uint8_t len[256];
+  lengths(count, len);
+  uint64_t bits = 0;
+  for (int s = 0; s < 256; ++s) bits += uint64_t(count[s]) * len[s];
+  const size_t size = kLengthBytes + size_t((bits + 7) / 8);
+  if (size >= n) return 0;
+  uint16_t code[256] = {};
+  codes(len, code);
+  for (size_t i = 0; i < kLengthBytes; ++i) out[i] = uint8_t(len[2 * i] | len[2 * i + 1] << 4);
+  // Code and length in one word; two bytes (at most 24 bits) go in between two writes.
+  uint32_t entry[256];
+  for (int s = 0; s < 256; ++s) entry[s] = uint32_t(code[s]) | uint32_t(len[s]) << 16;
+  uint8_t* o = out + kLengthBytes;
+  uint8_t* const o_end = out + size;
+  uint64_t acc = 0;
+  unsigned held = 0;
+  auto put = [&](uint8_t b) {
+    acc |= uint64_t(entry[b] & 0xffff) << held;
+    held += entry[b] >> 16;
+  };
+  for (i = 0; i + 2 <= n; i += 2) {
+    put(in[i]);
+    put(in[i + 1]);
+    if (held >= 32) {
+      // Four whole bytes are due; the bound is for the last ones, which the loop after writes.
+      if (o + 4 <= o_end) {
+        const uint32_t v = uint32_t(acc);
+        for (int k = 0; k < 4; ++k) o[k] = uint8_t(v >> (8 * k));
+      }
+      o += 4;
+      acc >>= 32;
+      held -= 32;
+    }
+  }
+  if (i < n) put(in[i]);
+  for (; held > 0 && o < o_end; held = held > 8 ? held - 8 : 0, acc >>= 8) *o++ = uint8_t(acc);
+  return size;
+}
+
+// Decodes n bytes; false when the data is not what encode wrote.
+bool decode(const uint8_t* in, size_t size, uint8_t* out, size_t n) {
+  if (size < kLengthBytes) return false;
+  uint8_t len[256];
+  for (size_t i = 0; i < kLengthBytes; ++i) {
+    len[2 * i] = in[i] & 15;
+    len[2 * i + 1] = in[i] >> 4;
+  }
+  for (int s = 0; s < 256; ++s)
+    if (len[s] > kMaxBits) return false;
+  uint16_t code[256] = {};
+  codes(len, code);
+  // Each entry: the byte and its code's length, for every way the bits after the code may go.
+  std::vector<uint16_t> table(size_t(1) << kMaxBits, 0);
+  for (int s = 0; s < 256; ++s) {
+    if (len[s] == 0) continue;
+    for (size_t j = code[s]; j < table.size(); j += size_t(1) << len[s]) table[j] = uint16_t(s | len[s] << 8);
+  }
+  const uint8_t *p = in + kLengthBytes, *end = in + size;
+  uint64_t acc = 0;
+  int held = 0;
+  for (size_t i = 0; i < n; ++i) {
+    while (held <= 56 && p < end) {
+      acc |= uint64_t(*p++) << held;
+      held += 8;
+    }
+    const uint16_t e = table[acc & ((1u << kMaxBits) - 1)];
+    const int l = e >> 8;
+    if (l == 0 || l > held) return false;
+    out[i] = uint8_t(e);
+    acc >>= l;
+    held -= l;
+  }
+  return true;
+}
+
+}  // namespace huffman
+
 const CellExtra* extra_of(const Row& r, const std::vector<CellExtra>& extras, size_t x) {
   uint16_t e = r[x].extra;
   if (e == 0 || e > extras.size() || extras[e - 1].empty()) return nullptr;
@@ -123,15 +286,17 @@ const uint8_t* History::data(size_t i) const {
   const Entry& e = index_[k];
   const uint32_t block = e.block(first_block_);
   const Block& b = blocks_[block - first_block_];
-  if (!b.packed) return b.data.get() + e.offset();
+  if (b.codec == kRaw) return b.data.get() + e.offset();
   for (const Unpacked& u : unpacked_)
     if (u.valid && u.block == block) return u.bytes.data() + e.offset();
   Unpacked& u = unpacked_[unpacked_next_];
   unpacked_next_ ^= 1;
   u.bytes.resize(b.used);
-  int got = LZ4_decompress_safe(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(u.bytes.data()),
-                                int(b.size), int(b.used));
-  if (got != int(b.used)) std::memset(u.bytes.data(), 0, b.used);  // cannot happen; reads stay bounded
+  const bool ok = b.codec == kHuffman
+                      ? huffman::decode(b.data.get(), b.size, u.bytes.data(), b.used)
+                      : LZ4_decompress_safe(reinterpret_cast<const char*>(b.data.get()),
+                                            reinterpret_cast<char*>(u.bytes.data()), int(b.size), int(b.used)) == int(b.used);
+  if (!ok) std::memset(u.bytes.data(), 0, b.used);  // cannot happen; reads stay bounded
   u.block = block;
   u.valid = true;
   return u.bytes.data() + e.offset();
@@ -141,19 +306,25 @@ std::unique_ptr<uint8_t[]> History::seal(Block& b) {
   // The block is full: its lines are compressed, or kept as they are, trimmed, when that is no smaller.
   thread_local std::vector<uint8_t> out;  // the line being stored is in scratch_
   const int bound = LZ4_compressBound(int(b.used));
-  if (out.size() < size_t(bound)) out.resize(size_t(bound));
+  if (out.size() < size_t(bound) + huffman::kLengthBytes) out.resize(size_t(bound) + huffman::kLengthBytes);
   const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(out.data()),
                                     int(b.used), bound, kAcceleration);
-  const size_t n = got > 0 ? size_t(got) : b.used;
-  const bool pack = got > 0 && n < b.used - b.used / 8;
-  const uint8_t* from = pack ? out.data() : b.data.get();
-  const size_t size = pack ? n : b.used;
+  size_t n = got > 0 ? size_t(got) : b.used;
+  Codec codec = got > 0 && n < b.used - b.used / 16 ? kLz4 : kRaw;
+  if (codec == kRaw) {
+    // Next to no repeats (random text): the bytes may still take fewer bits each. Tried only
+    // here, as coding them takes several times LZ4's work.
+    n = huffman::encode(b.data.get(), b.used, out.data());
+    if (n > 0 && n < b.used - b.used / 16) codec = kHuffman;
+  }
+  const uint8_t* from = codec != kRaw ? out.data() : b.data.get();
+  const size_t size = codec != kRaw ? n : b.used;
   auto data = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
   std::memcpy(data.get(), from, size);
   std::swap(b.data, data);
   const bool reusable = b.size == kBlockSize;
   b.size = uint32_t(size);
-  b.packed = pack;
+  b.codec = codec;
   // The full-size buffer it leaves is the next block's: no 64 KiB block freed and taken again per
   // block, which left many terminals' heaps holding freed memory.
   if (!reusable) data.reset();

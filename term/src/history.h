@@ -3,7 +3,8 @@
 // UTF-8 followed by runs of attributes (and, where it has any, its zero-width characters, underline
 // colours and links), packed back to back in blocks: a line of text costs about one byte a cell
 // instead of a 16-byte cell. A full block is compressed (LZ4: terminal output repeats itself a
-// lot); the last one or two read are kept unpacked. Lines leave in the order they came, so a block
+// lot), or, where LZ4 finds too few repeats (text of many different characters), Huffman-coded (such
+// text still uses few of the 256 byte values); the last one or two read are kept unpacked. Lines leave in the order they came, so a block
 // is freed as soon as its last line is dropped. Unpacking gives back the row as it was.
 
 #include <cstddef>
@@ -47,7 +48,7 @@ class History {
   struct Block {
     std::unique_ptr<uint8_t[]> data;
     uint32_t size = 0, used = 0;  // bytes held and bytes of lines in it (unpacked)
-    bool packed = false;           // data holds the compressed lines
+    uint8_t codec = 0;             // how data holds the lines: as they are, LZ4 or Huffman
   };
   // A compressed block unpacked for reading.
   struct Unpacked {
