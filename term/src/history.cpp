@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <queue>
 #include <utility>
 
@@ -302,15 +303,44 @@ const uint8_t* History::data(size_t i) const {
   return u.bytes.data() + e.offset();
 }
 
-std::unique_ptr<uint8_t[]> History::seal(Block& b) {
+History::Buffer History::allocate(size_t n) {
+  void* p = std::malloc(std::max<size_t>(n, 1));
+  if (!p) throw std::bad_alloc();
+  return Buffer(static_cast<uint8_t*>(p));
+}
+
+History::Buffer History::seal(Block& b) {
   // The block is full: its lines are compressed, or kept as they are, trimmed, when that is no smaller.
+  const bool reusable = b.size == kBlockSize;
+  const size_t lz4_limit = b.used >= 32 ? b.used - b.used / 16 - 1 : 0;  // LZ4's form is kept when no larger
+  if (last_lz4_ > 0 && lz4_limit > 0) {
+    // Straight into a buffer of what the last block took and a little more, shrunk in place to
+    // what LZ4 wrote: no copy of the block. One that comes out larger takes the way below.
+    const size_t cap = std::min<size_t>(last_lz4_ + last_lz4_ / 8 + 256, lz4_limit);
+    Buffer direct = allocate(cap);
+    const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(direct.get()),
+                                      int(b.used), int(cap), kAcceleration);
+    if (got > 0) {
+      if (void* shrunk = std::realloc(direct.get(), size_t(got))) {
+        direct.release();
+        direct.reset(static_cast<uint8_t*>(shrunk));
+      }
+      std::swap(b.data, direct);
+      b.size = uint32_t(got);
+      b.codec = kLz4;
+      last_lz4_ = uint32_t(got);
+      if (!reusable) direct.reset();
+      return direct;
+    }
+  }
   thread_local std::vector<uint8_t> out;  // the line being stored is in scratch_
   const int bound = LZ4_compressBound(int(b.used));
   if (out.size() < size_t(bound) + huffman::kLengthBytes) out.resize(size_t(bound) + huffman::kLengthBytes);
   const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(out.data()),
                                     int(b.used), bound, kAcceleration);
   size_t n = got > 0 ? size_t(got) : b.used;
-  Codec codec = got > 0 && n < b.used - b.used / 16 ? kLz4 : kRaw;
+  Codec codec = got > 0 && n <= lz4_limit ? kLz4 : kRaw;
+  last_lz4_ = codec == kLz4 ? uint32_t(n) : 0;
   if (codec == kRaw) {
     // Next to no repeats (random text): the bytes may still take fewer bits each. Tried only
     // here, as coding them takes several times LZ4's work.
@@ -319,10 +349,9 @@ std::unique_ptr<uint8_t[]> History::seal(Block& b) {
   }
   const uint8_t* from = codec != kRaw ? out.data() : b.data.get();
   const size_t size = codec != kRaw ? n : b.used;
-  auto data = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
+  Buffer data = allocate(size);
   std::memcpy(data.get(), from, size);
   std::swap(b.data, data);
-  const bool reusable = b.size == kBlockSize;
   b.size = uint32_t(size);
   b.codec = codec;
   // The full-size buffer it leaves is the next block's: no 64 KiB block freed and taken again per
@@ -358,11 +387,11 @@ void History::append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr
   if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
     // Only so many blocks fit the index's numbering: lines that each nearly fill one drop sooner.
     while (blocks_.size() >= kMaxBlocks && size_ > 0) drop_oldest();
-    std::unique_ptr<uint8_t[]> spare;
+    Buffer spare;
     if (!blocks_.empty()) spare = seal(blocks_.back());
     Block b;
     b.size = uint32_t(std::max<size_t>(kBlockSize, n));
-    b.data = spare && b.size == kBlockSize ? std::move(spare) : std::make_unique_for_overwrite<uint8_t[]>(b.size);
+    b.data = spare && b.size == kBlockSize ? std::move(spare) : allocate(b.size);
     if (blocks_.empty()) first_block_ = blocks_made_;
     ++blocks_made_;
     blocks_.push_back(std::move(b));

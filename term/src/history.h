@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -45,8 +46,14 @@ class History {
   size_t memory() const;
 
  private:
+  // Blocks are malloc'd, so that a buffer LZ4 filled can shrink to what it wrote in place.
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  using Buffer = std::unique_ptr<uint8_t, Free>;
+  static Buffer allocate(size_t n);
   struct Block {
-    std::unique_ptr<uint8_t[]> data;
+    Buffer data;
     uint32_t size = 0, used = 0;  // bytes held and bytes of lines in it (unpacked)
     uint8_t codec = 0;             // how data holds the lines: as they are, LZ4 or Huffman
   };
@@ -75,7 +82,7 @@ class History {
   void append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr<const Hyperlink>>&& links);
   void drop_oldest();
   // Compresses a full block; gives back its old buffer when that is a whole block's size.
-  std::unique_ptr<uint8_t[]> seal(Block& b);
+  Buffer seal(Block& b);
 
   size_t max_ = 0;
   std::deque<Block> blocks_;
@@ -88,6 +95,7 @@ class History {
   uint64_t next_ = 0;         // number of the next line pushed
   std::deque<Links> links_;   // for the lines that have links, oldest first
   std::vector<uint8_t> scratch_;
+  uint32_t last_lz4_ = 0;  // bytes LZ4 made of the last block sealed, 0 when it took another form
   std::vector<uint16_t> marked_;  // columns of the line being stored that need more than text
 };
 
