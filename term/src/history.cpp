@@ -424,19 +424,23 @@ void History::push(const Row& row) {
   // The header goes in front of the body once its numbers are known, so the body starts past the
   // longest header.
   constexpr size_t kHeader = 16;
+  // The header, written at header[kHeader..), goes right before the body in one fixed-size copy
+  // (the bytes it puts before the header are never read).
+  auto place_header = [this](const uint8_t* header, size_t size) {
+    std::memcpy(scratch_.data(), header + size, kHeader);
+  };
 
   // A plain line (the most common of all) in one pass: its text, less the spaces at its end.
   if (scratch_.size() < kHeader + n + 16) scratch_.resize(kHeader + n + 16);
   if (n == 0 || (c[0].ch < 0x80 && plain_text(c, n, scratch_.data() + kHeader))) {
     n = trim_spaces(scratch_.data() + kHeader, n);
-    uint8_t header[kHeader];
-    uint8_t* h = header;
+    uint8_t header[2 * kHeader] = {};
+    uint8_t* h = header + kHeader;
     *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (int(row.size_) << kLineSizeShift) | kPlainLine);
     h = put_varint(h, n);
-    const size_t header_size = size_t(h - header);
-    uint8_t* begin = scratch_.data() + kHeader - header_size;
-    std::memcpy(begin, header, header_size);
-    append(begin, header_size + n, {});
+    const size_t header_size = size_t(h - header) - kHeader;
+    place_header(header, header_size);
+    append(scratch_.data() + kHeader - header_size, header_size + n, {});
     return;
   }
 
@@ -541,8 +545,8 @@ void History::push(const Row& row) {
     }
   }
 
-  uint8_t header[kHeader];
-  uint8_t* h = header;
+  uint8_t header[2 * kHeader] = {};
+  uint8_t* h = header + kHeader;
   *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (extra_count ? kHasExtras : 0) | (wide ? kHasWide : 0) |
                  (lead ? kHasLead : 0) | (units_from < n ? kHasUnits : 0) | (int(row.size_) << kLineSizeShift) |
                  (plain ? kPlainLine : 0));
@@ -552,9 +556,9 @@ void History::push(const Row& row) {
     h = put_varint(h, runs);
     if (units_from < n) h = put_varint(h, units_from);
   }
-  const size_t header_size = size_t(h - header);
+  const size_t header_size = size_t(h - header) - kHeader;
+  place_header(header, header_size);
   uint8_t* begin = scratch_.data() + kHeader - header_size;
-  std::memcpy(begin, header, header_size);
   append(begin, size_t(p - begin), std::move(links));
 }
 
