@@ -375,12 +375,15 @@ struct TerminalImpl {
       for (size_t i = 0; i < n; ++i) print(s[i]);
       return;
     }
-    const char32_t* end = s + n;
-    print_run([&](char32_t& c) {
-      if (s == end) return false;
-      c = *s++;
-      return true;
-    });
+    struct Reader {
+      const char32_t *s, *end;
+      [[gnu::always_inline]] bool operator()(char32_t& c) {
+        if (s == end) return false;
+        c = *s++;
+        return true;
+      }
+    };
+    print_run(Reader{s, s + n});
   }
 
   // UTF-8 text from p on, decoded and printed in one pass, up to a control, a C1 control or a
@@ -388,20 +391,23 @@ struct TerminalImpl {
   // insert mode or the pen want the careful way (print_text's).
   const uint8_t* print_utf8(const uint8_t* p, const uint8_t* end) {
     if (!plain_printing()) return nullptr;
-    print_run([&](char32_t& c) {
-      if (p == end) return false;
-      const uint32_t b = *p;
-      if (b - 0x20 < 0x5f) {
-        c = b;
-        ++p;
+    struct Reader {
+      const uint8_t *p, *end;
+      [[gnu::always_inline]] bool operator()(char32_t& c) {
+        if (p == end) return false;
+        const uint32_t b = *p;
+        if (b - 0x20 < 0x5f) {
+          c = b;
+          ++p;
+          return true;
+        }
+        const uint8_t* q = decode_utf8(p, end, c);
+        if (q == nullptr || c < 0xa0) return false;
+        p = q;
         return true;
       }
-      const uint8_t* q = decode_utf8(p, end, c);
-      if (q == nullptr || c < 0xa0) return false;
-      p = q;
-      return true;
-    });
-    return p;
+    };
+    return print_run(Reader{p, end}).p;
   }
 
   bool plain_printing() const {
@@ -410,8 +416,10 @@ struct TerminalImpl {
 
   // Prints the characters that `next(c)` gives until it returns false: the common case (plain
   // charset, no insert mode, no underline colour or link on the pen) without a call per character.
+  // `next` is taken and given back by value, so that its position can stay in a register rather
+  // than being stored and loaded again for every character.
   template <class Next>
-  void print_run(Next&& next) {
+  Next print_run(Next next) {
     // The cursor lives in locals while cells are written (a store to the damage bytes could
     // otherwise alias it, and every character would reload it), as a pointer to its cell. A cell
     // is written as its two machine words, made once for the pen; few values stay live, so that
@@ -488,6 +496,7 @@ struct TerminalImpl {
       last_char = printed;
       moved = false;
     }
+    return next;
   }
 
   void attach_zerowidth(char32_t c) {
