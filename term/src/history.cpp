@@ -313,7 +313,17 @@ History::Buffer History::seal(Block& b) {
   // The block is full: its lines are compressed, or kept as they are, trimmed, when that is no smaller.
   const bool reusable = b.size == kBlockSize;
   const size_t lz4_limit = b.used >= 32 ? b.used - b.used / 16 - 1 : 0;  // LZ4's form is kept when no larger
-  if (last_lz4_ > 0 && lz4_limit > 0) {
+  // LZ4 saving less than an eighth of a block: the text has few repeats, and the next blocks
+  // probably as few. They skip LZ4 and take the form that block ended in.
+  auto poor = [&](size_t n) { return n > b.used - b.used / 8; };
+  auto remember = [&](Codec kept, size_t lz4_size) {
+    last_lz4_ = kept == kLz4 ? uint32_t(lz4_size) : 0;
+    if (kept != kLz4 || poor(lz4_size)) {
+      skip_lz4_ = kSkipLz4;
+      skipped_form_ = kept == kHuffman ? kHuffman : kRaw;
+    }
+  };
+  if (skip_lz4_ == 0 && last_lz4_ > 0 && lz4_limit > 0) {
     // Straight into a buffer of what the last block took and a little more, shrunk in place to
     // what LZ4 wrote: no copy of the block. One that comes out larger takes the way below.
     const size_t cap = std::min<size_t>(last_lz4_ + last_lz4_ / 8 + 256, lz4_limit);
@@ -328,7 +338,7 @@ History::Buffer History::seal(Block& b) {
       std::swap(b.data, direct);
       b.size = uint32_t(got);
       b.codec = kLz4;
-      last_lz4_ = uint32_t(got);
+      remember(kLz4, size_t(got));
       if (!reusable) direct.reset();
       return direct;
     }
@@ -336,17 +346,30 @@ History::Buffer History::seal(Block& b) {
   thread_local std::vector<uint8_t> out;  // the line being stored is in scratch_
   const int bound = LZ4_compressBound(int(b.used));
   if (out.size() < size_t(bound) + huffman::kLengthBytes) out.resize(size_t(bound) + huffman::kLengthBytes);
-  const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(out.data()),
-                                    int(b.used), bound, kAcceleration);
-  size_t n = got > 0 ? size_t(got) : b.used;
-  Codec codec = got > 0 && n <= lz4_limit ? kLz4 : kRaw;
-  last_lz4_ = codec == kLz4 ? uint32_t(n) : 0;
-  if (codec == kRaw) {
-    // Next to no repeats (random text): the bytes may still take fewer bits each. Tried only
-    // here, as coding them takes several times LZ4's work.
-    n = huffman::encode(b.data.get(), b.used, out.data());
-    if (n > 0 && n < b.used - b.used / 16) codec = kHuffman;
+  Codec codec = kRaw;
+  size_t n = b.used;
+  const bool probe = skip_lz4_ == 0;
+  if (probe) {
+    const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(out.data()),
+                                      int(b.used), bound, kAcceleration);
+    if (got > 0 && size_t(got) <= lz4_limit) {
+      codec = kLz4;
+      n = size_t(got);
+    }
+  } else {
+    --skip_lz4_;
   }
+  const size_t lz4_size = n;
+  if (codec == kRaw && (probe || skipped_form_ == kHuffman) && lz4_limit > 0) {
+    // Next to no repeats (random text, source code LZ4 finds little in): the bytes may still take
+    // fewer bits each. Tried only here, as coding them takes several times LZ4's work.
+    const size_t h = huffman::encode(b.data.get(), b.used, out.data());
+    if (h > 0 && h < b.used - b.used / 16) {
+      codec = kHuffman;
+      n = h;
+    }
+  }
+  if (probe) remember(codec, lz4_size);
   const uint8_t* from = codec != kRaw ? out.data() : b.data.get();
   const size_t size = codec != kRaw ? n : b.used;
   Buffer data = allocate(size);

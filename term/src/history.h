@@ -96,6 +96,9 @@ class History {
   std::deque<Links> links_;   // for the lines that have links, oldest first
   std::vector<uint8_t> scratch_;
   uint32_t last_lz4_ = 0;  // bytes LZ4 made of the last block sealed, 0 when it took another form
+  static constexpr uint8_t kSkipLz4 = 7;
+  uint8_t skip_lz4_ = 0;      // blocks still to seal without trying LZ4
+  uint8_t skipped_form_ = 0;  // what those take: as they are, or Huffman-coded
   std::vector<uint16_t> marked_;  // columns of the line being stored that need more than text
 };
 
