@@ -370,13 +370,20 @@ History::Buffer History::seal(Block& b) {
     }
   }
   if (probe) remember(codec, lz4_size);
-  const uint8_t* from = codec != kRaw ? out.data() : b.data.get();
-  const size_t size = codec != kRaw ? n : b.used;
-  Buffer data = allocate(size);
-  std::memcpy(data.get(), from, size);
-  std::swap(b.data, data);
-  b.size = uint32_t(size);
   b.codec = codec;
+  if (codec == kRaw) {
+    // Kept as they are: in the block's own buffer, shrunk in place; the next block takes a new one.
+    if (void* shrunk = std::realloc(b.data.get(), std::max<size_t>(b.used, 1))) {
+      b.data.release();
+      b.data.reset(static_cast<uint8_t*>(shrunk));
+    }
+    b.size = b.used;
+    return {};
+  }
+  Buffer data = allocate(n);
+  std::memcpy(data.get(), out.data(), n);
+  std::swap(b.data, data);
+  b.size = uint32_t(n);
   // The full-size buffer it leaves is the next block's: no 64 KiB block freed and taken again per
   // block, which left many terminals' heaps holding freed memory.
   if (!reusable) data.reset();
