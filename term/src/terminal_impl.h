@@ -438,7 +438,9 @@ struct TerminalImpl {
     auto x_of = [&] { return size_t(at - r->cells_.raw()); };
     // The cells written on a row end at the cursor's cell (at it when the row is full).
     auto wrote = [&] { r->cells_.wrote(std::min(x_of() + 1, r->cells_.size())); };
-    auto next_row = [&] {
+    // Inlined at both of its uses: called, it would take the addresses of the cursor's cell and the
+    // row, and those would live in memory for the whole loop.
+    auto next_row = [&]() __attribute__((always_inline)) {
       cur.x = x_of();
       wrote();
       damage_row(cur.y);
