@@ -74,7 +74,16 @@ class Grid {
   }
 
   static void clear_row(Row& r, const Cell& blank) {
-    detail::fill_cells(r.cells_.data(), r.cells_.size(), blank);
+    // With the default blank only the cells in use need it.
+    if (detail::RowCells::default_blank(blank)) {
+      // Whole groups of four (the cells past those in use are blanks already): no loop over a
+      // remainder whose length is as random as the line's.
+      const size_t n = std::min(r.cells_.size(), (r.cells_.used() + 3) & ~size_t(3));
+      detail::fill_cells(r.cells_.raw(), n, blank);
+      r.cells_.set_used(0);
+    } else {
+      detail::fill_cells(r.cells_.data(), r.cells_.size(), blank);
+    }
     r.extras_.clear();
     r.wrapped_ = false;
     r.size_ = LineSize::Normal;

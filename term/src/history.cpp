@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <queue>
+#include <utility>
 
 namespace term::detail {
 
@@ -99,6 +102,167 @@ uint32_t get_u32(const uint8_t* p) {
   return v;
 }
 
+enum Codec : uint8_t { kRaw = 0, kLz4 = 1, kHuffman = 2 };
+
+// Order-0 Huffman coding of a block: 256 code lengths of 4 bits, then the codes, least significant
+// bit first. Codes are canonical and at most kMaxBits long, so one table look-up decodes a byte.
+namespace huffman {
+
+constexpr int kMaxBits = 12;
+constexpr size_t kLengthBytes = 128;
+
+// Lengths (0 for a byte that does not occur) for the counts, none longer than kMaxBits.
+void lengths(const uint32_t* count, uint8_t* len) {
+  std::vector<uint64_t> weight(count, count + 256);
+  for (;;) {
+    // Huffman's tree: leaves 0..255, inner nodes after them; parent links give the depths.
+    int parent[512];
+    uint64_t w[512];
+    using Item = std::pair<uint64_t, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> q;
+    for (int s = 0; s < 256; ++s) {
+      w[s] = weight[size_t(s)];
+      parent[s] = -1;
+      if (w[s]) q.push({w[s], s});
+    }
+    std::memset(len, 0, 256);
+    if (q.size() == 1) {
+      len[q.top().second] = 1;
+      return;
+    }
+    int next = 256;
+    while (q.size() > 1) {
+      auto [wa, a] = q.top();
+      q.pop();
+      auto [wb, b] = q.top();
+      q.pop();
+      parent[a] = parent[b] = next;
+      parent[next] = -1;
+      w[next] = wa + wb;
+      q.push({w[next], next});
+      ++next;
+    }
+    uint8_t depth[512];
+    depth[next - 1] = 0;
+    for (int i = next - 2; i >= 256; --i) depth[i] = uint8_t(depth[parent[i]] + 1);
+    int longest = 0;
+    for (int s = 0; s < 256; ++s) {
+      if (!weight[size_t(s)]) continue;
+      len[s] = uint8_t(std::min(depth[parent[s]] + 1, 255));
+      longest = std::max(longest, int(len[s]));
+    }
+    if (longest <= kMaxBits) return;
+    // Too deep: flatter weights, until the codes fit.
+    for (uint64_t& v : weight)
+      if (v) v = (v >> 1) | 1;
+  }
+}
+
+// The canonical code of each byte, its bits reversed (they are written least significant first).
+void codes(const uint8_t* len, uint16_t* code) {
+  uint16_t count[kMaxBits + 1] = {}, next[kMaxBits + 2] = {};
+  for (int s = 0; s < 256; ++s) ++count[len[s]];
+  count[0] = 0;
+  for (int l = 1; l <= kMaxBits; ++l) next[l + 1] = uint16_t((next[l] + count[l]) << 1);
+  for (int s = 0; s < 256; ++s) {
+    const int l = len[s];
+    if (l == 0) continue;
+    uint16_t c = next[l]++, r = 0;
+    for (int i = 0; i < l; ++i) r = uint16_t(r << 1 | ((c >> i) & 1));
+    code[s] = r;
+  }
+}
+
+// Codes n bytes into out (room for kLengthBytes + n bytes); the size, or 0 when it would be no smaller.
+size_t encode(const uint8_t* in, size_t n, uint8_t* out) {
+  // Four counts a byte, so that a run of one byte does not wait on its own last increment.
+  uint32_t counts[4][256] = {}, count[256];
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++counts[0][in[i]];
+    ++counts[1][in[i + 1]];
+    ++counts[2][in[i + 2]];
+    ++counts[3][in[i + 3]];
+  }
+  for (; i < n; ++i) ++counts[0][in[i]];
+  for (int s = 0; s < 256; ++s) count[s] = counts[0][s] + counts[1][s] + counts[2][s] + counts[3][s];
+  uint8_t len[256];
+  lengths(count, len);
+  uint64_t bits = 0;
+  for (int s = 0; s < 256; ++s) bits += uint64_t(count[s]) * len[s];
+  const size_t size = kLengthBytes + size_t((bits + 7) / 8);
+  if (size >= n) return 0;
+  uint16_t code[256] = {};
+  codes(len, code);
+  for (size_t i = 0; i < kLengthBytes; ++i) out[i] = uint8_t(len[2 * i] | len[2 * i + 1] << 4);
+  // Code and length in one word; two bytes (at most 24 bits) go in between two writes.
+  uint32_t entry[256];
+  for (int s = 0; s < 256; ++s) entry[s] = uint32_t(code[s]) | uint32_t(len[s]) << 16;
+  uint8_t* o = out + kLengthBytes;
+  uint8_t* const o_end = out + size;
+  uint64_t acc = 0;
+  unsigned held = 0;
+  auto put = [&](uint8_t b) {
+    acc |= uint64_t(entry[b] & 0xffff) << held;
+    held += entry[b] >> 16;
+  };
+  for (i = 0; i + 2 <= n; i += 2) {
+    put(in[i]);
+    put(in[i + 1]);
+    if (held >= 32) {
+      // Four whole bytes are due; the bound is for the last ones, which the loop after writes.
+      if (o + 4 <= o_end) {
+        const uint32_t v = uint32_t(acc);
+        for (int k = 0; k < 4; ++k) o[k] = uint8_t(v >> (8 * k));
+      }
+      o += 4;
+      acc >>= 32;
+      held -= 32;
+    }
+  }
+  if (i < n) put(in[i]);
+  for (; held > 0 && o < o_end; held = held > 8 ? held - 8 : 0, acc >>= 8) *o++ = uint8_t(acc);
+  return size;
+}
+
+// Decodes n bytes; false when the data is not what encode wrote.
+bool decode(const uint8_t* in, size_t size, uint8_t* out, size_t n) {
+  if (size < kLengthBytes) return false;
+  uint8_t len[256];
+  for (size_t i = 0; i < kLengthBytes; ++i) {
+    len[2 * i] = in[i] & 15;
+    len[2 * i + 1] = in[i] >> 4;
+  }
+  for (int s = 0; s < 256; ++s)
+    if (len[s] > kMaxBits) return false;
+  uint16_t code[256] = {};
+  codes(len, code);
+  // Each entry: the byte and its code's length, for every way the bits after the code may go.
+  std::vector<uint16_t> table(size_t(1) << kMaxBits, 0);
+  for (int s = 0; s < 256; ++s) {
+    if (len[s] == 0) continue;
+    for (size_t j = code[s]; j < table.size(); j += size_t(1) << len[s]) table[j] = uint16_t(s | len[s] << 8);
+  }
+  const uint8_t *p = in + kLengthBytes, *end = in + size;
+  uint64_t acc = 0;
+  int held = 0;
+  for (size_t i = 0; i < n; ++i) {
+    while (held <= 56 && p < end) {
+      acc |= uint64_t(*p++) << held;
+      held += 8;
+    }
+    const uint16_t e = table[acc & ((1u << kMaxBits) - 1)];
+    const int l = e >> 8;
+    if (l == 0 || l > held) return false;
+    out[i] = uint8_t(e);
+    acc >>= l;
+    held -= l;
+  }
+  return true;
+}
+
+}  // namespace huffman
+
 const CellExtra* extra_of(const Row& r, const std::vector<CellExtra>& extras, size_t x) {
   uint16_t e = r[x].extra;
   if (e == 0 || e > extras.size() || extras[e - 1].empty()) return nullptr;
@@ -123,37 +287,103 @@ const uint8_t* History::data(size_t i) const {
   const Entry& e = index_[k];
   const uint32_t block = e.block(first_block_);
   const Block& b = blocks_[block - first_block_];
-  if (!b.packed) return b.data.get() + e.offset();
+  if (b.codec == kRaw) return b.data.get() + e.offset();
   for (const Unpacked& u : unpacked_)
     if (u.valid && u.block == block) return u.bytes.data() + e.offset();
   Unpacked& u = unpacked_[unpacked_next_];
   unpacked_next_ ^= 1;
   u.bytes.resize(b.used);
-  int got = LZ4_decompress_safe(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(u.bytes.data()),
-                                int(b.size), int(b.used));
-  if (got != int(b.used)) std::memset(u.bytes.data(), 0, b.used);  // cannot happen; reads stay bounded
+  const bool ok = b.codec == kHuffman
+                      ? huffman::decode(b.data.get(), b.size, u.bytes.data(), b.used)
+                      : LZ4_decompress_safe(reinterpret_cast<const char*>(b.data.get()),
+                                            reinterpret_cast<char*>(u.bytes.data()), int(b.size), int(b.used)) == int(b.used);
+  if (!ok) std::memset(u.bytes.data(), 0, b.used);  // cannot happen; reads stay bounded
   u.block = block;
   u.valid = true;
   return u.bytes.data() + e.offset();
 }
 
-std::unique_ptr<uint8_t[]> History::seal(Block& b) {
+History::Buffer History::allocate(size_t n) {
+  void* p = std::malloc(std::max<size_t>(n, 1));
+  if (!p) throw std::bad_alloc();
+  return Buffer(static_cast<uint8_t*>(p));
+}
+
+History::Buffer History::seal(Block& b) {
   // The block is full: its lines are compressed, or kept as they are, trimmed, when that is no smaller.
+  const bool reusable = b.size == kBlockSize;
+  const size_t lz4_limit = b.used >= 32 ? b.used - b.used / 16 - 1 : 0;  // LZ4's form is kept when no larger
+  // LZ4 saving less than an eighth of a block: the text has few repeats, and the next blocks
+  // probably as few. They skip LZ4 and take the form that block ended in.
+  auto poor = [&](size_t n) { return n > b.used - b.used / 8; };
+  auto remember = [&](Codec kept, size_t lz4_size) {
+    last_lz4_ = kept == kLz4 ? uint32_t(lz4_size) : 0;
+    if (kept != kLz4 || poor(lz4_size)) {
+      skip_lz4_ = kSkipLz4;
+      skipped_form_ = kept == kHuffman ? kHuffman : kRaw;
+    }
+  };
+  if (skip_lz4_ == 0 && last_lz4_ > 0 && lz4_limit > 0) {
+    // Straight into a buffer of what the last block took and a little more, shrunk in place to
+    // what LZ4 wrote: no copy of the block. One that comes out larger takes the way below.
+    const size_t cap = std::min<size_t>(last_lz4_ + last_lz4_ / 8 + 256, lz4_limit);
+    Buffer direct = allocate(cap);
+    const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(direct.get()),
+                                      int(b.used), int(cap), kAcceleration);
+    if (got > 0) {
+      if (void* shrunk = std::realloc(direct.get(), size_t(got))) {
+        direct.release();
+        direct.reset(static_cast<uint8_t*>(shrunk));
+      }
+      std::swap(b.data, direct);
+      b.size = uint32_t(got);
+      b.codec = kLz4;
+      remember(kLz4, size_t(got));
+      if (!reusable) direct.reset();
+      return direct;
+    }
+  }
   thread_local std::vector<uint8_t> out;  // the line being stored is in scratch_
   const int bound = LZ4_compressBound(int(b.used));
-  if (out.size() < size_t(bound)) out.resize(size_t(bound));
-  const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(out.data()),
-                                    int(b.used), bound, kAcceleration);
-  const size_t n = got > 0 ? size_t(got) : b.used;
-  const bool pack = got > 0 && n < b.used - b.used / 8;
-  const uint8_t* from = pack ? out.data() : b.data.get();
-  const size_t size = pack ? n : b.used;
-  auto data = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
-  std::memcpy(data.get(), from, size);
+  if (out.size() < size_t(bound) + huffman::kLengthBytes) out.resize(size_t(bound) + huffman::kLengthBytes);
+  Codec codec = kRaw;
+  size_t n = b.used;
+  const bool probe = skip_lz4_ == 0;
+  if (probe) {
+    const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(out.data()),
+                                      int(b.used), bound, kAcceleration);
+    if (got > 0 && size_t(got) <= lz4_limit) {
+      codec = kLz4;
+      n = size_t(got);
+    }
+  } else {
+    --skip_lz4_;
+  }
+  const size_t lz4_size = n;
+  if (codec == kRaw && (probe || skipped_form_ == kHuffman) && lz4_limit > 0) {
+    // Next to no repeats (random text, source code LZ4 finds little in): the bytes may still take
+    // fewer bits each. Tried only here, as coding them takes several times LZ4's work.
+    const size_t h = huffman::encode(b.data.get(), b.used, out.data());
+    if (h > 0 && h < b.used - b.used / 16) {
+      codec = kHuffman;
+      n = h;
+    }
+  }
+  if (probe) remember(codec, lz4_size);
+  b.codec = codec;
+  if (codec == kRaw) {
+    // Kept as they are: in the block's own buffer, shrunk in place; the next block takes a new one.
+    if (void* shrunk = std::realloc(b.data.get(), std::max<size_t>(b.used, 1))) {
+      b.data.release();
+      b.data.reset(static_cast<uint8_t*>(shrunk));
+    }
+    b.size = b.used;
+    return {};
+  }
+  Buffer data = allocate(n);
+  std::memcpy(data.get(), out.data(), n);
   std::swap(b.data, data);
-  const bool reusable = b.size == kBlockSize;
-  b.size = uint32_t(size);
-  b.packed = pack;
+  b.size = uint32_t(n);
   // The full-size buffer it leaves is the next block's: no 64 KiB block freed and taken again per
   // block, which left many terminals' heaps holding freed memory.
   if (!reusable) data.reset();
@@ -187,11 +417,11 @@ void History::append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr
   if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
     // Only so many blocks fit the index's numbering: lines that each nearly fill one drop sooner.
     while (blocks_.size() >= kMaxBlocks && size_ > 0) drop_oldest();
-    std::unique_ptr<uint8_t[]> spare;
+    Buffer spare;
     if (!blocks_.empty()) spare = seal(blocks_.back());
     Block b;
     b.size = uint32_t(std::max<size_t>(kBlockSize, n));
-    b.data = spare && b.size == kBlockSize ? std::move(spare) : std::make_unique_for_overwrite<uint8_t[]>(b.size);
+    b.data = spare && b.size == kBlockSize ? std::move(spare) : allocate(b.size);
     if (blocks_.empty()) first_block_ = blocks_made_;
     ++blocks_made_;
     blocks_.push_back(std::move(b));
@@ -220,23 +450,27 @@ void History::push(const Row& row) {
   }
   const Cell* c = row.cells().data();
   const auto& extras = row.extras_;
-  size_t n = row.size();
+  size_t n = row.cells_.used();  // the cells past it are default blanks
   // The header goes in front of the body once its numbers are known, so the body starts past the
   // longest header.
   constexpr size_t kHeader = 16;
+  // The header, written at header[kHeader..), goes right before the body in one fixed-size copy
+  // (the bytes it puts before the header are never read).
+  auto place_header = [this](const uint8_t* header, size_t size) {
+    std::memcpy(scratch_.data(), header + size, kHeader);
+  };
 
   // A plain line (the most common of all) in one pass: its text, less the spaces at its end.
   if (scratch_.size() < kHeader + n + 16) scratch_.resize(kHeader + n + 16);
-  if (n > 0 && c[0].ch < 0x80 && plain_text(c, n, scratch_.data() + kHeader)) {
+  if (n == 0 || (c[0].ch < 0x80 && plain_text(c, n, scratch_.data() + kHeader))) {
     n = trim_spaces(scratch_.data() + kHeader, n);
-    uint8_t header[kHeader];
-    uint8_t* h = header;
+    uint8_t header[2 * kHeader] = {};
+    uint8_t* h = header + kHeader;
     *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (int(row.size_) << kLineSizeShift) | kPlainLine);
     h = put_varint(h, n);
-    const size_t header_size = size_t(h - header);
-    uint8_t* begin = scratch_.data() + kHeader - header_size;
-    std::memcpy(begin, header, header_size);
-    append(begin, header_size + n, {});
+    const size_t header_size = size_t(h - header) - kHeader;
+    place_header(header, header_size);
+    append(scratch_.data() + kHeader - header_size, header_size + n, {});
     return;
   }
 
@@ -341,8 +575,8 @@ void History::push(const Row& row) {
     }
   }
 
-  uint8_t header[kHeader];
-  uint8_t* h = header;
+  uint8_t header[2 * kHeader] = {};
+  uint8_t* h = header + kHeader;
   *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (extra_count ? kHasExtras : 0) | (wide ? kHasWide : 0) |
                  (lead ? kHasLead : 0) | (units_from < n ? kHasUnits : 0) | (int(row.size_) << kLineSizeShift) |
                  (plain ? kPlainLine : 0));
@@ -352,9 +586,9 @@ void History::push(const Row& row) {
     h = put_varint(h, runs);
     if (units_from < n) h = put_varint(h, units_from);
   }
-  const size_t header_size = size_t(h - header);
+  const size_t header_size = size_t(h - header) - kHeader;
+  place_header(header, header_size);
   uint8_t* begin = scratch_.data() + kHeader - header_size;
-  std::memcpy(begin, header, header_size);
   append(begin, size_t(p - begin), std::move(links));
 }
 

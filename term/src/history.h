@@ -3,11 +3,13 @@
 // UTF-8 followed by runs of attributes (and, where it has any, its zero-width characters, underline
 // colours and links), packed back to back in blocks: a line of text costs about one byte a cell
 // instead of a 16-byte cell. A full block is compressed (LZ4: terminal output repeats itself a
-// lot); the last one or two read are kept unpacked. Lines leave in the order they came, so a block
+// lot), or, where LZ4 finds too few repeats (text of many different characters), Huffman-coded (such
+// text still uses few of the 256 byte values); the last one or two read are kept unpacked. Lines leave in the order they came, so a block
 // is freed as soon as its last line is dropped. Unpacking gives back the row as it was.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -44,10 +46,16 @@ class History {
   size_t memory() const;
 
  private:
+  // Blocks are malloc'd, so that a buffer LZ4 filled can shrink to what it wrote in place.
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  using Buffer = std::unique_ptr<uint8_t, Free>;
+  static Buffer allocate(size_t n);
   struct Block {
-    std::unique_ptr<uint8_t[]> data;
+    Buffer data;
     uint32_t size = 0, used = 0;  // bytes held and bytes of lines in it (unpacked)
-    bool packed = false;           // data holds the compressed lines
+    uint8_t codec = 0;             // how data holds the lines: as they are, LZ4 or Huffman
   };
   // A compressed block unpacked for reading.
   struct Unpacked {
@@ -74,7 +82,7 @@ class History {
   void append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr<const Hyperlink>>&& links);
   void drop_oldest();
   // Compresses a full block; gives back its old buffer when that is a whole block's size.
-  std::unique_ptr<uint8_t[]> seal(Block& b);
+  Buffer seal(Block& b);
 
   size_t max_ = 0;
   std::deque<Block> blocks_;
@@ -87,6 +95,10 @@ class History {
   uint64_t next_ = 0;         // number of the next line pushed
   std::deque<Links> links_;   // for the lines that have links, oldest first
   std::vector<uint8_t> scratch_;
+  uint32_t last_lz4_ = 0;  // bytes LZ4 made of the last block sealed, 0 when it took another form
+  static constexpr uint8_t kSkipLz4 = 7;
+  uint8_t skip_lz4_ = 0;      // blocks still to seal without trying LZ4
+  uint8_t skipped_form_ = 0;  // what those take: as they are, or Huffman-coded
   std::vector<uint16_t> marked_;  // columns of the line being stored that need more than text
 };
 

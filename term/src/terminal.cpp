@@ -86,6 +86,8 @@ std::string TerminalImpl::check() const {
           return "wide character without spacer at row " + std::to_string(i) + " col " + std::to_string(x);
         if ((c.flags & kWideCharSpacer) && (x == 0 || !(r.cells_[x - 1].flags & kWideChar)))
           return "spacer without wide character at row " + std::to_string(i) + " col " + std::to_string(x);
+        if (x >= r.cells_.used() && !detail::RowCells::default_blank(c))
+          return "cell past those in use not blank at row " + std::to_string(i) + " col " + std::to_string(x);
       }
     }
     if (g->history() > g->max_history()) return "history over its limit";

@@ -196,7 +196,7 @@ struct TerminalImpl {
 
   // Before a cell is overwritten, a wide character it is half of loses its other half.
   static void break_wide(Row& r, size_t x) {
-    Cell* c = r.cells_.data();
+    Cell* c = r.cells_.raw();  // only cells that are halves of a wide character, never blanks
     if (!(c[x].flags & (kWideChar | kWideCharSpacer))) return;
     size_t first = (c[x].flags & kWideChar) ? x : (x > 0 ? x - 1 : x);
     for (size_t i = first; i < first + 2 && i < r.cells_.size(); ++i) {
@@ -206,7 +206,8 @@ struct TerminalImpl {
   }
 
   CellExtra& extra_for(Row& r, size_t x) {
-    Cell& c = r.cells_[x];
+    Cell& c = r.cells_.raw()[x];
+    r.cells_.wrote(x + 1);
     if (c.extra != 0) return r.extras_[c.extra - 1];
     if (r.extras_.size() >= 2 * r.cells_.size() + 8 || r.extras_.size() >= 0xfff0) compact_extras(r);
     r.extras_.emplace_back();
@@ -256,10 +257,11 @@ struct TerminalImpl {
       const size_t w = print_edge(r) + 1;
       size_t x = std::min(cur.x, w - 1);
       size_t k = std::min(n, w - x);
-      Cell* c = r.cells_.data() + x;
+      Cell* c = r.cells_.raw() + x;
       break_wide(r, x);
       break_wide(r, x + k - 1);
       store_ascii(c, s, k, tmpl);
+      r.cells_.wrote(x + k);
       damage_row(cur.y);
       last_char = char32_t(s[k - 1]);
       s += k;
@@ -373,12 +375,15 @@ struct TerminalImpl {
       for (size_t i = 0; i < n; ++i) print(s[i]);
       return;
     }
-    const char32_t* end = s + n;
-    print_run([&](char32_t& c) {
-      if (s == end) return false;
-      c = *s++;
-      return true;
-    });
+    struct Reader {
+      const char32_t *s, *end;
+      [[gnu::always_inline]] bool operator()(char32_t& c) {
+        if (s == end) return false;
+        c = *s++;
+        return true;
+      }
+    };
+    print_run(Reader{s, s + n});
   }
 
   // UTF-8 text from p on, decoded and printed in one pass, up to a control, a C1 control or a
@@ -386,20 +391,23 @@ struct TerminalImpl {
   // insert mode or the pen want the careful way (print_text's).
   const uint8_t* print_utf8(const uint8_t* p, const uint8_t* end) {
     if (!plain_printing()) return nullptr;
-    print_run([&](char32_t& c) {
-      if (p == end) return false;
-      const uint32_t b = *p;
-      if (b - 0x20 < 0x5f) {
-        c = b;
-        ++p;
+    struct Reader {
+      const uint8_t *p, *end;
+      [[gnu::always_inline]] bool operator()(char32_t& c) {
+        if (p == end) return false;
+        const uint32_t b = *p;
+        if (b - 0x20 < 0x5f) {
+          c = b;
+          ++p;
+          return true;
+        }
+        const uint8_t* q = decode_utf8(p, end, c);
+        if (q == nullptr || c < 0xa0) return false;
+        p = q;
         return true;
       }
-      const uint8_t* q = decode_utf8(p, end, c);
-      if (q == nullptr || c < 0xa0) return false;
-      p = q;
-      return true;
-    });
-    return p;
+    };
+    return print_run(Reader{p, end}).p;
   }
 
   bool plain_printing() const {
@@ -408,8 +416,10 @@ struct TerminalImpl {
 
   // Prints the characters that `next(c)` gives until it returns false: the common case (plain
   // charset, no insert mode, no underline colour or link on the pen) without a call per character.
+  // `next` is taken and given back by value, so that its position can stay in a register rather
+  // than being stored and loaded again for every character.
   template <class Next>
-  void print_run(Next&& next) {
+  Next print_run(Next next) {
     // The cursor lives in locals while cells are written (a store to the damage bytes could
     // otherwise alias it, and every character would reload it), as a pointer to its cell. A cell
     // is written as its two machine words, made once for the pen; few values stay live, so that
@@ -421,18 +431,23 @@ struct TerminalImpl {
       std::memcpy(reinterpret_cast<char*>(to) + 8, &hi, 8);
     };
     Row* r = &row();
-    Cell* last = r->cells_.data() + print_edge(*r);
-    Cell* at = std::min(r->cells_.data() + cur.x, last);
+    Cell* last = r->cells_.raw() + print_edge(*r);
+    Cell* at = std::min(r->cells_.raw() + cur.x, last);
     bool pending = cur.wrap_pending;
     char32_t printed = 0;
-    auto x_of = [&] { return size_t(at - r->cells_.data()); };
-    auto next_row = [&] {
+    auto x_of = [&] { return size_t(at - r->cells_.raw()); };
+    // The cells written on a row end at the cursor's cell (at it when the row is full).
+    auto wrote = [&] { r->cells_.wrote(std::min(x_of() + 1, r->cells_.size())); };
+    // Inlined at both of its uses: called, it would take the addresses of the cursor's cell and the
+    // row, and those would live in memory for the whole loop.
+    auto next_row = [&]() __attribute__((always_inline)) {
       cur.x = x_of();
+      wrote();
       damage_row(cur.y);
       wrap_line();
       r = &row();
-      at = r->cells_.data() + cur.x;
-      last = r->cells_.data() + print_edge(*r);
+      at = r->cells_.raw() + cur.x;
+      last = r->cells_.raw() + print_edge(*r);
     };
     char32_t c;
     while (next(c)) {
@@ -456,7 +471,7 @@ struct TerminalImpl {
         ++at;
       } else {
         if (at >= last) {
-          if (last == r->cells_.data()) continue;  // no room for a wide character at all
+          if (last == r->cells_.raw()) continue;  // no room for a wide character at all
           if (mode & kLineWrap) next_row();
           else at = last - 1;  // over the last two columns, as print() does
           if (at >= last) continue;
@@ -476,12 +491,14 @@ struct TerminalImpl {
       }
     }
     cur.x = x_of();
+    wrote();
     cur.wrap_pending = pending;
     damage_row(cur.y);
     if (printed) {
       last_char = printed;
       moved = false;
     }
+    return next;
   }
 
   void attach_zerowidth(char32_t c) {
@@ -491,7 +508,7 @@ struct TerminalImpl {
       --x;
     }
     Row& r = row();
-    if ((r.cells_[x].flags & kWideCharSpacer) && x > 0) --x;
+    if ((r.cells_.raw()[x].flags & kWideCharSpacer) && x > 0) --x;
     CellExtra& e = extra_for(r, x);
     if (e.zerowidth.size() < kMaxZeroWidth) e.zerowidth.push_back(c);
     damage_row(cur.y);
@@ -700,7 +717,14 @@ struct TerminalImpl {
     break_wide(r, from);
     break_wide(r, to - 1);
     Cell b = blank();
-    fill_cells(r.cells_.data() + from, to - from, b);
+    if (!detail::RowCells::default_blank(b)) {
+      fill_cells(r.cells_.data() + from, to - from, b);
+      return;
+    }
+    // Default blanks: the cells past those in use already are.
+    const size_t used = r.cells_.used();
+    if (from < used) fill_cells(r.cells_.raw() + from, std::min(to, used) - from, b);
+    if (to >= used) r.cells_.set_used(std::min(from, used));
   }
 
   // SL (left) and SR (right): every line of the scroll region moves n columns, blanks fill in.

@@ -171,6 +171,57 @@ TEST(Scrollback, WideLinesComeBackAsTheyLeft) {
   EXPECT_TRUE(wide && padding && beyond && marks && links) << "the cases cover what a wide line can hold";
 }
 
+// Text with few repeats (random characters and colours), which the blocks store by another code
+// than text that repeats itself: every line comes back as it left, in blocks read in any order.
+TEST(Scrollback, LinesOfRandomTextComeBackAsTheyLeft) {
+  struct Case {
+    const char* name;
+    std::string (*line)(std::mt19937&);
+  };
+  const Case cases[] = {
+      {"printable ASCII", [](std::mt19937& rng) {
+         std::string s;
+         for (int x = 0; x < 100; ++x) s += char(0x21 + rng() % 94);
+         return s;
+       }},
+      {"ASCII in random colours", [](std::mt19937& rng) {
+         std::string s;
+         for (int x = 0; x < 100; x += 10) {
+           s += "\x1b[38;2;" + std::to_string(rng() % 256) + ";" + std::to_string(rng() % 256) + ";" +
+                std::to_string(rng() % 256) + "m";
+           for (int k = 0; k < 10; ++k) s += char(0x21 + rng() % 94);
+         }
+         return s + "\x1b[m";
+       }},
+      {"CJK", [](std::mt19937& rng) {
+         std::string s;
+         for (int x = 0; x < 50; ++x) append_utf8(s, char32_t(0x4e00 + rng() % 0x5000));
+         return s;
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::mt19937 rng(11);
+    const size_t rows = 5;
+    Terminal t(100, rows, Settings{.scrollback_lines = 2000});
+    std::vector<RowCopy> left;
+    for (int i = 0; i < 2600; ++i) {
+      t.feed(k.line(rng));
+      left.push_back(copy(t.line(int(rows) - 1)));
+      t.feed("\r\n");
+    }
+    left.push_back(copy(t.line(int(rows) - 1)));  // the blank row the last line feed left
+    ASSERT_EQ(t.history_size(), 2000u);
+    const size_t on_screen = rows - 1;  // the lines still on the screen, above the blank one
+    // Far apart first, so that blocks are unpacked in turn, then every line.
+    for (size_t back : {size_t(1), size_t(1000), size_t(2000), size_t(7), size_t(1500)})
+      EXPECT_EQ(differs(copy(t.line(-int(back))), left[left.size() - 1 - on_screen - back]), "") << "line " << -int(back);
+    for (size_t back = 1; back <= 2000; ++back)
+      ASSERT_EQ(differs(copy(t.line(-int(back))), left[left.size() - 1 - on_screen - back]), "") << "line " << -int(back);
+    EXPECT_EQ(t.check_consistency(), "");
+  }
+}
+
 TEST(Scrollback, BoundedAndClearedByEraseSavedLines) {
   Terminal t(12, 2, Settings{.scrollback_lines = 5});
   for (int i = 0; i < 40; ++i) t.feed("\x1b[3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n");

@@ -116,9 +116,65 @@ struct CellExtra {
 // halves twice as tall, the top or the bottom half; such a line holds half the columns.
 enum class LineSize : uint8_t { Normal = 0, DoubleWidth, DoubleTop, DoubleBottom };
 
+namespace detail {
+// A row's cells, and how many of them from the left may differ from a default blank (Cell{} with
+// nothing attached): every cell from used() on is one. Writing through a non-const accessor gives
+// that up (the whole row counts then); the hot paths write through raw() and say how far they
+// wrote, so that storing and clearing a short line touch only its used cells.
+class RowCells {
+ public:
+  using Vec = std::vector<Cell>;
+  const Vec& vec() const { return v_; }
+  size_t size() const { return v_.size(); }
+  bool empty() const { return v_.empty(); }
+  const Cell* data() const { return v_.data(); }
+  const Cell& operator[](size_t i) const { return v_[i]; }
+  const Cell& back() const { return v_.back(); }
+  Vec::const_iterator begin() const { return v_.begin(); }
+  Vec::const_iterator end() const { return v_.end(); }
+
+  Cell* data() { return all().data(); }
+  Cell& operator[](size_t i) { return all()[i]; }
+  Cell& back() { return all().back(); }
+  Vec::iterator begin() { return all().begin(); }
+  Vec::iterator end() { return all().end(); }
+  void assign(size_t n, const Cell& c) {
+    v_.assign(n, c);
+    used_ = default_blank(c) ? 0 : kAll;
+  }
+  void resize(size_t n) { all().resize(n); }
+  void resize(size_t n, const Cell& c) { all().resize(n, c); }
+  Vec::iterator erase(Vec::const_iterator a, Vec::const_iterator b) { return all().erase(a, b); }
+  Vec::iterator insert(Vec::const_iterator at, size_t n, const Cell& c) { return all().insert(at, n, c); }
+
+  // The cells from used() on are default blanks.
+  size_t used() const { return used_ < v_.size() ? used_ : v_.size(); }
+  // Writes that keep used() true: the caller says how far it wrote (wrote) or blanked (set_used).
+  Cell* raw() { return v_.data(); }
+  void wrote(size_t end) {
+    if (end > used_) used_ = uint32_t(end);
+  }
+  void set_used(size_t n) { used_ = uint32_t(n); }
+
+  static bool default_blank(const Cell& c) {
+    const Cell d{};
+    return c.ch == d.ch && c.fg == d.fg && c.bg == d.bg && c.flags == 0 && c.extra == 0;
+  }
+
+ private:
+  static constexpr uint32_t kAll = 0xffffffff;
+  Vec& all() {
+    used_ = kAll;
+    return v_;
+  }
+  Vec v_;
+  uint32_t used_ = kAll;
+};
+}  // namespace detail
+
 class Row {
  public:
-  const std::vector<Cell>& cells() const { return cells_; }
+  const std::vector<Cell>& cells() const { return cells_.vec(); }
   size_t size() const { return cells_.size(); }
   const Cell& operator[](size_t col) const { return cells_[col]; }
   // The line continues on the next row (it was wrapped at the right margin).
@@ -133,7 +189,7 @@ class Row {
   friend class Terminal;
   friend struct TerminalImpl;
   friend class detail::History;
-  std::vector<Cell> cells_;
+  detail::RowCells cells_;
   std::vector<CellExtra> extras_;
   bool wrapped_ = false;
   LineSize size_ = LineSize::Normal;
