@@ -748,13 +748,17 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
                 if (m.type == *type) m.f(DragMoveEvent{e.position, bounds, w.active_drag_value()->get()}, w, cx);
             return;
           }
-          if (hovered)
+          // Content moved under a still pointer: what it now rests on is told, but nothing moved.
+          if (hovered && !w.hover_only_)
             for (auto& f : mouse_move) f(e, w, cx);
           auto& st = w.element_state<DivState>(key);
           if (st.hover_reported != hovered) {
             st.hover_reported = hovered;
             if (hover) hover(hovered, w, cx);
             if (tooltip) {
+              // Only a tooltip that was shown needs a frame to go: a wheel step that brings a row
+              // under the pointer stays one frame.
+              const bool was_visible = st.tooltip_visible;
               st.tooltip_visible = false;
               st.tooltip_timer.reset();
               if (hovered) {
@@ -774,9 +778,10 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
               } else {
                 tooltip_slot::release(cx, w.id(), key);
               }
-              w.refresh();
+              if (was_visible) w.refresh();
             }
           }
+          if (w.hover_only_) return;
           if (drag && st.pending_down && e.pressed_button == MouseButton::Left && !w.has_active_drag()) {
             Point<Pixels> d = e.position - st.pending_down->position;
             if (std::fabs(d.x.value) + std::fabs(d.y.value) > 3) {

@@ -331,13 +331,13 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptSize known, OptSize parent, O
     if (layout) out_[id].content = out;
     return out;
   }
-  // Content-only probes (the automatic minimum size) get their own cache keys.
-  const float ck = content_only ? -2.0f : 0.0f;
+  // Content-only probes (the automatic minimum size) get their own cache keys: below -1 (none).
+  const float kw = content_only ? -3.0f - key(known.width) : key(known.width);
   if (!layout) {
     const NodeCache& nc = caches_[id];
     for (int i = 0; i < nc.len; ++i) {
       auto& c = nc.entries[i];
-      if (c.kw == key(known.width) + ck && c.kh == key(known.height) && c.aw == key(available.width) &&
+      if (c.kw == kw && c.kh == key(known.height) && c.aw == key(available.width) &&
           c.ah == key(available.height) && c.pw == key(parent.width) && c.ph == key(parent.height))
         return c.size;
     }
@@ -369,7 +369,8 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptSize known, OptSize parent, O
   }
   r.width = known.width ? known.width : content_only ? std::nullopt : res(n.width, parent.width);
   r.height = known.height ? known.height : content_only ? std::nullopt : res(n.height, parent.height);
-  if (n.aspect_ratio && *n.aspect_ratio > 0 && !content_only) {
+  // A content-only probe knows only the cross size it was given; a ratio still carries it over.
+  if (n.aspect_ratio && *n.aspect_ratio > 0) {
     if (r.width && !r.height) r.height = *r.width / *n.aspect_ratio;
     else if (r.height && !r.width) r.width = *r.height * *n.aspect_ratio;
   }
@@ -401,7 +402,7 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptSize known, OptSize parent, O
 
   if (!layout) {
     NodeCache& m = caches_[id];
-    m.entries[m.next] = {key(known.width) + ck, key(known.height), key(parent.width), key(parent.height),
+    m.entries[m.next] = {kw, key(known.height), key(parent.width), key(parent.height),
                          key(available.width), key(available.height), out};
     m.next = static_cast<uint8_t>((m.next + 1) % m.entries.size());
     m.len = static_cast<uint8_t>(std::min<std::size_t>(m.len + 1, m.entries.size()));
@@ -553,8 +554,19 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, OptSize 
         bool clips = row ? c.overflow_x != Overflow::Visible : c.overflow_y != Overflow::Visible;
         bool basis_is_content = row && c.bare && c.basis.is_auto();
         if (!clips && !(exact_fit && basis_is_content)) {
+          // Measured at the cross size the item gets (its own, or the line's it is stretched
+          // to), as its content then wraps and squares keep their ratio. A row's minimum is the
+          // min-content width; a column's is the content's height at that width, with nothing
+          // squeezed (a box's height is the same whether asked for least or most).
           OptPx specified = res(row ? c.width : c.height, main_of(inner_parent));
-          OptSize k{}, a = row ? OptSize{px(0), avail_cross} : OptSize{avail_cross, px(0)};
+          OptPx item_cross = res(row ? c.height : c.width, cross_of(inner_parent));
+          if (!item_cross && c.align_self.value_or(n.align_items) == AlignItems::Stretch && inner_cross &&
+              lines.size() == 1 && !it.auto_cross_start && !it.auto_cross_end)
+            item_cross = clamp_px(max(px(0), *inner_cross - it.m_cross_start - it.m_cross_end), it.min_cross, it.max_cross);
+          else if (item_cross)
+            item_cross = clamp_px(*item_cross, it.min_cross, it.max_cross);
+          OptSize k = row ? OptSize{std::nullopt, item_cross} : OptSize{item_cross, std::nullopt};
+          OptSize a = row ? OptSize{px(0), avail_cross} : OptSize{avail_cross, std::nullopt};
           Pixels content_min = main_of(compute(it.id, k, inner_parent, a, false, true));
           it.min_main = specified ? min(*specified, content_min) : content_min;
           if (it.max_main && *it.min_main > *it.max_main) it.min_main = it.max_main;

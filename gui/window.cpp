@@ -630,6 +630,7 @@ void Window::draw() {
   opacities_.assign(1, 1.0f);
 
   auto t0 = Clock::now();
+  bool hover_moved = false;
   FrameArena::Scope arena_scope(&arena_);
   app_.update([&](App& cx) {
     dependencies_.insert(root_.id());
@@ -665,7 +666,10 @@ void Window::draw() {
     dispatch_stack_.clear();
     // Styles were resolved for the hover of the last hit test; where the pointer is over
     // something else now (content moved under it), restyle, or draw again.
-    if (hit_test() && !follow_hover(cx)) refresh();
+    if (hit_test()) {
+      hover_moved = true;
+      if (!follow_hover(cx)) refresh();
+    }
     auto t4 = Clock::now();
     root.paint(*this, cx);
     for (auto& o : overlays) o.paint(*this, cx);
@@ -709,6 +713,9 @@ void Window::draw() {
     app_.update([&](App& cx) {
       for (auto& f : callbacks) f(*this, cx);
     });
+  // The listeners of this frame hear what its hit test found: a row scrolled under the pointer
+  // is entered, the one scrolled away left (its hover card and tooltip go).
+  if (hover_moved) dispatch_hover_moved();
 }
 
 std::optional<Bounds<Pixels>> Window::bounds_of(std::string_view element_id) const {

@@ -344,6 +344,9 @@ class Window {
   bool dispatch_action_on_path(const Action& a, const std::vector<int>& path);
   bool run_key_listeners(const KeyDownEvent& e, const std::vector<int>& path, DispatchPhase phase);
   void dispatch_mouse(const PlatformInput& input);
+  // Tells the elements the pointer now rests on, and those it no longer does, after a frame moved
+  // them under it: their hover listeners hear it as from a move to the same point.
+  void dispatch_hover_moved();
   void flush_pending_keys();
   void fire_focus_change(std::optional<FocusId> old_focus);
   void set_active(bool active);
@@ -389,6 +392,12 @@ class Window {
   uint64_t keymap_version_ = 0;
   bool propagate_event_ = true;
   Point<Pixels> mouse_;
+  // The platform has told where the pointer is, and it has not left: only then do elements hear
+  // of content moving under it.
+  bool pointer_known_ = false;
+  // While the hover listeners alone hear a move (content moved, not the pointer): no move
+  // listener runs, no drag starts.
+  bool hover_only_ = false;
   Modifiers modifiers_;
   std::optional<MouseButton> pressed_button_;
   std::optional<ActiveDrag> active_drag_;

@@ -152,6 +152,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
           dispatch_mouse(input);
         } else if constexpr (std::is_same_v<E, FileDropEvent>) {
           mouse_ = e.position;
+          pointer_known_ = e.phase != FileDropEvent::Phase::Exited;
           const bool external = active_drag_ && active_drag_->type == typeid(ExternalPaths);
           if (e.phase == FileDropEvent::Phase::Entered || (e.phase == FileDropEvent::Phase::Dropped && !external)) {
             active_drag_ = ActiveDrag{typeid(ExternalPaths), std::make_shared<ExternalPaths>(ExternalPaths{e.paths, e.mime_types}), {}, {}};
@@ -185,6 +186,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
           } else if constexpr (std::is_same_v<E, MouseExitEvent>) {
             mouse_ = {px(-1e6f), px(-1e6f)};
           }
+          pointer_known_ = !std::is_same_v<E, MouseExitEvent>;
           if (hit_test()) refresh();
           if constexpr (std::is_same_v<E, MouseDownEvent>) {
             press::begin();
@@ -292,6 +294,22 @@ void Window::dispatch_mouse(const PlatformInput& input) {
       if (!propagate_event_) return;
     }
   });
+}
+
+void Window::dispatch_hover_moved() {
+  if (!pointer_known_) return;
+  const char* outer_scope = cause_scope_;
+  cause_scope_ = "hover";
+  // It may run inside another dispatch (a listener that draws): that one's propagation stands.
+  const bool propagate = propagate_event_;
+  std::optional<MouseButton> pressed = pressed_button_;
+  if (!pressed && active_drag_) pressed = MouseButton::Left;  // files dragged in from elsewhere
+  const bool outer_hover_only = hover_only_;
+  hover_only_ = true;
+  dispatch_mouse(PlatformInput(MouseMoveEvent{mouse_, pressed, modifiers_}));
+  hover_only_ = outer_hover_only;
+  propagate_event_ = propagate;
+  cause_scope_ = outer_scope;
 }
 
 void Window::set_cursor_style(CursorStyle style, HitboxId hitbox) {

@@ -485,6 +485,59 @@ TEST(Lists, ARowsOwnWheelListenerHearsTheWheelBeforeTheList) {
   }
 }
 
+// The wheel moves another row under a still pointer: the row that was under it hears it leave
+// (its tooltip goes) and the row now under it hears it enter, as a move to that point would tell.
+TEST(Lists, AWheelScrollUnderAStillPointerMovesTheHoverToTheNewRow) {
+  std::vector<std::string> log;
+  auto row = [&log](std::size_t i) {
+    std::string id = "r" + std::to_string(i);
+    return gui::AnyElement(gui::div().id(gui::SharedString(id)).h(px(20)).flex_none().tooltip_text("row tip").on_hover(
+        [&log, id](const bool& in, gui::Window&, gui::App&) { log.push_back((in ? "enter " : "leave ") + id); }));
+  };
+  // Lists that keep their scroll from frame to frame, 200 wide and 100 high.
+  gui::UniformListScrollHandle uniform;
+  gui::ListState varying(50, [row](std::size_t i, gui::Window&, gui::App&) { return row(i); });
+  gui::ScrollHandle plain;
+  const std::vector<std::pair<const char*, std::function<gui::AnyElement()>>> kinds = {
+      {"uniform_list",
+       [&] {
+         return gui::AnyElement(gui::uniform_list("rows", 50, [row](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
+                                  std::vector<gui::AnyElement> v;
+                                  for (auto i = from; i < to; ++i) v.push_back(row(i));
+                                  return v;
+                                }).track_scroll(uniform).w(px(200)).h(px(100)));
+       }},
+      {"list", [&] { return gui::AnyElement(gui::div().w(px(200)).h(px(100)).child(gui::list(varying).size_full())); }},
+      {"scroll container",
+       [&] {
+         auto col = gui::div().id("rows").flex().flex_col().w(px(200)).h(px(100)).overflow_y_scroll().track_scroll(plain);
+         for (std::size_t i = 0; i < 50; ++i) col.child(row(i));
+         return gui::AnyElement(std::move(col));
+       }},
+  };
+  for (const auto& [name, make] : kinds) {
+    SCOPED_TRACE(name);
+    log.clear();
+    TreeFixture f([&](gui::Window&, auto&) { return make(); });
+    f.w->simulate_hover("r1");
+    f.t.advance_clock(600ms);
+    ASSERT_TRUE(f.w->bounds_of("tooltip"));
+    const gui::Point<gui::Pixels> at = f.w->center_of("r1");
+    f.w->dispatch_scroll_at(at, gui::ScrollDelta::of_pixels(px(0), px(-20)));
+    f.t.run_until_parked();
+    EXPECT_FLOAT_EQ(f.w->bounds_of("r2")->origin.y.value, 20);  // r2 is where r1 was
+    // In the order a move gives them (the row drawn later hears it first).
+    EXPECT_EQ(log, (std::vector<std::string>{"enter r1", "enter r2", "leave r1"}));
+    EXPECT_FALSE(f.w->bounds_of("tooltip"));
+    // A move to the same point finds nothing new to tell.
+    f.w->simulate_mouse_move(at);
+    EXPECT_EQ(log.size(), 3u);
+    // The new row's tooltip comes after its own delay.
+    f.t.advance_clock(600ms);
+    EXPECT_TRUE(f.w->bounds_of("tooltip"));
+  }
+}
+
 TEST(Scrolling, ANotchIsThreeLinesOfDefaultTextAndPixelsStandAsTheyAre) {
   // 16 px rem: default text is 20.8 px high, so a notch is 62.4 px.
   const float notch = 3 * 16 * 1.3f;

@@ -203,3 +203,23 @@ TEST(Flexbox, ExactFitStillHonoursContentMinimums) {
   EXPECT_BOUNDS(l, "w1", 0, 16, 30, 16);
   EXPECT_BOUNDS(l, "w2", 30, 16, 30, 16);
 }
+
+// A scroll container's items keep the height their content needs: a card whose height depends on
+// its width (squares across a row) is measured at the width it is stretched to, not squeezed into
+// the viewport, and what overflows is scrolled to.
+TEST(Flexbox, ScrollingColumnKeepsItsItemsContentHeights) {
+  Layout l([] {
+    return box("root").flex().flex_col().w(px(200)).h(px(100)).overflow_y_scroll()
+        .child(box("block").flex_none().h(px(300)))
+        .child(box("card").flex().flex_col().p(px(4))
+                   .child(box("text").h(px(40)))
+                   .child(box("squares").flex().gap(px(4))
+                              .child(box("s1").flex_1().aspect_ratio(1))
+                              .child(box("s2").flex_1().aspect_ratio(1))));
+  });
+  EXPECT_BOUNDS(l, "card", 0, 300, 200, 142);
+  EXPECT_BOUNDS(l, "s2", 102, 344, 94, 94);
+  // The content runs past the viewport, so the wheel brings the card's end into view.
+  l.w->simulate_scroll("root", gui::ScrollDelta::of_pixels(px(0), px(-1000)));
+  EXPECT_FLOAT_EQ(l.b("card").bottom().value, 100);
+}

@@ -30,7 +30,12 @@ TEST(ContextLibrary, LoadsTheAgentsLibraryAndReloadsForAnotherScope) {
     EXPECT_TRUE(p.shows(id)) << id;
   EXPECT_NE(p.text().find("Pullrequests1"), std::string::npos);
   ASSERT_TRUE(p.settle([&] { return p.shows("library-item-commit-9f3c2a1b7d5e4f6a8b9c0d1e2f3a4b5c6d7e8f90"); }));
+  // The library runs past the panel: the last groups are read after scrolling to them.
+  p.f->w->simulate_scroll("context-scroll", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-1000)));
+  p.f->redraw();
   EXPECT_NE(p.text_of("library-item-commit-9f3c2a1b7d5e4f6a8b9c0d1e2f3a4b5c6d7e8f90").find("9f3c2a1"), std::string::npos);
+  p.f->w->simulate_scroll("context-scroll", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(1000)));
+  p.f->redraw();
 
   p.f->w->simulate_click("library-scope");
   p.f->redraw();
@@ -208,8 +213,11 @@ TEST(ContextLibrary, RowClicksOpenTheirTargets) {
   ASSERT_TRUE(p.settle([&] { return loaded(p); }));
   p.f->w->simulate_click("library-item-document-d-limits");
   p.f->w->simulate_click("library-item-pull-request-pr-42");
-  p.f->w->simulate_click("library-item-branch-rate-limits");
   p.f->w->simulate_click("library-item-link-https://datatracker.ietf.org/doc/html/rfc6585");
+  // The branches come last, below the fold of the panel.
+  p.f->w->simulate_scroll("context-scroll", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-1000)));
+  p.f->redraw();
+  p.f->w->simulate_click("library-item-branch-rate-limits");
   p.f->redraw();
   ASSERT_EQ(p.events.size(), 3u);
   EXPECT_EQ(std::get<pe::OpenDocument>(p.events[0]).id, "d-limits");
@@ -217,6 +225,8 @@ TEST(ContextLibrary, RowClicksOpenTheirTargets) {
   EXPECT_EQ(std::get<pe::OpenSpace>(p.events[2]).id, "s-api");
   ASSERT_EQ(p.f->t.platform().opened_urls.size(), 1u);  // the link has no target: the browser
   // The forge button opens the request's page and does not also pick its row.
+  p.f->w->simulate_scroll("context-scroll", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(1000)));
+  p.f->redraw();
   p.f->w->simulate_hover("library-item-pull-request-pr-42");
   p.f->redraw();
   p.f->w->simulate_click("library-item-pull-request-pr-42-forge");

@@ -230,6 +230,37 @@ TEST_F(AgentCard, NoCardUnderAnOpenMenuNorWhileARowIsDragged) {
   EXPECT_FALSE(due_hover_key(read()));
 }
 
+// The wheel scrolls the tree under a still pointer: the card of the row that slid away goes, and
+// the row now under the pointer shows its own at once, as moving onto it would.
+TEST_F(AgentCard, AWheelScrollUnderAStillPointerMovesTheCardToTheRowNowUnderIt) {
+  show();
+  api::SpaceListing l;
+  std::vector<api::ConversationSummary> agents;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    auto c = working();
+    c.id = "c-" + n;
+    agents.push_back(c);
+    auto a = space("a" + n, "alpha " + n, {tab("t" + n, "a" + n, 1, "work")}, api::SpaceKind::Worktree);
+    a.tabs[0].panes[0].conversation_id = c.id;
+    a.tabs[0].panes[0].tool = "claude";
+    l.ungrouped.push_back(a);
+  }
+  with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.conversations = agents; });
+  use_listing(l);
+  rest_on("row.a5");
+  ASSERT_TRUE(shown("agent-card.row.a5"));
+  const auto a5 = *window->bounds_of("row.a5"), a6 = *window->bounds_of("row.a6");
+  const auto at = window->center_of("row.a5");
+  window->dispatch_scroll_at(at, gui::ScrollDelta::of_pixels(gui::px(0), a5.origin.y - a6.origin.y));
+  t.run_until_parked();
+  ASSERT_TRUE(shown("row.a6"));
+  EXPECT_FLOAT_EQ(window->bounds_of("row.a6")->origin.y.value, a5.origin.y.value);  // the next row is under the pointer
+  EXPECT_FALSE(shown("agent-card.row.a5"));
+  EXPECT_TRUE(shown("agent-card.row.a6"));
+  EXPECT_EQ(due_hover_key(read()), "row.a6");
+}
+
 api::InboxMessage message(std::string id, double at, std::optional<std::string> name, std::string text,
                           std::optional<std::string> tool = std::nullopt) {
   api::InboxMessage m;
