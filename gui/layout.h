@@ -148,7 +148,10 @@ class LayoutEngine {
   };
   struct NodeCache {
     NodeCache() {}  // entries past `len` are never read
-    std::array<CacheEntry, 3> entries;
+    // Enough for the sizes one frame asks of a node (basis, minimum, stretched, final): with
+    // fewer, a node asked for one more than it keeps misses every time, and the misses multiply
+    // down a nested tree (a row of cut titles in a half-width column took seconds to lay out).
+    std::array<CacheEntry, 8> entries;
     uint8_t len = 0, next = 0;
   };
 
