@@ -39,20 +39,23 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Thread-safe: encodes, cuts and encrypts one tunnel message, in order with the others.
   void send(tunnel::Json message) {
     if (closed_ || conn_->closed()) return;
-    asio::post(conn_->ioc(), [self = shared_from_this(), message = std::move(message)] {
-      if (!self->ready_ || self->conn_->closed()) return;
-      auto frame = tunnel::encode(message);
-      if (!frame) return;
-      for (std::size_t i = 0; i < frame->size(); i += noise::kMaxPlaintext) {
-        auto piece = std::string_view(*frame).substr(i, noise::kMaxPlaintext);
-        noise::Bytes out;
-        if (self->transport_.send.encrypt({}, to_bytes(piece), out)) {
-          self->conn_->close_now(1011, "encryption failed");
-          return;
-        }
-        self->conn_->enqueue(to_string(out), true);
+    asio::post(conn_->ioc(), [self = shared_from_this(), message = std::move(message)] { self->write(message); });
+  }
+
+  // On the I/O thread only: the same at once, for an answer made there.
+  void write(const tunnel::Json& message) {
+    if (!ready_ || conn_->closed()) return;
+    auto frame = tunnel::encode(message);
+    if (!frame) return;
+    for (std::size_t i = 0; i < frame->size(); i += noise::kMaxPlaintext) {
+      auto piece = std::string_view(*frame).substr(i, noise::kMaxPlaintext);
+      noise::Bytes out;
+      if (transport_.send.encrypt({}, to_bytes(piece), out)) {
+        conn_->close_now(1011, "encryption failed");
+        return;
       }
-    });
+      conn_->enqueue(to_string(out), true);
+    }
   }
 
   bool closed() const { return closed_; }
@@ -190,8 +193,9 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
 
   class RelayReply : public ReplyBase {
    public:
-    RelayReply(std::shared_ptr<RelaySession> s, std::uint64_t id, std::shared_ptr<Pending> p)
-        : s_(std::move(s)), id_(id), pending_(std::move(p)) {}
+    // `on_io`: made on the session's I/O thread, which writes its messages at once.
+    RelayReply(std::shared_ptr<RelaySession> s, std::uint64_t id, std::shared_ptr<Pending> p, bool on_io = false)
+        : s_(std::move(s)), id_(id), pending_(std::move(p)), on_io_(on_io) {}
     void send(Response r) override {
       if (answered_) return;
       answered_ = true;
@@ -201,7 +205,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       if (!r.empty && r.body.size() > kWholeBody) {
         // In base64 it would not fit one tunnel frame: the answer goes out streamed instead.
         streaming_ = true;
-        s_->send(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}, {"stream", true}});
+        out(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}, {"stream", true}});
         for (std::size_t i = 0; i < r.body.size() && !cancelled(); i += kWholeBody)
           chunk(r.body.substr(i, kWholeBody));
         end();
@@ -209,7 +213,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       }
       tunnel::Json m = {{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}};
       if (!r.empty && !r.body.empty()) m["body"] = b64(r.body);
-      s_->send(std::move(m));
+      out(std::move(m));
     }
     bool begin(int status, const std::string& content_type) override {
       if (answered_) return false;
@@ -218,18 +222,18 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       streaming_ = true;
       Response r;
       r.content_type = content_type;
-      s_->send(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", status}, {"headers", headers(r)}, {"stream", true}});
+      out(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", status}, {"headers", headers(r)}, {"stream", true}});
       return !cancelled();
     }
     bool chunk(const std::string& bytes) override {
       if (!streaming_ || cancelled()) return false;
-      if (!bytes.empty()) s_->send(tunnel::Json{{"t", "res-body"}, {"id", id_}, {"b64", b64(bytes)}});
+      if (!bytes.empty()) out(tunnel::Json{{"t", "res-body"}, {"id", id_}, {"b64", b64(bytes)}});
       return true;
     }
     void end() override {
       if (!streaming_ || ended_) return;
       ended_ = true;
-      s_->send(tunnel::Json{{"t", "res-end"}, {"id", id_}});
+      out(tunnel::Json{{"t", "res-end"}, {"id", id_}});
     }
     bool cancelled() override { return pending_->cancelled || s_->closed() || s_->hub_.stopping; }
 
@@ -241,9 +245,14 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       for (auto& [k, v] : r.headers) h[k] = v;
       return h;
     }
+    void out(tunnel::Json message) {
+      if (on_io_) s_->write(message);
+      else s_->send(std::move(message));
+    }
     std::shared_ptr<RelaySession> s_;
     std::uint64_t id_;
     std::shared_ptr<Pending> pending_;
+    bool on_io_;
     bool streaming_ = false;
     bool ended_ = false;
   };
@@ -277,6 +286,12 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       if (auto b = noise::from_base64(m["body"].get<std::string>())) r.body = to_string(*b);
     }
     auto pending = std::make_shared<Pending>();
+    if (hub_.answers_at_once(r)) {
+      // Handing it to a worker and its answer back would cost more than answering it here.
+      RelayReply reply(shared_from_this(), id, pending, true);
+      hub_.dispatch(r, reply);
+      return;
+    }
     {
       std::lock_guard lock(mutex_);
       pending_[id] = pending;
