@@ -270,7 +270,26 @@ std::string base64url_nopad(std::span<const std::uint8_t> bytes) {
 }
 
 std::string base64(std::span<const std::uint8_t> bytes) {
-  return b64(bytes, sodium_base64_VARIANT_ORIGINAL);
+  // By table: libsodium's constant-time encoder costs tens of instructions a byte, and what goes
+  // through here is answers, not secrets.
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::size_t n = bytes.size();
+  std::string out((n + 2) / 3 * 4, '=');
+  std::size_t i = 0, o = 0;
+  for (; i + 3 <= n; i += 3, o += 4) {
+    const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    out[o] = kDigits[v >> 18];
+    out[o + 1] = kDigits[(v >> 12) & 63];
+    out[o + 2] = kDigits[(v >> 6) & 63];
+    out[o + 3] = kDigits[v & 63];
+  }
+  if (i < n) {
+    const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | (i + 1 < n ? std::uint32_t{bytes[i + 1]} << 8 : 0);
+    out[o] = kDigits[v >> 18];
+    out[o + 1] = kDigits[(v >> 12) & 63];
+    if (i + 1 < n) out[o + 2] = kDigits[(v >> 6) & 63];
+  }
+  return out;
 }
 
 std::optional<Bytes> from_base64(std::string_view text) {

@@ -192,6 +192,13 @@ TEST(NoiseKeys, TextForms) {
   const Bytes bytes = hex("fbff00");
   EXPECT_EQ(base64url_nopad(bytes), "-_8A");
   EXPECT_EQ(base64(bytes), "+/8A");
+  // Every remainder of three, with its padding (RFC 4648's vectors), and back.
+  for (const auto& [plain, text] : std::vector<std::pair<std::string, std::string>>{
+           {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+           {"foobar", "Zm9vYmFy"}}) {
+    EXPECT_EQ(base64(b(plain)), text) << plain;
+    EXPECT_EQ(from_base64(text), b(plain)) << text;
+  }
   EXPECT_EQ(from_base64("+/8A"), bytes);
   EXPECT_FALSE(from_base64("+/8").has_value());
   EXPECT_EQ(from_hex("0aff"), hex("0aff"));
