@@ -41,16 +41,22 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     if (closed_ || conn_->closed()) return;
     asio::post(conn_->ioc(), [self = shared_from_this(), message = std::move(message)] { self->write(message); });
   }
+  // The same for a message already in its JSON text.
+  void send_text(std::string text) {
+    if (closed_ || conn_->closed()) return;
+    asio::post(conn_->ioc(), [self = shared_from_this(), text = std::move(text)] { self->write_text(text); });
+  }
 
   // On the I/O thread only: the same at once, for an answer made there.
-  void write(const tunnel::Json& message) {
+  void write(const tunnel::Json& message) { write_text(message.dump()); }
+  void write_text(std::string_view text) {
     if (!ready_ || conn_->closed()) return;
-    auto frame = tunnel::encode(message);
+    auto frame = tunnel::frame(text);
     if (!frame) return;
     for (std::size_t i = 0; i < frame->size(); i += noise::kMaxPlaintext) {
       auto piece = std::string_view(*frame).substr(i, noise::kMaxPlaintext);
       noise::Bytes out;
-      if (transport_.send.encrypt({}, to_bytes(piece), out)) {
+      if (transport_.send.encrypt({}, {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()}, out)) {
         conn_->close_now(1011, "encryption failed");
         return;
       }
@@ -205,15 +211,14 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       if (!r.empty && r.body.size() > kWholeBody) {
         // In base64 it would not fit one tunnel frame: the answer goes out streamed instead.
         streaming_ = true;
-        out(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}, {"stream", true}});
+        out_text(res_text(r.status, r, true, {}));
         for (std::size_t i = 0; i < r.body.size() && !cancelled(); i += kWholeBody)
           chunk(r.body.substr(i, kWholeBody));
         end();
         return;
       }
-      tunnel::Json m = {{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}};
-      if (!r.empty && !r.body.empty()) m["body"] = b64(r.body);
-      out(std::move(m));
+      const bool body = !r.empty && !r.body.empty();
+      out_text(res_text(r.status, r, false, body ? b64(r.body) : std::string()));
     }
     bool begin(int status, const std::string& content_type) override {
       if (answered_) return false;
@@ -222,12 +227,12 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       streaming_ = true;
       Response r;
       r.content_type = content_type;
-      out(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", status}, {"headers", headers(r)}, {"stream", true}});
+      out_text(res_text(status, r, true, {}));
       return !cancelled();
     }
     bool chunk(const std::string& bytes) override {
       if (!streaming_ || cancelled()) return false;
-      if (!bytes.empty()) out(tunnel::Json{{"t", "res-body"}, {"id", id_}, {"b64", b64(bytes)}});
+      if (!bytes.empty()) out_text("{\"t\":\"res-body\",\"id\":" + std::to_string(id_) + ",\"b64\":\"" + b64(bytes) + "\"}");
       return true;
     }
     void end() override {
@@ -245,9 +250,23 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       for (auto& [k, v] : r.headers) h[k] = v;
       return h;
     }
+    // The text that dumping {"t":"res","id","status","headers","body"?,"stream"?} gives, written
+    // directly: base64 needs no escaping, and building a JSON tree around it costs more than the
+    // rest of the answer.
+    std::string res_text(int status, const Response& r, bool stream, const std::string& body) const {
+      std::string text = "{\"t\":\"res\",\"id\":" + std::to_string(id_) + ",\"status\":" + std::to_string(status) +
+                         ",\"headers\":" + headers(r).dump();
+      if (!body.empty()) text += ",\"body\":\"" + body + "\"";
+      if (stream) text += ",\"stream\":true";
+      return text + "}";
+    }
     void out(tunnel::Json message) {
       if (on_io_) s_->write(message);
       else s_->send(std::move(message));
+    }
+    void out_text(std::string text) {
+      if (on_io_) s_->write_text(text);
+      else s_->send_text(std::move(text));
     }
     std::shared_ptr<RelaySession> s_;
     std::uint64_t id_;

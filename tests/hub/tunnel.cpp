@@ -2,15 +2,17 @@
 
 namespace fixture_hub::tunnel {
 
-std::optional<std::string> encode(const Json& message) {
-  std::string text = message.dump();
+std::optional<std::string> encode(const Json& message) { return frame(message.dump()); }
+
+std::optional<std::string> frame(std::string_view text) {
   if (text.size() > kMaxFrame) return std::nullopt;
-  std::string out(4, '\0');
+  std::string out;
+  out.reserve(4 + text.size());
   const auto n = static_cast<std::uint32_t>(text.size());
-  out[0] = static_cast<char>(n >> 24);
-  out[1] = static_cast<char>(n >> 16);
-  out[2] = static_cast<char>(n >> 8);
-  out[3] = static_cast<char>(n);
+  out += static_cast<char>(n >> 24);
+  out += static_cast<char>(n >> 16);
+  out += static_cast<char>(n >> 8);
+  out += static_cast<char>(n);
   out += text;
   return out;
 }
