@@ -201,6 +201,9 @@ TEST(NoiseKeys, TextForms) {
   }
   EXPECT_EQ(from_base64("+/8A"), bytes);
   EXPECT_FALSE(from_base64("+/8").has_value());
+  // Exactly the padding the length needs, only the alphabet, no bits past the last byte.
+  for (const char* bad : {"Zg=", "Zg", "Zm9v=", "Zm9v==", "Zm8==", "Z===", "Zh==", "Zm9=", "Z*==", "Zm*v", "Zm9v Zg==", "-_8A"})
+    EXPECT_FALSE(from_base64(bad).has_value()) << bad;
   EXPECT_EQ(from_hex("0aff"), hex("0aff"));
   EXPECT_FALSE(from_hex("0af").has_value());
 }
