@@ -1,6 +1,8 @@
 // The relay: the fixture plays both the relay server and the host behind it.
 #include "hub_impl.h"
 
+#include <algorithm>
+
 namespace fixture_hub {
 
 std::uint16_t query_dim(const Request& r, const std::string& name) {
@@ -23,6 +25,9 @@ std::optional<Resume> parse_resume(const std::string& value) {
 }
 
 namespace {
+
+// A copy in one piece (a string built from the bytes' iterators is copied byte by byte).
+std::string as_text(const noise::Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
 class RelaySession : public std::enable_shared_from_this<RelaySession> {
  public:
@@ -60,7 +65,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
         conn_->close_now(1011, "encryption failed");
         return;
       }
-      conn_->enqueue(to_string(out), true);
+      conn_->enqueue(as_text(out), true);
     }
   }
 
@@ -106,12 +111,12 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       return;
     }
     noise::Bytes plain;
-    if (transport_.receive.decrypt({}, to_bytes(data), plain)) {
+    if (transport_.receive.decrypt({}, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}, plain)) {
       conn_->close_now(1002, "a message failed to authenticate");
       return;
     }
     std::vector<tunnel::Json> messages;
-    if (decoder_.feed(to_string(plain), messages)) {
+    if (decoder_.feed({reinterpret_cast<const char*>(plain.data()), plain.size()}, messages)) {
       conn_->close_now(1002, "bad tunnel frame");
       return;
     }
@@ -180,7 +185,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       }
       std::string text = m.contains("data") && m["data"].is_string() ? m["data"].get<std::string>() : "";
       if (text.empty() && m.contains("b64") && m["b64"].is_string()) {
-        if (auto b = noise::from_base64(m["b64"].get<std::string>())) text = to_string(*b);
+        if (auto b = noise::from_base64(m["b64"].get<std::string>())) text = as_text(*b);
       }
       hub_.record_ws_message(s.path, "relay", text);
       hub_.terminals->message(s.key, text);
@@ -244,18 +249,58 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
 
    private:
     static constexpr std::size_t kWholeBody = 4 * 1024 * 1024;
-    static tunnel::Json headers(const Response& r) {
-      tunnel::Json h = tunnel::Json::object();
-      if (!r.empty) h["content-type"] = r.content_type;
-      for (auto& [k, v] : r.headers) h[k] = v;
-      return h;
+    static void json_string(std::string& out, std::string_view s) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += '"';
+      for (char c : s) {
+        switch (c) {
+          case '"': out += "\\\""; break;
+          case '\\': out += "\\\\"; break;
+          case '\b': out += "\\b"; break;
+          case '\f': out += "\\f"; break;
+          case '\n': out += "\\n"; break;
+          case '\r': out += "\\r"; break;
+          case '\t': out += "\\t"; break;
+          default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+              out += "\\u00";
+              out += kHex[(c >> 4) & 0xf];
+              out += kHex[c & 0xf];
+            } else {
+              out += c;
+            }
+        }
+      }
+      out += '"';
+    }
+    // The headers as an object, in their order, a repeated name keeping its first place and last
+    // value (as an ordered JSON object would), written without building one.
+    static void headers(std::string& out, const Response& r) {
+      std::vector<std::pair<std::string_view, std::string_view>> h;
+      h.reserve(r.headers.size() + 1);
+      if (!r.empty) h.emplace_back("content-type", r.content_type);
+      for (auto& [k, v] : r.headers) {
+        auto same = std::find_if(h.begin(), h.end(), [&](const auto& e) { return e.first == k; });
+        if (same != h.end()) same->second = v;
+        else h.emplace_back(k, v);
+      }
+      out += '{';
+      for (std::size_t i = 0; i < h.size(); ++i) {
+        if (i) out += ',';
+        json_string(out, h[i].first);
+        out += ':';
+        json_string(out, h[i].second);
+      }
+      out += '}';
     }
     // The text that dumping {"t":"res","id","status","headers","body"?,"stream"?} gives, written
     // directly: base64 needs no escaping, and building a JSON tree around it costs more than the
     // rest of the answer.
     std::string res_text(int status, const Response& r, bool stream, const std::string& body) const {
       std::string text = "{\"t\":\"res\",\"id\":" + std::to_string(id_) + ",\"status\":" + std::to_string(status) +
-                         ",\"headers\":" + headers(r).dump();
+                         ",\"headers\":";
+      text.reserve(text.size() + 64 + body.size());
+      headers(text, r);
       if (!body.empty()) text += ",\"body\":\"" + body + "\"";
       if (stream) text += ",\"stream\":true";
       return text + "}";
@@ -302,7 +347,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
         if (v.is_string()) r.headers.emplace_back(lower(k), v.get<std::string>());
     }
     if (m.contains("body") && m["body"].is_string()) {
-      if (auto b = noise::from_base64(m["body"].get<std::string>())) r.body = to_string(*b);
+      if (auto b = noise::from_base64(m["body"].get<std::string>())) r.body = as_text(*b);
     }
     auto pending = std::make_shared<Pending>();
     if (hub_.answers_at_once(r)) {
