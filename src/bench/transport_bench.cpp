@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -167,7 +168,14 @@ void BM_DirectRoundTrip(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_DirectRoundTrip)->UseRealTime();
+// CORVEX_BENCH_ROUNDS fixes the round trips of each run, so that two runs under callgrind give the
+// instructions of one round trip by their difference.
+void rounds(benchmark::internal::Benchmark* b) {
+  if (const char* n = std::getenv("CORVEX_BENCH_ROUNDS")) b->Iterations(std::atoll(n));
+  b->UseRealTime();
+}
+
+BENCHMARK(BM_DirectRoundTrip)->Apply(rounds);
 
 void BM_RelayRoundTrip(benchmark::State& state) {
   Hub& hub = hub_process();
@@ -190,6 +198,6 @@ void BM_RelayRoundTrip(benchmark::State& state) {
     benchmark::DoNotOptimize(a);
   }
 }
-BENCHMARK(BM_RelayRoundTrip)->Arg(0)->Arg(256 << 10)->UseRealTime();
+BENCHMARK(BM_RelayRoundTrip)->Arg(0)->Arg(256 << 10)->Apply(rounds);
 
 }  // namespace

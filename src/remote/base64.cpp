@@ -27,26 +27,40 @@ Error bad_symbol(unsigned char c, size_t offset) {
   return fail("invalid base64 symbol " + std::to_string(c) + " at offset " + std::to_string(offset));
 }
 
-// Decodes `text` (no padding) with the table; `total` is the whole text's length for messages.
+// Decodes `text` (no padding) with the table, four symbols at a time into a buffer of its size.
 Result<std::string> decode_digits(std::string_view text, const std::array<int8_t, 256>& t) {
-  if (text.size() % 4 == 1) return fail("invalid base64 length");
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 2);
-  uint32_t acc = 0;
-  int bits = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    int8_t v = t[c];
-    if (v < 0) return bad_symbol(c, i);
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-    }
+  const size_t n = text.size(), rest = n % 4;
+  if (rest == 1) return fail("invalid base64 length");
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  auto first_bad = [&](size_t from) {
+    while (t[s[from]] >= 0) ++from;
+    return bad_symbol(s[from], from);
+  };
+  std::string out(n / 4 * 3 + (rest ? rest - 1 : 0), '\0');
+  size_t i = 0, o = 0;
+  for (; i + 4 <= n; i += 4, o += 3) {
+    const int32_t a = t[s[i]], b = t[s[i + 1]], c = t[s[i + 2]], d = t[s[i + 3]];
+    if ((a | b | c | d) < 0) return first_bad(i);
+    const uint32_t v = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+    out[o] = static_cast<char>(v >> 16);
+    out[o + 1] = static_cast<char>(v >> 8);
+    out[o + 2] = static_cast<char>(v);
   }
-  if (bits > 0 && (acc & ((1u << bits) - 1)) != 0) {
-    return fail("invalid base64 last symbol at offset " + std::to_string(text.size() - 1));
+  if (rest == 0) return out;
+  uint32_t v = 0;
+  for (size_t k = i; k < n; ++k) {
+    if (t[s[k]] < 0) return first_bad(k);
+    v = v << 6 | uint32_t(t[s[k]]);
+  }
+  // The bits past the last whole byte must be zero.
+  const int spare = rest == 2 ? 4 : 2;
+  if ((v & ((1u << spare) - 1)) != 0) return fail("invalid base64 last symbol at offset " + std::to_string(n - 1));
+  v >>= spare;
+  if (rest == 2) {
+    out[o] = static_cast<char>(v);
+  } else {
+    out[o] = static_cast<char>(v >> 8);
+    out[o + 1] = static_cast<char>(v);
   }
   return out;
 }

@@ -15,6 +15,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <condition_variable>
 #include <deque>
 #include <thread>
 
@@ -33,8 +34,97 @@ const std::string kClosed = "the relay connection closed";
 const std::string kNoAnswer = "the relay did not answer";
 }
 
-RelaySession::RelaySession(Sender<TunnelMessage> outgoing, std::shared_ptr<PendingTable> table)
-    : outgoing_(std::move(outgoing)), table_(std::move(table)), ids_(std::make_shared<std::atomic<uint64_t>>(1)) {}
+// Who runs the session's I/O: its own thread, or a caller waiting for an answer. A caller that runs
+// it writes its request and reads its answer on its own thread, so that neither side waits for the
+// other thread to wake. One thread runs it at a time, which keeps the session's coroutines, the
+// WebSocket and its TLS as single-threaded as before. The session's thread steps aside for a moment
+// after a caller had its answer, as the caller's next request usually follows at once.
+class SessionLoop {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit SessionLoop(std::shared_ptr<asio::io_context> ctx) : ctx_(std::move(ctx)) {}
+
+  // On the session's thread, until the session's work is done.
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      while (busy_ || (!kicked_ && waiting_ == 0 && Clock::now() < step_aside_until_)) {
+        // Checked every little while rather than signalled: a caller leaving would otherwise wake
+        // this thread after every answer.
+        ready_.wait_until(lock, busy_ ? Clock::now() + kStepAside : step_aside_until_);
+      }
+      if (ctx_->stopped()) break;
+      kicked_ = false;
+      busy_ = true;
+      leader_ = std::this_thread::get_id();
+      lock.unlock();
+      ctx_->run_one();
+      lock.lock();
+      busy_ = false;
+      if (ctx_->stopped()) break;
+    }
+    finished_ = true;
+  }
+
+  // A caller's turn: true when it now runs the loop, until end_lead().
+  bool try_lead() {
+    std::lock_guard lock(mutex_);
+    if (busy_ || finished_ || ctx_->stopped()) return false;
+    busy_ = true;
+    kicked_ = false;  // the caller runs what was posted
+    leader_ = std::this_thread::get_id();
+    return true;
+  }
+  void end_lead() {
+    ctx_->poll();  // what the caller's own last steps posted (a cancel, say) goes out now
+    std::lock_guard lock(mutex_);
+    busy_ = false;
+    step_aside_until_ = Clock::now() + kStepAside;
+    if (kicked_ || waiting_ > 0) ready_.notify_one();
+  }
+  // A caller waits for an answer without running the loop: the session's thread runs it meanwhile.
+  void wait_begin() {
+    std::lock_guard lock(mutex_);
+    if (waiting_++ == 0 && !busy_) ready_.notify_one();
+  }
+  void wait_end() {
+    std::lock_guard lock(mutex_);
+    --waiting_;
+  }
+  // A caller had its answer without running the loop: the next one may.
+  void expect_back() {
+    std::lock_guard lock(mutex_);
+    step_aside_until_ = Clock::now() + kStepAside;
+  }
+  // Work was posted from outside the loop's thread: the session's thread runs it now unless a
+  // caller runs the loop.
+  void kick() {
+    std::lock_guard lock(mutex_);
+    if (busy_ && leader_ == std::this_thread::get_id()) return;
+    kicked_ = true;
+    if (!busy_) ready_.notify_one();
+  }
+  asio::io_context& context() { return *ctx_; }
+
+ private:
+  static constexpr std::chrono::microseconds kStepAside{500};
+  std::shared_ptr<asio::io_context> ctx_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool busy_ = false;      // a thread runs the loop
+  bool kicked_ = false;    // work was posted from another thread
+  bool finished_ = false;  // the session's work is done
+  int waiting_ = 0;        // callers waiting for answers that the session's thread reads
+  std::thread::id leader_;
+  Clock::time_point step_aside_until_{};
+};
+
+RelaySession::RelaySession(Sender<TunnelMessage> outgoing, std::shared_ptr<PendingTable> table,
+                           std::shared_ptr<SessionLoop> loop)
+    : outgoing_(std::move(outgoing)),
+      table_(std::move(table)),
+      loop_(std::move(loop)),
+      ids_(std::make_shared<std::atomic<uint64_t>>(1)) {}
 
 Result<void> RelaySession::send(TunnelMessage msg) const {
   if (!outgoing_.send(std::move(msg))) return fail(kClosed);
@@ -87,7 +177,8 @@ inline auto token(error_code& ec) { return asio::redirect_error(asio::use_awaita
 
 struct Session : std::enable_shared_from_this<Session> {
   Session(std::shared_ptr<asio::io_context> context, std::string url, HostKey key, Receiver<TunnelMessage> outgoing,
-          std::shared_ptr<PendingTable> table, Sender<Result<void>> result, std::chrono::milliseconds wait)
+          std::shared_ptr<PendingTable> table, Sender<Result<void>> result, std::chrono::milliseconds wait,
+          std::shared_ptr<SessionLoop> loop)
       : context(std::move(context)),
         ctx(*this->context),
         url(std::move(url)),
@@ -96,6 +187,7 @@ struct Session : std::enable_shared_from_this<Session> {
         table(std::move(table)),
         result(std::move(result)),
         wait(wait),
+        loop(std::move(loop)),
         wake(ctx),
         reader_done_timer(ctx),
         room(ctx) {}
@@ -109,6 +201,7 @@ struct Session : std::enable_shared_from_this<Session> {
   std::shared_ptr<PendingTable> table;
   Sender<Result<void>> result;
   std::chrono::milliseconds wait;  // for the handshake, after which the caller has given up
+  std::shared_ptr<SessionLoop> loop;
   std::unique_ptr<ws::WebSocket> socket;
   noise::CipherState send_cs, recv_cs;
   std::string rx;  // the tunnel decoder's receive buffer
@@ -218,7 +311,10 @@ struct Session : std::enable_shared_from_this<Session> {
   asio::awaitable<void> wait_for_room() {
     auto self = shared_from_this();
     // The wake is posted, so it cannot come before the wait below has begun.
-    auto wake = [self] { asio::post(self->ctx, [self] { self->room.cancel(); }); };
+    auto wake = [self] {
+      asio::post(self->ctx, [self] { self->room.cancel(); });
+      self->loop->kick();
+    };
     while (!ending && relay::wait_for_room(*table, wake)) {
       room.expires_at(asio::steady_timer::time_point::max());
       error_code ec;
@@ -238,7 +334,10 @@ struct Session : std::enable_shared_from_this<Session> {
     }
     result.send(ok());
     result.reset();
-    outgoing.set_notify([self] { asio::post(self->ctx, [self] { self->signal(); }); });
+    outgoing.set_notify([self] {
+      asio::post(self->ctx, [self] { self->signal(); });
+      self->loop->kick();
+    });
 
     asio::co_spawn(ctx, reader(), asio::detached);
     // The writer: replies first, then the callers' messages, one whole message at a time.
@@ -300,13 +399,14 @@ Result<RelaySession> connect(std::string relay_url, std::string_view host_id, co
   auto [out_tx, out_rx] = make_channel<TunnelMessage>();
   auto table = std::make_shared<PendingTable>();
   auto [res_tx, res_rx] = make_channel<Result<void>>();
+  auto ctx = std::make_shared<asio::io_context>(1);
+  auto loop = std::make_shared<SessionLoop>(ctx);
   try {
-    std::thread([url, key, rx = std::move(out_rx), table, tx = std::move(res_tx), wait]() mutable {
+    std::thread([url, key, rx = std::move(out_rx), table, tx = std::move(res_tx), wait, ctx, loop]() mutable {
       pthread_setname_np(pthread_self(), "relay");
-      auto ctx = std::make_shared<asio::io_context>(1);
-      auto session = std::make_shared<Session>(ctx, url, key, std::move(rx), table, std::move(tx), wait);
+      auto session = std::make_shared<Session>(ctx, url, key, std::move(rx), table, std::move(tx), wait, loop);
       asio::co_spawn(*ctx, session->run(), asio::detached);
-      ctx->run();  // the session is held until its coroutines are done
+      loop->run();  // the session is held until its coroutines are done
     }).detach();
   } catch (const std::system_error& e) {
     return fail(e.what());
@@ -314,7 +414,7 @@ Result<RelaySession> connect(std::string relay_url, std::string_view host_id, co
   auto reported = res_rx.recv_for(wait);
   if (!reported) return fail(kNoAnswer);
   if (!*reported) return reported->take_error();
-  return RelaySession(std::move(out_tx), table);
+  return RelaySession(std::move(out_tx), table, loop);
 }
 
 Result<RelayRequest> request(const RelaySession& session, const std::string& method, const std::string& path,
@@ -342,10 +442,45 @@ Result<RelayRequest> request(const RelaySession& session, const std::string& met
 Result<HubAnswer> collect_response(const RelaySession& session, const std::string& method, const std::string& path,
                                    const std::map<std::string, std::string>& headers, std::optional<std::string> body,
                                    std::chrono::nanoseconds per_event_wait, const AnswerCheck* check) {
+  // Runs the session's loop while waiting, when no other thread runs it; taken before the request
+  // goes out so that the request is written from here.
+  struct Lead {
+    SessionLoop* loop;
+    ~Lead() {
+      if (loop) loop->end_lead();
+    }
+  };
+  SessionLoop* loop = session.loop();
+  Lead lead{loop && loop->try_lead() ? loop : nullptr};
   auto req = request(session, method, path, headers, std::move(body));
   if (!req) return req.take_error();
   auto timed_out = [&] { return fail(method + " " + path + " timed out through the relay"); };
-  auto first = req->events().recv_for(per_event_wait);
+  auto wait_event = [&]() -> std::optional<RelayEvent> {
+    if (!lead.loop) {
+      if (!loop) return req->events().recv_for(per_event_wait);
+      loop->wait_begin();
+      auto item = req->events().recv_for(per_event_wait);
+      loop->wait_end();
+      return item;
+    }
+    auto& ctx = lead.loop->context();
+    const auto deadline = SessionLoop::Clock::now() + per_event_wait;
+    for (;;) {
+      RecvStatus status;
+      if (auto item = req->events().try_recv(&status)) return item;
+      if (status == RecvStatus::Closed) return std::nullopt;
+      const auto now = SessionLoop::Clock::now();
+      if (now >= deadline) return std::nullopt;
+      // A loop that has stopped has ended every waiter.
+      if (ctx.run_one_for(deadline - now) == 0 && ctx.stopped()) return req->events().recv_for(deadline - now);
+    }
+  };
+  // An answer had without running the loop: the next request may run it.
+  auto answered = [&](HubAnswer a) -> Result<HubAnswer> {
+    if (loop && !lead.loop) loop->expect_back();
+    return a;
+  };
+  auto first = wait_event();
   if (!first) return timed_out();
   HubAnswer answer;
   if (std::holds_alternative<relay_event::Chunk>(*first)) return fail("the host answered out of order");
@@ -356,27 +491,29 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
   const bool refused = head.status < 200 || head.status > 299;
   if (refused) {
     // Dropping the request cancels what the host would still send.
-    if (keep_error_body(answer.body, head.body) || !head.streamed) return answer;
+    if (keep_error_body(answer.body, head.body) || !head.streamed) return answered(std::move(answer));
   } else {
     answer.body = std::move(head.body);
     // A start that fails its check ends the exchange; dropping the request cancels the rest.
-    if (!head.streamed || (reaches_check(check, 0, answer.body.size()) && !(*check)(answer.body))) return answer;
+    if (!head.streamed || (reaches_check(check, 0, answer.body.size()) && !(*check)(answer.body))) {
+      return answered(std::move(answer));
+    }
   }
   for (;;) {
-    auto next = req->events().recv_for(per_event_wait);
+    auto next = wait_event();
     if (!next) return timed_out();
     if (auto* chunk = std::get_if<relay_event::Chunk>(&*next)) {
       if (refused) {
-        if (keep_error_body(answer.body, chunk->bytes)) return answer;
+        if (keep_error_body(answer.body, chunk->bytes)) return answered(std::move(answer));
         continue;
       }
       if (answer.body.size() + chunk->bytes.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
       const size_t before = answer.body.size();
       answer.body += chunk->bytes;
-      if (reaches_check(check, before, answer.body.size()) && !(*check)(answer.body)) return answer;
+      if (reaches_check(check, before, answer.body.size()) && !(*check)(answer.body)) return answered(std::move(answer));
     } else if (auto* end = std::get_if<relay_event::End>(&*next)) {
       if (end->error) return fail(*end->error);
-      return answer;
+      return answered(std::move(answer));
     } else {
       return fail("the host answered twice");
     }

@@ -75,21 +75,27 @@ struct PendingTable {
   std::atomic<bool> closed{false};
 };
 
+class SessionLoop;
+
 // The shared handle of a running session. Copies share one session; the session lives while any
 // copy (or any request or socket made through it) keeps its outgoing queue open.
 class RelaySession {
  public:
-  RelaySession(Sender<TunnelMessage> outgoing, std::shared_ptr<PendingTable> table);
+  RelaySession(Sender<TunnelMessage> outgoing, std::shared_ptr<PendingTable> table,
+               std::shared_ptr<SessionLoop> loop = nullptr);
 
   // Queues a message without waiting; fails with "the relay connection closed" once the session ended.
   Result<void> send(TunnelMessage msg) const;
   bool is_closed() const { return table_->closed.load(); }
   uint64_t next_id() const { return ids_->fetch_add(1); }
   const std::shared_ptr<PendingTable>& table() const { return table_; }
+  // Who runs the session's I/O; null for a session without a loop of its own.
+  SessionLoop* loop() const { return loop_.get(); }
 
  private:
   Sender<TunnelMessage> outgoing_;
   std::shared_ptr<PendingTable> table_;
+  std::shared_ptr<SessionLoop> loop_;
   std::shared_ptr<std::atomic<uint64_t>> ids_;
 };
 

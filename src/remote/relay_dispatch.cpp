@@ -3,6 +3,8 @@
 // it can be fuzzed with coverage.
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "remote/base64.h"
 #include "remote/relay.h"
@@ -52,8 +54,11 @@ std::string content_type_of(const TunnelMessage& msg) {
 const char* const kBadBase64 = "the host sent an answer that is not valid base64";
 }  // namespace
 
-std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& msg) {
-  std::lock_guard lock(table.mutex);
+namespace {
+// An answer's last event, given once the table is unlocked.
+using LastEvent = std::optional<std::pair<Sender<RelayEvent>, RelayEvent>>;
+
+std::optional<TunnelMessage> dispatch_locked(PendingTable& table, const TunnelMessage& msg, LastEvent& last) {
   auto it = table.waiters.find(msg.id);
   auto* request = it == table.waiters.end() ? nullptr : std::get_if<Sender<RelayEvent>>(&it->second);
   auto* socket = it == table.waiters.end() ? nullptr : std::get_if<Sender<SocketEvent>>(&it->second);
@@ -77,11 +82,16 @@ std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& 
         if (!bytes) return end_bad_answer(head.streamed);
         head.body = std::move(*bytes);
       }
-      bool streamed = head.streamed;
+      if (!head.streamed) {
+        last.emplace(std::move(*request), std::move(head));
+        table.waiters.erase(it);
+        return std::nullopt;
+      }
       size_t weight = head.body.size();
-      bool sent = request->send(std::move(head), weight);
-      if (!streamed || !sent) table.waiters.erase(it);
-      if (streamed && !sent) return TunnelMessage::req_cancel(msg.id);
+      if (!request->send(std::move(head), weight)) {
+        table.waiters.erase(it);
+        return TunnelMessage::req_cancel(msg.id);
+      }
       return std::nullopt;
     }
     case Kind::ResBody: {
@@ -97,9 +107,8 @@ std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& 
     }
     case Kind::ResEnd:
       if (request) {
-        Sender<RelayEvent> waiter = std::move(*request);
+        last.emplace(std::move(*request), relay_event::End{msg.error});
         table.waiters.erase(it);
-        waiter.send(relay_event::End{msg.error});
       } else if (socket) {
         table.waiters.erase(it);
       }
@@ -145,6 +154,23 @@ std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& 
       return std::nullopt;
   }
   return std::nullopt;
+}
+}  // namespace
+
+std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& msg) {
+  LastEvent last;
+  std::optional<TunnelMessage> reply;
+  {
+    std::lock_guard lock(table.mutex);
+    reply = dispatch_locked(table, msg, last);
+  }
+  // The receiver woken by its answer's end goes straight on to release its request, which takes
+  // the table's lock: it is woken once the lock is free.
+  if (last) {
+    const size_t weight = event_bytes(last->second);
+    last->first.send(std::move(last->second), weight);
+  }
+  return reply;
 }
 
 void fail_all(PendingTable& table, const std::string& text) {

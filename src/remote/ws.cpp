@@ -19,6 +19,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -95,15 +96,23 @@ template <typename Stream>
 class Socket final : public WebSocket {
  public:
   explicit Socket(std::unique_ptr<websocket::stream<Stream>> ws) : ws_(std::move(ws)) {}
+  ~Socket() override {
+    if (!watch_) return;
+    watch_->gone = true;
+    watch_->tick.cancel();
+  }
 
   asio::awaitable<Result<Message>> read() override {
     beast::flat_buffer buffer;
     error_code ec;
-    auto watch = std::make_shared<CloseWatch>(co_await asio::this_coro::executor);
-    asio::co_spawn(watch->tick.get_executor(), watch_close(watch), asio::detached);
+    if (!watch_) watch_ = std::make_shared<CloseWatch>(co_await asio::this_coro::executor);
+    watch_->reading = true;
+    if (!watch_->running) {
+      watch_->running = true;
+      asio::co_spawn(watch_->tick.get_executor(), watch_close(watch_), asio::detached);
+    }
     co_await ws_->async_read(buffer, token(ec));
-    watch->reading = false;
-    watch->tick.cancel();
+    watch_->reading = false;
     Message m;
     if (ec == websocket::error::closed) {
       m.kind = Message::Kind::Close;
@@ -152,32 +161,41 @@ class Socket final : public WebSocket {
  private:
   // After a protocol fault (or the host's close) the stream sends its close and then waits for the
   // host to end the connection, which a hostile host never does: the read would end only at the
-  // idle timer, up to half a minute later. A stream seen closing for a whole tick while a read is
-  // pending is dropped, so the read reports the fault at once. `reading` is checked before the
-  // stream is touched: once the read is over the socket may be gone.
+  // idle timer, up to half a minute later. A stream seen closing on two ticks in a row while a read
+  // is pending is dropped, so the read reports the fault at once. One watch ticks across
+  // back-to-back reads (a timer per read would cost more than the read) and ends at a tick that
+  // finds no read pending. `gone` is checked before the socket is touched.
   struct CloseWatch {
     explicit CloseWatch(asio::any_io_executor ex) : tick(std::move(ex)) {}
     asio::steady_timer tick;
-    bool reading = true;
+    bool reading = false;
+    bool running = false;
+    std::atomic<bool> gone{false};
   };
   asio::awaitable<void> watch_close(std::shared_ptr<CloseWatch> watch) {
     bool seen_closing = false;
-    while (watch->reading) {  // the read may be over before this starts
+    for (;;) {
       watch->tick.expires_after(kCloseTick);
       error_code ec;
       co_await watch->tick.async_wait(token(ec));
-      if (!watch->reading || aborted_ || closing_) co_return;
-      if (ws_->is_open()) continue;
+      if (watch->gone) co_return;
+      if (!watch->reading || aborted_ || closing_) break;
+      if (ws_->is_open()) {
+        seen_closing = false;
+        continue;
+      }
       if (seen_closing) {
         beast::get_lowest_layer(*ws_).socket().close(ec);
-        co_return;
+        break;
       }
       seen_closing = true;
     }
+    watch->running = false;
   }
   static constexpr std::chrono::milliseconds kCloseTick{200};
 
   std::unique_ptr<websocket::stream<Stream>> ws_;
+  std::shared_ptr<CloseWatch> watch_;
   bool aborted_ = false, closing_ = false;
 };
 

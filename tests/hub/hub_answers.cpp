@@ -226,6 +226,22 @@ void FixtureHub::Impl::route_request(Request& r, Reply& reply) {
   reply.send(Response::json(404, error_body("no fixture route for " + r.method + " " + r.path)));
 }
 
+bool FixtureHub::Impl::answers_at_once(const Request& r) {
+  if (r.path.rfind("/__fixture/", 0) == 0) return false;
+  // As route_request decides: the refusal first, then overrides and code routes, then these.
+  const bool open = (r.method == "GET" && r.path == "/api/server") || (r.method == "POST" && r.path == "/api/pair");
+  if (!open && r.path.rfind("/api/", 0) == 0 && !authorized(r)) return true;
+  const bool own = open || (r.method == "POST" && r.path == "/api/pairing-offers") ||
+                   (r.method == "DELETE" && r.path.rfind("/api/pairing-offers/", 0) == 0);
+  if (!own) return false;
+  std::lock_guard lock(mutex);
+  Params params;
+  if (best_route(overrides, r.method, r.path, r.query, params)) return false;
+  for (auto& c : code_routes)
+    if (c.pattern.match(r.method, r.path, r.query)) return false;
+  return true;
+}
+
 bool FixtureHub::Impl::builtin(const Request& r, Reply& reply) {
   if (r.method == "GET" && r.path == "/api/server") {
     json body = {{"id", opt.server_id}, {"name", opt.name}, {"publicKey", public_key},

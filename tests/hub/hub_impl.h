@@ -391,6 +391,9 @@ struct FixtureHub::Impl {
   }
 
   void dispatch(Request& r, ReplyBase& reply);
+  // True when `r` goes to one of the hub's own routes that answer at once from its state (no
+  // route file, code route or event stream takes it): it never waits, so any thread may answer it.
+  bool answers_at_once(const Request& r);
   void route_request(Request& r, Reply& reply);
   bool builtin(const Request& r, Reply& reply);
   void pair(const Request& r, Reply& reply);

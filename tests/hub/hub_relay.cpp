@@ -1,6 +1,8 @@
 // The relay: the fixture plays both the relay server and the host behind it.
 #include "hub_impl.h"
 
+#include <algorithm>
+
 namespace fixture_hub {
 
 std::uint16_t query_dim(const Request& r, const std::string& name) {
@@ -24,6 +26,9 @@ std::optional<Resume> parse_resume(const std::string& value) {
 
 namespace {
 
+// A copy in one piece (a string built from the bytes' iterators is copied byte by byte).
+std::string as_text(const noise::Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
 class RelaySession : public std::enable_shared_from_this<RelaySession> {
  public:
   RelaySession(FixtureHub::Impl& hub, std::shared_ptr<WsConn> conn, std::string path)
@@ -39,20 +44,29 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   // Thread-safe: encodes, cuts and encrypts one tunnel message, in order with the others.
   void send(tunnel::Json message) {
     if (closed_ || conn_->closed()) return;
-    asio::post(conn_->ioc(), [self = shared_from_this(), message = std::move(message)] {
-      if (!self->ready_ || self->conn_->closed()) return;
-      auto frame = tunnel::encode(message);
-      if (!frame) return;
-      for (std::size_t i = 0; i < frame->size(); i += noise::kMaxPlaintext) {
-        auto piece = std::string_view(*frame).substr(i, noise::kMaxPlaintext);
-        noise::Bytes out;
-        if (self->transport_.send.encrypt({}, to_bytes(piece), out)) {
-          self->conn_->close_now(1011, "encryption failed");
-          return;
-        }
-        self->conn_->enqueue(to_string(out), true);
+    asio::post(conn_->ioc(), [self = shared_from_this(), message = std::move(message)] { self->write(message); });
+  }
+  // The same for a message already in its JSON text.
+  void send_text(std::string text) {
+    if (closed_ || conn_->closed()) return;
+    asio::post(conn_->ioc(), [self = shared_from_this(), text = std::move(text)] { self->write_text(text); });
+  }
+
+  // On the I/O thread only: the same at once, for an answer made there.
+  void write(const tunnel::Json& message) { write_text(message.dump()); }
+  void write_text(std::string_view text) {
+    if (!ready_ || conn_->closed()) return;
+    auto frame = tunnel::frame(text);
+    if (!frame) return;
+    for (std::size_t i = 0; i < frame->size(); i += noise::kMaxPlaintext) {
+      auto piece = std::string_view(*frame).substr(i, noise::kMaxPlaintext);
+      noise::Bytes out;
+      if (transport_.send.encrypt({}, {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()}, out)) {
+        conn_->close_now(1011, "encryption failed");
+        return;
       }
-    });
+      conn_->enqueue(as_text(out), true);
+    }
   }
 
   bool closed() const { return closed_; }
@@ -97,12 +111,12 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       return;
     }
     noise::Bytes plain;
-    if (transport_.receive.decrypt({}, to_bytes(data), plain)) {
+    if (transport_.receive.decrypt({}, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}, plain)) {
       conn_->close_now(1002, "a message failed to authenticate");
       return;
     }
     std::vector<tunnel::Json> messages;
-    if (decoder_.feed(to_string(plain), messages)) {
+    if (decoder_.feed({reinterpret_cast<const char*>(plain.data()), plain.size()}, messages)) {
       conn_->close_now(1002, "bad tunnel frame");
       return;
     }
@@ -171,7 +185,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       }
       std::string text = m.contains("data") && m["data"].is_string() ? m["data"].get<std::string>() : "";
       if (text.empty() && m.contains("b64") && m["b64"].is_string()) {
-        if (auto b = noise::from_base64(m["b64"].get<std::string>())) text = to_string(*b);
+        if (auto b = noise::from_base64(m["b64"].get<std::string>())) text = as_text(*b);
       }
       hub_.record_ws_message(s.path, "relay", text);
       hub_.terminals->message(s.key, text);
@@ -190,8 +204,9 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
 
   class RelayReply : public ReplyBase {
    public:
-    RelayReply(std::shared_ptr<RelaySession> s, std::uint64_t id, std::shared_ptr<Pending> p)
-        : s_(std::move(s)), id_(id), pending_(std::move(p)) {}
+    // `on_io`: made on the session's I/O thread, which writes its messages at once.
+    RelayReply(std::shared_ptr<RelaySession> s, std::uint64_t id, std::shared_ptr<Pending> p, bool on_io = false)
+        : s_(std::move(s)), id_(id), pending_(std::move(p)), on_io_(on_io) {}
     void send(Response r) override {
       if (answered_) return;
       answered_ = true;
@@ -201,15 +216,14 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       if (!r.empty && r.body.size() > kWholeBody) {
         // In base64 it would not fit one tunnel frame: the answer goes out streamed instead.
         streaming_ = true;
-        s_->send(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}, {"stream", true}});
+        out_text(res_text(r.status, r, true, {}));
         for (std::size_t i = 0; i < r.body.size() && !cancelled(); i += kWholeBody)
           chunk(r.body.substr(i, kWholeBody));
         end();
         return;
       }
-      tunnel::Json m = {{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}};
-      if (!r.empty && !r.body.empty()) m["body"] = b64(r.body);
-      s_->send(std::move(m));
+      const bool body = !r.empty && !r.body.empty();
+      out_text(res_text(r.status, r, false, body ? b64(r.body) : std::string()));
     }
     bool begin(int status, const std::string& content_type) override {
       if (answered_) return false;
@@ -218,32 +232,91 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       streaming_ = true;
       Response r;
       r.content_type = content_type;
-      s_->send(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", status}, {"headers", headers(r)}, {"stream", true}});
+      out_text(res_text(status, r, true, {}));
       return !cancelled();
     }
     bool chunk(const std::string& bytes) override {
       if (!streaming_ || cancelled()) return false;
-      if (!bytes.empty()) s_->send(tunnel::Json{{"t", "res-body"}, {"id", id_}, {"b64", b64(bytes)}});
+      if (!bytes.empty()) out_text("{\"t\":\"res-body\",\"id\":" + std::to_string(id_) + ",\"b64\":\"" + b64(bytes) + "\"}");
       return true;
     }
     void end() override {
       if (!streaming_ || ended_) return;
       ended_ = true;
-      s_->send(tunnel::Json{{"t", "res-end"}, {"id", id_}});
+      out(tunnel::Json{{"t", "res-end"}, {"id", id_}});
     }
     bool cancelled() override { return pending_->cancelled || s_->closed() || s_->hub_.stopping; }
 
    private:
     static constexpr std::size_t kWholeBody = 4 * 1024 * 1024;
-    static tunnel::Json headers(const Response& r) {
-      tunnel::Json h = tunnel::Json::object();
-      if (!r.empty) h["content-type"] = r.content_type;
-      for (auto& [k, v] : r.headers) h[k] = v;
-      return h;
+    static void json_string(std::string& out, std::string_view s) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += '"';
+      for (char c : s) {
+        switch (c) {
+          case '"': out += "\\\""; break;
+          case '\\': out += "\\\\"; break;
+          case '\b': out += "\\b"; break;
+          case '\f': out += "\\f"; break;
+          case '\n': out += "\\n"; break;
+          case '\r': out += "\\r"; break;
+          case '\t': out += "\\t"; break;
+          default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+              out += "\\u00";
+              out += kHex[(c >> 4) & 0xf];
+              out += kHex[c & 0xf];
+            } else {
+              out += c;
+            }
+        }
+      }
+      out += '"';
+    }
+    // The headers as an object, in their order, a repeated name keeping its first place and last
+    // value (as an ordered JSON object would), written without building one.
+    static void headers(std::string& out, const Response& r) {
+      std::vector<std::pair<std::string_view, std::string_view>> h;
+      h.reserve(r.headers.size() + 1);
+      if (!r.empty) h.emplace_back("content-type", r.content_type);
+      for (auto& [k, v] : r.headers) {
+        auto same = std::find_if(h.begin(), h.end(), [&](const auto& e) { return e.first == k; });
+        if (same != h.end()) same->second = v;
+        else h.emplace_back(k, v);
+      }
+      out += '{';
+      for (std::size_t i = 0; i < h.size(); ++i) {
+        if (i) out += ',';
+        json_string(out, h[i].first);
+        out += ':';
+        json_string(out, h[i].second);
+      }
+      out += '}';
+    }
+    // The text that dumping {"t":"res","id","status","headers","body"?,"stream"?} gives, written
+    // directly: base64 needs no escaping, and building a JSON tree around it costs more than the
+    // rest of the answer.
+    std::string res_text(int status, const Response& r, bool stream, const std::string& body) const {
+      std::string text = "{\"t\":\"res\",\"id\":" + std::to_string(id_) + ",\"status\":" + std::to_string(status) +
+                         ",\"headers\":";
+      text.reserve(text.size() + 64 + body.size());
+      headers(text, r);
+      if (!body.empty()) text += ",\"body\":\"" + body + "\"";
+      if (stream) text += ",\"stream\":true";
+      return text + "}";
+    }
+    void out(tunnel::Json message) {
+      if (on_io_) s_->write(message);
+      else s_->send(std::move(message));
+    }
+    void out_text(std::string text) {
+      if (on_io_) s_->write_text(text);
+      else s_->send_text(std::move(text));
     }
     std::shared_ptr<RelaySession> s_;
     std::uint64_t id_;
     std::shared_ptr<Pending> pending_;
+    bool on_io_;
     bool streaming_ = false;
     bool ended_ = false;
   };
@@ -274,9 +347,15 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
         if (v.is_string()) r.headers.emplace_back(lower(k), v.get<std::string>());
     }
     if (m.contains("body") && m["body"].is_string()) {
-      if (auto b = noise::from_base64(m["body"].get<std::string>())) r.body = to_string(*b);
+      if (auto b = noise::from_base64(m["body"].get<std::string>())) r.body = as_text(*b);
     }
     auto pending = std::make_shared<Pending>();
+    if (hub_.answers_at_once(r)) {
+      // Handing it to a worker and its answer back would cost more than answering it here.
+      RelayReply reply(shared_from_this(), id, pending, true);
+      hub_.dispatch(r, reply);
+      return;
+    }
     {
       std::lock_guard lock(mutex_);
       pending_[id] = pending;

@@ -270,17 +270,69 @@ std::string base64url_nopad(std::span<const std::uint8_t> bytes) {
 }
 
 std::string base64(std::span<const std::uint8_t> bytes) {
-  return b64(bytes, sodium_base64_VARIANT_ORIGINAL);
+  // By table: libsodium's constant-time encoder costs tens of instructions a byte, and what goes
+  // through here is answers, not secrets.
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::size_t n = bytes.size();
+  std::string out((n + 2) / 3 * 4, '=');
+  std::size_t i = 0, o = 0;
+  for (; i + 3 <= n; i += 3, o += 4) {
+    const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    out[o] = kDigits[v >> 18];
+    out[o + 1] = kDigits[(v >> 12) & 63];
+    out[o + 2] = kDigits[(v >> 6) & 63];
+    out[o + 3] = kDigits[v & 63];
+  }
+  if (i < n) {
+    const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | (i + 1 < n ? std::uint32_t{bytes[i + 1]} << 8 : 0);
+    out[o] = kDigits[v >> 18];
+    out[o + 1] = kDigits[(v >> 12) & 63];
+    if (i + 1 < n) out[o + 2] = kDigits[(v >> 6) & 63];
+  }
+  return out;
 }
 
 std::optional<Bytes> from_base64(std::string_view text) {
-  Bytes out(text.size() / 4 * 3 + 3);
-  size_t len = 0;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::nullopt;
+  // By table, as strict as libsodium's decoder: exactly the padding the length needs, no bits set
+  // past the last byte. Uploads arrive this way, and libsodium's constant-time one is slow.
+  static const auto kValues = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(digits[i])] = static_cast<std::int8_t>(i);
+    return t;
+  }();
+  std::size_t pad = 0;
+  while (pad < 2 && pad < text.size() && text[text.size() - 1 - pad] == '=') ++pad;
+  const std::string_view digits = text.substr(0, text.size() - pad);
+  const std::size_t rest = digits.size() % 4;
+  if (rest == 1 || pad != (rest == 0 ? 0 : 4 - rest)) return std::nullopt;
+  const auto* s = reinterpret_cast<const unsigned char*>(digits.data());
+  Bytes out(digits.size() / 4 * 3 + (rest ? rest - 1 : 0));
+  std::size_t i = 0, o = 0;
+  for (; i + 4 <= digits.size(); i += 4, o += 3) {
+    const std::int32_t a = kValues[s[i]], b = kValues[s[i + 1]], c = kValues[s[i + 2]], d = kValues[s[i + 3]];
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+    out[o] = static_cast<std::uint8_t>(v >> 16);
+    out[o + 1] = static_cast<std::uint8_t>(v >> 8);
+    out[o + 2] = static_cast<std::uint8_t>(v);
   }
-  out.resize(len);
+  if (rest == 0) return out;
+  std::uint32_t v = 0;
+  for (; i < digits.size(); ++i) {
+    if (kValues[s[i]] < 0) return std::nullopt;
+    v = v << 6 | std::uint32_t(kValues[s[i]]);
+  }
+  const int spare = rest == 2 ? 4 : 2;
+  if ((v & ((1u << spare) - 1)) != 0) return std::nullopt;
+  v >>= spare;
+  if (rest == 2) {
+    out[o] = static_cast<std::uint8_t>(v);
+  } else {
+    out[o] = static_cast<std::uint8_t>(v >> 8);
+    out[o + 1] = static_cast<std::uint8_t>(v);
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fixture_hub::tunnel {
@@ -15,6 +16,8 @@ inline constexpr std::uint32_t kMaxFrame = 16u * 1024u * 1024u;
 
 // The encoded frame, or nothing when the JSON is over the limit.
 std::optional<std::string> encode(const Json& message);
+// The frame of a message already in its JSON text.
+std::optional<std::string> frame(std::string_view text);
 
 // Incremental decoder over the decrypted stream; keeps partial frames between calls.
 class Decoder {

@@ -2,6 +2,9 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "remote/base64.h"
 #include "remote/noise.h"
@@ -232,4 +235,31 @@ TEST(HostKeyText, Decoding) {
   EXPECT_EQ(HostKey::from_base64(std::string(42, 'A')).error().message, "a host key is 32 bytes");
   EXPECT_EQ(HostKey::from_base64(std::string(44, 'A')).error().message, "a host key is 32 bytes");
   EXPECT_FALSE(HostKey::from_base64(std::string(42, 'A') + "B").ok());  // left-over bits set
+}
+
+TEST(Base64, DecodesEveryRemainderAndNamesTheFault) {
+  for (const auto& [plain, text] : std::vector<std::pair<std::string, std::string>>{
+           {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+           {"foobar", "Zm9vYmFy"}, {std::string("\xfb\xff\x00", 3), "+/8A"}}) {
+    EXPECT_EQ(base64::encode(plain), text);
+    auto back = base64::decode(text);
+    ASSERT_TRUE(back.ok()) << text;
+    EXPECT_EQ(*back, plain);
+  }
+  EXPECT_EQ(*base64::decode_url_nopad("-_8A"), std::string("\xfb\xff\x00", 3));
+  EXPECT_EQ(*base64::decode_url_nopad("Zm8"), "fo");
+  for (const auto& [text, error] : std::vector<std::pair<std::string, std::string>>{
+           {"Zm9", "invalid base64 length"},
+           {"Zm*vYmFy", "invalid base64 symbol 42 at offset 2"},
+           {"Zm9v*m8=", "invalid base64 symbol 42 at offset 4"},
+           {"Zm9vY*==", "invalid base64 symbol 42 at offset 5"},
+           {"Zm9vYm*=", "invalid base64 symbol 42 at offset 6"},
+           {"Zh==", "invalid base64 last symbol at offset 1"},
+           {"Zm9=", "invalid base64 last symbol at offset 2"},
+           {"Zm9vYmF=", "invalid base64 last symbol at offset 6"}}) {
+    auto r = base64::decode(text);
+    ASSERT_FALSE(r.ok()) << text;
+    EXPECT_EQ(r.error().message, error) << text;
+  }
+  EXPECT_EQ(base64::decode_url_nopad("Zm+v").error().message, "invalid base64 symbol 43 at offset 2");
 }

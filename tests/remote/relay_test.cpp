@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "hub_process.h"
@@ -364,6 +365,37 @@ TEST(RelaySessionEnd, WaitersLearnTheRelayClosed) {
   EXPECT_EQ(a.error().message, "the relay connection closed");
   EXPECT_TRUE(s->is_closed());
   EXPECT_EQ(s->send(TunnelMessage::req_cancel(1)).error().message, "the relay connection closed");
+}
+
+// Callers on several threads take turns running the session's I/O, or wait while another runs it;
+// a slow answer in flight meanwhile still reaches its own caller.
+TEST(RelaySessionLoop, CallersOnManyThreadsEachGetTheirAnswer) {
+  HubProcess hub;
+  ASSERT_TRUE(hub.started());
+  auto s = relay::connect(hub.relay_url(), hub.server_id(), *HostKey::from_base64(hub.public_key()));
+  ASSERT_TRUE(s.ok());
+  hub.add_route(R"({"method":"GET","path":"/api/slow","delayMs":300,"body":{"slow":true}})");
+  const std::map<std::string, std::string> auth{{"authorization", "Bearer fixture-token"}};
+  auto expected = relay::collect_response(*s, "GET", "/api/server", auth, std::nullopt, 5s);
+  ASSERT_TRUE(expected.ok()) << expected.error().message;
+  std::optional<corvex::Result<HubAnswer>> slow;
+  std::thread slow_caller([&] { slow = relay::collect_response(*s, "GET", "/api/slow", auth, std::nullopt, 5s); });
+  std::atomic<int> good{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&] {
+      for (int i = 0; i < 40; ++i) {
+        auto a = relay::collect_response(*s, "GET", "/api/server", auth, std::nullopt, 5s);
+        if (a.ok() && a->status == 200 && a->body == expected->body) ++good;
+      }
+    });
+  }
+  for (auto& c : callers) c.join();
+  slow_caller.join();
+  EXPECT_EQ(good.load(), 160);
+  ASSERT_TRUE(slow && slow->ok());
+  EXPECT_NE((*slow)->body.find("slow"), std::string::npos);
+  EXPECT_TRUE(relay::collect_response(*s, "GET", "/api/server", auth, std::nullopt, 5s).ok());
 }
 
 TEST_F(RelayHub, RelayedStreamsJudgeTheirHead) {

@@ -1,9 +1,10 @@
 // The relay's Noise NK responder and its primitives, held against published vectors and against
-// an initiator written apart on OpenSSL.
+// an initiator written apart on OpenSSL; and the tunnel decoder inside it.
 #include <gtest/gtest.h>
 
 #include "client.h"
 #include "noise.h"
+#include "tunnel.h"
 
 namespace {
 
@@ -192,10 +193,55 @@ TEST(NoiseKeys, TextForms) {
   const Bytes bytes = hex("fbff00");
   EXPECT_EQ(base64url_nopad(bytes), "-_8A");
   EXPECT_EQ(base64(bytes), "+/8A");
+  // Every remainder of three, with its padding (RFC 4648's vectors), and back.
+  for (const auto& [plain, text] : std::vector<std::pair<std::string, std::string>>{
+           {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+           {"foobar", "Zm9vYmFy"}}) {
+    EXPECT_EQ(base64(b(plain)), text) << plain;
+    EXPECT_EQ(from_base64(text), b(plain)) << text;
+  }
   EXPECT_EQ(from_base64("+/8A"), bytes);
   EXPECT_FALSE(from_base64("+/8").has_value());
+  // Exactly the padding the length needs, only the alphabet, no bits past the last byte.
+  for (const char* bad : {"Zg=", "Zg", "Zm9v=", "Zm9v==", "Zm8==", "Z===", "Zh==", "Zm9=", "Z*==", "Zm*v", "Zm9v Zg==", "-_8A"})
+    EXPECT_FALSE(from_base64(bad).has_value()) << bad;
   EXPECT_EQ(from_hex("0aff"), hex("0aff"));
   EXPECT_FALSE(from_hex("0af").has_value());
 }
 
 }  // namespace
+
+// The tunnel decoder reads plain frames by a quick path and hands the rest to the full parser:
+// either way a frame gives what the full parser gives, and a frame that is not JSON fails.
+TEST(TunnelDecoder, ReadsFramesAsTheFullParserDoes) {
+  const std::vector<std::string> frames = {
+      R"({"t":"req","id":7,"method":"GET","path":"/api/server","headers":{"authorization":"Bearer x"}})",
+      R"( { "t" : "res-end" , "id" : 0 , "ok" : true , "no" : false , "none" : null , "empty" : {} } )",
+      R"({"t":"a","id":1,"t":"b"})",                                  // a repeated key: first place, last value
+      R"({"t":"ws-msg","id":18446744073709551615,"data":"q\"\\\n\u00e9\ud83d\ude00"})",  // escapes
+      R"({"t":"x","path":"/caf)" "\xc3\xa9" R"(","n":-1,"f":1.5,"e":2e3,"list":[1,"two"]})",  // non-ASCII, signs, arrays
+      R"({"t":"x","id":01})",                                         // not JSON: a leading zero
+      R"({"t":"x","id":1)",                                           // not JSON: unclosed
+      R"({"t":"x","s":")" "\x01" R"("})",                             // not JSON: a raw control byte
+      R"({"t":"x","s":")" "\xff" R"("})",                             // not JSON: not UTF-8
+      R"({"t":"x"} {})",                                              // not JSON: more after the object
+  };
+  for (const auto& text : frames) {
+    SCOPED_TRACE(text);
+    fixture_hub::tunnel::Decoder decoder;
+    std::vector<fixture_hub::tunnel::Json> got;
+    auto error = decoder.feed(*fixture_hub::tunnel::frame(text), got);
+    auto expected = fixture_hub::tunnel::Json::parse(text, nullptr, false);
+    if (expected.is_discarded()) {
+      EXPECT_TRUE(error.has_value());
+      continue;
+    }
+    ASSERT_FALSE(error.has_value());
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].dump(), expected.dump());
+    // The same value types, not only the same text (an unsigned id stays unsigned).
+    if (expected.contains("id")) {
+      EXPECT_EQ(got[0]["id"].type(), expected["id"].type());
+    }
+  }
+}
