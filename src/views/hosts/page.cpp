@@ -114,10 +114,13 @@ HostsSettings::HostsSettings(gui::Context<HostsSettings>& cx) {
 
 void HostsSettings::reload_hosts(gui::Context<HostsSettings>& cx) {
   hosts_revision = corvex::remote::HostFile::revision();
+  const std::uint64_t read = ++hosts_reads;
   auto job = cx.background_spawn([] { return reg::load_hosts(); });
-  cx.spawn([job = std::move(job)](gui::WeakEntity<HostsSettings> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+  cx.spawn([job = std::move(job), read](gui::WeakEntity<HostsSettings> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
       std::vector<Host> list = co_await job;
       self.update(acx, [&](HostsSettings& s, gui::Context<HostsSettings>& c) {
+        // Two writes close together start two reads; the older one may end last.
+        if (read != s.hosts_reads) return;
         if (s.hosts_loaded && s.hosts == list) return;
         s.hosts = std::move(list);
         s.hosts_loaded = true;

@@ -72,6 +72,7 @@ class HostsSettings {
   std::vector<corvex::remote::Host> hosts;
   bool hosts_loaded = false;
   std::optional<std::uint64_t> hosts_revision;  // of the file read last (or being read)
+  std::uint64_t hosts_reads = 0;                 // reads started; only the newest one's list is kept
   gui::Task<void> hosts_watch;
   std::unordered_map<std::string, NameField> name_fields;
   std::unordered_map<std::string, std::string> errors;
