@@ -113,6 +113,7 @@ SdlPlatformImpl::~SdlPlatformImpl() {
   alive_.reset();
   if (gl_thread_.joinable()) gl_thread_.join();
   if (pixels_maker_.joinable()) pixels_maker_.join();
+  if (fonts_loader_.joinable()) fonts_loader_.join();
   // Icons first drawn after the first frame are kept too.
   if (icon_writer_.joinable()) icon_writer_.join();
   if (icon_cache_ && icon_cache_->dirty()) (void)IconCoverageCache::write(icon_cache_->file(), icon_cache_->snapshot());
@@ -158,6 +159,8 @@ Result<void> SdlPlatformImpl::init() {
     pixels_maker_ = std::thread([this, bytes = size_t(size->width) * size_t(size->height) * 4] {
       ready_pixels_ = sdl::ShmSegment::make_paged_in(bytes);
     });
+  // The text system is the platform's own and safe on any thread.
+  if (options_.fonts) fonts_loader_ = std::thread([this] { fonts_result_ = options_.fonts(text_); });
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
@@ -519,7 +522,10 @@ void SdlPlatformImpl::draw_frames() {
 
 Result<std::unique_ptr<SdlPlatform>> SdlPlatform::create(SdlPlatformOptions options) {
   auto p = std::make_unique<SdlPlatformImpl>(std::move(options));
-  if (auto r = p->init(); !r) return r.error();
+  auto r = p->init();
+  auto fonts = p->wait_for_fonts();
+  if (!r) return r.error();
+  if (!fonts) return fonts.error();
   p->connect_services();
   startup_trace::mark("services");
   return std::unique_ptr<SdlPlatform>(std::move(p));

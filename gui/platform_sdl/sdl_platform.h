@@ -50,6 +50,9 @@ struct SdlPlatformOptions {
   // The first window's size in device pixels, when known before it opens: on X11 its first frame
   // is drawn on the CPU into memory that is made and paged in while SDL starts.
   std::optional<Size<int>> first_window_pixels;
+  // The program's fonts: registered on a thread of their own while SDL's video starts, so that
+  // their parsing does not wait for it; create() waits for them and fails with their error.
+  std::function<Result<void>(TextSystem&)> fonts;
 };
 
 // Options for a given video driver, without vsync (tests, benchmarks).

@@ -253,6 +253,11 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   // After the first frame: the icons it rendered go to the cache file, off the main thread.
   // The pixels made ahead for the first window, once (none when they could not be made).
+  // The fonts' registration, once it has ended (success when none was asked for).
+  Result<void> wait_for_fonts() {
+    if (fonts_loader_.joinable()) fonts_loader_.join();
+    return std::exchange(fonts_result_, Result<void>{});
+  }
   std::unique_ptr<sdl::ShmSegment> take_ready_pixels() {
     if (pixels_maker_.joinable()) pixels_maker_.join();
     return std::move(ready_pixels_);
@@ -417,6 +422,8 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::shared_ptr<IconCoverageCache> icon_cache_;
   std::thread icon_writer_;
   std::thread pixels_maker_;
+  std::thread fonts_loader_;
+  Result<void> fonts_result_;
   std::unique_ptr<sdl::ShmSegment> ready_pixels_;
   bool gl_loading_ = false, gl_failed_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -136,7 +136,7 @@ gui::Task<void> instance_task(gui::AsyncApp cx, instance::InstanceReceiver recei
 
 void start(gui::App& app, StartArgs args) {
   gui::startup_trace::mark("start");
-  register_fonts(app);
+  if (!args.fonts_registered) register_fonts(app);
   gui::startup_trace::mark("fonts");
   startup::init_component_kit(app);
   startup::init_theme(app);

@@ -12,6 +12,8 @@ struct StartArgs {
   instance::InstanceSender sender;
   instance::InstanceReceiver receiver;
   bool primary = true;
+  // The program's fonts were registered already (while the platform started).
+  bool fonts_registered = false;
 };
 
 // Runs once the event loop is up: fonts, kit, theme, motion, bindings, application actions,

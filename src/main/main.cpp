@@ -87,6 +87,11 @@ int main(int argc, char** argv) {
     platform_options.first_window_pixels = gui::Size<int>{static_cast<int>(std::lround(size.width.value)),
                                                           static_cast<int>(std::lround(size.height.value))};
   }
+  platform_options.fonts = [](gui::TextSystem& text) {
+    auto added = assets::register_fonts(text);
+    if (!added) return gui::Result<void>(gui::Error{"embedded fonts load: " + added.error().message});
+    return added;
+  };
   auto platform = gui::SdlPlatform::create(platform_options);
   if (!platform) {
     std::fprintf(stderr, "the window system starts: %s\n", platform.error().message.c_str());
@@ -107,7 +112,7 @@ int main(int argc, char** argv) {
   app.set_asset_source(asset_source);
   app.on_reopen([options](gui::App& cx) { app_start::show_or_open_window(cx, options); });
 
-  app_start::StartArgs args{options, std::move(sender), std::move(receiver), primary};
+  app_start::StartArgs args{options, std::move(sender), std::move(receiver), primary, true};
   sdl->run([&app, &args] { app_start::start(app, std::move(args)); });
   app.shutdown();
   // Background work still running must not load libraries while the process exits.
