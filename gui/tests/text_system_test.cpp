@@ -240,6 +240,30 @@ TEST_F(TextSystemTest, WrapsAtLineBreakOpportunities) {
   }
 }
 
+// On a grid the wrap points fall on cells: a mark stays with its base, a long word is cut between
+// cells, and the same wrap again is the same.
+TEST_F(TextSystemTest, ALineOnTheGridWrapsAtItsCells) {
+  FontId mono = ts->resolve_font({"JetBrainsMono Nerd Font"});
+  std::string text = "aq\xCC\x81 bbbb ccccccccccccccc";  // 23 cells, q and its accent in one
+  auto line = shape(text, mono, 14, px(10));
+  ASSERT_FLOAT_EQ(line->width.value, 230);
+  auto wraps = ts->wrap_line(*line, px(60));
+  ASSERT_EQ(wraps.size(), 4u);
+  EXPECT_EQ(wraps[0].index, 5u);  // after "aq\u0301 ": three cells
+  EXPECT_FLOAT_EQ(wraps[0].x.value, 30);
+  EXPECT_EQ(wraps[1].index, 10u);
+  float x0 = 0;
+  for (const auto& w : wraps) {
+    EXPECT_NE(w.index, 3u) << "not between q and its accent";
+    EXPECT_FLOAT_EQ(std::fmod(w.x.value, 10.f), 0) << w.index;
+    EXPECT_LE(w.x.value - x0, 60.f);
+    x0 = w.x.value;
+  }
+  EXPECT_EQ(wraps[2].index, 16u);  // the long word cut six cells at a time
+  EXPECT_EQ(wraps[3].index, 22u);
+  EXPECT_EQ(ts->wrap_line(*line, px(60)), wraps);
+}
+
 TEST_F(TextSystemTest, EllipsisAndLineClamp) {
   std::string text = "alpha beta gamma delta epsilon zeta eta theta\nsecond paragraph";
   FontRun run{text.size(), inter()};

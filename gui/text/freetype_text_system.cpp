@@ -50,6 +50,22 @@ bool zero_width_on_grid(char32_t c) {
   return gc == U_NON_SPACING_MARK || gc == U_ENCLOSING_MARK || gc == U_FORMAT_CHAR;
 }
 
+// For each byte of the text, the cells of a grid before the character it is in (every character
+// has its own cell, marks and joiners share their base's); the last entry is the text's cells.
+std::vector<uint32_t> grid_cells_before(std::string_view text) {
+  std::vector<uint32_t> cells(text.size() + 1, 0);
+  uint32_t count = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t n;
+    char32_t c = text::decode_utf8(text, i, &n);
+    for (size_t k = 0; k < n; ++k) cells[i + k] = count;
+    if (i == 0 || !zero_width_on_grid(c)) ++count;
+    i += n;
+  }
+  cells[text.size()] = count;
+  return cells;
+}
+
 bool wants_emoji(char32_t c, char32_t next) {
   if (next == 0xFE0E) return false;
   if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION)) return true;
@@ -97,6 +113,9 @@ struct GlyphParamsHash {
 struct LineExtra {
   std::weak_ptr<const LineLayout> layout;
   std::vector<std::pair<uint32_t, float>> clusters;  // (cluster start, x), ascending, then (len, width)
+  // On a grid the clusters' x follow from the text: they are made only if the line wraps (a
+  // terminal's rows never do; kept, they cost 8 bytes a character of every screen).
+  std::optional<float> grid;
   std::optional<std::vector<size_t>> breaks;
   std::vector<std::pair<float, std::vector<WrapBoundary>>> wraps;
 
@@ -487,15 +506,9 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
   std::vector<uint32_t> cells_before;
   uint32_t cell_count = 0;
   if (forced) {
-    cells_before.assign(text.size() + 1, 0);
-    for (size_t i = 0; i < text.size();) {
-      size_t n;
-      char32_t c = text::decode_utf8(text, i, &n);
-      for (size_t k = 0; k < n; ++k) cells_before[i + k] = cell_count;
-      if (i == 0 || !zero_width_on_grid(c)) ++cell_count;
-      i += n;
-    }
-    cells_before[text.size()] = cell_count;
+    cells_before = grid_cells_before(text);
+    cell_count = cells_before.back();
+    extra.grid = *forced;
   }
   std::vector<FontId> used;
 
@@ -523,10 +536,7 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
       bool new_cluster = info[i].cluster != last_cluster;
       if (new_cluster) cluster_pen = pen;
       if (forced) {
-        if (new_cluster) {
-          cell_x = float(cells_before[info[i].cluster]) * *forced;
-          extra.clusters.emplace_back(info[i].cluster, cell_x);
-        }
+        if (new_cluster) cell_x = float(cells_before[info[i].cluster]) * *forced;
       } else if (new_cluster) {
         extra.clusters.emplace_back(info[i].cluster, pen);
       }
@@ -599,9 +609,11 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
 
   const float width = forced ? float(cell_count) * *forced : pen;
   out->width = px(width);
-  std::sort(extra.clusters.begin(), extra.clusters.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  extra.clusters.emplace_back(static_cast<uint32_t>(text.size()), width);
+  if (!forced) {
+    std::sort(extra.clusters.begin(), extra.clusters.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    extra.clusters.emplace_back(static_cast<uint32_t>(text.size()), width);
+  }
   float ascent = 0, descent = 0;
   for (FontId f : used) {
     FontMetrics m = im.metrics(f);
@@ -625,6 +637,17 @@ std::vector<WrapBoundary> FreeTypeTextSystem::wrap_line(const LineLayout& line, 
   LineExtra local;
   if (auto it = im.extras.find(&line); it != im.extras.end() && it->second.layout.lock().get() == &line) {
     extra = &it->second;
+    if (extra->grid && extra->clusters.empty()) {
+      // Each cluster, as the glyphs start them, at the cell its first byte is in.
+      const std::vector<uint32_t> cells = grid_cells_before(line.text.view());
+      for (const auto& run : line.runs)
+        for (const auto& g : run.glyphs)
+          if (extra->clusters.empty() || extra->clusters.back().first != g.index)
+            extra->clusters.emplace_back(static_cast<uint32_t>(g.index), float(cells[g.index]) * *extra->grid);
+      std::sort(extra->clusters.begin(), extra->clusters.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      extra->clusters.emplace_back(static_cast<uint32_t>(line.text.size()), line.width.value);
+    }
   } else {
     // A layout made elsewhere: derive its caret stops from the glyphs.
     for (const auto& run : line.runs)

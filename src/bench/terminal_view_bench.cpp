@@ -7,6 +7,8 @@
 //                                        then the same terminals idle
 //   corvex_terminal_bench panes 50 filled  the same, each terminal's 10,000-line scrollback first
 //                                        filled with coloured 120-column lines (at 132 columns)
+//   corvex_terminal_bench panes 50 random  the same, filled with lines of 120-130 random printable
+//                                        characters (text that compresses least)
 //   corvex_terminal_bench shell          one terminal and nothing typed, for measuring from outside
 //                                        (src/bench/terminal_screen.sh)
 // The window is 1440 x 900; CX_BENCH_WINDOW=2560x1440 gives another size.
@@ -50,6 +52,7 @@ double thread_cpu_ms() {
 }
 
 std::string stop_file() { return "/tmp/corvex-terminal-bench-stop-" + std::to_string(getpid()); }
+std::string go_file() { return "/tmp/corvex-terminal-bench-go-" + std::to_string(getpid()); }
 
 struct Grid {
   std::vector<gui::Entity<views::TerminalView>> views;
@@ -67,8 +70,12 @@ struct Grid {
 };
 
 // Each shell switches its terminal to 132 columns (DECCOLM, allowed by mode 40) and prints
-// 10,500 coloured lines of 120 characters, then loops as in the plain panes mode.
-std::string fill_command() {
+// 10,500 coloured lines of 120 characters (or random ones), then loops as in the plain panes mode.
+std::string fill_command(bool random) {
+  // Seeded by the shell's pid, so that no two terminals hold the same lines.
+  if (random)
+    return "printf '\\033[?40h\\033[?3h'; awk -v seed=$$ 'BEGIN{srand(seed); for(i=0;i<10500;i++){n=120+int(rand()*11); "
+           "s=\"\"; for(j=0;j<n;j++) s=s sprintf(\"%c\", 33+int(rand()*94)); print s}}'; ";
   return "printf '\\033[?40h\\033[?3h'; awk 'BEGIN{n=split(\"build grid.cpp warning unused variable the quick agent "
          "wrote 42 files in 0.37s ok test passed value main\",a,\" \"); for(i=0;i<10500;i++){s=\"\"; "
          "while(length(s)<60) s=s a[1+(i*7+length(s))%n] \" \"; printf \"\\033[32m%05d\\033[m \\033[1;34msrc/term/"
@@ -76,7 +83,15 @@ std::string fill_command() {
          "substr(s,1,60), i%256}}'; ";
 }
 
-gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entity<Grid> grid, bool filled) {
+// What each shell is typed: the fill, if any, then (once the filled scrollbacks are measured, so
+// that no terminal's lines scroll away before) 30 short lines every 50 ms until the stop file.
+std::string pane_command(bool filled, bool random) {
+  std::string wait = filled ? "while [ ! -e " + go_file() + " ]; do sleep 0.05; done; " : "";
+  return (filled ? fill_command(random) : std::string()) + wait + "while [ ! -e " + stop_file() +
+         " ]; do seq 1 30; sleep 0.05; done\r";
+}
+
+gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entity<Grid> grid, bool filled, bool random) {
   if (filled) {
     // Until every terminal's scrollback is full (or four minutes pass).
     auto full = [&] {
@@ -89,15 +104,15 @@ gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entit
     std::size_t done = 0;
     while ((done = full()) < grid.read(*cx.app()).views.size() && std::chrono::steady_clock::now() - start < 240s) {
       co_await cx.timer(250ms);
-      // Input typed before a pane's socket was up can be lost: a pane with nothing scrolled off
-      // after a while gets the command again.
+      // Input typed before a pane's socket was up can be lost: a pane with next to nothing scrolled
+      // off after a while gets the command again.
       if (std::chrono::steady_clock::now() - last_retry < 8s) continue;
       last_retry = std::chrono::steady_clock::now();
       cx.update([&](gui::App& app) {
         for (auto& v : grid.read(app).views)
-          if (v.read(app).emulator().history_size() == 0)
-            v.update(app, [](views::TerminalView& t, gui::Context<views::TerminalView>& c) {
-              t.send_input(fill_command() + "while [ ! -e " + stop_file() + " ]; do seq 1 30; sleep 0.05; done\r", c);
+          if (v.read(app).emulator().history_size() < 100)
+            v.update(app, [random](views::TerminalView& t, gui::Context<views::TerminalView>& c) {
+              t.send_input(pane_command(true, random), c);
             });
       });
     }
@@ -111,9 +126,10 @@ gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entit
     const double rss = rss_mb();
     malloc_trim(0);  // what of that is heap freed but not yet given back
     std::fprintf(stderr,
-                 "BENCH filled panes=%zu full=%zu least_scrollback_lines=%zu columns=%zu rss_mb=%.1f "
+                 "BENCH %s panes=%zu full=%zu least_scrollback_lines=%zu columns=%zu rss_mb=%.1f "
                  "rss_mb_after_trim=%.1f\n",
-                 grid.read(*cx.app()).views.size(), done, least, columns, rss, rss_mb());
+                 random ? "random" : "filled", grid.read(*cx.app()).views.size(), done, least, columns, rss, rss_mb());
+    { std::ofstream go(go_file()); }
   }
   co_await cx.timer(4s);  // shells start and fill their screens
   auto frames = [&] {
@@ -150,6 +166,7 @@ gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entit
                static_cast<unsigned long long>(f1 - f0), changed, (c1 - c0) / 50.0, rss_mb());
   std::fflush(stderr);
   std::remove(stop_file().c_str());
+  std::remove(go_file().c_str());
   std::_Exit(0);
 }
 
@@ -158,7 +175,8 @@ gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entit
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "throughput";
   std::size_t panes = mode == "panes" ? (argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50) : 1;
-  const bool filled = mode == "panes" && argc > 3 && std::string(argv[3]) == "filled";
+  const std::string fill = mode == "panes" && argc > 3 ? argv[3] : "";
+  const bool random = fill == "random", filled = fill == "filled" || random;
   if (mode == "throughput") setenv("CX_BENCH", "1", 1);
   const char* url = std::getenv("CORVEX_URL");
   if (!url) {
@@ -196,10 +214,8 @@ int main(int argc, char** argv) {
       std::string pane = "bench-" + std::to_string(getpid()) + "-" + std::to_string(i);
       auto view = views::TerminalView::create(app, [api, pane](std::uint16_t c, std::uint16_t r) { return api.pane_shell_target(pane, c, r); });
       if (mode == "panes")
-        view.update(app, [filled](views::TerminalView& t, gui::Context<views::TerminalView>& cx) {
-          t.send_input((filled ? fill_command() : std::string()) + "while [ ! -e " + stop_file() +
-                           " ]; do seq 1 30; sleep 0.05; done\r",
-                       cx);
+        view.update(app, [filled, random](views::TerminalView& t, gui::Context<views::TerminalView>& cx) {
+          t.send_input(pane_command(filled, random), cx);
         });
       grid.update(app, [&](Grid& g, gui::Context<Grid>&) { g.views.push_back(view); });
     }
@@ -218,7 +234,7 @@ int main(int argc, char** argv) {
       app.update_window(*id, [&](gui::Window& win, gui::App&) { win.focus(focus); });
     }
     if (mode == "panes")
-      app.spawn([id = *id, grid, filled](gui::AsyncApp cx) { return measure_panes(cx, id, grid, filled); }).detach();
+      app.spawn([id = *id, grid, filled, random](gui::AsyncApp cx) { return measure_panes(cx, id, grid, filled, random); }).detach();
   });
   return 0;
 }

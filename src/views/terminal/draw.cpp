@@ -96,14 +96,19 @@ bool in_selection(const std::optional<term::SelectionRange>& sel, int line, std:
   return sel && sel->contains({line, col});
 }
 
+// Cells that look alike: all but the extras' slot, which depends on the row's history.
+bool same_look(const term::Cell& a, const term::Cell& b) {
+  return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.flags == b.flags;
+}
+
 // Blank cells between two stretches of ink of one style, up to this many, are drawn as spaces in
 // one segment; a longer gap starts a new segment (a space glyph costs about what a segment does).
 constexpr std::size_t kSegmentGap = 3;
 
-// The cells as a row cache key: the extras' slot depends on the row's history, not its look.
-std::uint64_t row_key(const term::Row& row, std::vector<term::Cell>* cells, std::u32string* marks) {
+// The cells as a row cache key: the extras' slot depends on the row's history, not its look. With
+// `out`, also what the row was built from.
+std::uint64_t row_key(const term::Row& row, CachedRow* out, std::u32string* marks) {
   std::uint64_t h = 1469598103934665603ull;
-  if (cells) cells->assign(row.cells().begin(), row.cells().end());
   if (marks) marks->clear();
   const term::Cell* data = row.cells().data();
   h = (h ^ static_cast<std::uint64_t>(row.line_size())) * 1099511628211ull;
@@ -121,21 +126,46 @@ std::uint64_t row_key(const term::Row& row, std::vector<term::Cell>* cells, std:
       marks->append(zw);
       marks->push_back(0);
     }
-    if (cells) (*cells)[col].extra = 0;
+  }
+  if (out) {
+    const term::Cell blank{};
+    std::size_t used = row.size();
+    while (used > 0 && same_look(data[used - 1], blank)) --used;
+    out->columns = row.size();
+    out->chars.resize(used);
+    out->styles.clear();
+    for (std::size_t col = 0; col < used; ++col) {
+      const term::Cell& c = data[col];
+      out->chars[col] = c.ch;
+      auto& st = out->styles;
+      if (st.empty() || st.back().flags != c.flags || !(st.back().fg == c.fg) || !(st.back().bg == c.bg))
+        st.push_back({static_cast<std::uint16_t>(col + 1), c.flags, c.fg, c.bg});
+      else
+        st.back().end = static_cast<std::uint16_t>(col + 1);
+    }
   }
   return h;
 }
 static_assert(sizeof(term::Cell) == 16 && offsetof(term::Cell, extra) == 14, "row_key reads a cell as two words");
 
 bool same_cells(const CachedRow& cached, const term::Row& row, std::uint64_t key) {
-  if (!cached.valid || !cached.plain || cached.key != key || cached.cells.size() != row.size() ||
+  if (!cached.valid || !cached.plain || cached.key != key || cached.columns != row.size() ||
       cached.size != row.line_size())
     return false;
   bool extras = false;
-  for (std::size_t col = 0; col < row.size(); ++col) {
-    const term::Cell &a = cached.cells[col], &b = row[col];
-    if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg || a.flags != b.flags) return false;
+  const std::size_t used = cached.chars.size();
+  std::size_t run = 0;
+  for (std::size_t col = 0; col < used; ++col) {
+    const term::Cell& b = row[col];
+    if (col >= cached.styles[run].end) ++run;
+    const CachedRow::StyleRun& a = cached.styles[run];
+    if (cached.chars[col] != b.ch || !(a.fg == b.fg) || !(a.bg == b.bg) || a.flags != b.flags) return false;
     extras |= b.extra != 0;
+  }
+  const term::Cell blank{};
+  for (std::size_t col = used; col < row.size(); ++col) {
+    if (!same_look(row[col], blank)) return false;
+    extras |= row[col].extra != 0;
   }
   if (!extras) return cached.marks.empty();
   std::u32string marks;
@@ -158,7 +188,7 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
   out.backgrounds.clear();
   out.segments.clear();
   out.plain = plain_row(vrow, in);
-  out.key = row_key(row, &out.cells, &out.marks);
+  out.key = row_key(row, &out, &out.marks);
   out.size = row.line_size();
   const bool hovered_row = in.hover && in.hover->present && in.hover->row == vrow;
   // A double-size line holds half the columns, each drawn twice as wide.

@@ -49,10 +49,18 @@ struct CachedRow {
   bool plain = false;
   std::vector<RowSegment> segments;
   std::vector<BackgroundRect> backgrounds;
-  // What the row was built from (cells with their extras' slot cleared, zero-width marks by column),
-  // so that a row that only moved (output scrolled it, the viewport scrolled) is not shaped again.
+  // What the row was built from, so that a row that only moved (output scrolled it, the viewport
+  // scrolled) is not shaped again: its width, the characters up to its last cell that is not a
+  // default blank and their colours and flags as runs (for most text a quarter of a copy of the
+  // cells), zero-width marks by column.
+  struct StyleRun {
+    std::uint16_t end = 0, flags = 0;
+    term::Color fg, bg;
+  };
   std::uint64_t key = 0;
-  std::vector<term::Cell> cells;
+  std::size_t columns = 0;
+  std::u32string chars;
+  std::vector<StyleRun> styles;
   std::u32string marks;
   // A double-size line is shaped at twice the font on cells twice as wide; its double-height
   // halves are painted twice as tall, each showing its half.
