@@ -669,7 +669,8 @@ void SoftwareRenderer::draw_regions(const Scene& scene, Size<int> size, Rgba cle
   };
   // Bands of rows on a few threads: a window's first frame is mostly the kernel faulting in its
   // fresh pages, which more threads barely speed up, so a few suffice.
-  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  // Asked once: glibc reads /sys for it on every call.
+  static const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
   const std::vector<render::PixelRect> whole{render::PixelRect{0, 0, size.width, size.height}};
   for (const render::PixelRect& region : damage.full ? whole : damage.rects) {
     im.x_begin = region.x;
