@@ -211,9 +211,9 @@ inline uint8_t* put_unit(uint8_t* p, char32_t c) {
 // The characters of c[0..n): one byte a cell while they are ASCII, and from the first that is not
 // (`from`, n when there is none) on, one 16-bit unit a cell (put_unit). Fixed sizes are what makes
 // a line of wide characters quick to store: four cells at a time, as for ASCII. Also gives all the
-// cells' flags and extras slots or-ed together, and how many cells from the first on are known to
-// have its attributes (on most lines that start beyond ASCII, all of them: the runs of attributes
-// need no more looking), and sets in `wide` (zeroed, (n + 7) / 8 + 1 bytes) a bit for each cell
+// cells' flags and extras slots or-ed together, n in `same_attrs` when all cells are known to have
+// the first one's attributes (most lines that start beyond ASCII: the runs of attributes need no
+// more looking; 0 otherwise), and sets in `wide` (zeroed, (n + 7) / 8 + 1 bytes) a bit for each cell
 // that starts a wide character: in the same pass, with no loop of its own to leave.
 #if defined(__GNUC__)
 [[gnu::always_inline]]
@@ -238,22 +238,17 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   __m128i any = _mm_setzero_si128();
   const __m128i keep = attr_bytes();
   const __m128i first = n > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)) : _mm_setzero_si128();
+  // Whether all cells have the first one's attributes: a bit is the same in all of them where
+  // their AND and OR agree.
   bool alike = false;
+  __m128i all = first;
   auto load4 = [&](size_t k, bool mark_wide) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 1));
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 2));
     __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 3));
     any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
-    if (alike) {
-      const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, first), _mm_xor_si128(b, first)),
-                                          _mm_or_si128(_mm_xor_si128(d, first), _mm_xor_si128(e, first)));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(differ, keep), _mm_setzero_si128())) == 0xffff) {
-        same = k + 4;
-      } else {
-        alike = false;
-      }
-    }
+    if (alike) all = _mm_and_si128(all, _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(d, e)));
     // The last word of each cell (flags, extras slot), the wide flag's bit moved to the top.
     constexpr int kWideShift = 31 - std::countr_zero(unsigned(kWideChar));
     if (mark_wide) {
@@ -291,7 +286,6 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   // Lines of ASCII find their runs apart (they are quick to); a line that starts beyond ASCII has
   // its attributes compared with its first cell's as the text is stored.
   alike = x <= 1;
-  same = alike ? x : 0;
   const __m128i unit_top = _mm_set1_epi32(0xffff);
   const __m128i surrogate_bits = _mm_set1_epi32(int(0xfffff800u)), surrogate = _mm_set1_epi32(0xd800);
   const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(short(0x8000));
@@ -309,6 +303,16 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
     p += 8;
   }
   any_hi |= uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(any, any)));
+  if (alike) {
+    __m128i all_or = _mm_or_si128(any, first);
+    for (size_t k = x; k < n; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+      all = _mm_and_si128(all, v);
+      all_or = _mm_or_si128(all_or, v);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(_mm_xor_si128(all, all_or), keep), _mm_setzero_si128())) == 0xffff)
+      same = n;
+  }
 #endif
   for (; x < n; ++x) {
     any_hi |= hi_of(x);
