@@ -443,7 +443,7 @@ void History::append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr
   ++next_;
 }
 
-void History::push(const Row& row) {
+TERM_HOT_CLONES void History::push(const Row& row) {
   if (max_ == 0) {
     ++next_;
     return;
