@@ -89,6 +89,9 @@ inline void store_ascii(Cell* c, const uint8_t* s, size_t n, const Cell& tmpl) {
 // Cells before n that are not plain default blanks: the length without the blanks at the end. A
 // cell whose only difference is its extras slot counts as blank when `blank_extra(x)` says so.
 template <class BlankExtra>
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline size_t trim_blanks(const Cell* c, size_t n, BlankExtra&& blank_extra) {
 #if defined(__SSE2__)
   {
