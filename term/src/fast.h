@@ -126,14 +126,14 @@ template <class F>
 inline void for_each_extra(const Cell* c, size_t n, F&& f) {
   size_t x = 0;
 #if defined(__SSE2__)
-  const __m128i slot = _mm_set_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
-  for (; x + 4 <= n; x += 4) {
-    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 1))),
-                               _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 2)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 3))));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, slot), _mm_setzero_si128())) == 0xffff) continue;
-    for (size_t k = x; k < x + 4; ++k)
+  // Eight cells or-ed together a step (few cells have extras); the slot is the last 16-bit lane.
+  auto load = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)); };
+  for (; x + 8 <= n; x += 8) {
+    const __m128i low = _mm_or_si128(_mm_or_si128(load(x), load(x + 1)), _mm_or_si128(load(x + 2), load(x + 3)));
+    const __m128i high = _mm_or_si128(_mm_or_si128(load(x + 4), load(x + 5)), _mm_or_si128(load(x + 6), load(x + 7)));
+    const __m128i any = _mm_or_si128(low, high);
+    if (_mm_extract_epi16(any, 7) == 0) continue;
+    for (size_t k = x; k < x + 8; ++k)
       if (c[k].extra) f(k);
   }
 #endif
