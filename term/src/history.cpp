@@ -495,7 +495,13 @@ TERM_HOT_CLONES void History::push(const Row& row) {
 
   // Runs of equal attributes.
   size_t runs = 0;
-  for (size_t x = 0; x < n;) {
+  if (same_attrs == n && c[0].fg.raw() == kDefaultFg && c[0].bg.raw() == kDefaultBg && !(c[0].flags & ~kLayoutFlags)) {
+    // All in the default look (most lines beyond ASCII): one run, of nothing but its length.
+    *p++ = 0;
+    p = put_varint(p, n);
+    runs = 1;
+  }
+  for (size_t x = runs ? n : 0; x < n;) {
     const Cell& cell = c[x];
     size_t y = attr_run_end(c, x, n, x == 0 ? same_attrs : 0);
     const uint32_t fg = cell.fg.raw(), bg = cell.bg.raw();
