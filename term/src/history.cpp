@@ -398,7 +398,8 @@ size_t History::stored_cells(size_t i) const {
 
 bool History::wrapped(size_t i) const { return data(i)[0] & kWrappedLine; }
 
-void History::drop_oldest() {
+// Inlined into append, which calls it for nearly every line once the history is full.
+__attribute__((always_inline)) inline void History::drop_oldest() {
   if (!links_.empty() && links_.front().line == first()) links_.pop_front();
   start_ = start_ + 1 == index_.size() ? 0 : start_ + 1;
   --size_;
