@@ -20,30 +20,6 @@
 
 namespace term::detail {
 
-#if defined(TERM_AVX2_UNITS)
-// Whether the processor has AVX2, for the loops that have a version for it.
-inline const bool kHasAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-
-// n cells set to v, eight (four 32-byte stores) a step.
-__attribute__((target("avx2"), noinline)) inline void fill_cells_avx2(Cell* c, size_t n, const Cell& v) {
-  __m128i one;
-  std::memcpy(&one, &v, 16);
-  const __m256i t = _mm256_broadcastsi128_si256(one);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i), t);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i + 2), t);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i + 4), t);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i + 6), t);
-  }
-  for (; i + 2 <= n; i += 2) _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + i), t);
-  if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), one);
-}
-#endif
-
 // The end of the run of printable ASCII (0x20..0x7e) that starts at p.
 inline const uint8_t* scan_printable(const uint8_t* p, const uint8_t* end) {
 #if defined(__SSE2__)
@@ -73,9 +49,6 @@ inline CellWords words_of(const Cell& c) {
 static_assert(sizeof(Cell) == 16 && sizeof(CellWords) == 16);
 
 inline void fill_cells(Cell* c, size_t n, const Cell& v) {
-#if defined(TERM_AVX2_UNITS)
-  if (kHasAvx2 && n >= 16) return fill_cells_avx2(c, n, v);
-#endif
 #if defined(__SSE2__)
   __m128i t;
   std::memcpy(&t, &v, 16);
@@ -243,6 +216,11 @@ inline uint8_t* put_unit(uint8_t* p, char32_t c) {
 }
 
 #if defined(TERM_AVX2_UNITS)
+inline const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
 // put_text's cells beyond ASCII, eight a step in AVX2, from x while eight remain: their units to p,
 // their wide characters marked, all of them or-ed into `any` and, when `alike`, and-ed into `all`.
 // Gives where it stopped. Does what four steps of put_text's own loop do, in half the instructions.
