@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TERM_AVX2_UNITS 1
+#endif
 
 #include "term/terminal.h"
 
@@ -89,6 +93,9 @@ inline void store_ascii(Cell* c, const uint8_t* s, size_t n, const Cell& tmpl) {
 // Cells before n that are not plain default blanks: the length without the blanks at the end. A
 // cell whose only difference is its extras slot counts as blank when `blank_extra(x)` says so.
 template <class BlankExtra>
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline size_t trim_blanks(const Cell* c, size_t n, BlankExtra&& blank_extra) {
 #if defined(__SSE2__)
   {
@@ -123,14 +130,14 @@ template <class F>
 inline void for_each_extra(const Cell* c, size_t n, F&& f) {
   size_t x = 0;
 #if defined(__SSE2__)
-  const __m128i slot = _mm_set_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
-  for (; x + 4 <= n; x += 4) {
-    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 1))),
-                               _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 2)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 3))));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, slot), _mm_setzero_si128())) == 0xffff) continue;
-    for (size_t k = x; k < x + 4; ++k)
+  // Eight cells or-ed together a step (few cells have extras); the slot is the last 16-bit lane.
+  auto load = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)); };
+  for (; x + 8 <= n; x += 8) {
+    const __m128i low = _mm_or_si128(_mm_or_si128(load(x), load(x + 1)), _mm_or_si128(load(x + 2), load(x + 3)));
+    const __m128i high = _mm_or_si128(_mm_or_si128(load(x + 4), load(x + 5)), _mm_or_si128(load(x + 6), load(x + 7)));
+    const __m128i any = _mm_or_si128(low, high);
+    if (_mm_extract_epi16(any, 7) == 0) continue;
+    for (size_t k = x; k < x + 8; ++k)
       if (c[k].extra) f(k);
   }
 #endif
@@ -208,12 +215,65 @@ inline uint8_t* put_unit(uint8_t* p, char32_t c) {
   return p + 4;
 }
 
+#if defined(TERM_AVX2_UNITS)
+inline const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// put_text's cells beyond ASCII, eight a step in AVX2, from x while eight remain: their units to p,
+// their wide characters marked, all of them or-ed into `any` and, when `alike`, and-ed into `all`.
+// Gives where it stopped. Does what four steps of put_text's own loop do, in half the instructions.
+__attribute__((target("avx2"), noinline)) inline size_t put_units_avx2(const Cell* c, size_t x, size_t n,
+                                                                       uint8_t*& out, __m128i& any, __m128i& all,
+                                                                       bool alike, uint8_t* wide) {
+  uint8_t* p = out;
+  __m256i any8 = _mm256_setzero_si256(), all8 = _mm256_set1_epi8(-1);
+  const __m256i unit_top = _mm256_set1_epi32(0xffff);
+  const __m256i surrogate_bits = _mm256_set1_epi32(int(0xfffff800u)), surrogate = _mm256_set1_epi32(0xd800);
+  // The words taken from pairs of cells come in the order x, x+2, x+4, x+6, x+1, x+3, x+5, x+7.
+  const __m256i in_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  constexpr int kWideShift = 31 - std::countr_zero(unsigned(kWideChar));
+  for (; x + 8 <= n; x += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x + 2));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x + 4));
+    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x + 6));
+    any8 = _mm256_or_si256(any8, _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(d, e)));
+    if (alike) all8 = _mm256_and_si256(all8, _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(d, e)));
+    const __m256i chars = _mm256_unpacklo_epi64(_mm256_unpacklo_epi32(a, b), _mm256_unpacklo_epi32(d, e));
+    const __m256i last = _mm256_unpackhi_epi64(_mm256_unpackhi_epi32(a, b), _mm256_unpackhi_epi32(d, e));
+    const unsigned bits = unsigned(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_permutevar8x32_epi32(last, in_order), kWideShift))));
+    uint16_t v;
+    std::memcpy(&v, wide + x / 8, 2);
+    v = uint16_t(v | (bits << (x % 8)));
+    std::memcpy(wide + x / 8, &v, 2);
+    const __m256i two = _mm256_or_si256(_mm256_cmpgt_epi32(chars, unit_top),
+                                        _mm256_cmpeq_epi32(_mm256_and_si256(chars, surrogate_bits), surrogate));
+    if (_mm256_movemask_epi8(two) != 0) {
+      for (size_t k = x; k < x + 8; ++k) p = put_unit(p, c[k].ch);
+      continue;
+    }
+    // 0..0xffff to 16 bits, then the two halves' words interleaved back into the cells' order.
+    const __m256i packed = _mm256_packus_epi32(chars, chars);
+    const __m128i units = _mm_unpacklo_epi16(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), units);
+    p += 16;
+  }
+  any = _mm_or_si128(any, _mm_or_si128(_mm256_castsi256_si128(any8), _mm256_extracti128_si256(any8, 1)));
+  if (alike) all = _mm_and_si128(all, _mm_and_si128(_mm256_castsi256_si128(all8), _mm256_extracti128_si256(all8, 1)));
+  out = p;
+  return x;
+}
+#endif
+
 // The characters of c[0..n): one byte a cell while they are ASCII, and from the first that is not
 // (`from`, n when there is none) on, one 16-bit unit a cell (put_unit). Fixed sizes are what makes
 // a line of wide characters quick to store: four cells at a time, as for ASCII. Also gives all the
-// cells' flags and extras slots or-ed together, and how many cells from the first on are known to
-// have its attributes (on most lines that start beyond ASCII, all of them: the runs of attributes
-// need no more looking), and sets in `wide` (zeroed, (n + 7) / 8 + 1 bytes) a bit for each cell
+// cells' flags and extras slots or-ed together, n in `same_attrs` when all cells are known to have
+// the first one's attributes (most lines that start beyond ASCII: the runs of attributes need no
+// more looking; 0 otherwise), and sets in `wide` (zeroed, (n + 7) / 8 + 1 bytes) a bit for each cell
 // that starts a wide character: in the same pass, with no loop of its own to leave.
 #if defined(__GNUC__)
 [[gnu::always_inline]]
@@ -238,22 +298,17 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   __m128i any = _mm_setzero_si128();
   const __m128i keep = attr_bytes();
   const __m128i first = n > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)) : _mm_setzero_si128();
+  // Whether all cells have the first one's attributes: a bit is the same in all of them where
+  // their AND and OR agree.
   bool alike = false;
+  __m128i all = first;
   auto load4 = [&](size_t k, bool mark_wide) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 1));
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 2));
     __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 3));
     any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
-    if (alike) {
-      const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, first), _mm_xor_si128(b, first)),
-                                          _mm_or_si128(_mm_xor_si128(d, first), _mm_xor_si128(e, first)));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(differ, keep), _mm_setzero_si128())) == 0xffff) {
-        same = k + 4;
-      } else {
-        alike = false;
-      }
-    }
+    if (alike) all = _mm_and_si128(all, _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(d, e)));
     // The last word of each cell (flags, extras slot), the wide flag's bit moved to the top.
     constexpr int kWideShift = 31 - std::countr_zero(unsigned(kWideChar));
     if (mark_wide) {
@@ -291,10 +346,12 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   // Lines of ASCII find their runs apart (they are quick to); a line that starts beyond ASCII has
   // its attributes compared with its first cell's as the text is stored.
   alike = x <= 1;
-  same = alike ? x : 0;
   const __m128i unit_top = _mm_set1_epi32(0xffff);
   const __m128i surrogate_bits = _mm_set1_epi32(int(0xfffff800u)), surrogate = _mm_set1_epi32(0xd800);
   const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(short(0x8000));
+#if defined(TERM_AVX2_UNITS)
+  if (kHasAvx2 && x + 8 <= n) x = put_units_avx2(c, x, n, p, any, all, alike, wide);
+#endif
   for (; x + 4 <= n; x += 4) {
     const __m128i chars = load4(x, true);
     const __m128i two = _mm_or_si128(_mm_cmpgt_epi32(chars, unit_top),
@@ -309,6 +366,16 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
     p += 8;
   }
   any_hi |= uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(any, any)));
+  if (alike) {
+    __m128i all_or = _mm_or_si128(any, first);
+    for (size_t k = x; k < n; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+      all = _mm_and_si128(all, v);
+      all_or = _mm_or_si128(all_or, v);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(_mm_xor_si128(all, all_or), keep), _mm_setzero_si128())) == 0xffff)
+      same = n;
+  }
 #endif
   for (; x < n; ++x) {
     any_hi |= hi_of(x);

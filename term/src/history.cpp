@@ -398,7 +398,8 @@ size_t History::stored_cells(size_t i) const {
 
 bool History::wrapped(size_t i) const { return data(i)[0] & kWrappedLine; }
 
-void History::drop_oldest() {
+// Inlined into append, which calls it for nearly every line once the history is full.
+__attribute__((always_inline)) inline void History::drop_oldest() {
   if (!links_.empty() && links_.front().line == first()) links_.pop_front();
   start_ = start_ + 1 == index_.size() ? 0 : start_ + 1;
   --size_;
@@ -443,7 +444,7 @@ void History::append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr
   ++next_;
 }
 
-void History::push(const Row& row) {
+TERM_HOT_CLONES void History::push(const Row& row) {
   if (max_ == 0) {
     ++next_;
     return;
@@ -495,7 +496,13 @@ void History::push(const Row& row) {
 
   // Runs of equal attributes.
   size_t runs = 0;
-  for (size_t x = 0; x < n;) {
+  if (same_attrs == n && c[0].fg.raw() == kDefaultFg && c[0].bg.raw() == kDefaultBg && !(c[0].flags & ~kLayoutFlags)) {
+    // All in the default look (most lines beyond ASCII): one run, of nothing but its length.
+    *p++ = 0;
+    p = put_varint(p, n);
+    runs = 1;
+  }
+  for (size_t x = runs ? n : 0; x < n;) {
     const Cell& cell = c[x];
     size_t y = attr_run_end(c, x, n, x == 0 ? same_attrs : 0);
     const uint32_t fg = cell.fg.raw(), bg = cell.bg.raw();

@@ -16,6 +16,20 @@
 
 #include "term/terminal.h"
 
+// Compiled twice, once more for machines with AVX2, the copy taken chosen as the program starts:
+// the same vector code in three-operand instructions needs fewer copies between registers. Clang
+// wants the attribute on the declaration as well, GCC only on the definition.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+#define TERM_HOT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TERM_HOT_CLONES
+#endif
+#if defined(__clang__)
+#define TERM_HOT_CLONES_DECL TERM_HOT_CLONES
+#else
+#define TERM_HOT_CLONES_DECL
+#endif
+
 namespace term::detail {
 
 class History {
@@ -31,7 +45,7 @@ class History {
 
   void clear();
   // Stores the row as the newest line; the oldest drops when the history is full.
-  void push(const Row& row);
+  TERM_HOT_CLONES_DECL void push(const Row& row);
   // Stores line `i` of another history as it is, without unpacking it.
   void push_packed(const History& from, size_t i);
   // Line `i` from the oldest, `cols` cells wide.

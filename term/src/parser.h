@@ -173,6 +173,9 @@ class Parser {
   // ends, or nullptr, having done nothing, when the sequence is not whole in the buffer or holds
   // anything the state machine treats specially (controls, DEL, too many parameters, misplaced
   // bytes).
+#if defined(__GNUC__)
+  [[gnu::always_inline]]
+#endif
   const uint8_t* fast_csi(Handler& h, const uint8_t* p, const uint8_t* end) {
     Intermediates in;
     size_t count = 0;
@@ -222,7 +225,9 @@ class Parser {
     const uint8_t f = *p;
     if (f < 0x40 || f > 0x7e) return nullptr;
     params_.count = count;
-    h.csi_dispatch(params_, in, char(f));
+    // SGR, by far the most common, goes straight to its handler.
+    if (f == 'm' && in.n == 0 && in.prefix == 0) h.sgr(params_);
+    else h.csi_dispatch(params_, in, char(f));
     h.end_sequence();
     return p + 1;
   }

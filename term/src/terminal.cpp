@@ -17,7 +17,7 @@ int width_from_tables(char32_t c) {
 }  // namespace
 
 int char_width_lookup(char32_t c) {
-  if (c >= 0x10000) return width_from_tables(c);
+  if (c >= kWidthCached) return width_from_tables(c);
   int8_t v = int8_t(width_from_tables(c) + 1);
   width_cache[c].store(v, std::memory_order_relaxed);
   return v - 1;

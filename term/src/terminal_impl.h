@@ -30,14 +30,15 @@ inline constexpr size_t kMaxDimension = 4096;    // columns and lines are clampe
 // pagers and editors on the alternate screen that never ask for it.
 inline constexpr uint32_t kDefaultModes = kShowCursor | kLineWrap | kAlternateScroll;
 
-// Columns a character takes: 0 (combining and format characters), 1 or 2. The basic plane's
-// widths are cached as they are first asked for (width + 1, 0 = not yet known); terminals on other
-// threads share the cache.
+// Columns a character takes: 0 (combining and format characters), 1 or 2. The widths of the
+// basic plane and the next (where the emoji are) are cached as they are first asked for (width + 1,
+// 0 = not yet known); terminals on other threads share the cache.
 int char_width_lookup(char32_t c);
-inline std::atomic<int8_t> width_cache[0x10000];
+inline constexpr char32_t kWidthCached = 0x20000;
+inline std::atomic<int8_t> width_cache[kWidthCached];
 inline int char_width(char32_t c) {
   if (c < 0x300) return c >= 0x7f && c < 0xa0 ? 0 : 1;
-  if (c < 0x10000) {
+  if (c < kWidthCached) {
     int8_t v = width_cache[c].load(std::memory_order_relaxed);
     if (v != 0) return v - 1;
   }
