@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
+#include "gui/hover_leave.h"
 #include "gui/lists.h"
 #include "gui/press.h"
 #include "gui/tooltip_slot.h"
@@ -168,6 +170,8 @@ struct DivState {
   bool pressed = false;
   std::optional<MouseDownEvent> pending_down;
   bool hover_reported = false;
+  // The listener that heard the enter, kept for the leave should the element stop being drawn.
+  std::function<void(const bool&, Window&, App&)> owed_leave;
   Point<Pixels> scroll;
   std::shared_ptr<Task<void>> tooltip_timer;
   bool tooltip_visible = false;
@@ -185,6 +189,13 @@ void set_refinement(FrameBox<StyleRefinement>& slot, const std::function<void(St
   f(*slot);
 }
 }  // namespace
+
+std::function<void(const bool&, Window&, App&)> detail::take_owed_leave(std::any& element_state) {
+  auto* st = std::any_cast<DivState>(&element_state);
+  if (!st || !st->hover_reported) return nullptr;
+  st->hover_reported = false;
+  return std::exchange(st->owed_leave, nullptr);
+}
 
 // The listeners of one painted div, moved out of the element (which dies with the frame) into
 // the window's listener state (which lives as long as the frame's listeners).
@@ -754,6 +765,7 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
           auto& st = w.element_state<DivState>(key);
           if (st.hover_reported != hovered) {
             st.hover_reported = hovered;
+            st.owed_leave = hovered ? hover : nullptr;
             if (hover) hover(hovered, w, cx);
             if (tooltip) {
               // Only a tooltip that was shown needs a frame to go: a wheel step that brings a row

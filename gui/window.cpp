@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/hover_leave.h"
+
 namespace gui {
 
 namespace {
@@ -682,8 +684,22 @@ void Window::draw() {
   auto t5 = Clock::now();
   for (std::size_t i = 0; i < dispatch_nodes_.size(); ++i)
     if (dispatch_nodes_[i].focus) focus_nodes_[dispatch_nodes_[i].focus] = static_cast<int>(i);
-  // Element state not used by this frame is dropped.
-  std::erase_if(states_, [&](const auto& kv) { return kv.second.frame != frame_; });
+  // Element state not used by this frame is dropped. A hovered element that stopped being drawn
+  // (scrolled out of a list, taken out of the tree) hears its leave, as if the pointer had left it.
+  std::vector<std::function<void(const bool&, Window&, App&)>> owed_leaves;
+  for (auto it = states_.begin(); it != states_.end();) {
+    if (it->second.frame == frame_) {
+      ++it;
+      continue;
+    }
+    if (auto leave = detail::take_owed_leave(it->second.value)) owed_leaves.push_back(std::move(leave));
+    it = states_.erase(it);
+  }
+  if (!owed_leaves.empty())
+    app_.defer([wid = id_, leaves = std::move(owed_leaves)](App& cx) {
+      if (Window* w = cx.window(wid))
+        for (const auto& leave : leaves) leave(false, *w, cx);
+    });
   scene_.finish();
   app_.platform().set_cursor_style(cursor_.value_or(CursorStyle::Arrow));
   PlatformInputHandler* h = input_handler();

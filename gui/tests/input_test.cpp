@@ -538,6 +538,54 @@ TEST(Lists, AWheelScrollUnderAStillPointerMovesTheHoverToTheNewRow) {
   }
 }
 
+TEST(Lists, AHoveredRowThatStopsBeingDrawnHearsItsLeave) {
+  std::vector<std::string> log;
+  auto row = [&log](std::size_t i) {
+    std::string id = "r" + std::to_string(i);
+    return gui::AnyElement(gui::div().id(gui::SharedString(id)).h(px(20)).flex_none().on_hover(
+        [&log, id](const bool& in, gui::Window&, gui::App&) { log.push_back((in ? "enter " : "leave ") + id); }));
+  };
+  gui::UniformListScrollHandle uniform;
+  gui::ListState varying(50, [row](std::size_t i, gui::Window&, gui::App&) { return row(i); });
+  bool shown = true;
+  const std::vector<std::pair<const char*, std::function<gui::AnyElement()>>> kinds = {
+      {"uniform_list",
+       [&] {
+         return gui::AnyElement(gui::uniform_list("rows", 50, [row](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
+                                  std::vector<gui::AnyElement> v;
+                                  for (auto i = from; i < to; ++i) v.push_back(row(i));
+                                  return v;
+                                }).track_scroll(uniform).w(px(200)).h(px(100)));
+       }},
+      {"list", [&] { return gui::AnyElement(gui::div().w(px(200)).h(px(100)).child(gui::list(varying).size_full())); }},
+  };
+  for (const auto& [name, make] : kinds) {
+    SCOPED_TRACE(name);
+    log.clear();
+    TreeFixture f([&](gui::Window&, auto&) { return make(); });
+    f.w->simulate_hover("r1");
+    // Far enough that r1 is no longer drawn at all.
+    f.w->dispatch_scroll_at(f.w->center_of("r1"), gui::ScrollDelta::of_pixels(px(0), px(-400)));
+    f.t.run_until_parked();
+    ASSERT_FALSE(f.w->bounds_of("r1"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "leave r1"), 1);
+  }
+  // A hovered element taken out of the tree hears it too, once.
+  log.clear();
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto box = gui::div().flex().flex_col().w(px(200)).h(px(100));
+    if (shown) box = std::move(box).child(row(0));
+    return gui::AnyElement(std::move(box));
+  });
+  f.w->simulate_hover("r0");
+  shown = false;
+  for (int frame = 0; frame < 2; ++frame) {
+    f.view.update(f.t.app(), [](Tree&, gui::Context<Tree>& cx) { cx.notify(); });
+    f.t.run_until_parked();
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"enter r0", "leave r0"}));
+}
+
 TEST(Scrolling, ANotchIsThreeLinesOfDefaultTextAndPixelsStandAsTheyAre) {
   // 16 px rem: default text is 20.8 px high, so a notch is 62.4 px.
   const float notch = 3 * 16 * 1.3f;
