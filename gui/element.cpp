@@ -193,7 +193,6 @@ void set_refinement(FrameBox<StyleRefinement>& slot, const std::function<void(St
 std::function<void(const bool&, Window&, App&)> detail::take_owed_leave(std::any& element_state) {
   auto* st = std::any_cast<DivState>(&element_state);
   if (!st || !st->hover_reported) return nullptr;
-  st->hover_reported = false;
   return std::exchange(st->owed_leave, nullptr);
 }
 

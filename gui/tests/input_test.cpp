@@ -487,34 +487,43 @@ TEST(Lists, ARowsOwnWheelListenerHearsTheWheelBeforeTheList) {
 
 // The wheel moves another row under a still pointer: the row that was under it hears it leave
 // (its tooltip goes) and the row now under it hears it enter, as a move to that point would tell.
-TEST(Lists, AWheelScrollUnderAStillPointerMovesTheHoverToTheNewRow) {
+// Fifty 20 px rows that log their hover, in lists that keep their scroll from frame to frame,
+// 200 wide and 100 high.
+struct HoverRows {
   std::vector<std::string> log;
-  auto row = [&log](std::size_t i) {
+  std::function<gui::AnyElement(std::size_t)> row = [this](std::size_t i) {
     std::string id = "r" + std::to_string(i);
     return gui::AnyElement(gui::div().id(gui::SharedString(id)).h(px(20)).flex_none().tooltip_text("row tip").on_hover(
-        [&log, id](const bool& in, gui::Window&, gui::App&) { log.push_back((in ? "enter " : "leave ") + id); }));
+        [this, id](const bool& in, gui::Window&, gui::App&) { log.push_back((in ? "enter " : "leave ") + id); }));
   };
-  // Lists that keep their scroll from frame to frame, 200 wide and 100 high.
   gui::UniformListScrollHandle uniform;
-  gui::ListState varying(50, [row](std::size_t i, gui::Window&, gui::App&) { return row(i); });
+  gui::ListState varying{50, [this](std::size_t i, gui::Window&, gui::App&) { return row(i); }};
+  // The lists that draw only the rows in view.
+  std::vector<std::pair<const char*, std::function<gui::AnyElement()>>> virtual_lists() {
+    return {
+        {"uniform_list",
+         [this] {
+           return gui::AnyElement(gui::uniform_list("rows", 50, [this](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
+                                    std::vector<gui::AnyElement> v;
+                                    for (auto i = from; i < to; ++i) v.push_back(row(i));
+                                    return v;
+                                  }).track_scroll(uniform).w(px(200)).h(px(100)));
+         }},
+        {"list", [this] { return gui::AnyElement(gui::div().w(px(200)).h(px(100)).child(gui::list(varying).size_full())); }},
+    };
+  }
+};
+
+TEST(Lists, AWheelScrollUnderAStillPointerMovesTheHoverToTheNewRow) {
+  HoverRows rows;
+  auto& log = rows.log;
   gui::ScrollHandle plain;
-  const std::vector<std::pair<const char*, std::function<gui::AnyElement()>>> kinds = {
-      {"uniform_list",
-       [&] {
-         return gui::AnyElement(gui::uniform_list("rows", 50, [row](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
-                                  std::vector<gui::AnyElement> v;
-                                  for (auto i = from; i < to; ++i) v.push_back(row(i));
-                                  return v;
-                                }).track_scroll(uniform).w(px(200)).h(px(100)));
-       }},
-      {"list", [&] { return gui::AnyElement(gui::div().w(px(200)).h(px(100)).child(gui::list(varying).size_full())); }},
-      {"scroll container",
-       [&] {
-         auto col = gui::div().id("rows").flex().flex_col().w(px(200)).h(px(100)).overflow_y_scroll().track_scroll(plain);
-         for (std::size_t i = 0; i < 50; ++i) col.child(row(i));
-         return gui::AnyElement(std::move(col));
-       }},
-  };
+  auto kinds = rows.virtual_lists();
+  kinds.emplace_back("scroll container", [&] {
+    auto col = gui::div().id("rows").flex().flex_col().w(px(200)).h(px(100)).overflow_y_scroll().track_scroll(plain);
+    for (std::size_t i = 0; i < 50; ++i) col.child(rows.row(i));
+    return gui::AnyElement(std::move(col));
+  });
   for (const auto& [name, make] : kinds) {
     SCOPED_TRACE(name);
     log.clear();
@@ -539,27 +548,9 @@ TEST(Lists, AWheelScrollUnderAStillPointerMovesTheHoverToTheNewRow) {
 }
 
 TEST(Lists, AHoveredRowThatStopsBeingDrawnHearsItsLeave) {
-  std::vector<std::string> log;
-  auto row = [&log](std::size_t i) {
-    std::string id = "r" + std::to_string(i);
-    return gui::AnyElement(gui::div().id(gui::SharedString(id)).h(px(20)).flex_none().on_hover(
-        [&log, id](const bool& in, gui::Window&, gui::App&) { log.push_back((in ? "enter " : "leave ") + id); }));
-  };
-  gui::UniformListScrollHandle uniform;
-  gui::ListState varying(50, [row](std::size_t i, gui::Window&, gui::App&) { return row(i); });
-  bool shown = true;
-  const std::vector<std::pair<const char*, std::function<gui::AnyElement()>>> kinds = {
-      {"uniform_list",
-       [&] {
-         return gui::AnyElement(gui::uniform_list("rows", 50, [row](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
-                                  std::vector<gui::AnyElement> v;
-                                  for (auto i = from; i < to; ++i) v.push_back(row(i));
-                                  return v;
-                                }).track_scroll(uniform).w(px(200)).h(px(100)));
-       }},
-      {"list", [&] { return gui::AnyElement(gui::div().w(px(200)).h(px(100)).child(gui::list(varying).size_full())); }},
-  };
-  for (const auto& [name, make] : kinds) {
+  HoverRows rows;
+  auto& log = rows.log;
+  for (const auto& [name, make] : rows.virtual_lists()) {
     SCOPED_TRACE(name);
     log.clear();
     TreeFixture f([&](gui::Window&, auto&) { return make(); });
@@ -572,9 +563,10 @@ TEST(Lists, AHoveredRowThatStopsBeingDrawnHearsItsLeave) {
   }
   // A hovered element taken out of the tree hears it too, once.
   log.clear();
+  bool shown = true;
   TreeFixture f([&](gui::Window&, auto&) {
     auto box = gui::div().flex().flex_col().w(px(200)).h(px(100));
-    if (shown) box = std::move(box).child(row(0));
+    if (shown) box = std::move(box).child(rows.row(0));
     return gui::AnyElement(std::move(box));
   });
   f.w->simulate_hover("r0");
