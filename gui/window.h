@@ -347,6 +347,8 @@ class Window {
   // Tells the elements the pointer now rests on, and those it no longer does, after a frame moved
   // them under it: their hover listeners hear it as from a move to the same point.
   void dispatch_hover_moved();
+  // That move, where the pointer is now (also where it is gone: nothing is under it).
+  void dispatch_hover_move();
   void flush_pending_keys();
   void fire_focus_change(std::optional<FocusId> old_focus);
   void set_active(bool active);

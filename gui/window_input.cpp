@@ -207,6 +207,9 @@ bool Window::dispatch_input(const PlatformInput& input) {
           } else {
             dispatch_mouse(input);
           }
+          // A pointer gone from the window rests on nothing: what it hovered hears its leave (a
+          // hover card, a tooltip go) now, not when it comes back.
+          if constexpr (std::is_same_v<E, MouseExitEvent>) dispatch_hover_move();
           if constexpr (std::is_same_v<E, MouseUpEvent>) {
             pressed_button_.reset();
             if (active_drag_) {
@@ -297,7 +300,10 @@ void Window::dispatch_mouse(const PlatformInput& input) {
 }
 
 void Window::dispatch_hover_moved() {
-  if (!pointer_known_) return;
+  if (pointer_known_) dispatch_hover_move();
+}
+
+void Window::dispatch_hover_move() {
   const char* outer_scope = cause_scope_;
   cause_scope_ = "hover";
   // It may run inside another dispatch (a listener that draws): that one's propagation stands.

@@ -578,6 +578,21 @@ TEST(Lists, AHoveredRowThatStopsBeingDrawnHearsItsLeave) {
   EXPECT_EQ(log, (std::vector<std::string>{"enter r0", "leave r0"}));
 }
 
+TEST(Lists, APointerThatLeavesTheWindowLeavesWhatItHovered) {
+  HoverRows rows;
+  TreeFixture f([&](gui::Window&, auto&) { return rows.virtual_lists().front().second(); });
+  f.w->simulate_hover("r1");
+  f.t.advance_clock(600ms);
+  ASSERT_TRUE(f.w->bounds_of("tooltip"));
+  f.w->window().dispatch_input(gui::MouseExitEvent{{px(-1e6f), px(-1e6f)}, {}});
+  f.t.run_until_parked();
+  EXPECT_EQ(rows.log, (std::vector<std::string>{"enter r1", "leave r1"}));
+  EXPECT_FALSE(f.w->bounds_of("tooltip"));
+  // Back over the row, it is entered again.
+  f.w->simulate_hover("r1");
+  EXPECT_EQ(rows.log.back(), "enter r1");
+}
+
 TEST(Scrolling, ANotchIsThreeLinesOfDefaultTextAndPixelsStandAsTheyAre) {
   // 16 px rem: default text is 20.8 px high, so a notch is 62.4 px.
   const float notch = 3 * 16 * 1.3f;
