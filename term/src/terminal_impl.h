@@ -378,8 +378,15 @@ struct TerminalImpl {
     }
     struct Reader {
       const char32_t *s, *end;
-      [[gnu::always_inline]] bool operator()(char32_t& c) {
+      [[gnu::always_inline]] bool operator()(char32_t& c, int& width) {
         if (s == end) return false;
+        c = *s++;
+        width = char_width(c);
+        return true;
+      }
+      // The next character when it is wide by the cache (taken), else false (nothing taken).
+      [[gnu::always_inline]] bool wide(char32_t& c) {
+        if (s == end || *s >= kWidthCached || width_cache[*s].load(std::memory_order_relaxed) != 3) return false;
         c = *s++;
         return true;
       }
@@ -394,17 +401,48 @@ struct TerminalImpl {
     if (!plain_printing()) return nullptr;
     struct Reader {
       const uint8_t *p, *end;
-      [[gnu::always_inline]] bool operator()(char32_t& c) {
+      [[gnu::always_inline]] bool operator()(char32_t& c, int& width) {
         if (p == end) return false;
         const uint32_t b = *p;
         if (b - 0x20 < 0x5f) {
           c = b;
           ++p;
+          width = 1;
           return true;
+        }
+        // Three bytes (most text beyond Latin: CJK, box drawing, arrows) checked in one word, their
+        // character always in the width cache's range.
+        if (end - p >= 4) {
+          uint32_t w;
+          std::memcpy(&w, p, 4);
+          if ((w & 0xc0c0f0) == 0x8080e0) {
+            const uint32_t v = (w & 0x0f) << 12 | (w >> 2 & 0xfc0) | (w >> 16 & 0x3f);
+            if (v < 0x800 || (v & 0xf800) == 0xd800) return false;
+            const int8_t k = width_cache[v].load(std::memory_order_relaxed);
+            width = k != 0 ? k - 1 : char_width_lookup(v);
+            c = v;
+            p += 3;
+            return true;
+          }
         }
         const uint8_t* q = decode_utf8(p, end, c);
         if (q == nullptr || c < 0xa0) return false;
         p = q;
+        width = char_width(c);
+        return true;
+      }
+      // The next character when it is three bytes and wide by the cache (taken), else false
+      // (nothing taken). No wide character is below U+0800 or a surrogate, so the cache's answer
+      // is also the check that the sequence is valid.
+      [[gnu::always_inline]] bool wide(char32_t& c) {
+        if (end - p < 4) return false;
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        if ((w & 0xc0c0f0) != 0x8080e0) return false;
+        const uint32_t v = (w & 0x0f) << 12 | (w >> 2 & 0xfc0) | (w >> 16 & 0x3f);
+        if (width_cache[v].load(std::memory_order_relaxed) != 3) return false;
+        c = v;
+        p += 3;
         return true;
       }
     };
@@ -415,7 +453,7 @@ struct TerminalImpl {
     return cur.charsets[cur.gl] == Charset::Ascii && !(mode & kInsert) && !cur.pen.has_extra();
   }
 
-  // Prints the characters that `next(c)` gives until it returns false: the common case (plain
+  // Prints the characters that `next(c, width)` gives until it returns false: the common case (plain
   // charset, no insert mode, no underline colour or link on the pen) without a call per character.
   // `next` is taken and given back by value, so that its position can stay in a register rather
   // than being stored and loaded again for every character.
@@ -451,8 +489,8 @@ struct TerminalImpl {
       last = r->cells_.raw() + print_edge(*r);
     };
     char32_t c;
-    while (next(c)) {
-      const int width = char_width(c);
+    int width;
+    while (next(c, width)) {
       if (width <= 0) {
         if (width == 0) {
           cur.x = x_of();
@@ -484,6 +522,12 @@ struct TerminalImpl {
         put(at, pen.lo | c, pen.hi | kLeadBit);
         put(at + 1, pen.lo | U' ', pen.hi | kSpacerBit);
         at += 2;
+        // More wide characters (CJK comes in runs), a pair of cells a step while the row has room.
+        while (at < last && !((at[0].flags | at[1].flags) & (kWideChar | kWideCharSpacer)) && next.wide(c)) {
+          put(at, pen.lo | c, pen.hi | kLeadBit);
+          put(at + 1, pen.lo | U' ', pen.hi | kSpacerBit);
+          at += 2;
+        }
       }
       printed = c;
       if (at > last) {
