@@ -471,10 +471,16 @@ struct TerminalImpl {
     };
     Row* r = &row();
     Cell* last = r->cells_.raw() + print_edge(*r);
-    Cell* at = std::min(r->cells_.raw() + cur.x, last);
-    bool pending = cur.wrap_pending;
+    // A wrap that is due is the cursor's cell one past the last: the next character tests only
+    // that before its cell is written. A wrap held over from before while autowrap is off ends
+    // with the first character printed (`printed`, or `held` cleared where none is).
+    const bool wrap = mode & kLineWrap;
+    bool held = cur.wrap_pending && !wrap;
+    Cell* at = cur.wrap_pending && wrap ? last + 1 : std::min(r->cells_.raw() + cur.x, last);
     char32_t printed = 0;
-    auto x_of = [&] { return size_t(at - r->cells_.raw()); };
+    // By value: std::min's reference would keep the cursor's cell in memory.
+    auto x_of = [&] { return size_t((at > last ? last : at) - r->cells_.raw()); };
+    auto pending = [&] { return (at > last && wrap) || (held && !printed); };
     // The cells written on a row end at the cursor's cell (at it when the row is full).
     auto wrote = [&] { r->cells_.wrote(std::min(x_of() + 1, r->cells_.size())); };
     // Inlined at both of its uses: called, it would take the addresses of the cursor's cell and the
@@ -494,15 +500,15 @@ struct TerminalImpl {
       if (width <= 0) {
         if (width == 0) {
           cur.x = x_of();
-          cur.wrap_pending = pending;
+          cur.wrap_pending = pending();
           if (printed) moved = false;
           attach_zerowidth(c);
         }
         continue;
       }
-      if (pending) {
-        pending = false;
-        if (mode & kLineWrap) next_row();
+      if (at > last) {
+        if (wrap) next_row();
+        else at = last;  // without autowrap the last column is written again
       }
       if (width == 1) {
         if (at->flags & (kWideChar | kWideCharSpacer)) break_wide(*r, x_of());
@@ -510,8 +516,9 @@ struct TerminalImpl {
         ++at;
       } else {
         if (at >= last) {
+          held = false;
           if (last == r->cells_.raw()) continue;  // no room for a wide character at all
-          if (mode & kLineWrap) next_row();
+          if (wrap) next_row();
           else at = last - 1;  // over the last two columns, as print() does
           if (at >= last) continue;
         }
@@ -530,14 +537,10 @@ struct TerminalImpl {
         }
       }
       printed = c;
-      if (at > last) {
-        at = last;
-        pending = mode & kLineWrap;
-      }
     }
     cur.x = x_of();
     wrote();
-    cur.wrap_pending = pending;
+    cur.wrap_pending = pending();
     damage_row(cur.y);
     if (printed) {
       last_char = printed;

@@ -28,6 +28,10 @@ const GridCase kGridCases[] = {
     {"a run of wide characters one column off older ones clears them",
      "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\x1b[1;2H\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5", 10, 1,
      " \xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5", {0, 7}},
+    {"a mark after a wrap held over autowrap's end joins the last character", "abcde\x1b[?7l\xcc\x81", 5, 1,
+     "abcde\xcc\x81", {0, 4}},
+    {"a character after a wrap held over autowrap's end takes the last column", "abcde\x1b[?7l\xc3\xa9", 5, 2,
+     "abcd\xc3\xa9|", {0, 4}},
     {"a run of wide characters wraps where the second column is missing",
      "a\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5", 8, 2, "a\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5|\xe6\x97\xa5", {1, 2}},
     {"a surrogate gives one replacement per byte", "a\xed\xa0\x80" "b", 10, 1, "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "b", {0, 5}},
@@ -522,7 +526,8 @@ TEST(Terminal, FedWholeOrByteByByteTheSame) {
                           "b", "@", "P", "X", "S", "T", "d", "e", "G", "q", "\x07", "\x1b\\", "\x7f", "\x18",
                           "\xe4\xb8\xad", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xed\x95\x9c", "\xf0\x9f\x98\x80",
                           "\xe2\x94\x82", "\xcc\x81", "\xc2\x9b", "\r\n", "\t", "\b", "\xff", "text", "\x1b(0", "\x1b(B",
-                          "\x1b" "7", "\x1b" "8", "\x1bM", "\x1b[?1049h", "\x1b[?6h", "\x1b[?7l", "\x1b[4h",
+                          "\x1b" "7", "\x1b" "8", "\x1bM", "\x1b[?1049h", "\x1b[?6h", "\x1b[?7l", "\x1b[?7h", "\x1b#6",
+                          "\x1b#5", "\x1b[4h",
                           "\x1b[4:3m", "\x1b[38:2::10:20:30m", "\x1b[1;4:2;38;5;100;48:5:3m", "\x1b[58:5:9;4m",
                           "\x1b[2;5r", "\x1b[3;4H", "\x1b[;7H", "\x1b[2 @", "\x1b[1\"q", "\x1b[?2J"};
   for (int round = 0; round < 150; ++round) {
