@@ -417,9 +417,15 @@ struct TerminalImpl {
           std::memcpy(&w, p, 4);
           if ((w & 0xc0c0f0) == 0x8080e0) {
             const uint32_t v = (w & 0x0f) << 12 | (w >> 2 & 0xfc0) | (w >> 16 & 0x3f);
-            if (v < 0x800 || (v & 0xf800) == 0xd800) return false;
             const int8_t k = width_cache[v].load(std::memory_order_relaxed);
-            width = k != 0 ? k - 1 : char_width_lookup(v);
+            // One or two columns by the cache: never a surrogate's answer, so only an overlong
+            // form is left to refuse.
+            if (k > 1 && v >= 0x800) {
+              width = k - 1;
+            } else {
+              if (v < 0x800 || (v & 0xf800) == 0xd800) return false;
+              width = k != 0 ? k - 1 : char_width_lookup(v);
+            }
             c = v;
             p += 3;
             return true;
