@@ -404,7 +404,7 @@ struct TerminalImpl {
       [[gnu::always_inline]] bool operator()(char32_t& c, int& width) {
         if (p == end) return false;
         const uint32_t b = *p;
-        if (b - 0x20 < 0x5f) {
+        if (b - 0x20 < 0x5f) [[likely]] {
           c = b;
           ++p;
           width = 1;
@@ -428,6 +428,25 @@ struct TerminalImpl {
             }
             c = v;
             p += 3;
+            return true;
+          }
+          // Two bytes (accented Latin, Greek, Cyrillic) from the same word; below U+00A0 (C1
+          // controls and the overlong forms C0 and C1 make) the run ends.
+          if ((w & 0xc0e0) == 0x80c0) {
+            const uint32_t v = (w & 0x1f) << 6 | (w >> 8 & 0x3f);
+            if (v < 0xa0) return false;
+            width = v < 0x300 ? 1 : char_width(v);
+            c = v;
+            p += 2;
+            return true;
+          }
+          // Four bytes (emoji), likewise.
+          if ((w & 0xc0c0c0f8) == 0x808080f0) {
+            const uint32_t v = (w & 0x07) << 18 | (w << 4 & 0x3f000) | (w >> 10 & 0xfc0) | (w >> 24 & 0x3f);
+            if (v < 0x10000 || v > 0x10ffff) return false;
+            width = char_width(v);
+            c = v;
+            p += 4;
             return true;
           }
         }
