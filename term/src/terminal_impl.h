@@ -494,6 +494,13 @@ struct TerminalImpl {
       std::memcpy(static_cast<void*>(to), &lo, 8);
       std::memcpy(reinterpret_cast<char*>(to) + 8, &hi, 8);
     };
+    // A wide character's spacer is the same whole cell every time: one store from a vector register.
+#if defined(__SSE2__)
+    const __m128i spacer = _mm_set_epi64x(int64_t(pen.hi | kSpacerBit), int64_t(pen.lo | U' '));
+    auto put_spacer = [&](Cell* to) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), spacer); };
+#else
+    auto put_spacer = [&](Cell* to) { put(to, pen.lo | U' ', pen.hi | kSpacerBit); };
+#endif
     Row* r = &row();
     Cell* last = r->cells_.raw() + print_edge(*r);
     // A wrap that is due is the cursor's cell one past the last: the next character tests only
@@ -552,12 +559,12 @@ struct TerminalImpl {
           break_wide(*r, x_of() + 1);
         }
         put(at, pen.lo | c, pen.hi | kLeadBit);
-        put(at + 1, pen.lo | U' ', pen.hi | kSpacerBit);
+        put_spacer(at + 1);
         at += 2;
         // More wide characters (CJK comes in runs), a pair of cells a step while the row has room.
         while (at < last && !((at[0].flags | at[1].flags) & (kWideChar | kWideCharSpacer)) && next.wide(c)) {
           put(at, pen.lo | c, pen.hi | kLeadBit);
-          put(at + 1, pen.lo | U' ', pen.hi | kSpacerBit);
+          put_spacer(at + 1);
           at += 2;
         }
       }
