@@ -221,6 +221,24 @@ inline const bool kHasAvx2 = [] {
   return __builtin_cpu_supports("avx2") != 0;
 }();
 
+// For the four 32-bit words of a half of put_units_avx2's step, one unit (its low half) or, where
+// its bit in the index is set, two: the shuffle that packs them together.
+struct UnitPacks {
+  alignas(16) uint8_t shuffle[16][16];
+  uint8_t bytes[16];
+};
+inline constexpr UnitPacks kUnitPacks = [] {
+  UnitPacks t{};
+  for (unsigned m = 0; m < 16; ++m) {
+    unsigned k = 0;
+    for (unsigned i = 0; i < 4; ++i)
+      for (unsigned b = 0; b < ((m >> i & 1) ? 4u : 2u); ++b) t.shuffle[m][k++] = uint8_t(4 * i + b);
+    t.bytes[m] = uint8_t(k);
+    for (; k < 16; ++k) t.shuffle[m][k] = 0x80;
+  }
+  return t;
+}();
+
 // put_text's cells beyond ASCII, eight a step in AVX2, from x while eight remain: their units to p,
 // their wide characters marked, all of them or-ed into `any` and, when `alike`, and-ed into `all`.
 // Gives where it stopped. Does what four steps of put_text's own loop do, in half the instructions.
@@ -252,7 +270,28 @@ __attribute__((target("avx2"), noinline)) inline size_t put_units_avx2(const Cel
     const __m256i two = _mm256_or_si256(_mm256_cmpgt_epi32(chars, unit_top),
                                         _mm256_cmpeq_epi32(_mm256_and_si256(chars, surrogate_bits), surrogate));
     if (_mm256_movemask_epi8(two) != 0) {
-      for (size_t k = x; k < x + 8; ++k) p = put_unit(p, c[k].ch);
+      // Some take two units (emoji beyond the basic plane): the words in the cells' order, each
+      // one unit or two as put_unit makes them, packed half by half. Values past 0x7ffffff, which
+      // put_unit replaces, go one by one.
+      if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(_mm256_srli_epi32(chars, 27), _mm256_setzero_si256())) != 0) {
+        for (size_t k = x; k < x + 8; ++k) p = put_unit(p, c[k].ch);
+        continue;
+      }
+      const __m256i ordered = _mm256_permutevar8x32_epi32(chars, in_order);
+      const __m256i pair = _mm256_or_si256(_mm256_add_epi32(_mm256_srli_epi32(ordered, 16), surrogate),
+                                           _mm256_slli_epi32(ordered, 16));
+      const __m256i twos = _mm256_permutevar8x32_epi32(two, in_order);
+      const __m256i words = _mm256_blendv_epi8(ordered, pair, twos);
+      const unsigned m = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(twos)));
+      // (Written out twice: a lambda would not take the function's AVX2 target.)
+      const __m128i low = _mm256_castsi256_si128(words), high = _mm256_extracti128_si256(words, 1);
+      const unsigned ml = m & 15, mh = m >> 4;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                       _mm_shuffle_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(kUnitPacks.shuffle[ml]))));
+      p += kUnitPacks.bytes[ml];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                       _mm_shuffle_epi8(high, _mm_load_si128(reinterpret_cast<const __m128i*>(kUnitPacks.shuffle[mh]))));
+      p += kUnitPacks.bytes[mh];
       continue;
     }
     // 0..0xffff to 16 bits, then the two halves' words interleaved back into the cells' order.

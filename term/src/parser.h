@@ -128,6 +128,13 @@ class Parser {
               continue;
             }
           }
+          // A line's end, the commonest pair of controls, in one trip rather than two.
+          if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+            h.execute('\r');
+            h.execute('\n');
+            p += 2;
+            continue;
+          }
         }
         ground_byte(h, *p++);
         continue;

@@ -378,8 +378,15 @@ struct TerminalImpl {
     }
     struct Reader {
       const char32_t *s, *end;
-      [[gnu::always_inline]] bool operator()(char32_t& c) {
+      [[gnu::always_inline]] bool operator()(char32_t& c, int& width) {
         if (s == end) return false;
+        c = *s++;
+        width = char_width(c);
+        return true;
+      }
+      // The next character when it is wide by the cache (taken), else false (nothing taken).
+      [[gnu::always_inline]] bool wide(char32_t& c) {
+        if (s == end || *s >= kWidthCached || width_cache[*s].load(std::memory_order_relaxed) != 3) return false;
         c = *s++;
         return true;
       }
@@ -394,17 +401,73 @@ struct TerminalImpl {
     if (!plain_printing()) return nullptr;
     struct Reader {
       const uint8_t *p, *end;
-      [[gnu::always_inline]] bool operator()(char32_t& c) {
+      [[gnu::always_inline]] bool operator()(char32_t& c, int& width) {
         if (p == end) return false;
         const uint32_t b = *p;
-        if (b - 0x20 < 0x5f) {
+        if (b - 0x20 < 0x5f) [[likely]] {
           c = b;
           ++p;
+          width = 1;
           return true;
+        }
+        // Three bytes (most text beyond Latin: CJK, box drawing, arrows) checked in one word, their
+        // character always in the width cache's range.
+        if (end - p >= 4) {
+          uint32_t w;
+          std::memcpy(&w, p, 4);
+          if ((w & 0xc0c0f0) == 0x8080e0) {
+            const uint32_t v = (w & 0x0f) << 12 | (w >> 2 & 0xfc0) | (w >> 16 & 0x3f);
+            const int8_t k = width_cache[v].load(std::memory_order_relaxed);
+            // One or two columns by the cache: never a surrogate's answer, so only an overlong
+            // form is left to refuse.
+            if (k > 1 && v >= 0x800) {
+              width = k - 1;
+            } else {
+              if (v < 0x800 || (v & 0xf800) == 0xd800) return false;
+              width = k != 0 ? k - 1 : char_width_lookup(v);
+            }
+            c = v;
+            p += 3;
+            return true;
+          }
+          // Two bytes (accented Latin, Greek, Cyrillic) from the same word; below U+00A0 (C1
+          // controls and the overlong forms C0 and C1 make) the run ends.
+          if ((w & 0xc0e0) == 0x80c0) {
+            const uint32_t v = (w & 0x1f) << 6 | (w >> 8 & 0x3f);
+            if (v < 0xa0) return false;
+            width = v < 0x300 ? 1 : char_width(v);
+            c = v;
+            p += 2;
+            return true;
+          }
+          // Four bytes (emoji), likewise.
+          if ((w & 0xc0c0c0f8) == 0x808080f0) {
+            const uint32_t v = (w & 0x07) << 18 | (w << 4 & 0x3f000) | (w >> 10 & 0xfc0) | (w >> 24 & 0x3f);
+            if (v < 0x10000 || v > 0x10ffff) return false;
+            width = char_width(v);
+            c = v;
+            p += 4;
+            return true;
+          }
         }
         const uint8_t* q = decode_utf8(p, end, c);
         if (q == nullptr || c < 0xa0) return false;
         p = q;
+        width = char_width(c);
+        return true;
+      }
+      // The next character when it is three bytes and wide by the cache (taken), else false
+      // (nothing taken). No wide character is below U+0800 or a surrogate, so the cache's answer
+      // is also the check that the sequence is valid.
+      [[gnu::always_inline]] bool wide(char32_t& c) {
+        if (end - p < 4) return false;
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        if ((w & 0xc0c0f0) != 0x8080e0) return false;
+        const uint32_t v = (w & 0x0f) << 12 | (w >> 2 & 0xfc0) | (w >> 16 & 0x3f);
+        if (width_cache[v].load(std::memory_order_relaxed) != 3) return false;
+        c = v;
+        p += 3;
         return true;
       }
     };
@@ -415,7 +478,7 @@ struct TerminalImpl {
     return cur.charsets[cur.gl] == Charset::Ascii && !(mode & kInsert) && !cur.pen.has_extra();
   }
 
-  // Prints the characters that `next(c)` gives until it returns false: the common case (plain
+  // Prints the characters that `next(c, width)` gives until it returns false: the common case (plain
   // charset, no insert mode, no underline colour or link on the pen) without a call per character.
   // `next` is taken and given back by value, so that its position can stay in a register rather
   // than being stored and loaded again for every character.
@@ -431,12 +494,25 @@ struct TerminalImpl {
       std::memcpy(static_cast<void*>(to), &lo, 8);
       std::memcpy(reinterpret_cast<char*>(to) + 8, &hi, 8);
     };
+    // A wide character's spacer is the same whole cell every time: one store from a vector register.
+#if defined(__SSE2__)
+    const __m128i spacer = _mm_set_epi64x(int64_t(pen.hi | kSpacerBit), int64_t(pen.lo | U' '));
+    auto put_spacer = [&](Cell* to) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), spacer); };
+#else
+    auto put_spacer = [&](Cell* to) { put(to, pen.lo | U' ', pen.hi | kSpacerBit); };
+#endif
     Row* r = &row();
     Cell* last = r->cells_.raw() + print_edge(*r);
-    Cell* at = std::min(r->cells_.raw() + cur.x, last);
-    bool pending = cur.wrap_pending;
+    // A wrap that is due is the cursor's cell one past the last: the next character tests only
+    // that before its cell is written. A wrap held over from before while autowrap is off ends
+    // with the first character printed (`printed`, or `held` cleared where none is).
+    const bool wrap = mode & kLineWrap;
+    bool held = cur.wrap_pending && !wrap;
+    Cell* at = cur.wrap_pending && wrap ? last + 1 : std::min(r->cells_.raw() + cur.x, last);
     char32_t printed = 0;
-    auto x_of = [&] { return size_t(at - r->cells_.raw()); };
+    // By value: std::min's reference would keep the cursor's cell in memory.
+    auto x_of = [&] { return size_t((at > last ? last : at) - r->cells_.raw()); };
+    auto pending = [&] { return (at > last && wrap) || (held && !printed); };
     // The cells written on a row end at the cursor's cell (at it when the row is full).
     auto wrote = [&] { r->cells_.wrote(std::min(x_of() + 1, r->cells_.size())); };
     // Inlined at both of its uses: called, it would take the addresses of the cursor's cell and the
@@ -451,20 +527,20 @@ struct TerminalImpl {
       last = r->cells_.raw() + print_edge(*r);
     };
     char32_t c;
-    while (next(c)) {
-      const int width = char_width(c);
+    int width;
+    while (next(c, width)) {
       if (width <= 0) {
         if (width == 0) {
           cur.x = x_of();
-          cur.wrap_pending = pending;
+          cur.wrap_pending = pending();
           if (printed) moved = false;
           attach_zerowidth(c);
         }
         continue;
       }
-      if (pending) {
-        pending = false;
-        if (mode & kLineWrap) next_row();
+      if (at > last) {
+        if (wrap) next_row();
+        else at = last;  // without autowrap the last column is written again
       }
       if (width == 1) {
         if (at->flags & (kWideChar | kWideCharSpacer)) break_wide(*r, x_of());
@@ -472,8 +548,9 @@ struct TerminalImpl {
         ++at;
       } else {
         if (at >= last) {
+          held = false;
           if (last == r->cells_.raw()) continue;  // no room for a wide character at all
-          if (mode & kLineWrap) next_row();
+          if (wrap) next_row();
           else at = last - 1;  // over the last two columns, as print() does
           if (at >= last) continue;
         }
@@ -482,18 +559,20 @@ struct TerminalImpl {
           break_wide(*r, x_of() + 1);
         }
         put(at, pen.lo | c, pen.hi | kLeadBit);
-        put(at + 1, pen.lo | U' ', pen.hi | kSpacerBit);
+        put_spacer(at + 1);
         at += 2;
+        // More wide characters (CJK comes in runs), a pair of cells a step while the row has room.
+        while (at < last && !((at[0].flags | at[1].flags) & (kWideChar | kWideCharSpacer)) && next.wide(c)) {
+          put(at, pen.lo | c, pen.hi | kLeadBit);
+          put_spacer(at + 1);
+          at += 2;
+        }
       }
       printed = c;
-      if (at > last) {
-        at = last;
-        pending = mode & kLineWrap;
-      }
     }
     cur.x = x_of();
     wrote();
-    cur.wrap_pending = pending;
+    cur.wrap_pending = pending();
     damage_row(cur.y);
     if (printed) {
       last_char = printed;

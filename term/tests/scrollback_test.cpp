@@ -132,6 +132,8 @@ TEST(Scrollback, WideLinesComeBackAsTheyLeft) {
        12, "\x1b[31m中\x1b[42m文\x1b[0m字 \x1b]8;;http://w/\x07链接\x1b]8;;\x07!", 0, "中文字 链接!|||"},
       {"wide after ASCII, an emoji among them", 40, "abcde中😀文字符日本語のテキスト한", 0,
        "abcde中😀文字符日本語のテキスト한|||"},
+      {"emoji beyond 16 bits among wide ones, at places across eight cells", 40, "中😀🚀文字😀符日😀本語🧪", 0,
+       "中😀🚀文字😀符日😀本語🧪|||"},
       {"wide, then colours in the last cells", 12, "中文字符\x1b[41mab\x1b[0m", 0, "中文字符ab|||"},
       {"one coloured cell before wide ones", 12, "\x1b[31mx\x1b[0m中文字符", 0, "x中文字符|||"},
       {"half of a wide character overwritten", 10, "中文字\x1b[1Gx\x1b[5Gy", 0, "x 文y|||"},
