@@ -82,18 +82,28 @@ class SessionLoop {
     step_aside_until_ = Clock::now() + kStepAside;
     if (kicked_ || waiting_ > 0) ready_.notify_one();
   }
-  // A caller waits for an answer without running the loop: the session's thread runs it meanwhile.
-  void wait_begin() {
+  // A caller that waits for an event of its answer without running the loop: the session's
+  // thread runs it meanwhile, until the event arrives.
+  struct Wait {
+    bool waiting = false;
+  };
+  void wait_begin(Wait& w) {
     std::lock_guard lock(mutex_);
+    w.waiting = true;
     if (waiting_++ == 0 && !busy_) ready_.notify_one();
   }
-  void wait_end() {
+  void wait_end(Wait& w) {
     std::lock_guard lock(mutex_);
-    --waiting_;
+    if (w.waiting) w.waiting = false, --waiting_;
   }
-  // A caller had its answer without running the loop: the next one may.
-  void expect_back() {
+  // The event came (on the thread that runs the loop): the caller no longer needs the loop, and
+  // its next request, which usually follows at once, may run it. Counting the caller until it
+  // woke kept the session's thread in the loop, and every later caller then found it busy.
+  void answered(Wait& w) {
     std::lock_guard lock(mutex_);
+    if (!w.waiting) return;
+    w.waiting = false;
+    --waiting_;
     step_aside_until_ = Clock::now() + kStepAside;
   }
   // Work was posted from outside the loop's thread: the session's thread runs it now unless a
@@ -450,18 +460,33 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
       if (loop) loop->end_lead();
     }
   };
-  SessionLoop* loop = session.loop();
-  Lead lead{loop && loop->try_lead() ? loop : nullptr};
+  const std::shared_ptr<SessionLoop>& loop = session.loop();
+  Lead lead{loop && loop->try_lead() ? loop.get() : nullptr};
   auto req = request(session, method, path, headers, std::move(body));
   if (!req) return req.take_error();
+  std::shared_ptr<SessionLoop::Wait> wait;
+  if (loop && !lead.loop) {
+    // Told from the thread that delivers each event; shared, as that thread may still hold the
+    // notice after this call returned.
+    wait = std::make_shared<SessionLoop::Wait>();
+    req->events().set_notify([loop, wait] { loop->answered(*wait); });
+  }
   auto timed_out = [&] { return fail(method + " " + path + " timed out through the relay"); };
   auto wait_event = [&]() -> std::optional<RelayEvent> {
     if (!lead.loop) {
       if (!loop) return req->events().recv_for(per_event_wait);
-      loop->wait_begin();
-      auto item = req->events().recv_for(per_event_wait);
-      loop->wait_end();
-      return item;
+      RecvStatus status;
+      if (auto item = req->events().try_recv(&status)) return item;
+      if (status == RecvStatus::Closed) return std::nullopt;
+      // A loop left free (by the session's thread stepping aside) is run from here for the rest.
+      if (loop->try_lead()) {
+        lead.loop = loop.get();
+      } else {
+        loop->wait_begin(*wait);
+        auto item = req->events().recv_for(per_event_wait);
+        loop->wait_end(*wait);
+        return item;
+      }
     }
     auto& ctx = lead.loop->context();
     const auto deadline = SessionLoop::Clock::now() + per_event_wait;
@@ -475,11 +500,6 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
       if (ctx.run_one_for(deadline - now) == 0 && ctx.stopped()) return req->events().recv_for(deadline - now);
     }
   };
-  // An answer had without running the loop: the next request may run it.
-  auto answered = [&](HubAnswer a) -> Result<HubAnswer> {
-    if (loop && !lead.loop) loop->expect_back();
-    return a;
-  };
   auto first = wait_event();
   if (!first) return timed_out();
   HubAnswer answer;
@@ -491,12 +511,12 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
   const bool refused = head.status < 200 || head.status > 299;
   if (refused) {
     // Dropping the request cancels what the host would still send.
-    if (keep_error_body(answer.body, head.body) || !head.streamed) return answered(std::move(answer));
+    if (keep_error_body(answer.body, head.body) || !head.streamed) return answer;
   } else {
     answer.body = std::move(head.body);
     // A start that fails its check ends the exchange; dropping the request cancels the rest.
     if (!head.streamed || (reaches_check(check, 0, answer.body.size()) && !(*check)(answer.body))) {
-      return answered(std::move(answer));
+      return answer;
     }
   }
   for (;;) {
@@ -504,16 +524,16 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
     if (!next) return timed_out();
     if (auto* chunk = std::get_if<relay_event::Chunk>(&*next)) {
       if (refused) {
-        if (keep_error_body(answer.body, chunk->bytes)) return answered(std::move(answer));
+        if (keep_error_body(answer.body, chunk->bytes)) return answer;
         continue;
       }
       if (answer.body.size() + chunk->bytes.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
       const size_t before = answer.body.size();
       answer.body += chunk->bytes;
-      if (reaches_check(check, before, answer.body.size()) && !(*check)(answer.body)) return answered(std::move(answer));
+      if (reaches_check(check, before, answer.body.size()) && !(*check)(answer.body)) return answer;
     } else if (auto* end = std::get_if<relay_event::End>(&*next)) {
       if (end->error) return fail(*end->error);
-      return answered(std::move(answer));
+      return answer;
     } else {
       return fail("the host answered twice");
     }
