@@ -38,20 +38,30 @@ const std::string kNoAnswer = "the relay did not answer";
 // it writes its request and reads its answer on its own thread, so that neither side waits for the
 // other thread to wake. One thread runs it at a time, which keeps the session's coroutines, the
 // WebSocket and its TLS as single-threaded as before. The session's thread steps aside for a moment
-// after a caller had its answer, as the caller's next request usually follows at once.
+// after a caller had its answer, as the caller's next request usually follows at once: half a
+// millisecond while a request or socket may be sent something unasked, longer when nothing is
+// open, as then only the relay's own messages (a ping, a close) and the socket's timers are left
+// for it, and they can wait.
 class SessionLoop {
  public:
   using Clock = std::chrono::steady_clock;
-  explicit SessionLoop(std::shared_ptr<asio::io_context> ctx) : ctx_(std::move(ctx)) {}
+  SessionLoop(std::shared_ptr<asio::io_context> ctx, std::shared_ptr<PendingTable> table)
+      : ctx_(std::move(ctx)), table_(std::move(table)) {}
 
   // On the session's thread, until the session's work is done.
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      while (busy_ || (!kicked_ && waiting_ == 0 && Clock::now() < step_aside_until_)) {
+      while (busy_ || (!kicked_ && waiting_ == 0)) {
+        // Read with this lock released: the table's holders may take it.
+        const uint64_t led = busy_ ? led_ : 0;
+        lock.unlock();
+        const auto aside = quiet(led) ? kQuietStepAside : kStepAside;
+        lock.lock();
+        if (!busy_ && (kicked_ || waiting_ > 0 || Clock::now() >= stepped_aside_ + aside)) break;
         // Checked every little while rather than signalled: a caller leaving would otherwise wake
         // this thread after every answer.
-        ready_.wait_until(lock, busy_ ? Clock::now() + kStepAside : step_aside_until_);
+        ready_.wait_until(lock, busy_ ? Clock::now() + aside : stepped_aside_ + aside);
       }
       if (ctx_->stopped()) break;
       kicked_ = false;
@@ -75,11 +85,17 @@ class SessionLoop {
     leader_ = std::this_thread::get_id();
     return true;
   }
+  // The request whose answer the caller that runs the loop reads.
+  void leads(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    led_ = id;
+  }
   void end_lead() {
     ctx_->poll();  // what the caller's own last steps posted (a cancel, say) goes out now
     std::lock_guard lock(mutex_);
     busy_ = false;
-    step_aside_until_ = Clock::now() + kStepAside;
+    led_ = 0;
+    stepped_aside_ = Clock::now();
     if (kicked_ || waiting_ > 0) ready_.notify_one();
   }
   // A caller that waits for an event of its answer without running the loop: the session's
@@ -104,7 +120,7 @@ class SessionLoop {
     if (!w.waiting) return;
     w.waiting = false;
     --waiting_;
-    step_aside_until_ = Clock::now() + kStepAside;
+    stepped_aside_ = Clock::now();
   }
   // Work was posted from outside the loop's thread: the session's thread runs it now unless a
   // caller runs the loop.
@@ -118,7 +134,16 @@ class SessionLoop {
 
  private:
   static constexpr std::chrono::microseconds kStepAside{500};
+  static constexpr std::chrono::milliseconds kQuietStepAside{20};
+  // No request or socket is open but the one whose caller runs the loop (`led`): nothing is owed
+  // an answer that nobody reads.
+  bool quiet(uint64_t led) {
+    std::lock_guard lock(table_->mutex);
+    const auto& w = table_->waiters;
+    return w.empty() || (led != 0 && w.size() == 1 && w.begin()->first == led);
+  }
   std::shared_ptr<asio::io_context> ctx_;
+  std::shared_ptr<PendingTable> table_;
   std::mutex mutex_;
   std::condition_variable ready_;
   bool busy_ = false;      // a thread runs the loop
@@ -126,7 +151,8 @@ class SessionLoop {
   bool finished_ = false;  // the session's work is done
   int waiting_ = 0;        // callers waiting for answers that the session's thread reads
   std::thread::id leader_;
-  Clock::time_point step_aside_until_{};
+  uint64_t led_ = 0;  // ids start at 1
+  Clock::time_point stepped_aside_{};  // when a caller last let go of the loop
 };
 
 RelaySession::RelaySession(Sender<TunnelMessage> outgoing, std::shared_ptr<PendingTable> table,
@@ -410,7 +436,7 @@ Result<RelaySession> connect(std::string relay_url, std::string_view host_id, co
   auto table = std::make_shared<PendingTable>();
   auto [res_tx, res_rx] = make_channel<Result<void>>();
   auto ctx = std::make_shared<asio::io_context>(1);
-  auto loop = std::make_shared<SessionLoop>(ctx);
+  auto loop = std::make_shared<SessionLoop>(ctx, table);
   try {
     std::thread([url, key, rx = std::move(out_rx), table, tx = std::move(res_tx), wait, ctx, loop]() mutable {
       pthread_setname_np(pthread_self(), "relay");
@@ -464,6 +490,7 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
   Lead lead{loop && loop->try_lead() ? loop.get() : nullptr};
   auto req = request(session, method, path, headers, std::move(body));
   if (!req) return req.take_error();
+  if (lead.loop) lead.loop->leads(req->id());
   std::shared_ptr<SessionLoop::Wait> wait;
   if (loop && !lead.loop) {
     // Told from the thread that delivers each event; shared, as that thread may still hold the
@@ -481,6 +508,7 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
       // A loop left free (by the session's thread stepping aside) is run from here for the rest.
       if (loop->try_lead()) {
         lead.loop = loop.get();
+        lead.loop->leads(req->id());
       } else {
         loop->wait_begin(*wait);
         auto item = req->events().recv_for(per_event_wait);
