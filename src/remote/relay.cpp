@@ -91,7 +91,8 @@ class SessionLoop {
     led_ = id;
   }
   void end_lead() {
-    ctx_->poll();  // what the caller's own last steps posted (a cancel, say) goes out now
+    if (posted_) ctx_->poll();  // what the caller's own last steps posted (a cancel, say) goes out now
+    posted_ = false;
     std::lock_guard lock(mutex_);
     busy_ = false;
     led_ = 0;
@@ -122,11 +123,26 @@ class SessionLoop {
     --waiting_;
     stepped_aside_ = Clock::now();
   }
+  // The caller that runs the loop runs its handlers for up to `d`, as io_context::run_one_for.
+  std::size_t run_for(std::chrono::nanoseconds d) {
+    posted_ = false;
+    return ctx_->run_one_for(d);
+  }
+  // True on the thread that runs the loop as a caller; it then may touch the session at once, as
+  // a handler does, and says so when that queued work for the loop.
+  bool leads_here() {
+    std::lock_guard lock(mutex_);
+    return busy_ && leader_ == std::this_thread::get_id();
+  }
+  void posted_here() { posted_ = true; }
   // Work was posted from outside the loop's thread: the session's thread runs it now unless a
   // caller runs the loop.
   void kick() {
     std::lock_guard lock(mutex_);
-    if (busy_ && leader_ == std::this_thread::get_id()) return;
+    if (busy_ && leader_ == std::this_thread::get_id()) {
+      posted_ = true;
+      return;
+    }
     kicked_ = true;
     if (!busy_) ready_.notify_one();
   }
@@ -152,6 +168,8 @@ class SessionLoop {
   int waiting_ = 0;        // callers waiting for answers that the session's thread reads
   std::thread::id leader_;
   uint64_t led_ = 0;  // ids start at 1
+  // The leading caller queued work since it last ran the loop; touched by that caller only.
+  bool posted_ = false;
   Clock::time_point stepped_aside_{};  // when a caller last let go of the loop
 };
 
@@ -371,6 +389,13 @@ struct Session : std::enable_shared_from_this<Session> {
     result.send(ok());
     result.reset();
     outgoing.set_notify([self] {
+      // The caller that runs the loop wakes the writer itself: posting it would cost a turn of
+      // the loop (and a poll of the socket) before the message goes out.
+      if (self->loop->leads_here()) {
+        self->signal();
+        self->loop->posted_here();
+        return;
+      }
       asio::post(self->ctx, [self] { self->signal(); });
       self->loop->kick();
     });
@@ -525,7 +550,7 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
       const auto now = SessionLoop::Clock::now();
       if (now >= deadline) return std::nullopt;
       // A loop that has stopped has ended every waiter.
-      if (ctx.run_one_for(deadline - now) == 0 && ctx.stopped()) return req->events().recv_for(deadline - now);
+      if (lead.loop->run_for(deadline - now) == 0 && ctx.stopped()) return req->events().recv_for(deadline - now);
     }
   };
   auto first = wait_event();
