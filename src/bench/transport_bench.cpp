@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "json/json.h"
 #include "remote/http_client.h"
@@ -199,5 +201,64 @@ void BM_RelayRoundTrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RelayRoundTrip)->Arg(0)->Arg(256 << 10)->Apply(rounds);
+
+double median_us(std::vector<double>& ns) {
+  if (ns.empty()) return 0;
+  std::nth_element(ns.begin(), ns.begin() + static_cast<std::ptrdiff_t>(ns.size() / 2), ns.end());
+  return ns[ns.size() / 2] / 1000;
+}
+
+// A direct and a relayed GET in turn, each iteration, the order alternating: under a changing load
+// both meet the same conditions, which two benchmarks run one after the other do not. The counters
+// are each route's median round trip and their ratio; the time is that of the pair.
+void BM_RelayedAgainstDirect(benchmark::State& state) {
+  Hub& hub = hub_process();
+  if (hub.relay_url.empty()) {
+    state.SkipWithError("set CORVEX_FIXTURE_HUB to the fixture hub's path");
+    return;
+  }
+  auto session = relay::connect(hub.relay_url, hub.id, *HostKey::from_base64(hub.key));
+  if (!session) {
+    state.SkipWithError(session.error().message.c_str());
+    return;
+  }
+  HttpAgent agent(std::chrono::seconds(5), std::chrono::seconds(45));
+  HttpRequest req;
+  req.method = "GET";
+  req.url = hub.url + "/api/server";
+  std::map<std::string, std::string> headers{{"authorization", "Bearer " + hub.token}};
+  std::vector<double> direct, relayed;
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](auto&& f) {
+    const auto start = Clock::now();
+    f();
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+  };
+  auto direct_trip = [&] {
+    direct.push_back(timed([&] {
+      auto r = agent.send(req);
+      if (!r) state.SkipWithError(r.error().message.c_str());
+      benchmark::DoNotOptimize(r);
+    }));
+  };
+  auto relayed_trip = [&] {
+    relayed.push_back(timed([&] {
+      auto a = relay::collect_response(*session, "GET", "/api/server", headers, std::nullopt, std::chrono::seconds(5));
+      if (!a) state.SkipWithError(a.error().message.c_str());
+      benchmark::DoNotOptimize(a);
+    }));
+  };
+  bool relayed_first = false;
+  for (auto _ : state) {
+    if (relayed_first) relayed_trip(), direct_trip();
+    else direct_trip(), relayed_trip();
+    relayed_first = !relayed_first;
+  }
+  const double d = median_us(direct), r = median_us(relayed);
+  state.counters["direct_us"] = d;
+  state.counters["relayed_us"] = r;
+  state.counters["ratio"] = d > 0 ? r / d : 0;
+}
+BENCHMARK(BM_RelayedAgainstDirect)->Apply(rounds);
 
 }  // namespace

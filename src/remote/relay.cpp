@@ -38,20 +38,30 @@ const std::string kNoAnswer = "the relay did not answer";
 // it writes its request and reads its answer on its own thread, so that neither side waits for the
 // other thread to wake. One thread runs it at a time, which keeps the session's coroutines, the
 // WebSocket and its TLS as single-threaded as before. The session's thread steps aside for a moment
-// after a caller had its answer, as the caller's next request usually follows at once.
+// after a caller had its answer, as the caller's next request usually follows at once: half a
+// millisecond while a request or socket may be sent something unasked, longer when nothing is
+// open, as then only the relay's own messages (a ping, a close) and the socket's timers are left
+// for it, and they can wait.
 class SessionLoop {
  public:
   using Clock = std::chrono::steady_clock;
-  explicit SessionLoop(std::shared_ptr<asio::io_context> ctx) : ctx_(std::move(ctx)) {}
+  SessionLoop(std::shared_ptr<asio::io_context> ctx, std::shared_ptr<PendingTable> table)
+      : ctx_(std::move(ctx)), table_(std::move(table)) {}
 
   // On the session's thread, until the session's work is done.
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      while (busy_ || (!kicked_ && waiting_ == 0 && Clock::now() < step_aside_until_)) {
+      while (busy_ || (!kicked_ && waiting_ == 0)) {
+        // Read with this lock released: the table's holders may take it.
+        const uint64_t led = busy_ ? led_ : 0;
+        lock.unlock();
+        const auto aside = quiet(led) ? kQuietStepAside : kStepAside;
+        lock.lock();
+        if (!busy_ && (kicked_ || waiting_ > 0 || Clock::now() >= stepped_aside_ + aside)) break;
         // Checked every little while rather than signalled: a caller leaving would otherwise wake
         // this thread after every answer.
-        ready_.wait_until(lock, busy_ ? Clock::now() + kStepAside : step_aside_until_);
+        ready_.wait_until(lock, busy_ ? Clock::now() + aside : stepped_aside_ + aside);
       }
       if (ctx_->stopped()) break;
       kicked_ = false;
@@ -75,32 +85,64 @@ class SessionLoop {
     leader_ = std::this_thread::get_id();
     return true;
   }
+  // The request whose answer the caller that runs the loop reads.
+  void leads(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    led_ = id;
+  }
   void end_lead() {
-    ctx_->poll();  // what the caller's own last steps posted (a cancel, say) goes out now
+    if (posted_) ctx_->poll();  // what the caller's own last steps posted (a cancel, say) goes out now
+    posted_ = false;
     std::lock_guard lock(mutex_);
     busy_ = false;
-    step_aside_until_ = Clock::now() + kStepAside;
+    led_ = 0;
+    stepped_aside_ = Clock::now();
     if (kicked_ || waiting_ > 0) ready_.notify_one();
   }
-  // A caller waits for an answer without running the loop: the session's thread runs it meanwhile.
-  void wait_begin() {
+  // A caller that waits for an event of its answer without running the loop: the session's
+  // thread runs it meanwhile, until the event arrives.
+  struct Wait {
+    bool waiting = false;
+  };
+  void wait_begin(Wait& w) {
     std::lock_guard lock(mutex_);
+    w.waiting = true;
     if (waiting_++ == 0 && !busy_) ready_.notify_one();
   }
-  void wait_end() {
+  void wait_end(Wait& w) {
     std::lock_guard lock(mutex_);
+    if (w.waiting) w.waiting = false, --waiting_;
+  }
+  // The event came (on the thread that runs the loop): the caller no longer needs the loop, and
+  // its next request, which usually follows at once, may run it. Counting the caller until it
+  // woke kept the session's thread in the loop, and every later caller then found it busy.
+  void answered(Wait& w) {
+    std::lock_guard lock(mutex_);
+    if (!w.waiting) return;
+    w.waiting = false;
     --waiting_;
+    stepped_aside_ = Clock::now();
   }
-  // A caller had its answer without running the loop: the next one may.
-  void expect_back() {
+  // The caller that runs the loop runs its handlers for up to `d`, as io_context::run_one_for.
+  std::size_t run_for(std::chrono::nanoseconds d) {
+    posted_ = false;
+    return ctx_->run_one_for(d);
+  }
+  // True on the thread that runs the loop as a caller; it then may touch the session at once, as
+  // a handler does, and says so when that queued work for the loop.
+  bool leads_here() {
     std::lock_guard lock(mutex_);
-    step_aside_until_ = Clock::now() + kStepAside;
+    return busy_ && leader_ == std::this_thread::get_id();
   }
+  void posted_here() { posted_ = true; }
   // Work was posted from outside the loop's thread: the session's thread runs it now unless a
   // caller runs the loop.
   void kick() {
     std::lock_guard lock(mutex_);
-    if (busy_ && leader_ == std::this_thread::get_id()) return;
+    if (busy_ && leader_ == std::this_thread::get_id()) {
+      posted_ = true;
+      return;
+    }
     kicked_ = true;
     if (!busy_) ready_.notify_one();
   }
@@ -108,7 +150,16 @@ class SessionLoop {
 
  private:
   static constexpr std::chrono::microseconds kStepAside{500};
+  static constexpr std::chrono::milliseconds kQuietStepAside{20};
+  // No request or socket is open but the one whose caller runs the loop (`led`): nothing is owed
+  // an answer that nobody reads.
+  bool quiet(uint64_t led) {
+    std::lock_guard lock(table_->mutex);
+    const auto& w = table_->waiters;
+    return w.empty() || (led != 0 && w.size() == 1 && w.begin()->first == led);
+  }
   std::shared_ptr<asio::io_context> ctx_;
+  std::shared_ptr<PendingTable> table_;
   std::mutex mutex_;
   std::condition_variable ready_;
   bool busy_ = false;      // a thread runs the loop
@@ -116,7 +167,10 @@ class SessionLoop {
   bool finished_ = false;  // the session's work is done
   int waiting_ = 0;        // callers waiting for answers that the session's thread reads
   std::thread::id leader_;
-  Clock::time_point step_aside_until_{};
+  uint64_t led_ = 0;  // ids start at 1
+  // The leading caller queued work since it last ran the loop; touched by that caller only.
+  bool posted_ = false;
+  Clock::time_point stepped_aside_{};  // when a caller last let go of the loop
 };
 
 RelaySession::RelaySession(Sender<TunnelMessage> outgoing, std::shared_ptr<PendingTable> table,
@@ -335,6 +389,13 @@ struct Session : std::enable_shared_from_this<Session> {
     result.send(ok());
     result.reset();
     outgoing.set_notify([self] {
+      // The caller that runs the loop wakes the writer itself: posting it would cost a turn of
+      // the loop (and a poll of the socket) before the message goes out.
+      if (self->loop->leads_here()) {
+        self->signal();
+        self->loop->posted_here();
+        return;
+      }
       asio::post(self->ctx, [self] { self->signal(); });
       self->loop->kick();
     });
@@ -400,7 +461,7 @@ Result<RelaySession> connect(std::string relay_url, std::string_view host_id, co
   auto table = std::make_shared<PendingTable>();
   auto [res_tx, res_rx] = make_channel<Result<void>>();
   auto ctx = std::make_shared<asio::io_context>(1);
-  auto loop = std::make_shared<SessionLoop>(ctx);
+  auto loop = std::make_shared<SessionLoop>(ctx, table);
   try {
     std::thread([url, key, rx = std::move(out_rx), table, tx = std::move(res_tx), wait, ctx, loop]() mutable {
       pthread_setname_np(pthread_self(), "relay");
@@ -450,18 +511,35 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
       if (loop) loop->end_lead();
     }
   };
-  SessionLoop* loop = session.loop();
-  Lead lead{loop && loop->try_lead() ? loop : nullptr};
+  const std::shared_ptr<SessionLoop>& loop = session.loop();
+  Lead lead{loop && loop->try_lead() ? loop.get() : nullptr};
   auto req = request(session, method, path, headers, std::move(body));
   if (!req) return req.take_error();
+  if (lead.loop) lead.loop->leads(req->id());
+  std::shared_ptr<SessionLoop::Wait> wait;
+  if (loop && !lead.loop) {
+    // Told from the thread that delivers each event; shared, as that thread may still hold the
+    // notice after this call returned.
+    wait = std::make_shared<SessionLoop::Wait>();
+    req->events().set_notify([loop, wait] { loop->answered(*wait); });
+  }
   auto timed_out = [&] { return fail(method + " " + path + " timed out through the relay"); };
   auto wait_event = [&]() -> std::optional<RelayEvent> {
     if (!lead.loop) {
       if (!loop) return req->events().recv_for(per_event_wait);
-      loop->wait_begin();
-      auto item = req->events().recv_for(per_event_wait);
-      loop->wait_end();
-      return item;
+      RecvStatus status;
+      if (auto item = req->events().try_recv(&status)) return item;
+      if (status == RecvStatus::Closed) return std::nullopt;
+      // A loop left free (by the session's thread stepping aside) is run from here for the rest.
+      if (loop->try_lead()) {
+        lead.loop = loop.get();
+        lead.loop->leads(req->id());
+      } else {
+        loop->wait_begin(*wait);
+        auto item = req->events().recv_for(per_event_wait);
+        loop->wait_end(*wait);
+        return item;
+      }
     }
     auto& ctx = lead.loop->context();
     const auto deadline = SessionLoop::Clock::now() + per_event_wait;
@@ -472,13 +550,8 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
       const auto now = SessionLoop::Clock::now();
       if (now >= deadline) return std::nullopt;
       // A loop that has stopped has ended every waiter.
-      if (ctx.run_one_for(deadline - now) == 0 && ctx.stopped()) return req->events().recv_for(deadline - now);
+      if (lead.loop->run_for(deadline - now) == 0 && ctx.stopped()) return req->events().recv_for(deadline - now);
     }
-  };
-  // An answer had without running the loop: the next request may run it.
-  auto answered = [&](HubAnswer a) -> Result<HubAnswer> {
-    if (loop && !lead.loop) loop->expect_back();
-    return a;
   };
   auto first = wait_event();
   if (!first) return timed_out();
@@ -491,12 +564,12 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
   const bool refused = head.status < 200 || head.status > 299;
   if (refused) {
     // Dropping the request cancels what the host would still send.
-    if (keep_error_body(answer.body, head.body) || !head.streamed) return answered(std::move(answer));
+    if (keep_error_body(answer.body, head.body) || !head.streamed) return answer;
   } else {
     answer.body = std::move(head.body);
     // A start that fails its check ends the exchange; dropping the request cancels the rest.
     if (!head.streamed || (reaches_check(check, 0, answer.body.size()) && !(*check)(answer.body))) {
-      return answered(std::move(answer));
+      return answer;
     }
   }
   for (;;) {
@@ -504,16 +577,16 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
     if (!next) return timed_out();
     if (auto* chunk = std::get_if<relay_event::Chunk>(&*next)) {
       if (refused) {
-        if (keep_error_body(answer.body, chunk->bytes)) return answered(std::move(answer));
+        if (keep_error_body(answer.body, chunk->bytes)) return answer;
         continue;
       }
       if (answer.body.size() + chunk->bytes.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
       const size_t before = answer.body.size();
       answer.body += chunk->bytes;
-      if (reaches_check(check, before, answer.body.size()) && !(*check)(answer.body)) return answered(std::move(answer));
+      if (reaches_check(check, before, answer.body.size()) && !(*check)(answer.body)) return answer;
     } else if (auto* end = std::get_if<relay_event::End>(&*next)) {
       if (end->error) return fail(*end->error);
-      return answered(std::move(answer));
+      return answer;
     } else {
       return fail("the host answered twice");
     }

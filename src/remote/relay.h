@@ -90,7 +90,7 @@ class RelaySession {
   uint64_t next_id() const { return ids_->fetch_add(1); }
   const std::shared_ptr<PendingTable>& table() const { return table_; }
   // Who runs the session's I/O; null for a session without a loop of its own.
-  SessionLoop* loop() const { return loop_.get(); }
+  const std::shared_ptr<SessionLoop>& loop() const { return loop_; }
 
  private:
   Sender<TunnelMessage> outgoing_;
