@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -179,17 +180,24 @@ void rounds(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_DirectRoundTrip)->Apply(rounds);
 
-void BM_RelayRoundTrip(benchmark::State& state) {
-  Hub& hub = hub_process();
+// The fixture hub's relayed session, or none with the reason given to the benchmark.
+std::optional<RelaySession> relayed_session(benchmark::State& state, const Hub& hub) {
   if (hub.relay_url.empty()) {
     state.SkipWithError("set CORVEX_FIXTURE_HUB to the fixture hub's path");
-    return;
+    return std::nullopt;
   }
   auto session = relay::connect(hub.relay_url, hub.id, *HostKey::from_base64(hub.key));
   if (!session) {
     state.SkipWithError(session.error().message.c_str());
-    return;
+    return std::nullopt;
   }
+  return std::move(*session);
+}
+
+void BM_RelayRoundTrip(benchmark::State& state) {
+  Hub& hub = hub_process();
+  auto session = relayed_session(state, hub);
+  if (!session) return;
   std::map<std::string, std::string> headers{{"authorization", "Bearer " + hub.token}};
   std::optional<std::string> body;
   if (state.range(0) > 0) body = std::string(static_cast<size_t>(state.range(0)), 'b');
@@ -213,15 +221,8 @@ double median_us(std::vector<double>& ns) {
 // are each route's median round trip and their ratio; the time is that of the pair.
 void BM_RelayedAgainstDirect(benchmark::State& state) {
   Hub& hub = hub_process();
-  if (hub.relay_url.empty()) {
-    state.SkipWithError("set CORVEX_FIXTURE_HUB to the fixture hub's path");
-    return;
-  }
-  auto session = relay::connect(hub.relay_url, hub.id, *HostKey::from_base64(hub.key));
-  if (!session) {
-    state.SkipWithError(session.error().message.c_str());
-    return;
-  }
+  auto session = relayed_session(state, hub);
+  if (!session) return;
   HttpAgent agent(std::chrono::seconds(5), std::chrono::seconds(45));
   HttpRequest req;
   req.method = "GET";
