@@ -1,6 +1,8 @@
 #include "api/shell_socket.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "remote/connection.h"
@@ -29,6 +31,28 @@ ShellSocket ShellSocket::open(ShellTarget target, Spawn spawn) {
   return s;
 }
 
+namespace {
+// The texts' way to the stream, shared with the input channel's notify, which runs on the thread
+// that queued a text and may outlive the stream: it reaches the stream only under `mutex`.
+struct InputPump {
+  std::mutex mutex;
+  remote::SocketStream* stream = nullptr;  // null once the task lets go of it
+  remote::Receiver<std::string> input;
+  std::atomic<bool> failed{false};
+
+  // Every text queued so far, in order.
+  void send_queued() {
+    std::lock_guard lock(mutex);
+    if (!stream || failed) return;
+    while (auto text = input.try_recv())
+      if (!stream->send_text(std::move(*text))) {
+        failed = true;
+        return;
+      }
+  }
+};
+}  // namespace
+
 void ShellSocket::connect(ShellTarget target, remote::Receiver<std::string> input,
                           remote::Sender<ShellEvent> output) {
   auto& conn = *target.connection;
@@ -39,32 +63,29 @@ void ShellSocket::connect(ShellTarget target, remote::Receiver<std::string> inpu
     return;
   }
   auto& stream = **socket;
-  std::atomic<bool> done{false};
 
-  // Input pump: one message per text, sent at once.
-  std::thread input_pump([&] {
-    while (!done) {
-      remote::RecvStatus status;
-      auto text = input.recv_for(250ms, &status);
-      if (text) {
-        if (!stream.send_text(std::move(*text))) break;
-      } else if (status == remote::RecvStatus::Closed) {
-        break;
-      }
-    }
-    done = true;
+  // A text goes to the stream from the thread that queued it (the stream does not block): no
+  // thread of the socket's own sits between a key and the host.
+  auto pump = std::make_shared<InputPump>();
+  pump->input = std::move(input);
+  pump->stream = &stream;
+  pump->input.set_notify([weak = std::weak_ptr<InputPump>(pump)] {
+    if (auto p = weak.lock()) p->send_queued();
   });
+  pump->send_queued();  // what was queued while connecting
 
-  // Output pump, on the task's own thread. While the view has a few MiB it has not taken, nothing
-  // more is read from the socket, which in turn stops reading from the host.
+  // Output, on the task's own thread. While the view has a few MiB it has not taken, nothing more
+  // is read from the socket, which in turn stops reading from the host. The view letting go of its
+  // sender ends the socket; a text that could not be sent ends the stream, which reports it here.
+  auto over = [&] { return pump->input.is_finished(); };
   auto send_data = [&](std::string bytes) {
-    while (!done && output.queued_weight() > remote::kMaxQueuedBytes) {
+    while (!over() && output.queued_weight() > remote::kMaxQueuedBytes) {
       (void)output.wait_room(remote::kMaxQueuedBytes / 2, 250ms);
     }
     size_t weight = bytes.size();
     return output.send(shell_event::Data{std::move(bytes)}, weight);
   };
-  while (!done) {
+  while (!over()) {
     bool ended = false;
     auto event = stream.next(250ms, &ended);
     if (!event) {
@@ -84,11 +105,15 @@ void ShellSocket::connect(ShellTarget target, remote::Receiver<std::string> inpu
       break;
     }
   }
-  done = true;
-  input_pump.join();
+  {
+    std::lock_guard lock(pump->mutex);
+    pump->stream = nullptr;
+  }
+  pump->input.set_notify(nullptr);
   stream.close();
   socket->reset();
   output.reset();
+  pump->input.reset();
 }
 
 }  // namespace corvex::api

@@ -1,7 +1,7 @@
 #pragma once
 // A terminal's socket as two queues: texts towards the host, output events from it. One background
-// task per socket connects (directly or through the relay), pumps both ways and reports, once, how
-// and why the socket ended.
+// task per socket connects (directly or through the relay) and reports, once, how and why the
+// socket ended. Texts go to the stream from the thread that queues them.
 
 #include <functional>
 #include <memory>

@@ -23,14 +23,15 @@ namespace corvex::remote {
 
 class HttpAgent;
 
-// A connected WebSocket, whatever the route: events in, texts out. Safe to use from two threads
-// (one reading, one writing); `close` may come from either.
+// A connected WebSocket, whatever the route: events in, texts out. Safe to use from any thread.
 class SocketStream {
  public:
   virtual ~SocketStream() = default;
   // The next event; none when `timeout` passed (`*ended` false) or the stream ended (`*ended` true).
   virtual std::optional<SocketEvent> next(std::chrono::milliseconds timeout, bool* ended) = 0;
-  virtual Result<void> send_text(std::string text) = 0;
+  // Queues a text for the host and returns at once: texts go out in the order queued, and one that
+  // cannot be written ends the stream (its reader sees the end). False once the stream has ended.
+  virtual bool send_text(std::string text) = 0;
   virtual void close() = 0;
 };
 

@@ -14,6 +14,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <atomic>
+#include <deque>
 #include <future>
 #include <thread>
 
@@ -72,11 +74,17 @@ class DirectStream final : public SocketStream {
     return e;
   }
 
-  Result<void> send_text(std::string text) override {
-    std::promise<Result<void>> done;
-    auto future = done.get_future();
-    asio::co_spawn(ctx_, write(std::move(text)), [&done](std::exception_ptr, Result<void> r) { done.set_value(r); });
-    return future.get();
+  // The text is handed to the socket's thread, which writes it: nobody waits for the write.
+  bool send_text(std::string text) override {
+    if (ended_) return false;
+    asio::post(ctx_, [this, text = std::move(text)]() mutable {
+      if (!socket_ || closed_ || closing_) return;
+      outbox_.push_back(std::move(text));
+      if (writing_) return;
+      writing_ = true;
+      asio::co_spawn(ctx_, write_loop(), asio::detached);
+    });
+    return true;
   }
 
   void close() override {
@@ -88,9 +96,19 @@ class DirectStream final : public SocketStream {
   }
 
  private:
-  asio::awaitable<Result<void>> write(std::string text) {
-    if (!socket_ || closed_) co_return Result<void>(fail("disconnected"));
-    co_return co_await socket_->write(false, std::move(text));
+  // One write at a time, in order. A failed write drops the connection: the read loop reports it.
+  asio::awaitable<void> write_loop() {
+    while (!outbox_.empty() && socket_ && !closed_ && !closing_) {
+      std::string text = std::move(outbox_.front());
+      outbox_.pop_front();
+      auto written = co_await socket_->write(false, std::move(text));
+      if (!written) {
+        outbox_.clear();
+        socket_->abort();
+        break;
+      }
+    }
+    writing_ = false;
   }
 
   // While the reader of this stream lags, nothing more is read: the host's sending waits in the
@@ -124,6 +142,7 @@ class DirectStream final : public SocketStream {
       else events_tx_.send(socket_event::Binary{std::move(m->data)}, weight);
     }
     closed_ = true;
+    ended_ = true;
     events_tx_.reset();
   }
 
@@ -134,6 +153,9 @@ class DirectStream final : public SocketStream {
   asio::steady_timer room_{ctx_};
   bool closing_ = false;
   bool closed_ = false;
+  bool writing_ = false;
+  std::deque<std::string> outbox_;
+  std::atomic<bool> ended_{false};  // read by senders on other threads
   bool connected_ = false;
   Sender<SocketEvent> events_tx_;
   Receiver<SocketEvent> events_;
@@ -158,9 +180,7 @@ class RelayedStream final : public SocketStream {
     return e;
   }
 
-  Result<void> send_text(std::string text) override {
-    return session_.send(TunnelMessage::ws_text(id_, std::move(text)));
-  }
+  bool send_text(std::string text) override { return session_.send(TunnelMessage::ws_text(id_, std::move(text))).ok(); }
 
   void close() override {
     std::lock_guard lock(read_mutex_);

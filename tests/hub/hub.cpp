@@ -423,9 +423,11 @@ void FixtureHub::Impl::upgrade(std::shared_ptr<asio::io_context> ioc, tcp::socke
   } else {
     auto sink = std::make_shared<DirectSink>(conn);
     const std::string path = r.path;
+    // The shell gets the text before it is logged: logging costs the key's echo nothing. The log
+    // still comes before anything the text causes on this connection, whose thread this is.
     conn->on_message = [this, key, path](bool, std::string text) {
-      record_ws_message(path, "direct", text);
       terminals->message(key, text);
+      record_ws_message(path, "direct", text);
     };
     conn->on_closed = [this, key, raw = sink.get()] { terminals->detach(key, raw); };
     conn->start();

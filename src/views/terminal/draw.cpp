@@ -186,6 +186,8 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
   const term::Row& row = t.viewport_row(vrow);
   int grid_line = static_cast<int>(vrow) - static_cast<int>(in.display_offset);
   out.backgrounds.clear();
+  // Last build's segments: one gathered again from the same cells is taken, not shaped again.
+  std::vector<RowSegment> before = std::move(out.segments);
   out.segments.clear();
   out.plain = plain_row(vrow, in);
   out.key = row_key(row, &out, &out.marks);
@@ -210,14 +212,43 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
       lens.push_back(len);
     }
   };
+  // Last build's segment gathered from what is gathered now, if any. Everything else that decides
+  // a segment's shape (font, size, cell width, zoom) is the same for every row of the cache.
+  auto shaped_before = [&]() -> RowSegment* {
+    for (RowSegment& seg : before) {
+      if (seg.first != first || seg.doubled != doubled || seg.runs.size() != styles.size() || !seg.line.layout() ||
+          seg.line.layout()->text.view() != text)
+        continue;
+      bool same_runs = true;
+      for (std::size_t i = 0; i < styles.size() && same_runs; ++i) {
+        const SegmentRun& r = seg.runs[i];
+        const RunStyle& st = styles[i];
+        same_runs = r.len == lens[i] && same(r.color, st.color) && r.bold == st.bold && r.italic == st.italic &&
+                    r.underline == st.underline && r.strike == st.strike;
+      }
+      if (same_runs) return &seg;
+    }
+    return nullptr;
+  };
   auto flush = [&] {
     if (!open) return;
-    std::vector<gui::StyledRun> runs;
-    runs.reserve(styles.size());
-    for (std::size_t i = 0; i < styles.size(); ++i) runs.push_back(make_run(styles[i], lens[i], in.zoom));
-    out.segments.push_back({first, gui::StyledLine::shape(ts, gui::SharedString(std::move(text)),
-                                                          gui::px(in.font_px * scale), std::move(runs),
-                                                          gui::px(in.cell_width * scale))});
+    if (RowSegment* seg = shaped_before()) {
+      out.segments.push_back(std::move(*seg));
+      seg->first = SIZE_MAX;  // taken
+    } else {
+      std::vector<gui::StyledRun> runs;
+      std::vector<SegmentRun> source;
+      runs.reserve(styles.size());
+      source.reserve(styles.size());
+      for (std::size_t i = 0; i < styles.size(); ++i) {
+        runs.push_back(make_run(styles[i], lens[i], in.zoom));
+        const RunStyle& st = styles[i];
+        source.push_back({lens[i], st.color, st.bold, st.italic, st.underline, st.strike});
+      }
+      auto line = gui::StyledLine::shape(ts, gui::SharedString(std::move(text)), gui::px(in.font_px * scale),
+                                         std::move(runs), gui::px(in.cell_width * scale));
+      out.segments.push_back({first, std::move(line), std::move(source), doubled});
+    }
     text.clear();
     styles.clear();
     lens.clear();
@@ -264,6 +295,9 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
                   (hovered_row && col >= in.hover->first && col < in.hover->end);
     const bool blank = (cell.flags & (term::kWideCharSpacer | term::kHidden)) || cell.ch == 0 || cell.ch == U' ';
     if (blank && !cell.extra && !s.underline && !s.strike) {
+      // A segment of last build that ends here ends here again, though the gap after it is
+      // short: what follows it (the word being typed) is shaped on its own.
+      if (open && blanks == 0 && !before.empty() && shaped_before()) flush();
       if (open) ++blanks;
       continue;
     }

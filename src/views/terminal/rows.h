@@ -36,11 +36,21 @@ struct BackgroundRect {
   gui::Hsla color;
 };
 
+// One style run of a segment's text, as it was shaped.
+struct SegmentRun {
+  std::size_t len = 0;
+  gui::Rgba color;
+  bool bold = false, italic = false, underline = false, strike = false;
+};
+
 // A stretch of a row with ink, shaped on its own from column `first`: blank stretches between
-// them cost no glyph lookups when painted.
+// them cost no glyph lookups when painted. What it was shaped from is kept, so that a rebuilt row
+// takes the stretches that did not change as they were (a typed key reshapes only its word).
 struct RowSegment {
   std::size_t first = 0;
   gui::StyledLine line;
+  std::vector<SegmentRun> runs;  // its text is the line's
+  bool doubled = false;
 };
 
 struct CachedRow {
