@@ -92,13 +92,18 @@ TEST_F(DemoAgentPane, ANewAgentPaneShowsTheAgentsScreenAfterItsRepaint) {
   app_.run_until_parked();
   app_.advance_clock(60ms);
   EXPECT_TRUE(wait_for(w, [&] { return shows("Type a task") && shows("demo agent in"); })) << screen();
-  // It was cleared: the pty was nudged to another size and back.
-  std::size_t resizes = 0;
-  auto log = demo_hub().requests();
-  for (const auto& e : log.as_array())
-    if (const auto* m = e.find("method"); m && m->as_string() == "WS")
-      if (const auto* b = e.find("body"); b && b->is_string() && b->as_string().find("\"resize\"") != std::string::npos) ++resizes;
-  EXPECT_EQ(resizes, 2u);
+  // It was cleared: the pty was nudged to another size and back. The hub logs a message once it
+  // has handled it, which may come after the screen it caused.
+  auto resizes = [] {
+    std::size_t n = 0;
+    auto log = demo_hub().requests();
+    for (const auto& e : log.as_array())
+      if (const auto* m = e.find("method"); m && m->as_string() == "WS")
+        if (const auto* b = e.find("body"); b && b->is_string() && b->as_string().find("\"resize\"") != std::string::npos) ++n;
+    return n;
+  };
+  wait_for(w, [&] { return resizes() >= 2; }, 2000ms);
+  EXPECT_EQ(resizes(), 2u);
 }
 
 }  // namespace
