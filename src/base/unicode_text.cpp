@@ -144,6 +144,24 @@ std::string to_lower(std::string_view s) {
   return out;
 }
 
+std::string upper_first(std::string_view s) {
+  std::string out(s);
+  if (out.empty()) return out;
+  const unsigned char c = static_cast<unsigned char>(out[0]);
+  if (c < 0x80) {
+    if (c >= 'a' && c <= 'z') out[0] = static_cast<char>(c - 'a' + 'A');
+    return out;
+  }
+  std::size_t end = 0;
+  (void)next(s, end);
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(end)));
+  u.toUpper(icu::Locale::getRoot());
+  out.clear();
+  u.toUTF8String(out);
+  out.append(s.substr(end));
+  return out;
+}
+
 std::size_t char_count(std::string_view s) {
   std::size_t n = 0;
   for (char c : s)

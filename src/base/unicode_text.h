@@ -27,6 +27,9 @@ std::string_view trim(std::string_view s);
 std::vector<std::string_view> split_white_space(std::string_view s);
 // Full Unicode lower case.
 std::string to_lower(std::string_view s);
+// The text with its first character upper-cased by the full Unicode mapping ("ß" becomes "SS"),
+// the rest unchanged.
+std::string upper_first(std::string_view s);
 // Lower-cases `n` bytes in place when all are ASCII, eight at a time; else false, the bytes as
 // they were.
 bool lower_ascii_in_place(char* p, std::size_t n);

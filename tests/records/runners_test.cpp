@@ -36,7 +36,8 @@ TEST(RunnerJob, FieldsTitlesAndStatusWords) {
   EXPECT_EQ(done.title(), "CI / Build it");
   EXPECT_EQ(done.status_word(), "Timed out");
   const std::pair<const char*, const char*> words[] = {
-      {"success", "Succeeded"}, {"failure", "Failed"}, {"cancelled", "Cancelled"}, {"", "Done"}, {"action_required", "Action required"}};
+      {"success", "Succeeded"}, {"failure", "Failed"}, {"cancelled", "Cancelled"}, {"", "Done"}, {"action_required", "Action required"},
+      {"étape_sautée", "Étape sautée"}, {"ßkipped", "SSkipped"}, {"Stale", "Stale"}};
   for (const auto& [conclusion, word] : words) {
     done.conclusion = conclusion;
     EXPECT_EQ(done.status_word(), word) << conclusion;

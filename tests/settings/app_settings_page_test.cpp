@@ -201,6 +201,11 @@ TEST_F(PageTest, TheAgentLimitIsCheckedAgainstTheHost) {
   hub().control("DELETE", "/__fixture/requests");
   click("limit-recommended");
   EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentLimit":6})"}));
+  // The button's answer fills the field though it has the focus: leaving it sends nothing more.
+  EXPECT_EQ(text("limit-field"), "6");
+  w->simulate_keystrokes("tab");
+  settle();
+  EXPECT_EQ(patches().size(), 1u);
 }
 
 TEST_F(PageTest, OneLimitOrFolderWriteAtATime) {
@@ -329,6 +334,12 @@ TEST_F(PageTest, ThemesApplyAtOnceAndTheGalleryIsSearched) {
   const auto* open_request = std::get_if<app::page_request::Open>(&requests_out.back());
   ASSERT_TRUE(open_request);
   EXPECT_EQ(open_request->location, state::PageLocation(state::page::AppSettings{S::Themes}));
+  // Like every page link, it offers its page in a new tab.
+  w->simulate_click("appearance-all-themes", gui::MouseButton::Right);
+  settle();
+  EXPECT_TRUE(shown("menu-row-Open in new tab"));
+  w->simulate_keystrokes("escape");
+  settle();
 
   show(S::Themes);
   const theme::GalleryTheme& first = theme::gallery().themes[0];
@@ -343,6 +354,12 @@ TEST_F(PageTest, ThemesApplyAtOnceAndTheGalleryIsSearched) {
   state().theme_search.update(t.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(" zzz ", c); });
   settle();
   EXPECT_TRUE(has(text("theme-gallery-none"), "No theme matches zzz"));
+  // Lower-cased by the full Unicode mapping: a capital beyond ASCII matches too.
+  state().theme_search.update(t.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text("FRAPP\u00c9", c); });
+  settle();
+  EXPECT_TRUE(shown("theme-card-catppuccin-frappe"));
+  state().theme_search.update(t.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(" zzz ", c); });
+  settle();
   // The search text stays while the page lives.
   show(S::General);
   show(S::Themes);

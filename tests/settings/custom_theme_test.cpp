@@ -134,6 +134,14 @@ TEST_F(CustomThemeTest, PointingAtATokenFlashesItInThePaletteOnly) {
   EXPECT_FALSE(state().flashed_token);
   EXPECT_EQ(theme::palette().hover, theme::to_hsla(0xff00ff)) << "back to the preset's own colour";
   EXPECT_EQ(stored("fg"), "#1b1b1b") << "the flash is not written";
+
+  // Leaving for another section while a row flashes (no hover leave comes) ends the flash too.
+  w->simulate_hover("theme-token-6");
+  settle();
+  ASSERT_EQ(state().flashed_token, 6u);
+  show(state::AppSettingsSection::General);
+  EXPECT_FALSE(state().flashed_token);
+  EXPECT_EQ(theme::palette().hover, theme::to_hsla(0xff00ff));
 }
 
 }  // namespace

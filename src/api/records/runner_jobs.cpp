@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/records/read.h"
+#include "base/unicode_text.h"
 
 namespace api {
 
@@ -37,8 +38,7 @@ std::string RunnerJob::status_word() const {
   if (*conclusion == "cancelled") return "Cancelled";
   std::string out = *conclusion;
   std::replace(out.begin(), out.end(), '_', ' ');
-  if (out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out;
+  return unicode_text::upper_first(out);
 }
 
 corvex::Result<RunnerJob> RunnerJob::from_json(std::string_view t) { return records::read_text<RunnerJob>(t); }

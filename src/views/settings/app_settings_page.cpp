@@ -8,6 +8,7 @@
 #include "state/shell_prefs.h"
 #include "base/unicode_text.h"
 #include "state/workbench/titles.h"
+#include "theme/setting.h"
 #include "hosts/registry_hub.h"
 #include "views/pickers/icon_picker.h"
 #include "views/file_view/imports_panel.h"
@@ -85,6 +86,10 @@ gui::Entity<AppSettingsPage> AppSettingsPage::make(gui::App& cx, AppSettingsSect
         }
       };
     };
+    // Leaving the page (Escape, a shortcut) sends its rows no hover leave either.
+    p.subscriptions_.push_back(c.on_release([](AppSettingsPage& me, gui::App& app) {
+      if (me.flashed_token) theme::preview_slot(false, 0, app);
+    }));
     p.subscriptions_.push_back(c.subscribe(p.storage_input, on_field(true)));
     p.subscriptions_.push_back(c.subscribe(p.limit_input, on_field(false)));
     p.subscriptions_.push_back(c.subscribe(p.theme_search, [](AppSettingsPage&, gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e,
@@ -118,6 +123,8 @@ void AppSettingsPage::show(AppSettingsSection section, gui::Context<AppSettingsP
   if (section_ == section) return;
   section_ = section;
   scroll.set_offset({});
+  // The token rows go without a hover leave: their flash goes with them.
+  if (flashed_token) flash_token(std::nullopt, cx);
   // Each visit of the providers section asks again, so a failed load can be retried by coming back.
   if (section == AppSettingsSection::Providers) load_providers(cx);
   cx.notify();
@@ -251,15 +258,19 @@ void AppSettingsPage::commit_storage_dir(gui::Context<AppSettingsPage>& cx) {
   set_storage_dir(typed.empty() ? std::nullopt : std::optional<std::string>(typed), cx);
 }
 
-void AppSettingsPage::set_storage_dir(std::optional<std::string> folder, gui::Context<AppSettingsPage>& cx) {
+void AppSettingsPage::set_storage_dir(std::optional<std::string> folder, gui::Context<AppSettingsPage>& cx, bool from_button) {
   saving = true;
   prefs_error.reset();
   cx.notify();
   run([api = api, folder] { return api.patch_preferences_storage_dir(folder); },
-      [](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
+      [from_button](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         me.saving = false;
-        if (r) me.apply_preferences(std::move(*r), c);
-        else me.prefs_error = r.error().message;
+        if (!r) {
+          me.prefs_error = r.error().message;
+          return;
+        }
+        me.apply_preferences(std::move(*r), c);
+        me.refill_storage_ = from_button;
       },
       cx);
 }
@@ -280,16 +291,24 @@ void AppSettingsPage::commit_agent_limit(gui::Context<AppSettingsPage>& cx) {
   set_agent_limit(n, cx);
 }
 
-void AppSettingsPage::set_agent_limit(std::optional<std::uint32_t> limit, gui::Context<AppSettingsPage>& cx) {
+void AppSettingsPage::set_agent_limit(std::optional<std::uint32_t> limit, gui::Context<AppSettingsPage>& cx, bool from_button) {
   if (saving) return;
   saving = true;
   limit_error.reset();
   cx.notify();
   run([api = api, limit] { return api.patch_preferences_agent_limit(limit); },
-      [](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
+      [from_button](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         me.saving = false;
-        if (r) me.apply_preferences(std::move(*r), c);
-        else me.limit_error = r.error().message;
+        if (!r) {
+          me.limit_error = r.error().message;
+          return;
+        }
+        me.apply_preferences(std::move(*r), c);
+        if (from_button) {
+          // Without a saved limit the field is empty, which leaving it does not send.
+          if (!me.limit_text) me.limit_text = std::string();
+          me.refill_limit_ = true;
+        }
       },
       cx);
 }
@@ -440,14 +459,16 @@ gui::AnyView AppSettingsPage::embedded(AppSettingsSection section, gui::Context<
 
 gui::AnyElement AppSettingsPage::render(gui::Window& window_ref, gui::Context<AppSettingsPage>& cx) {
   // 1. Texts from the hub's last answer go into the fields; a field the user is typing in keeps
-  // what they typed.
+  // what they typed, unless a button wrote it.
   filling_ = true;
   if (auto t = std::exchange(default_storage_text, std::nullopt))
     storage_input.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_placeholder(gui::SharedString(*t), c); });
   if (auto t = std::exchange(storage_text, std::nullopt))
-    if (!storage_input.read(cx).focus_handle().is_focused(window_ref)) set_input(storage_input, *t, cx.app());
+    if (std::exchange(refill_storage_, false) || !storage_input.read(cx).focus_handle().is_focused(window_ref))
+      set_input(storage_input, *t, cx.app());
   if (auto t = std::exchange(limit_text, std::nullopt))
-    if (!limit_input.read(cx).focus_handle().is_focused(window_ref)) set_input(limit_input, *t, cx.app());
+    if (std::exchange(refill_limit_, false) || !limit_input.read(cx).focus_handle().is_focused(window_ref))
+      set_input(limit_input, *t, cx.app());
   filling_ = false;
 
   // 2. The heading and the trail.

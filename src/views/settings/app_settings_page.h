@@ -56,9 +56,11 @@ class AppSettingsPage {
 
   // ---- writes (one preference each)
   void commit_storage_dir(gui::Context<AppSettingsPage>& cx);
-  void set_storage_dir(std::optional<std::string> folder, gui::Context<AppSettingsPage>& cx);
+  // `from_button`: a button's write ("Use default", "Use recommended"), whose answer fills the field
+  // even while it has the focus (else leaving the field would send its old text again).
+  void set_storage_dir(std::optional<std::string> folder, gui::Context<AppSettingsPage>& cx, bool from_button = false);
   void commit_agent_limit(gui::Context<AppSettingsPage>& cx);
-  void set_agent_limit(std::optional<std::uint32_t> limit, gui::Context<AppSettingsPage>& cx);
+  void set_agent_limit(std::optional<std::uint32_t> limit, gui::Context<AppSettingsPage>& cx, bool from_button = false);
   void set_tab_naming(api::TabNaming naming, gui::Context<AppSettingsPage>& cx);
   void set_agent_launcher(bool direct, gui::Context<AppSettingsPage>& cx);
   void set_agent_memory(bool on, gui::Context<AppSettingsPage>& cx);
@@ -162,6 +164,8 @@ class AppSettingsPage {
   std::optional<gui::AnyView> sound_page_;  // the notifications section's page, made when first shown
   std::vector<gui::Subscription> subscriptions_;
   bool filling_ = false;  // the render is putting the hub's texts into the fields
+  // A button's write was answered: the next render fills that field even if it has the focus.
+  bool refill_storage_ = false, refill_limit_ = false;
 };
 
 // The label of the page's host for its header and group descriptions; none for this computer's.

@@ -6,6 +6,7 @@
 #include "state/shell_prefs.h"
 #include "theme/gallery.h"
 #include "theme/palette.h"
+#include "views/menu/menu.h"
 #include "views/settings/rows.h"
 #include "views/settings/app_settings_page.h"
 #include "views/settings/app_settings_texts.h"
@@ -86,7 +87,7 @@ AnyElement storage_row(SectionContext& sc, Weak weak) {
   } else if (prefs.custom_storage_dir) {
     control.child(text_button("storage-default", "Use default", [weak](gui::Window&, gui::App& app) {
       weak.update(app, [](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) {
-        if (!p.saving) p.set_storage_dir(std::nullopt, c);
+        if (!p.saving) p.set_storage_dir(std::nullopt, c, true);
       });
     }));
   }
@@ -150,7 +151,7 @@ AnyElement tour_row(Weak weak) {
                     .items_center()
                     .gap(zpx(8))
                     .px_(zpx(12))
-                    .child(gui::svg("brand/mark.svg").size(zpx(18)).flex_none())
+                    .child(gui::div().flex_none().child(ui::tool_logo_picture("brand/mark.svg", 18 * ui::zoom())))
                     .child(gui::div().flex().flex_col().gap(zpx(4))
                                .child(gui::div().w(zpx(80)).h(zpx(6)).rounded(zpx(3)).bg(p.control_active))
                                .child(gui::div().w(zpx(56)).h(zpx(6)).rounded(zpx(3)).bg(p.control))));
@@ -291,13 +292,13 @@ AnyElement capacity_card(SectionContext& sc, Weak weak) {
   } else if (!page.capacity) {
     if (prefs.custom_agent_limit)
       control.child(text_button("limit-default", "Use default", [weak](gui::Window&, gui::App& app) {
-        weak.update(app, [](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.set_agent_limit(std::nullopt, c); });
+        weak.update(app, [](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.set_agent_limit(std::nullopt, c, true); });
       }));
   } else {
     const std::uint32_t s = page.capacity->suggested_limit;
     if (!(typed && *typed == s))
       control.child(text_button("limit-recommended", "Use recommended (" + std::to_string(s) + ")", [weak, s](gui::Window&, gui::App& app) {
-        weak.update(app, [s](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.set_agent_limit(s, c); });
+        weak.update(app, [s](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.set_agent_limit(s, c, true); });
       }));
   }
   // A search jump to "Agents at once" lights the card up like any settings row.
@@ -584,18 +585,21 @@ std::vector<AnyElement> appearance(SectionContext& sc, Weak weak) {
                    .child(gui::SharedString(name)));
     more.child(gui::div().text_color(ui::pal().fg_faint).child("\u00b7"));
   }
-  more.child(gui::div()
-                 .id("appearance-all-themes")
-                 .flex_none()
-                 .text_color(ui::pal().fg_faint)
-                 .cursor_pointer()
-                 .hover([](gui::StyleRefinement& st) { st.text_color(ui::pal().fg); })
-                 .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                   weak.update(app, [](AppSettingsPage&, gui::Context<AppSettingsPage>& c) {
-                     c.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{AppSettingsSection::Themes}}));
-                   });
-                 })
-                 .child("View all themes"));
+  auto all_themes = gui::div()
+                        .id("appearance-all-themes")
+                        .flex_none()
+                        .text_color(ui::pal().fg_faint)
+                        .cursor_pointer()
+                        .hover([](gui::StyleRefinement& st) { st.text_color(ui::pal().fg); })
+                        .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                          weak.update(app, [](AppSettingsPage&, gui::Context<AppSettingsPage>& c) {
+                            c.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{AppSettingsSection::Themes}}));
+                          });
+                        })
+                        .child("View all themes");
+  more.child(menu::with_context_menu(sc.cx.app(), "appearance-all-themes", std::move(all_themes),
+                                     state::SavedPage::from_page(state::page::AppSettings{AppSettingsSection::Themes}),
+                                     "View all themes"));
   std::vector<AnyElement> theme_rows;
   theme_rows.push_back(gui::div().id("theme-choice").py(rems(1)).flex().flex_col().child(std::move(cards)).child(std::move(more)));
   out.push_back(group("Theme", "The app's colors on this computer. System follows your computer's light or dark mode", true,

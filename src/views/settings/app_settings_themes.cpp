@@ -1,7 +1,6 @@
 #include "views/settings/app_settings_themes.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "gui/window.h"
 #include "base/unicode_text.h"
@@ -18,11 +17,7 @@ using K = theme::ThemeMode::Kind;
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+std::string lower(std::string_view s) { return unicode_text::to_lower(s); }
 
 bool contains(std::string_view hay, std::string_view needle) { return lower(hay).find(needle) != std::string::npos; }
 
@@ -77,8 +72,11 @@ AnyElement theme_card(const theme::ThemeSetting& current, const ThemeChoice& ite
     s.accent = theme::AccentSource::Corvex;
     return theme::palette_for(s, false);
   };
+  const std::string name = theme_card_name(item.mode);
+  const gui::SharedString group("theme-card-" + name);
   auto frame = gui::div().relative_().w_full().h(zpx(80)).rounded(zpx(8)).overflow_hidden().border_1()
                    .border_color(now ? p.accent : p.line);
+  if (!now) frame.group_hover(group, [](gui::StyleRefinement& st) { st.border_color(ui::pal().fg_faint); });
   if (item.mode.kind == K::System) {
     frame.child(theme_preview(palette_of({K::Light, 0})));
     // The right half in the dark palette, so the picture turns dark in the middle.
@@ -89,9 +87,9 @@ AnyElement theme_card(const theme::ThemeSetting& current, const ThemeChoice& ite
   }
   auto ring = gui::div().flex_none().p(zpx(2)).rounded(zpx(10)).child(std::move(frame));
   if (now) ring.bg(ui::with_alpha(p.accent, 0.4f));
-  const std::string name = theme_card_name(item.mode);
   auto card = gui::div()
-                  .id(gui::SharedString("theme-card-" + name))
+                  .id(group)
+                  .group(group)
                   .flex_1()
                   .min_w(px(0))
                   .flex()
