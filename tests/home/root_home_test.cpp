@@ -272,6 +272,14 @@ TEST_F(HomeInRoot, TheRecentAndPullRequestSectionsFillTheirColumns) {
   EXPECT_NEAR(recent->size.width.value, pulls->size.width.value, 1.0f);
   EXPECT_NEAR(recent->origin.x.value, working->origin.x.value, 1.0f);
   EXPECT_NEAR(pulls->origin.x.value + pulls->size.width.value, working->origin.x.value + working->size.width.value, 1.0f);
+  // A document row spans its section, its age at the end, as the agent rows do.
+  ASSERT_FALSE(home_page().documents.empty());
+  auto documents = window_->bounds_of("home-section-Recent documents");
+  std::optional<gui::Bounds<gui::Pixels>> doc;
+  for (const auto& d : home_page().documents)
+    if (!doc) doc = window_->bounds_of("home-doc-" + d.id);
+  ASSERT_TRUE(documents && doc);
+  EXPECT_GT(doc->size.width.value, documents->size.width.value - 24) << "the row is only as wide as its title";
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "views/sidebar/tree_conversation.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
 #include "views/ui/forge.h"
 #include "views/ui/location_chips.h"
 #include "views/ui/page_header.h"
@@ -142,6 +143,16 @@ gui::Div list_card(gui::App& app, std::string id, gui::AnyElement leading, std::
   return card;
 }
 
+// A group's picture: its own icon, as the sidebar's group row draws it, or its initial's tile.
+gui::AnyElement group_avatar(const PickerGroup& group, float size, float letter) {
+  if (!group.appearance) return entity_icon::avatar(group.name, nullptr, size, letter);
+  entity_icon::EntityIcon icon;
+  icon.appearance = *group.appearance;
+  icon.name = group.name;
+  icon.kind = entity_icon::EntityIconKind::Folder;
+  return entity_icon::icon_element(icon, size);
+}
+
 gui::AnyElement where_element(const HomePage& page, const std::string& space_id) {
   const auto& p = ui::pal();
   WhereLine w = where_line(page.groups, page.spaces, space_id);
@@ -149,7 +160,7 @@ gui::AnyElement where_element(const HomePage& page, const std::string& space_id)
   if (!w.space) return gui::AnyElement(std::move(row).child(gui::div().flex_none().child(w.text)));
   if (w.group)
     row.child(gui::div().flex().flex_none().items_center().gap(rems(0.25f))
-                  .child(entity_icon::avatar(w.group->name, nullptr, 14 * z(), 9 * z()))
+                  .child(group_avatar(*w.group, 14 * z(), 9 * z()))
                   .child(gui::div().text_color(p.fg_muted).child(w.group->name))
                   .child(gui::div().text_color(p.fg_faint).child("\u203a")));
   row.child(gui::div().flex_none().child(space_glyph(w.space->image, w.space->kind, 12 * z())));
@@ -237,6 +248,8 @@ gui::AnyElement document_row(gui::App& app, const api::DocumentEntry& d, Self se
       c.emit(app::PageRequest(app::page_request::Open{state::PageLocation(state::page::Document{doc})}));
     });
   });
+  // The menu's wrapper sizes to its child: the card takes the row's width (its age at the end).
+  card.w_full();
   return menu::with_context_menu(app, gui::SharedString(id), std::move(card), state::SavedPage(state::saved::Document{d.id}),
                                  gui::SharedString(d.title.empty() ? "Untitled" : d.title));
 }
@@ -512,7 +525,7 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
     if (page.groups.size() >= 2)
       list.child(gui::div().flex().items_center().pt(rems(0.5f)).px_(rems(0.5f)).pb(rems(0.25f)).gap(rems(0.5f)).text_size(px(11 * zz))
                      .font_weight(gui::FontWeight::Medium).text_color(p.fg_faint)
-                     .child(entity_icon::avatar(group->name, nullptr, 14 * zz, 9 * zz)).child(group->name));
+                     .child(group_avatar(*group, 14 * zz, 9 * zz)).child(group->name));
     for (const PickerSpace* s : spaces) {
       any = true;
       const bool on = selected && *selected == s->id;
