@@ -161,6 +161,25 @@ TEST_F(OnboardingTest, SkipWritesTheMarkerAndEndsWithoutAPairingCall) {
   EXPECT_EQ(count_prefix("DELETE /api/pairing-offers"), 0u);
 }
 
+// On a first start nothing writes the session file while the onboarding is open: a quit half-way
+// would otherwise count as onboarded. Its end writes what was held.
+TEST_F(OnboardingTest, AFirstStartsSessionWaitsForTheOnboardingsEnd) {
+  state::set_first_run(true);
+  open();
+  settle();
+  ASSERT_TRUE(root().onboarding) << "a first start opens the onboarding";
+  window_->draw();
+  with([](app::CorvexApp& me, gui::Window&, gui::Context<app::CorvexApp>& c) { me.write_session(c.app()); });
+  wait(std::chrono::milliseconds(300));
+  EXPECT_FALSE(std::filesystem::exists(session_path()));
+  go_to(Stage::Machine);
+  click("onboarding-skip");
+  ASSERT_FALSE(root().onboarding);
+  wait(std::chrono::milliseconds(300));
+  EXPECT_TRUE(std::filesystem::exists(session_path()));
+  state::set_first_run(false);
+}
+
 TEST_F(OnboardingTest, TheRemoteHostLinkOpensTheAddHostDialogOverTheSameStage) {
   start();
   EXPECT_FALSE(shown("onboarding-add-host"));

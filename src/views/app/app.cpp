@@ -220,6 +220,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   // built in the process.
   bool first_run = state::first_run() && !g_first_run_taken.exchange(true);
   if (first_run) state::set_first_run(false);
+  first_start = first_run;
   bool onboarding = first_run || (launch::env_text("CX_ONBOARDING") == std::optional<std::string>("1") &&
                                   !g_forced_onboarding.exchange(true));
   onboarding_wanted = onboarding;
@@ -252,6 +253,10 @@ void CorvexApp::toast(std::string text, gui::Window& window, gui::Context<Corvex
 }
 
 void CorvexApp::write_session(gui::App& cx) {
+  if (onboarding && first_start) {
+    session_held = true;
+    return;
+  }
   std::shared_ptr<SessionWriter> writer = session_writer;
   {
     std::lock_guard lock(writer->mutex);

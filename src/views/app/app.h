@@ -177,6 +177,10 @@ class CorvexApp {
   bool onboarding_wanted = false;
   std::optional<gui::Entity<onboarding::Onboarding>> onboarding;
   std::optional<gui::Subscription> onboarding_subscription;
+  // A first start's session is written once its onboarding ends: an existing session file means
+  // "onboarded", and one written from under the onboarding would skip it after a quit half-way.
+  bool first_start = false;  // this root took the process's first-run flag
+  bool session_held = false;
   // Tells the event-stream thread that this root view is gone.
   std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
   // Toasts shown by this root view, newest last (the kit's list shows them).

@@ -88,6 +88,7 @@ void CorvexApp::on_onboarding_event(const onboarding::OnboardingEvent& event, gu
   }
   onboarding.reset();
   onboarding_subscription.reset();
+  if (std::exchange(session_held, false)) write_session(cx.app());
   // The sidebar loads again what onboarding created, also when it was closed half-way.
   changes::bump(changes::ChangeTopic::Workspaces);
   reload_sidebar(cx);
