@@ -208,6 +208,20 @@ void prepare_adopted_x11_window(SDL_Window* window) {
                FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask | ButtonPressMask | ButtonReleaseMask |
                    PointerMotionMask | KeyPressMask | KeyReleaseMask | PropertyChangeMask | StructureNotifyMask |
                    KeymapStateMask);
+  // Without a window manager nothing gives a new window the focus: SDL gives its own windows
+  // the focus when it maps them, and this one was mapped without it.
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const bool wm = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                                     &data) == Success &&
+                  data && n == 1;
+  if (data) XFree(data);
+  XWindowAttributes a{};
+  const bool mapped = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  if (!wm && mapped) XSetInputFocus(d, w, RevertToNone, CurrentTime);
   XSync(d, False);
   // The focus may have come before the selection: SDL sees it as an event of its own.
   ::Window focus = 0;
@@ -224,8 +238,7 @@ void prepare_adopted_x11_window(SDL_Window* window) {
   }
   // SDL takes a foreign window's place from its attributes, which are the frame's offset under a
   // window manager that reparents; its handler of a configure event asks the root position.
-  XWindowAttributes a{};
-  if (XGetWindowAttributes(d, w, &a)) {
+  if (a.width > 0) {
     XEvent e{};
     e.xconfigure.type = ConfigureNotify;
     e.xconfigure.display = d;

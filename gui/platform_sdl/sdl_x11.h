@@ -66,7 +66,8 @@ struct X11Target {
 };
 X11Target x11_target(SDL_Window* window);
 // The window SDL adopted (SDL_CreateWindowFrom) gets what SDL selects on the windows it makes:
-// the events it handles, on SDL's connection, and SDL's idea of its focus and position.
+// the events it handles, on SDL's connection, SDL's idea of its focus and position, and without a
+// window manager the focus SDL gives a window it shows.
 void prepare_adopted_x11_window(SDL_Window* window);
 
 // The X visual of an SDL window, and whether its pixels are 32-bit words 0x??RRGGBB in the
