@@ -315,6 +315,7 @@ Result<void> SdlPlatformImpl::ensure_video() {
   if (auto r = finish_init(); !r) return video_result_ = r;
   video_ready_ = true;
   wake_->sdl_ready = true;
+  own_x11_.reset();  // connected for a first window that was not made so
   // What the windows were given meanwhile reaches SDL now.
   for (auto* w : std::vector<SdlWindow*>(windows_))
     if (w->pending())
