@@ -263,16 +263,15 @@ Result<void> SdlPlatformImpl::init() {
     wake_->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     // The environment changes here, on the main thread, before the thread reads it.
     video_cache_pointed_ = cache_compose && point_compose_cache();
-    video_thread_ = std::thread([this, hints, any = !requested] {
+    // X11 alone: the display answered our connection, and the window made on it is X11's.
+    video_thread_ = std::thread([this, hints] {
       hints();
       if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         video_error_ = std::string("SDL could not start: ") + SDL_GetError();
         return;
       }
       startup_trace::mark("sdl-events");
-      int r = SDL_VideoInit("x11");
-      if (r != 0 && any) r = SDL_VideoInit(nullptr);  // SDL's own choice, as without the thread
-      if (r != 0) video_error_ = std::string("no video driver: ") + SDL_GetError();
+      if (SDL_VideoInit("x11") != 0) video_error_ = std::string("no video driver: ") + SDL_GetError();
       else startup_trace::mark("sdl-video");
     });
     return {};
