@@ -19,15 +19,55 @@ float SdlWindow::scale_factor() const {
 }
 
 void SdlWindow::resize(Size<Pixels> size) {
+  const int w = std::max(1, static_cast<int>(std::lround(size.width.value)));
+  const int h = std::max(1, static_cast<int>(std::lround(size.height.value)));
+  if (own_) {
+    // SDL would fix the size of a window it takes for not resizable; the change comes back as
+    // a configure event.
+    own_->resize(w, h);
+    if (pending()) notify_resize();
+    return;
+  }
   if (!window_) return;
-  SDL_SetWindowSize(window_, std::max(1, static_cast<int>(std::lround(size.width.value))),
-                    std::max(1, static_cast<int>(std::lround(size.height.value))));
+  SDL_SetWindowSize(window_, w, h);
   // Drivers without a window manager apply the size at once and send no event.
   notify_resize();
 }
 
+void SdlWindow::toggle_fullscreen() {
+  if (!adopted()) return;
+  const bool leaving = is_fullscreen();
+  SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Leaving, SDL fixes the size of a window it takes for not resizable: our hints again.
+  if (leaving && own_) own_->restore_hints();
+}
+
+bool SdlWindow::adopted() {
+  if (pending()) platform_.ensure_video_or_exit();
+  return window_ != nullptr;
+}
+
+Result<void> SdlWindow::adopt() {
+  own_->sync();
+  SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(own_->window()));
+  if (!w) return fail(std::string("the window could not be handed to SDL: ") + SDL_GetError());
+  window_ = w;
+  id_ = SDL_GetWindowID(w);
+  sdl::prepare_adopted_x11_window(w);
+  sdl::select_x11_pinch(w);
+  if (std::exchange(raise_at_adoption_, false)) SDL_RaiseWindow(w);
+  notify_resize();
+  return {};
+}
+
+void SdlWindow::destroy_sdl_window(SDL_Window* w) {
+  SDL_DestroyWindow(w);
+  // SDL leaves a window it did not make: it goes with our connection.
+  own_.reset();
+}
+
 void SdlWindow::zoom() {
-  if (!window_) return;
+  if (!adopted()) return;
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)
     SDL_RestoreWindow(window_);
   else
@@ -61,8 +101,13 @@ void SdlWindow::key_down(const KeyDownEvent& e) {
 }
 
 void SdlWindow::show() {
-  if (!show_after_frame_ || !window_) return;
+  if (!show_after_frame_ || (!window_ && !own_)) return;
   show_after_frame_ = false;
+  if (pending()) {
+    own_->map();
+    raise_at_adoption_ = raise_on_show_;
+    return;
+  }
   SDL_ShowWindow(window_);
   if (raise_on_show_) SDL_RaiseWindow(window_);
 }
@@ -70,7 +115,7 @@ void SdlWindow::show() {
 Appearance SdlWindow::appearance() const { return platform_.appearance(); }
 
 void SdlWindow::apply_ime_rect() {
-  if (ime_rect_ && platform_.input_window() == this) SDL_SetTextInputRect(&*ime_rect_);
+  if (ime_rect_ && platform_.video_ready() && platform_.input_window() == this) SDL_SetTextInputRect(&*ime_rect_);
 }
 
 SdlWindow::~SdlWindow() {
@@ -82,10 +127,12 @@ SdlWindow::~SdlWindow() {
     window_ = nullptr;
     platform_.adopt_gl_host(w);
     platform_.destroy_surface(std::exchange(egl_surface_, nullptr));
-    drop_cpu_frame_of(w);
-    SDL_DestroyWindow(w);
+    drop_cpu_frame();
+    destroy_sdl_window(w);
   } else {
+    platform_.text_input_for(this, false);
     platform_.window_gone(this);
+    drop_cpu_frame();
   }
 }
 
@@ -97,6 +144,7 @@ void SdlWindow::set_input_handler(PlatformInputHandler* handler) {
 SdlPlatformImpl::SdlPlatformImpl(SdlPlatformOptions options) : options_(std::move(options)) {
   if (options_.icon_cache) icon_cache_ = std::make_shared<IconCoverageCache>(*options_.icon_cache);
   dispatcher_ = std::make_shared<LoopDispatcher>([wake = wake_] {
+    // While SDL starts the wake is a mark on the eventfd alone (`wake` says so).
     if (wake->wake()) return;
     SDL_Event e{};
     e.type = g_wake_event;
@@ -105,6 +153,8 @@ SdlPlatformImpl::SdlPlatformImpl(SdlPlatformOptions options) : options_(std::mov
 }
 
 SdlPlatformImpl::~SdlPlatformImpl() {
+  if (video_thread_.joinable()) video_thread_.join();
+  if (video_cache_pointed_) unsetenv("XCOMPOSECACHE");
   SDL_DelEventWatch(&SdlPlatformImpl::watch_pinches, this);
   wl_seat_.reset();  // before SDL closes the display it lives on
   for (auto& s : servers_) s.reset();
@@ -155,27 +205,29 @@ bool SdlPlatformImpl::point_compose_cache() {
 Result<void> SdlPlatformImpl::init() {
   // The first window's pixels are made and paged in while SDL starts (its first frame is drawn
   // into them on the CPU, on X11).
-  if (auto size = options_.first_window_pixels; size && size->width > 0 && size->height > 0)
-    pixels_maker_ = std::thread([this, bytes = size_t(size->width) * size_t(size->height) * 4] {
+  const auto first_size = options_.first_window_pixels;
+  const bool first_pixels = first_size && first_size->width > 0 && first_size->height > 0;
+  if (first_pixels)
+    pixels_maker_ = std::thread([this, bytes = size_t(first_size->width) * size_t(first_size->height) * 4] {
       ready_pixels_ = sdl::ShmSegment::make_paged_in(bytes);
     });
   // The text system is the platform's own and safe on any thread.
   if (options_.fonts) fonts_loader_ = std::thread([this] { fonts_result_ = options_.fonts(text_); });
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  auto hints = [app_id = options_.app_id] {
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (app_id) SDL_SetHint(SDL_HINT_APP_NAME, app_id->c_str());
+  };
   if (options_.app_id) {
     // SDL's X11 and Wayland drivers name their windows' class and app id after these, read once
     // when the video driver starts.
     setenv("SDL_VIDEO_X11_WMCLASS", options_.app_id->c_str(), 1);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.app_id->c_str(), 1);
-    SDL_SetHint(SDL_HINT_APP_NAME, options_.app_id->c_str());
   }
   no_session_bus_autolaunch();
-  if (SDL_Init(SDL_INIT_EVENTS) != 0) return fail(std::string("SDL could not start: ") + SDL_GetError());
-  startup_trace::mark("sdl-events");
   const char* driver = options_.video_driver ? options_.video_driver->c_str() : nullptr;
   // SDL 2 prefers X11 (XWayland on a Wayland desktop); go native on Wayland when its window
   // decorations can be drawn (libdecor), unless the user chose a driver.
@@ -188,19 +240,55 @@ Result<void> SdlPlatformImpl::init() {
   }
   // A folder the user chose is theirs; ours is set only while the video starts.
   const bool cache_compose = options_.compose_cache && !std::getenv("XCOMPOSECACHE");
-  auto video_init = [&](const char* name) {
-    const bool pointed = cache_compose && point_compose_cache();
-    const int r = SDL_VideoInit(name);
-    if (pointed) unsetenv("XCOMPOSECACHE");
-    return r;
-  };
-  // SDL's Wayland start crashes on a compositor without a seat: it is reached only where it can
-  // start. SDL 2 tries Wayland of its own after X11 fails, so no X display counts too.
   const char* requested = driver ? driver : std::getenv("SDL_VIDEODRIVER");
   if (requested && !*requested) requested = nullptr;
   const bool wayland_asked = requested && std::string_view(requested) == "wayland";
   const char* x_display = std::getenv("DISPLAY");
   const bool has_x = x_display && *x_display;
+
+  // X11 with a first window of known size drawn on the CPU: SDL starts on a thread, and the window
+  // is made, drawn and shown on our own connection meanwhile (open_window); SDL adopts it after.
+  const char* cpu = std::getenv("CX_CPU_FIRST_FRAME");
+  const bool cpu_first_frame = !(cpu && std::string_view(cpu) == "0");
+  if (!native_wayland && has_x && (!requested || std::string_view(requested) == "x11") && first_pixels &&
+      cpu_first_frame) {
+    // Connected before the thread starts: libX11 opening a display beside SDL's start waits for
+    // it (its input method's set-up) most of the way.
+    own_x11_ = sdl::OwnX11Window::connect();
+    startup_trace::mark("x11-connected");
+  }
+  if (own_x11_) {
+    video_ready_ = false;
+    wake_->sdl_ready = false;
+    wake_->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // The environment changes here, on the main thread, before the thread reads it.
+    video_cache_pointed_ = cache_compose && point_compose_cache();
+    // X11 alone: the display answered our connection, and the window made on it is X11's.
+    video_thread_ = std::thread([this, hints] {
+      hints();
+      if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        video_error_ = std::string("SDL could not start: ") + SDL_GetError();
+        return;
+      }
+      startup_trace::mark("sdl-events");
+      if (SDL_VideoInit("x11") != 0) video_error_ = std::string("no video driver: ") + SDL_GetError();
+      else startup_trace::mark("sdl-video");
+    });
+    return {};
+  }
+
+  hints();
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) return fail(std::string("SDL could not start: ") + SDL_GetError());
+  startup_trace::mark("sdl-events");
+  auto video_init = [&](const char* name) {
+    const bool pointed = cache_compose && point_compose_cache();
+    const int r = SDL_VideoInit(name);
+    if (pointed) unsetenv("XCOMPOSECACHE");
+    if (r == 0) startup_trace::mark("sdl-video");
+    return r;
+  };
+  // SDL's Wayland start crashes on a compositor without a seat: it is reached only where it can
+  // start. SDL 2 tries Wayland of its own after X11 fails, so no X display counts too.
   if (native_wayland || wayland_asked || (!requested && !has_x)) {
     const std::string why = sdl::wayland_unusable();
     startup_trace::mark("wayland-probe");
@@ -218,8 +306,50 @@ Result<void> SdlPlatformImpl::init() {
   return finish_init();
 }
 
+Result<void> SdlPlatformImpl::ensure_video() {
+  if (!video_thread_.joinable()) return video_result_;
+  video_thread_.join();
+  if (std::exchange(video_cache_pointed_, false)) unsetenv("XCOMPOSECACHE");
+  if (!video_error_.empty()) return video_result_ = fail(video_error_);
+  if (auto r = finish_init(); !r) return video_result_ = r;
+  video_ready_ = true;
+  wake_->sdl_ready = true;
+  own_x11_.reset();  // connected for a first window that was not made so
+  // What the windows were given meanwhile reaches SDL now.
+  for (auto* w : std::vector<SdlWindow*>(windows_))
+    if (w->pending())
+      if (auto r = w->adopt(); !r) return video_result_ = r;
+  if (auto style = std::exchange(pending_cursor_, std::nullopt)) set_cursor_style(*style);
+  for (auto* w : windows_)
+    if (w->wants_text_) {
+      text_input_for(w, true);
+      break;
+    }
+  startup_trace::mark("sdl-adopted");
+  return video_result_;
+}
+
+void SdlPlatformImpl::ensure_video_or_exit() {
+  if (video_ready_ && !video_thread_.joinable()) return;
+  if (auto r = ensure_video(); !r) {
+    std::fprintf(stderr, "the window system starts: %s\n", r.error().message.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+}
+
+std::optional<Bounds<Pixels>> SdlPlatformImpl::primary_display_bounds() const {
+  if (!video_ready_) {
+    // The first window is centred before SDL's video is up: our connection answers.
+    if (own_x11_)
+      if (auto b = own_x11_->usable_bounds())
+        return Bounds<Pixels>{{px(float(b->x)), px(float(b->y))}, {px(float(b->width)), px(float(b->height))}};
+    const_cast<SdlPlatformImpl*>(this)->ensure_video_or_exit();
+  }
+  return sdl_display_bounds();
+}
+
 Result<void> SdlPlatformImpl::finish_init() {
-  startup_trace::mark("sdl-video");
   if (!g_wake_event) {
     Uint32 base = SDL_RegisterEvents(2);
     if (base == static_cast<Uint32>(-1)) return fail("SDL has no room for user events");
@@ -229,7 +359,7 @@ Result<void> SdlPlatformImpl::finish_init() {
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_StopTextInput();
   if (video_driver() == "x11") {
-    wake_->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_->fd < 0) wake_->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     x11::prepare_selection_reading();
     // XDND's enter, position and leave messages, which SDL answers but does not report, and
     // XInput's pinches, whose data only an event watch sees.
@@ -269,6 +399,9 @@ void SdlPlatformImpl::run(std::function<void()> on_launch) {
     dispatcher_->run_ready();
     if (quit_requested_) break;
     draw_frames();
+    // The first frame is out: SDL's video, which started beside it, takes the window.
+    ensure_video_or_exit();
+    forward_own_events();
     int timeout = wait_timeout_ms();
     SDL_Event e;
     bool got = SDL_PollEvent(&e) == 1;
@@ -285,8 +418,10 @@ void SdlPlatformImpl::run(std::function<void()> on_launch) {
 }
 
 void SdlPlatformImpl::run_until_idle() {
+  ensure_video_or_exit();
   for (int round = 0; round < 1000; ++round) {
     dispatcher_->run_ready();
+    forward_own_events();
     bool any = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -305,6 +440,43 @@ void SdlPlatformImpl::run_until_idle() {
 }
 
 Result<std::unique_ptr<PlatformWindow>> SdlPlatformImpl::open_window(const WindowOptions& options) {
+  // What every new window gets, however it was made.
+  auto finish = [this, &options](std::unique_ptr<SdlWindow> win) {
+    win->app_id_ = options.app_id;
+    if (options.transparent) win->clear_ = {0, 0, 0, 0};
+    win->last_size_ = win->content_size();
+    win->last_scale_ = win->scale_factor();
+    if (options.min_size) win->set_min_size(*options.min_size);
+    win->show_after_frame_ = options.show;
+    win->raise_on_show_ = options.focus && options.show;
+    windows_.push_back(win.get());
+    if (options.show) {
+      // A window whose owner draws nothing yet still shows, a little later.
+      SdlWindow* raw = win.get();
+      dispatcher_->dispatch_after(kShowUndrawnAfter, [this, raw] {
+        if (std::find(windows_.begin(), windows_.end(), raw) != windows_.end()) raw->show();
+      });
+    }
+    return std::unique_ptr<PlatformWindow>(std::move(win));
+  };
+  // The first window while SDL's video starts: made on our own connection, with SDL's defaults.
+  if (own_x11_ && !video_ready_ && !own_window_made_ && windows_.empty() && !options.transparent && options.bounds) {
+    own_window_made_ = true;
+    const int x = static_cast<int>(std::lround(options.bounds->origin.x.value));
+    const int y = static_cast<int>(std::lround(options.bounds->origin.y.value));
+    const int w = std::max(1, static_cast<int>(std::lround(options.bounds->size.width.value)));
+    const int h = std::max(1, static_cast<int>(std::lround(options.bounds->size.height.value)));
+    startup_trace::mark("window-create");
+    std::unique_ptr<sdl::OwnX11Window> own = std::move(own_x11_);
+    if (own && own->create(options.title, options.app_id.empty() ? options_.app_id.value_or("") : options.app_id, x, y, w, h)) {
+      startup_trace::mark("window-created");
+      gl_mode_ = GlMode::EglX11;
+      auto win = std::make_unique<SdlWindow>(*this, std::move(own));
+      win->x11_window_ = win->own_->window();
+      return finish(std::move(win));
+    }
+  }
+  if (auto r = ensure_video(); !r) return r.error();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -355,27 +527,16 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatformImpl::open_window(const Windo
     if (!wl_seat_tried_) start_wayland_seat(wl.display);
   }
   if (win->x11_window_) sdl::select_x11_pinch(window);
-  win->app_id_ = options.app_id;
   if (!options.app_id.empty()) sdl::set_x11_window_class(window, options.app_id);
-  if (options.transparent) win->clear_ = {0, 0, 0, 0};
-  win->last_size_ = win->content_size();
-  win->last_scale_ = win->scale_factor();
   win->active_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-  if (options.min_size) win->set_min_size(*options.min_size);
-  win->show_after_frame_ = options.show;
-  win->raise_on_show_ = options.focus && options.show;
-  windows_.push_back(win.get());
-  if (options.show) {
-    // A window whose owner draws nothing yet still shows, a little later.
-    SdlWindow* raw = win.get();
-    dispatcher_->dispatch_after(kShowUndrawnAfter, [this, raw] {
-      if (std::find(windows_.begin(), windows_.end(), raw) != windows_.end()) raw->show();
-    });
-  }
-  return std::unique_ptr<PlatformWindow>(std::move(win));
+  return finish(std::move(win));
 }
 
 void SdlPlatformImpl::set_cursor_style(CursorStyle style) {
+  if (!video_ready_) {
+    pending_cursor_ = style;  // set when SDL's video is up
+    return;
+  }
   if (style == CursorStyle::None) {
     SDL_ShowCursor(SDL_DISABLE);
     return;
@@ -417,6 +578,7 @@ void SdlPlatformImpl::open_url(std::string_view url) {
     services_->open_url(url);
     return;
   }
+  ensure_video_or_exit();
   SDL_OpenURL(std::string(url).c_str());
 }
 
@@ -426,6 +588,7 @@ void SdlPlatformImpl::reveal_path(const std::filesystem::path& path) {
     return;
   }
   std::filesystem::path folder = std::filesystem::is_directory(path) ? path : path.parent_path();
+  ensure_video_or_exit();
   SDL_OpenURL(sdl::file_url(std::filesystem::absolute(folder).string()).c_str());
 }
 
@@ -461,6 +624,7 @@ void SdlPlatformImpl::text_input_for(SdlWindow* w, bool on) {
       any = true;
       if (!input_window_) input_window_ = other;
     }
+  if (!video_ready_) return;  // started with the video
   if (any && !SDL_IsTextInputActive()) {
     SDL_StartTextInput();
     if (input_window_ && input_window_->ime_rect_) SDL_SetTextInputRect(&*input_window_->ime_rect_);
@@ -472,6 +636,7 @@ void SdlPlatformImpl::text_input_for(SdlWindow* w, bool on) {
 }
 
 void SdlPlatformImpl::push_synth(PlatformWindow& window, std::variant<PlatformInput, Composition, Commit> what) {
+  ensure_video_or_exit();  // SDL's queue carries it (on the main thread until the video is up)
   auto* s = new Synthesized{static_cast<SdlWindow&>(window).id_, std::move(what)};
   SDL_Event e{};
   e.type = g_synth_event;
@@ -559,6 +724,11 @@ LoopWake::~LoopWake() {
 
 bool LoopWake::wake() {
   const int f = fd;
+  if (!sdl_ready) {
+    const uint64_t one = 1;
+    if (f >= 0) (void)!write(f, &one, sizeof one);
+    return true;
+  }
   if (f < 0 || !polled) return false;
   const uint64_t one = 1;
   return write(f, &one, sizeof one) == sizeof one || errno == EAGAIN;  // EAGAIN: a wake is pending
@@ -585,12 +755,20 @@ bool SdlPlatformImpl::wait_x11(int timeout_ms) {
   // Requests still buffered go out, and events Xlib has read already (with a reply) count: the
   // socket would not show them.
   if (XEventsQueued(d, QueuedAfterFlush) > 0) return true;
-  pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake, POLLIN, 0}};
-  if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
+  std::vector<pollfd> fds = {{ConnectionNumber(d), POLLIN, 0}, {wake, POLLIN, 0}};
+  for (auto* w : windows_)
+    if (w->own_ && w->window_) fds.push_back({w->own_->fd(), POLLIN, 0});
+  if (poll(fds.data(), fds.size(), timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
     uint64_t n = 0;
     (void)!read(wake, &n, sizeof n);
   }
+  forward_own_events();
   return true;
+}
+
+void SdlPlatformImpl::forward_own_events() {
+  for (auto* w : windows_)
+    if (w->own_ && w->window_) w->own_->forward_events(sdl::x11_target(w->window_).display);
 }
 
 }  // namespace gui

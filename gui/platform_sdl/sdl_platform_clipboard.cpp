@@ -5,12 +5,14 @@
 namespace gui {
 
 void SdlPlatformImpl::write_to_clipboard(std::string_view text) {
+  ensure_video_or_exit();
   servers_[0].reset();  // gives the selection up before SDL takes it
   if (wl_seat_) wl_seat_->withdraw(ClipboardKind::Clipboard);
   SDL_SetClipboardText(std::string(text).c_str());
 }
 
 std::optional<std::string> SdlPlatformImpl::read_from_clipboard() {
+  ensure_video_or_exit();
   if (!SDL_HasClipboardText()) return wayland_text(ClipboardKind::Clipboard);
   char* t = SDL_GetClipboardText();
   std::optional<std::string> out;
@@ -20,12 +22,14 @@ std::optional<std::string> SdlPlatformImpl::read_from_clipboard() {
 }
 
 void SdlPlatformImpl::write_to_primary(std::string_view text) {
+  ensure_video_or_exit();
   servers_[1].reset();
   if (wl_seat_) wl_seat_->withdraw(ClipboardKind::Primary);
   SDL_SetPrimarySelectionText(std::string(text).c_str());
 }
 
 std::optional<std::string> SdlPlatformImpl::read_from_primary() {
+  ensure_video_or_exit();
   if (!SDL_HasPrimarySelectionText()) return wayland_text(ClipboardKind::Primary);
   char* t = SDL_GetPrimarySelectionText();
   std::optional<std::string> out;
@@ -49,6 +53,7 @@ std::optional<std::string> SdlPlatformImpl::wayland_text(ClipboardKind kind) {
 }
 
 void SdlPlatformImpl::read_clipboard_item(ClipboardKind kind, ClipboardReadDone done) {
+  ensure_video_or_exit();
   if (wl_seat_) {
     auto dispatcher = dispatcher_;
     wl_seat_->read(kind, [this, dispatcher, kind, done = std::move(done)](std::optional<ClipboardItem> item) mutable {
@@ -72,6 +77,7 @@ void SdlPlatformImpl::read_clipboard_item(ClipboardKind kind, ClipboardReadDone 
 }
 
 void SdlPlatformImpl::write_clipboard_item(ClipboardKind kind, ClipboardItem item) {
+  ensure_video_or_exit();
   const bool typed = item.image() || item.paths();
   if (typed && wl_seat_ && wl_seat_->offer(kind, item)) return;
   std::optional<std::string> display;

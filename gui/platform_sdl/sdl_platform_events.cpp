@@ -79,8 +79,8 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
       window_gone(w);
       adopt_gl_host(sw);
       destroy_surface(std::exchange(w->egl_surface_, nullptr));
-      w->drop_cpu_frame_of(sw);
-      SDL_DestroyWindow(sw);
+      w->drop_cpu_frame();
+      w->destroy_sdl_window(sw);
       if (on_close) on_close();
       break;
     }

@@ -50,14 +50,21 @@ void SdlPlatformImpl::destroy_surface(void* surface) {
   if (egl_ && surface) egl_->destroy_surface(surface);
 }
 
-void SdlPlatformImpl::start_gl_loading(SDL_Window* window) {
+void SdlPlatformImpl::start_gl_loading(SdlWindow& window) {
   if (gl_loading_ || gl_ready() || gl_failed_) return;
   if (const char* o = std::getenv("CX_RENDERER"); o && std::string_view(o) == "cpu") {
     gl_failed_ = true;  // chosen: the driver is not even loaded
     return;
   }
-  auto display = sdl::x11_display_name(window);
-  auto visual = sdl::x11_window_visual(window);
+  std::optional<std::string> display;
+  std::optional<unsigned long> visual;
+  if (window.own_) {
+    display = window.own_->display_name();
+    visual = window.own_->visual_id();
+  } else {
+    display = sdl::x11_display_name(window.window_);
+    if (auto v = sdl::x11_window_visual(window.window_)) visual = v->id;
+  }
   if (!display || !visual) {
     gl_failed_ = true;
     return;
@@ -71,7 +78,7 @@ void SdlPlatformImpl::start_gl_loading(SDL_Window* window) {
   };
   auto made = std::make_shared<Made>();
   std::weak_ptr<bool> alive = alive_;
-  gl_thread_ = std::thread([this, made, alive, dispatcher = dispatcher_, name = *display, id = visual->id] {
+  gl_thread_ = std::thread([this, made, alive, dispatcher = dispatcher_, name = *display, id = *visual] {
     auto egl = sdl::EglX11::create(name, id);
     bool declined = false;
     if (!egl) {
@@ -152,12 +159,13 @@ void SdlPlatformImpl::adopt_gl_host(SDL_Window* closing) {
 
 bool SdlWindow::draw_on_cpu(const Scene& scene) {
   int dw = 0, dh = 0;
-  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  if (window_) SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  else if (own_) dw = own_->width(), dh = own_->height();
   if (dw <= 0 || dh <= 0) return false;
   if (!cpu_pixels_ || cpu_pixels_->width() != dw || cpu_pixels_->height() != dh) {
     // A picture in the old memory goes first (it may be that memory).
-    if (background_) sdl::x11_clear_background(window_, background_);
-    cpu_pixels_ = std::make_unique<sdl::X11Pixels>(window_, dw, dh, platform_.take_ready_pixels());
+    if (background_) sdl::x11_clear_background(cpu_target(), background_);
+    cpu_pixels_ = std::make_unique<sdl::X11Pixels>(cpu_target(), dw, dh, platform_.take_ready_pixels());
     cpu_damage_.forget();
   }
   // Only what changed is drawn, and shown again.
@@ -168,8 +176,8 @@ bool SdlWindow::draw_on_cpu(const Scene& scene) {
   return cpu_pixels_->show_as_background(background_, background_w_, background_h_, damage.full ? nullptr : &damage.rects);
 }
 
-void SdlWindow::drop_cpu_frame_of(SDL_Window* window) {
-  if (background_) sdl::x11_clear_background(window, background_);
+void SdlWindow::drop_cpu_frame() {
+  if (background_) sdl::x11_clear_background(cpu_target(), background_);
   cpu_pixels_.reset();
 }
 
@@ -183,10 +191,10 @@ void SdlWindow::presented(bool first) {
 }
 
 void SdlWindow::draw(const Scene& scene) {
-  if (!window_) return;
+  if (!window_ && !own_) return;
   const bool first = !drawn_once_;
   if (first) startup_trace::mark("scene-built");
-  if (platform_.egl_mode() && !egl_surface_ && platform_.gl_ready()) {
+  if (platform_.egl_mode() && !egl_surface_ && platform_.gl_ready() && window_) {
     egl_surface_ = platform_.create_surface(*this);
     if (egl_surface_ && platform_.renderer()) platform_.renderer()->set_window_keeps_frames(id_, platform_.keeps_frames(egl_surface_));
   }
@@ -197,7 +205,7 @@ void SdlWindow::draw(const Scene& scene) {
     presented(first);
     follow_caret();
     // Only now: loading the driver beside the first frame delays it (the loader's lock, the CPU).
-    platform_.start_gl_loading(window_);
+    platform_.start_gl_loading(*this);
     return;
   }
   if (!r) return;
@@ -219,7 +227,7 @@ void SdlWindow::draw(const Scene& scene) {
     platform_.swap(*this);
   }
   // GL's frame is on the window: the CPU's picture behind it goes.
-  if (background_ || cpu_pixels_) drop_cpu_frame_of(window_);
+  if (background_ || cpu_pixels_) drop_cpu_frame();
   // What is drawn while unmapped is not kept: the window shows the frame again when it is
   // exposed (mapped).
   presented(first);
@@ -252,7 +260,7 @@ bool SdlWindow::present_again() {
 }
 
 std::optional<RenderImage> SdlWindow::read_frame() {
-  if (!window_) return std::nullopt;
+  if (!window_ && !own_) return std::nullopt;
   if (cpu_pixels_) {
     const Size<int> size{cpu_pixels_->width(), cpu_pixels_->height()};
     const uint32_t* p = cpu_pixels_->data();

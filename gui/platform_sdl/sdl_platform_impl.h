@@ -24,6 +24,7 @@
 #include "gui/image/image_decoder.h"
 #include "gui/loop_dispatcher.h"
 #include "gui/platform_sdl/egl_x11.h"
+#include "gui/platform_sdl/own_x11_window.h"
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/platform_sdl/sdl_events.h"
 #include "gui/platform_sdl/sdl_wayland.h"
@@ -47,6 +48,8 @@ inline Uint32 g_synth_event = 0;
 struct LoopWake {
   std::atomic<int> fd{-1};
   std::atomic<bool> polled{false};  // the loop waits on `fd` (it knows the X connection) from now on
+  // False while SDL starts on its thread: a wake then only marks `fd` (the loop has not waited yet).
+  std::atomic<bool> sdl_ready{true};
   ~LoopWake();
   bool wake();  // false while the loop does not wait on `fd`: then SDL must be woken
 };
@@ -108,12 +111,16 @@ class SdlWindow final : public PlatformWindow {
   SdlWindow(SdlPlatformImpl& platform, SDL_Window* window) : platform_(platform), window_(window) {
     id_ = SDL_GetWindowID(window);
   }
+  // A window of our own connection, which SDL adopts once its video has started.
+  SdlWindow(SdlPlatformImpl& platform, std::unique_ptr<sdl::OwnX11Window> own)
+      : platform_(platform), window_(nullptr), own_(std::move(own)) {}
   ~SdlWindow() override;
 
   void set_callbacks(PlatformWindowCallbacks callbacks) override { cb_ = std::move(callbacks); }
   Size<Pixels> content_size() const override {
     int w = 0, h = 0;
     if (window_) SDL_GetWindowSize(window_, &w, &h);
+    else if (own_) w = own_->width(), h = own_->height();
     return {px(float(w)), px(float(h))};
   }
   float scale_factor() const override;
@@ -124,28 +131,31 @@ class SdlWindow final : public PlatformWindow {
 
   void set_title(std::string_view title) override {
     if (window_) SDL_SetWindowTitle(window_, std::string(title).c_str());
+    else if (own_) own_->set_title(std::string(title));  // SDL reads it when it adopts the window
   }
   // X11 takes a new class at any time; Wayland keeps the app id the platform started with.
   void set_app_id(std::string_view app_id) override {
     app_id_ = std::string(app_id);
     if (window_ && !app_id_.empty()) sdl::set_x11_window_class(window_, app_id_);
+    else if (own_) own_->set_class(app_id_);
   }
+  // An adopted window is not resizable to SDL (SDL_CreateWindowFrom), which then writes no
+  // minimum size: our connection keeps its size hints.
   void set_min_size(Size<Pixels> size) override {
-    if (window_)
-      SDL_SetWindowMinimumSize(window_, static_cast<int>(std::ceil(size.width.value)),
-                               static_cast<int>(std::ceil(size.height.value)));
+    const int w = static_cast<int>(std::ceil(size.width.value)), h = static_cast<int>(std::ceil(size.height.value));
+    if (own_) own_->set_min_size(w, h);
+    else if (window_) SDL_SetWindowMinimumSize(window_, w, h);
   }
   void resize(Size<Pixels> size) override;
   void activate() override {
-    if (window_) SDL_RaiseWindow(window_);
+    if (pending()) raise_at_adoption_ = true;  // it is raised when SDL has it, once shown
+    else if (window_) SDL_RaiseWindow(window_);
   }
   void minimize() override {
-    if (window_) SDL_MinimizeWindow(window_);
+    if (adopted()) SDL_MinimizeWindow(window_);
   }
   void zoom() override;
-  void toggle_fullscreen() override {
-    if (window_) SDL_SetWindowFullscreen(window_, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
+  void toggle_fullscreen() override;
   bool is_fullscreen() const override {
     return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   }
@@ -173,6 +183,16 @@ class SdlWindow final : public PlatformWindow {
 
   SdlPlatformImpl& platform_;
   SDL_Window* window_;
+  // Made on our own connection (the first window on X11), adopted by SDL later; it dies with the
+  // connection, which stays while the window lives.
+  std::unique_ptr<sdl::OwnX11Window> own_;
+  bool pending() const { return !window_ && own_; }
+  // SDL has the window (adopting it first if it waits for SDL's video).
+  bool adopted();
+  Result<void> adopt();
+  // Where the CPU frame is shown: through our connection for our window, else SDL's.
+  sdl::X11Target cpu_target() const { return own_ ? own_->target() : sdl::x11_target(window_); }
+  void destroy_sdl_window(SDL_Window* w);
   Uint32 id_ = 0;
   PlatformWindowCallbacks cb_;
   PlatformInputHandler* input_handler_ = nullptr;
@@ -195,10 +215,11 @@ class SdlWindow final : public PlatformWindow {
   void follow_caret();
   // A frame is on the window: shown if it was waiting for one; the first is marked.
   void presented(bool first);
-  void drop_cpu_frame_of(SDL_Window* window);
+  void drop_cpu_frame();
   // Created hidden: shown (and raised, when it takes the focus) once its first frame is drawn,
   // so that it is never mapped black.
   bool show_after_frame_ = false, raise_on_show_ = false;
+  bool raise_at_adoption_ = false;  // shown on our connection: SDL raises it once it has it
   void show();
   Rgba clear_{0, 0, 0, 1};
   Clock::time_point last_frame_{};
@@ -246,6 +267,14 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   Result<void> finish_init();
 
+  // On X11 SDL's video starts on a thread while the first window is made, drawn and shown on our
+  // own connection. This waits for it (once) and finishes the start: every SDL call that needs
+  // the video comes after it. Its error is the start's.
+  Result<void> ensure_video();
+  bool video_ready() const { return video_ready_; }
+  // In the loop: a failed start ends the program, as a failure of create() would.
+  void ensure_video_or_exit();
+
   // The GL context is shared by every window; it is made with the first one.
   Result<void> ensure_gl(SDL_Window* window);
 
@@ -279,7 +308,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   void* create_surface(SdlWindow& w);
   void destroy_surface(void* surface);
 
-  void start_gl_loading(SDL_Window* window);
+  void start_gl_loading(SdlWindow& window);
 
   // `declined`: the driver works but the CPU renderer is kept (no message then).
   void take_gl(std::unique_ptr<sdl::EglX11> egl, std::unique_ptr<GlRenderer> renderer, const std::string& error,
@@ -298,7 +327,8 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   Result<std::unique_ptr<PlatformWindow>> open_window(const WindowOptions& options) override;
 
-  std::optional<Bounds<Pixels>> primary_display_bounds() const override {
+  std::optional<Bounds<Pixels>> primary_display_bounds() const override;
+  std::optional<Bounds<Pixels>> sdl_display_bounds() const {
     SDL_Rect r;
     if (SDL_GetDisplayUsableBounds(0, &r) != 0 && SDL_GetDisplayBounds(0, &r) != 0) return std::nullopt;
     return Bounds<Pixels>{{px(float(r.x)), px(float(r.y))}, {px(float(r.w)), px(float(r.h))}};
@@ -350,6 +380,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   void set_asset_source(std::shared_ptr<const AssetSource> assets) override { assets_ = std::move(assets); }
   bool draws_with_gl() const override { return egl_mode() ? gl_ready() : renderer_ != nullptr; }
   std::string video_driver() const override {
+    if (!video_ready_) return "x11";  // starting on its thread
     const char* d = SDL_GetCurrentVideoDriver();
     return d ? d : "";
   }
@@ -386,6 +417,8 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   int wait_timeout_ms();
+  // Our own connection's events go to SDL's queue (see OwnX11Window::forward_events).
+  void forward_own_events();
   // Waits up to `timeout_ms` (-1: no limit) for the X connection or the wake; false where the
   // loop cannot wait so (not X11, no window yet): then SDL waits.
   bool wait_x11(int timeout_ms);
@@ -409,6 +442,16 @@ class SdlPlatformImpl final : public SdlPlatform {
   void handle_sdl_drop(const SDL_Event& e);
 
   SdlPlatformOptions options_;
+  // SDL's video starting on a thread: what it failed with, and whether XCOMPOSECACHE was set for it.
+  bool video_ready_ = true;
+  std::thread video_thread_;
+  std::string video_error_;
+  bool video_cache_pointed_ = false;
+  Result<void> video_result_;
+  // Our connection for the first window, until it is made (it answers the display's bounds).
+  std::unique_ptr<sdl::OwnX11Window> own_x11_;
+  bool own_window_made_ = false;
+  std::optional<CursorStyle> pending_cursor_;  // asked for before the video started
   std::shared_ptr<LoopDispatcher> dispatcher_;
   std::shared_ptr<LoopWake> wake_ = std::make_shared<LoopWake>();
   FreeTypeTextSystem text_;

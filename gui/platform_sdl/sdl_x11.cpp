@@ -185,7 +185,72 @@ bool x11_info(SDL_Window* window, Display*& d, ::Window& w) {
   w = info.info.x11.window;
   return d && w;
 }
+bool x11_info(X11Target t, Display*& d, ::Window& w) {
+  d = static_cast<Display*>(t.display);
+  w = t.window;
+  return d && w;
+}
 }  // namespace
+
+X11Target x11_target(SDL_Window* window) {
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (!x11_info(window, d, w)) return {};
+  return {d, w};
+}
+
+void prepare_adopted_x11_window(SDL_Window* window) {
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (!x11_info(window, d, w)) return;
+  // What SDL selects on the windows it makes; an input method that filters more adds to key events.
+  XSelectInput(d, w,
+               FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                   PointerMotionMask | KeyPressMask | KeyReleaseMask | PropertyChangeMask | StructureNotifyMask |
+                   KeymapStateMask);
+  // Without a window manager nothing gives a new window the focus: SDL gives its own windows
+  // the focus when it maps them, and this one was mapped without it.
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const bool wm = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                                     &data) == Success &&
+                  data && n == 1;
+  if (data) XFree(data);
+  XWindowAttributes a{};
+  const bool mapped = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  if (!wm && mapped) XSetInputFocus(d, w, RevertToNone, CurrentTime);
+  XSync(d, False);
+  // The focus may have come before the selection: SDL sees it as an event of its own.
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus == w && !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) {
+    XEvent e{};
+    e.xfocus.type = FocusIn;
+    e.xfocus.display = d;
+    e.xfocus.window = w;
+    e.xfocus.mode = NotifyNormal;
+    e.xfocus.detail = NotifyNonlinear;
+    XPutBackEvent(d, &e);
+  }
+  // SDL takes a foreign window's place from its attributes, which are the frame's offset under a
+  // window manager that reparents; its handler of a configure event asks the root position.
+  if (a.width > 0) {
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.display = d;
+    e.xconfigure.event = w;
+    e.xconfigure.window = w;
+    e.xconfigure.x = -1;  // unlike any place SDL saw: it asks
+    e.xconfigure.y = -1;
+    e.xconfigure.width = a.width;
+    e.xconfigure.height = a.height;
+    XPutBackEvent(d, &e);
+  }
+}
 
 std::optional<X11Visual> x11_window_visual(SDL_Window* window) {
   Display* d = nullptr;
@@ -224,7 +289,8 @@ struct Shm {
   static const Shm* get() {
     static const Shm shm = [] {
       Shm s;
-      void* lib = dlopen("libXext.so.6", RTLD_LAZY | RTLD_NOLOAD);
+      // Loaded here when SDL's driver has not loaded it yet (the first window is made before it starts).
+      void* lib = dlopen("libXext.so.6", RTLD_LAZY | RTLD_LOCAL);
       if (!lib) return s;
       s.query = reinterpret_cast<decltype(s.query)>(dlsym(lib, "XShmQueryExtension"));
       s.attach = reinterpret_cast<decltype(s.attach)>(dlsym(lib, "XShmAttach"));
@@ -252,7 +318,7 @@ bool local_display(Display* d) {
 }
 }  // namespace
 
-bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+bool x11_set_background(X11Target target, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
                         int& pixmap_width, int& pixmap_height, void* shm_info);
 
 std::unique_ptr<ShmSegment> ShmSegment::make_paged_in(size_t bytes) {
@@ -281,13 +347,13 @@ ShmSegment::~ShmSegment() {
   if (id >= 0) shmctl(id, IPC_RMID, nullptr);
 }
 
-X11Pixels::X11Pixels(SDL_Window* window, int width, int height, std::unique_ptr<ShmSegment> ready)
-    : window_(window), width_(width), height_(height) {
+X11Pixels::X11Pixels(X11Target target, int width, int height, std::unique_ptr<ShmSegment> ready)
+    : target_(target), width_(width), height_(height) {
   const size_t bytes = size_t(width) * size_t(height) * 4;
   Display* d = nullptr;
   ::Window w = 0;
   const Shm* shm = Shm::get();
-  if (bytes && shm && x11_info(window, d, w) && local_display(d) && shm->query(d)) {
+  if (bytes && shm && x11_info(target, d, w) && local_display(d) && shm->query(d)) {
     void* at = reinterpret_cast<void*>(-1);
     if (ready && ready->bytes == bytes) {
       // Taken over: attached here, removed below like a segment made here.
@@ -332,7 +398,7 @@ X11Pixels::~X11Pixels() {
   auto* info = static_cast<XShmSegmentInfo*>(shm_info_);
   Display* d = nullptr;
   ::Window w = 0;
-  if (x11_info(window_, d, w)) {
+  if (x11_info(target_, d, w)) {
     Shm::get()->detach(d, info);
     XSync(d, False);
   }
@@ -347,7 +413,7 @@ bool X11Pixels::show_as_background(unsigned long& pixmap, int& pixmap_width, int
   Display* d = nullptr;
   ::Window w = 0;
   const Shm* shm = Shm::get();
-  if (shm_info_ && shm && shm->version && shm->pixmap_format && shm->create_pixmap && x11_info(window_, d, w)) {
+  if (shm_info_ && shm && shm->version && shm->pixmap_format && shm->create_pixmap && x11_info(target_, d, w)) {
     if (shm_pixmaps_ < 0) {
       int major = 0, minor = 0;
       Bool pixmaps = False;
@@ -390,20 +456,20 @@ bool X11Pixels::show_as_background(unsigned long& pixmap, int& pixmap_width, int
       }
     }
   }
-  return x11_set_background(window_, shm_info_ ? nullptr : data_, width_, height_, pixmap, pixmap_width, pixmap_height,
+  return x11_set_background(target_, shm_info_ ? nullptr : data_, width_, height_, pixmap, pixmap_width, pixmap_height,
                             shm_info_);
 }
 
-bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+bool x11_set_background(X11Target target, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
                         int& pixmap_width, int& pixmap_height) {
-  return x11_set_background(window, pixels, width, height, pixmap, pixmap_width, pixmap_height, nullptr);
+  return x11_set_background(target, pixels, width, height, pixmap, pixmap_width, pixmap_height, nullptr);
 }
 
-bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+bool x11_set_background(X11Target target, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
                         int& pixmap_width, int& pixmap_height, void* shm_info) {
   Display* d = nullptr;
   ::Window w = 0;
-  if (!x11_info(window, d, w) || width <= 0 || height <= 0) return false;
+  if (!x11_info(target, d, w) || width <= 0 || height <= 0) return false;
   XWindowAttributes a;
   if (!XGetWindowAttributes(d, w, &a)) return false;
   if (pixmap && (pixmap_width != width || pixmap_height != height)) {
@@ -461,10 +527,10 @@ bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, i
   return true;
 }
 
-void x11_clear_background(SDL_Window* window, unsigned long& pixmap) {
+void x11_clear_background(X11Target target, unsigned long& pixmap) {
   Display* d = nullptr;
   ::Window w = 0;
-  if (x11_info(window, d, w)) {
+  if (x11_info(target, d, w)) {
     XSetWindowBackgroundPixmap(d, w, None);
     if (pixmap) XFreePixmap(d, pixmap);
     XFlush(d);

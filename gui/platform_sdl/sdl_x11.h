@@ -58,6 +58,18 @@ unsigned long x11_window_of(SDL_Window* window);
 
 namespace gui::sdl {
 
+// An X window and the connection (Display) its requests go through: SDL's, or the program's own.
+struct X11Target {
+  void* display = nullptr;
+  unsigned long window = 0;
+  explicit operator bool() const { return display && window; }
+};
+X11Target x11_target(SDL_Window* window);
+// The window SDL adopted (SDL_CreateWindowFrom) gets what SDL selects on the windows it makes:
+// the events it handles, on SDL's connection, SDL's idea of its focus and position, and without a
+// window manager the focus SDL gives a window it shows.
+void prepare_adopted_x11_window(SDL_Window* window);
+
 // The X visual of an SDL window, and whether its pixels are 32-bit words 0x??RRGGBB in the
 // machine's byte order (what the CPU-drawn frame holds); none when not on X11.
 struct X11Visual {
@@ -69,10 +81,10 @@ std::optional<X11Visual> x11_window_visual(SDL_Window* window);
 // Makes `pixels` (width × height words 0xAARRGGBB) the window's background, which the X server
 // paints wherever the window shows (on mapping and exposure) without the program; `pixmap`
 // holds the picture, made (or made anew for another size) here.
-bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+bool x11_set_background(X11Target target, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
                         int& pixmap_width, int& pixmap_height);
 // The window has no background again (what is drawn stays until drawn over); frees `pixmap`.
-void x11_clear_background(SDL_Window* window, unsigned long& pixmap);
+void x11_clear_background(X11Target target, unsigned long& pixmap);
 
 // Shared memory for a CPU frame, made and paged in before its window exists (on any thread), so
 // that the first frame's drawing does not wait for the kernel to fault its pages in. Removed
@@ -94,7 +106,7 @@ struct ShmSegment {
 class X11Pixels {
  public:
   // `ready`: a segment made ahead, used when it has the size.
-  X11Pixels(SDL_Window* window, int width, int height, std::unique_ptr<ShmSegment> ready = nullptr);
+  X11Pixels(X11Target target, int width, int height, std::unique_ptr<ShmSegment> ready = nullptr);
   ~X11Pixels();
   X11Pixels(const X11Pixels&) = delete;
   X11Pixels& operator=(const X11Pixels&) = delete;
@@ -109,7 +121,7 @@ class X11Pixels {
                           const std::vector<render::PixelRect>* damage = nullptr);
 
  private:
-  SDL_Window* window_;
+  X11Target target_;
   int width_, height_;
   uint32_t* data_ = nullptr;
   int shm_id_ = -1;

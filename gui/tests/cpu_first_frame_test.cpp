@@ -530,7 +530,10 @@ TEST(X11FirstFrame, ShownFromTheCpuUntilGlDrawsOnTheSameWindow) {
   EXPECT_EQ(cpu->size, (Size<int>{900, 600}));
   EXPECT_EQ(own_segments_of(900 * 600 * 4), 1) << "the window's pixels are not the memory made ahead";
 
-  // Hidden and shown again before GL is up: the server paints the picture itself.
+  // Hidden and shown again before GL is up: the server paints the picture itself. The window was
+  // made on the platform's own connection while SDL's video started; the loop hands it to SDL.
+  p.run_until_idle();
+  EXPECT_TRUE(near(screen.pixel(350, 400), first)) << std::hex << screen.pixel(350, 400);
   SDL_Window* sdl_window = nullptr;
   for (Uint32 id = 1; id < 16 && !sdl_window; ++id) sdl_window = SDL_GetWindowFromID(id);
   ASSERT_TRUE(sdl_window);

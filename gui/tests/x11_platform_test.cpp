@@ -37,6 +37,7 @@ class X11Test : public ::testing::Test {
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
     setenv("DISPLAY", xvfb.display().c_str(), 1);
   }
+  void drags_arrive(bool made_ahead);
   test::Xvfb xvfb;
 };
 
@@ -162,9 +163,20 @@ TEST_F(X11Test, ImagesAndFilesAreOfferedToOtherPrograms) {
 }
 
 // Another program drags files into the window: enter (with the offered types), positions, then
-// a leave, or a drop whose paths SDL fetches from the source's XdndSelection.
+// a leave, or a drop whose paths SDL fetches from the source's XdndSelection. Also for a first
+// window of known size, made on the platform's own connection (which the source's messages reach,
+// as its maker) while SDL's video starts, and handed to SDL after its first frame.
 TEST_F(X11Test, DragsFromAnotherProgramArriveBeforeTheDrop) {
-  auto made = SdlPlatform::create(sdl_driver_options("x11"));
+  for (const bool made_ahead : {false, true}) {
+    SCOPED_TRACE(made_ahead ? "the window made before SDL's video" : "SDL's window");
+    drags_arrive(made_ahead);
+  }
+}
+
+void X11Test::drags_arrive(bool made_ahead) {
+  SdlPlatformOptions options = sdl_driver_options("x11");
+  if (made_ahead) options.first_window_pixels = Size<int>{300, 200};
+  auto made = SdlPlatform::create(options);
   if (!made) GTEST_SKIP() << made.error().message;
   auto& platform = *made.value();
   WindowOptions wo;
@@ -180,6 +192,7 @@ TEST_F(X11Test, DragsFromAnotherProgramArriveBeforeTheDrop) {
   };
   (*window)->set_callbacks(std::move(cb));
   (*window)->draw(Scene{});  // maps it
+  platform.run_until_idle();  // SDL has the window
   SDL_Window* sdl_window = nullptr;
   for (Uint32 id = 1; id < 64 && !sdl_window; ++id)
     if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "xdnd-target") sdl_window = w;

@@ -5,18 +5,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "gui/platform_x11/selection.h"
 #include "gui/tests/sdl_xvfb.h"
+#include "gui/tests/xtest.h"
+
+// Last: Xlib's macros (None, Status) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
 
 namespace {
 
@@ -148,6 +159,211 @@ TEST(FirstFrameLibraries, TheNextStartDrawsItsIconsFromTheCache) {
   ASSERT_TRUE(run.marks.count("shown")) << "the program did not show its first frame";
   ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
   EXPECT_FALSE(run.libraries.count("librsvg-2.so.2")) << "the first frame still waited for the SVG library";
+}
+
+// The start-up marks a program wrote to `file`, in their order.
+std::vector<std::string> marks_in(const fs::path& file) {
+  std::vector<std::string> marks;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("startup ", 0) == 0) marks.push_back(line.substr(8, line.find(' ', 8) - 8));
+  return marks;
+}
+
+std::ptrdiff_t position(const std::vector<std::string>& marks, const std::string& name) {
+  auto at = std::find(marks.begin(), marks.end(), name);
+  return at == marks.end() ? -1 : at - marks.begin();
+}
+
+// What the test asks of the X server beside XTest: the program's window, the screen's pixels, and
+// the window manager's close request. libX11 is reached at run time, as XTest does.
+struct XClient {
+  void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  Display* d = nullptr;
+  template <class F>
+  F fn(const char* name) {
+    return reinterpret_cast<F>(dlsym(lib, name));
+  }
+  bool open(const std::string& name) {
+    if (!lib) return false;
+    d = fn<Display* (*)(const char*)>("XOpenDisplay")(name.c_str());
+    return d != nullptr;
+  }
+  ~XClient() {
+    if (d) fn<int (*)(Display*)>("XCloseDisplay")(d);
+  }
+  // The one mapped top-level window (no window manager runs).
+  Window mapped_window() {
+    Window root_return = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    fn<Status (*)(Display*, Window, Window*, Window*, Window**, unsigned*)>("XQueryTree")(
+        d, DefaultRootWindow(d), &root_return, &parent, &children, &n);
+    Window found = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a{};
+      if (fn<Status (*)(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes")(d, children[i], &a) &&
+          a.map_state == IsViewable)
+        found = children[i];
+    }
+    if (children) fn<int (*)(void*)>("XFree")(children);
+    return found;
+  }
+  std::vector<uint32_t> screen() {
+    const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+    XImage* image = fn<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>("XGetImage")(
+        d, DefaultRootWindow(d), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    std::vector<uint32_t> pixels;
+    if (!image) return pixels;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        pixels.push_back(*reinterpret_cast<uint32_t*>(image->data + y * image->bytes_per_line + x * 4) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+  }
+  Atom atom(const char* name) { return fn<Atom (*)(Display*, const char*, Bool)>("XInternAtom")(d, name, False); }
+  // Puts `keysym` on a key code that has none, as a user's keyboard layout would.
+  bool map_free_key(KeySym keysym) {
+    int min = 0, max = 0, per = 0;
+    fn<int (*)(Display*, int*, int*)>("XDisplayKeycodes")(d, &min, &max);
+    KeySym* map = fn<KeySym* (*)(Display*, KeyCode, int, int*)>("XGetKeyboardMapping")(d, KeyCode(min), max - min + 1, &per);
+    if (!map) return false;
+    int free_code = 0;
+    for (int code = max; code >= min && !free_code; --code) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty = empty && map[(code - min) * per + i] == NoSymbol;
+      if (empty) free_code = code;
+    }
+    fn<int (*)(void*)>("XFree")(map);
+    if (!free_code) return false;
+    fn<int (*)(Display*, int, int, KeySym*, int)>("XChangeKeyboardMapping")(d, free_code, 1, &keysym, 1);
+    fn<int (*)(Display*, Bool)>("XSync")(d, False);
+    return true;
+  }
+  // What a window manager sends when the user closes the window.
+  void close_window(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atom("WM_PROTOCOLS");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(atom("WM_DELETE_WINDOW"));
+    e.xclient.data.l[1] = CurrentTime;
+    fn<Status (*)(Display*, Window, Bool, long, XEvent*)>("XSendEvent")(d, w, False, NoEventMask, &e);
+    fn<int (*)(Display*)>("XFlush")(d);
+  }
+};
+
+double changed_share(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 1;
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return double(n) / double(a.size());
+}
+
+// The program on `display` (no window manager), tracing its start-up into a file, until SDL has
+// taken its first window; killed at the end if it is still running.
+struct RunningProgram {
+  fs::path dir, log;
+  pid_t pid = -1;
+  std::vector<std::string> marks;
+  RunningProgram(const char* name, const std::string& display, bool returning) : dir(fresh_home(name)), log(dir / "stderr") {
+    if (returning) {
+      fs::create_directories(dir / "state" / "corvex");
+      std::ofstream(dir / "state" / "corvex" / "corvex-desktop.onboarded") << "";
+    }
+    pid = fork();
+    if (pid == 0) {
+      const std::string cmd = "exec " + environment(dir, display) + " CX_STARTUP_TRACE=1 " + program_path().string() +
+                              " >/dev/null 2>" + log.string();
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 400 && position(marks = marks_in(log), "sdl-adopted") < 0; ++i) usleep(50'000);
+  }
+  // The exit status once it ended (within 10 s), or -1.
+  int ended() {
+    int status = -1;
+    for (int i = 0; i < 200; ++i, usleep(50'000))
+      if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    return -1;
+  }
+  ~RunningProgram() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    remove_home(dir);
+  }
+};
+
+// On X11 the first window is made, drawn and shown on the program's own connection while SDL's
+// video starts; SDL takes it afterwards. The window then behaves as one of SDL's own: real keys
+// from the server reach it (Return leaves the welcome page), and the window manager's close
+// request (sent to the window's maker, our connection) closes it and ends the program.
+TEST(FirstFrameLibraries, OnX11SdlTakesTheWindowAfterItsFirstFrameAndItTakesInput) {
+  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+  gui::test::Xvfb xvfb;
+  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+  gui::test::XTest xtest;
+  XClient x;
+  if (!xtest.open(xvfb.display()) || !x.open(xvfb.display())) GTEST_SKIP() << "no XTest or libX11 here";
+  RunningProgram program("corvex-adopted-window", xvfb.display(), false);
+  ASSERT_GT(program.pid, 0);
+  const std::ptrdiff_t shown = position(program.marks, "shown"), adopted = position(program.marks, "sdl-adopted");
+  ASSERT_GE(adopted, 0) << "SDL never took the window";
+  EXPECT_GE(shown, 0);
+  EXPECT_LT(shown, adopted) << "the first frame waited for SDL's video";
+
+  const Window window = x.mapped_window();
+  ASSERT_NE(window, 0u) << "no window is mapped";
+  // The welcome page is still; Return (through the server, to the window with the focus) leaves it.
+  usleep(500'000);
+  const std::vector<uint32_t> welcome = x.screen();
+  xtest.move_to(400, 300);
+  xtest.key(XK_Return);
+  std::vector<uint32_t> after;
+  for (int i = 0; i < 100 && changed_share(welcome, after = x.screen()) < 0.05; ++i) usleep(50'000);
+  EXPECT_GE(changed_share(welcome, after), 0.05) << "the key did not reach the window";
+
+  x.close_window(window);
+  const int status = program.ended();
+  ASSERT_NE(status, -1) << "the window manager's close request did not close the window";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// Text typed into the adopted window's field goes through SDL's input method context, which
+// composes a dead key with the next letter; the field's text, copied, is on the clipboard.
+TEST(FirstFrameLibraries, OnX11TheAdoptedWindowTakesTypedAndComposedText) {
+  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+  gui::test::Xvfb xvfb;
+  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+  gui::test::XTest xtest;
+  XClient x;
+  if (!xtest.open(xvfb.display()) || !x.open(xvfb.display())) GTEST_SKIP() << "no XTest or libX11 here";
+  // The server's keyboard has no dead key: one goes on a free key before the program starts.
+  ASSERT_TRUE(x.map_free_key(XK_dead_acute));
+  // A returning user's home page, whose prompt has the focus.
+  RunningProgram program("corvex-adopted-typing", xvfb.display(), true);
+  ASSERT_GT(program.pid, 0);
+  ASSERT_GE(position(program.marks, "sdl-adopted"), 0) << "SDL never took the window";
+  usleep(500'000);
+  xtest.move_to(400, 300);
+  for (unsigned long key : {XK_h, XK_dead_acute, XK_e, XK_x}) xtest.key(key);
+  auto chord = [&](unsigned long modifier, unsigned long key) {
+    const unsigned m = xtest.keysym_to_keycode(xtest.display, modifier), k = xtest.keysym_to_keycode(xtest.display, key);
+    xtest.fake_key(xtest.display, m, 1, 0);
+    xtest.fake_key(xtest.display, k, 1, 0);
+    xtest.fake_key(xtest.display, k, 0, 0);
+    xtest.fake_key(xtest.display, m, 0, 0);
+    xtest.flush(xtest.display);
+  };
+  chord(XK_Control_L, XK_a);
+  chord(XK_Control_L, XK_c);
+  std::optional<std::string> copied;
+  for (int i = 0; i < 100 && copied != "h\u00e9x"; ++i, usleep(50'000))
+    if (auto item = gui::x11::read_selection(xvfb.display(), gui::ClipboardKind::Clipboard); item && item->text())
+      copied = *item->text();
+  EXPECT_EQ(copied, "h\u00e9x");
 }
 
 }  // namespace
