@@ -35,7 +35,10 @@ struct Library {
 const Library& sdl() {
   static const Library lib = [] {
     Library l;
-    l.handle = dlopen(CORVEX_SDL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    // Bound on each function's first call, as the loader did at start: binding all of SDL and
+    // what it brings at once is half a millisecond more. While the library loads, a thread
+    // started anywhere in the program waits in pthread_create (the loader's TLS lock).
+    l.handle = dlopen(CORVEX_SDL_SONAME, RTLD_LAZY | RTLD_LOCAL);
     if (!l.handle) {
       const char* why = dlerror();
       l.error = std::string(CORVEX_SDL_SONAME " could not be loaded: ") + (why ? why : "unknown error");
