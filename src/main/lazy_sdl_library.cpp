@@ -41,8 +41,8 @@ const Library& sdl() {
     l.handle = dlopen(CORVEX_SDL_SONAME, RTLD_LAZY | RTLD_LOCAL);
     if (!l.handle) {
       const char* why = dlerror();
+      // Not printed here: SDL_Init fails with it, and the program says so as it stops.
       l.error = std::string(CORVEX_SDL_SONAME " could not be loaded: ") + (why ? why : "unknown error");
-      std::fprintf(stderr, "%s\n", l.error.c_str());
     }
     return l;
   }();
