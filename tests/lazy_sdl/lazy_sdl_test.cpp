@@ -36,8 +36,8 @@ TEST(LazySdl, TheFirstCallsFromManyThreadsEachReachTheLibrary) {
   for (int i = 0; i < kThreads; ++i) EXPECT_EQ(errors[std::size_t(i)], "thread " + std::to_string(i) + ": failed");
 }
 
-// A message longer than SDL's own formatting buffer arrives whole, and one with a conversion
-// SDL would read again (a '%' in the text) arrives as written.
+// The message is formatted once, before SDL has it: a long one arrives whole, and a '%' in the
+// text arrives as written.
 TEST(LazySdl, AnErrorIsFormattedOnceAndWhole) {
   const std::string long_text(3000, 'x');
   SDL_SetError("%s!", long_text.c_str());
