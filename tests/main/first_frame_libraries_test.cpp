@@ -1,5 +1,6 @@
 // The libraries the program loads before its window is shown: those that the first frame does not
 // need are loaded on first use, so a link line that names them again shows up here.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -42,6 +45,7 @@ fs::path program_path() {
 // maps; returns the sonames, and the start-up marks seen, from its standard error.
 struct Startup {
   std::set<std::string> libraries;
+  std::set<std::string> before_main;  // mapped before the program's `main` ran
   std::set<std::string> marks;
 };
 
@@ -68,12 +72,43 @@ Startup run_to_first_frame(const fs::path& dir, const std::string& display = {})
     std::string text(line.data());
     if (auto at = text.find("file="); at != std::string::npos && text.find("[0];") != std::string::npos) {
       std::string name = text.substr(at + 5);
-      run.libraries.insert(name.substr(0, name.find_first_of(" \t[")));
+      name = name.substr(0, name.find_first_of(" \t["));
+      run.libraries.insert(name);
+      if (!run.marks.count("main")) run.before_main.insert(name);
     }
     if (text.rfind("startup ", 0) == 0) run.marks.insert(text.substr(8, text.find(' ', 8) - 8));
   }
   pclose(out);
   return run;
+}
+
+// The libraries a program or library names in its dynamic section (DT_NEEDED), read from the file.
+std::set<std::string> needed_libraries(const fs::path& file) {
+  std::set<std::string> names;
+  std::ifstream in(file, std::ios::binary);
+  auto read_at = [&in](std::uint64_t offset, void* out, std::size_t size) {
+    in.seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(in.read(static_cast<char*>(out), static_cast<std::streamsize>(size)));
+  };
+  Elf64_Ehdr header{};
+  if (!read_at(0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64)
+    return names;
+  auto section = [&](unsigned index, Elf64_Shdr& out) {
+    return index < header.e_shnum && read_at(header.e_shoff + std::uint64_t(index) * header.e_shentsize, &out, sizeof out);
+  };
+  for (unsigned i = 0; i < header.e_shnum; ++i) {
+    Elf64_Shdr dynamic{}, strings{};
+    if (!section(i, dynamic) || dynamic.sh_type != SHT_DYNAMIC || !section(dynamic.sh_link, strings)) continue;
+    std::string text(strings.sh_size, '\0');
+    if (!read_at(strings.sh_offset, text.data(), text.size())) continue;
+    for (std::uint64_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry{};
+      if (!read_at(dynamic.sh_offset + at, &entry, sizeof entry) || entry.d_tag == DT_NULL) break;
+      if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < text.size()) names.insert(text.c_str() + entry.d_un.d_val);
+    }
+  }
+  return names;
 }
 
 fs::path fresh_home(const char* name) {
@@ -95,6 +130,18 @@ void remove_home(const fs::path& dir) {
   }
 }
 
+// A library the program names is mapped and linked before `main` even when its first call comes
+// later: those loaded on first use are not named.
+TEST(FirstFrameLibraries, TheProgramNamesNoLibraryItLoadsOnFirstUse) {
+  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+  const std::set<std::string> needed = needed_libraries(program_path());
+  ASSERT_TRUE(needed.count("libc.so.6")) << "no dynamic section read from " << program_path();
+  for (const char* lazy : {"libSDL2-2.0.so.0", "libGLESv2.so.2", "libEGL.so.1", "libSDL2_image-2.0.so.0",
+                           "librsvg-2.so.2", "libcurl.so.4", "libsecret-1.so.0", "libssl.so.3", "libcrypto.so.3",
+                           "libsodium.so.23", "libmd4c.so.0", "libmd4c-html.so.0", "libgumbo.so.1"})
+    EXPECT_FALSE(needed.count(lazy)) << "the program names " << lazy;
+}
+
 TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
   if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
   const fs::path dir = fresh_home("corvex-first-frame-libraries");
@@ -104,6 +151,11 @@ TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
   // The loader's report is there: the libraries every frame needs are in it.
   ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
   ASSERT_TRUE(run.libraries.count("libfreetype.so.6"));
+  // SDL's offscreen driver is started before the first frame, but SDL is loaded by its first
+  // call, not before `main`, and nothing the program names brings it along.
+  ASSERT_TRUE(run.marks.count("main"));
+  for (const char* lazy : {"libSDL2-2.0.so.0", "libpulse.so.0", "libdecor-0.so.0"})
+    EXPECT_FALSE(run.before_main.count(lazy)) << lazy << " is loaded before main";
   for (const char* lazy : {"libcurl.so.4", "libsecret-1.so.0", "libSDL2_image-2.0.so.0", "libtiff.so.6", "libwebp.so.7",
                            "libssl.so.3", "libcrypto.so.3", "libsodium.so.23", "libmd4c.so.0", "libgumbo.so.1",
                            "libqrencode.so.4"})
@@ -123,7 +175,7 @@ TEST(FirstFrameLibraries, OnX11TheFirstFrameIsShownBeforeTheGlLibrariesLoad) {
   remove_home(dir);
   ASSERT_TRUE(run.marks.count("shown")) << "the program did not show its first frame";
   EXPECT_TRUE(run.marks.count("cpu-drawn"));
-  ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
+  ASSERT_TRUE(run.libraries.count("libfreetype.so.6"));  // the loader's report is there
   for (const char* gl : {"libGLESv2.so.2", "libEGL.so.1", "libGLdispatch.so.0"})
     EXPECT_FALSE(run.libraries.count(gl)) << gl << " is loaded before the first frame";
 }
