@@ -153,7 +153,10 @@ SdlPlatformImpl::SdlPlatformImpl(SdlPlatformOptions options) : options_(std::mov
 }
 
 SdlPlatformImpl::~SdlPlatformImpl() {
-  if (video_thread_.joinable()) video_thread_.join();
+  if (video_thread_.joinable()) {
+    start_video_now();
+    video_thread_.join();
+  }
   if (video_cache_pointed_) unsetenv("XCOMPOSECACHE");
   SDL_DelEventWatch(&SdlPlatformImpl::watch_pinches, this);
   wl_seat_.reset();  // before SDL closes the display it lives on
@@ -246,8 +249,9 @@ Result<void> SdlPlatformImpl::init() {
   const char* x_display = std::getenv("DISPLAY");
   const bool has_x = x_display && *x_display;
 
-  // X11 with a first window of known size drawn on the CPU: SDL starts on a thread, and the window
-  // is made, drawn and shown on our own connection meanwhile (open_window); SDL adopts it after.
+  // X11 with a first window of known size drawn on the CPU: the window is made, drawn and shown on
+  // our own connection (open_window) while a thread waits to load and start SDL, which adopts the
+  // window after.
   const char* cpu = std::getenv("CX_CPU_FIRST_FRAME");
   const bool cpu_first_frame = !(cpu && std::string_view(cpu) == "0");
   if (!native_wayland && has_x && (!requested || std::string_view(requested) == "x11") && first_pixels &&
@@ -265,6 +269,10 @@ Result<void> SdlPlatformImpl::init() {
     video_cache_pointed_ = cache_compose && point_compose_cache();
     // X11 alone: the display answered our connection, and the window made on it is X11's.
     video_thread_ = std::thread([this, hints] {
+      {
+        std::unique_lock lock(video_go_mutex_);
+        video_go_cv_.wait_for(lock, kVideoStartWait, [this] { return video_go_; });
+      }
       hints();
       if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         video_error_ = std::string("SDL could not start: ") + SDL_GetError();
@@ -308,6 +316,7 @@ Result<void> SdlPlatformImpl::init() {
 
 Result<void> SdlPlatformImpl::ensure_video() {
   if (!video_thread_.joinable()) return video_result_;
+  start_video_now();
   video_thread_.join();
   if (std::exchange(video_cache_pointed_, false)) unsetenv("XCOMPOSECACHE");
   if (!video_error_.empty()) return video_result_ = fail(video_error_);
@@ -384,7 +393,16 @@ SvgRasterizer SdlPlatformImpl::svg_rasterizer() {
   };
 }
 
+void SdlPlatformImpl::start_video_now() {
+  {
+    std::lock_guard lock(video_go_mutex_);
+    video_go_ = true;
+  }
+  video_go_cv_.notify_all();
+}
+
 void SdlPlatformImpl::first_frame_shown() {
+  start_video_now();
   (void)take_ready_pixels();  // not taken (another size, or drawn by GL): freed
   if (!icon_cache_ || !icon_cache_->dirty() || icon_writer_.joinable()) return;
   icon_writer_ = std::thread([file = icon_cache_->file(), bytes = icon_cache_->snapshot()] {
@@ -440,6 +458,8 @@ void SdlPlatformImpl::run_until_idle() {
 }
 
 Result<std::unique_ptr<PlatformWindow>> SdlPlatformImpl::open_window(const WindowOptions& options) {
+  // No window draws without the program's fonts.
+  if (auto fonts = wait_for_fonts(); !fonts) return fonts.error();
   // What every new window gets, however it was made.
   auto finish = [this, &options](std::unique_ptr<SdlWindow> win) {
     win->app_id_ = options.app_id;
@@ -688,9 +708,10 @@ void SdlPlatformImpl::draw_frames() {
 Result<std::unique_ptr<SdlPlatform>> SdlPlatform::create(SdlPlatformOptions options) {
   auto p = std::make_unique<SdlPlatformImpl>(std::move(options));
   auto r = p->init();
-  auto fonts = p->wait_for_fonts();
-  if (!r) return r.error();
-  if (!fonts) return fonts.error();
+  if (!r) {
+    (void)p->wait_for_fonts();
+    return r.error();
+  }
   p->connect_services();
   startup_trace::mark("services");
   return std::unique_ptr<SdlPlatform>(std::move(p));

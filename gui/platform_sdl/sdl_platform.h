@@ -48,10 +48,11 @@ struct SdlPlatformOptions {
   // draw their icons without loading the SVG library; written after the first frame and at exit.
   std::optional<std::filesystem::path> icon_cache;
   // The first window's size in device pixels, when known before it opens: on X11 its first frame
-  // is drawn on the CPU into memory that is made and paged in while SDL starts.
+  // is drawn on the CPU into memory that is made and paged in meanwhile.
   std::optional<Size<int>> first_window_pixels;
-  // The program's fonts: registered on a thread of their own while SDL's video starts, so that
-  // their parsing does not wait for it; create() waits for them and fails with their error.
+  // The program's fonts: registered on a thread of their own while the platform and the first
+  // window start; the text system's first use waits for them, and opening a window fails with
+  // their error.
   std::function<Result<void>(TextSystem&)> fonts;
 };
 

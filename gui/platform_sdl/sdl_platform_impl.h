@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -282,9 +283,16 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   // After the first frame: the icons it rendered go to the cache file, off the main thread.
   // The pixels made ahead for the first window, once (none when they could not be made).
+  // The fonts are registered on a thread beside the first window's making: every use of the
+  // text system waits for that to end, the first window's opening says whether it failed.
+  void fonts_registered() {
+    std::call_once(fonts_once_, [this] {
+      if (fonts_loader_.joinable()) fonts_loader_.join();
+    });
+  }
   // The fonts' registration, once it has ended (success when none was asked for).
   Result<void> wait_for_fonts() {
-    if (fonts_loader_.joinable()) fonts_loader_.join();
+    fonts_registered();
     return std::exchange(fonts_result_, Result<void>{});
   }
   std::unique_ptr<sdl::ShmSegment> take_ready_pixels() {
@@ -316,8 +324,14 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   // Platform
   std::shared_ptr<Dispatcher> dispatcher() override { return dispatcher_; }
-  TextSystem& text_system() override { return text_; }
-  FreeTypeTextSystem& fonts() override { return text_; }
+  TextSystem& text_system() override {
+    fonts_registered();
+    return text_;
+  }
+  FreeTypeTextSystem& fonts() override {
+    fonts_registered();
+    return text_;
+  }
 
   void run(std::function<void()> on_launch) override;
 
@@ -446,6 +460,14 @@ class SdlPlatformImpl final : public SdlPlatform {
   bool video_ready_ = true;
   std::thread video_thread_;
   std::string video_error_;
+  // The thread loads and starts SDL once the first frame is shown, or once SDL is needed, or
+  // after kVideoStartWait: loading SDL's libraries beside the first frame's making slows it by
+  // milliseconds (each mapping takes the process's memory map lock, which its page faults need).
+  static constexpr std::chrono::milliseconds kVideoStartWait{100};
+  std::mutex video_go_mutex_;
+  std::condition_variable video_go_cv_;
+  bool video_go_ = false;
+  void start_video_now();
   bool video_cache_pointed_ = false;
   Result<void> video_result_;
   // Our connection for the first window, until it is made (it answers the display's bounds).
@@ -466,6 +488,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::thread icon_writer_;
   std::thread pixels_maker_;
   std::thread fonts_loader_;
+  std::once_flag fonts_once_;
   Result<void> fonts_result_;
   std::unique_ptr<sdl::ShmSegment> ready_pixels_;
   bool gl_loading_ = false, gl_failed_ = false;

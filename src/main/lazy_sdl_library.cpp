@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 // SDL marks its declarations for export; these definitions stay inside the program, so the
@@ -32,18 +33,38 @@ struct Library {
   std::string error;  // why it is not loaded
 };
 
+// Every function defined here, found in the library when it loads: a lookup at a function's
+// first call would wait for the loader's lock, which other threads hold for tens of
+// milliseconds while they load the GL driver and the libraries held back until the first frame.
+struct Entry {
+  const char* name;
+  void* function = nullptr;
+};
+Entry* g_entries[256];
+int g_entry_count = 0;
+
+// Static initialisers, before main: each adds its function's entry.
+struct Registered {
+  Entry entry;
+  explicit Registered(const char* name) : entry{name} {
+    if (g_entry_count < int(std::size(g_entries))) g_entries[g_entry_count++] = &entry;
+  }
+};
+
 const Library& sdl() {
   static const Library lib = [] {
     Library l;
-    // Bound on each function's first call, as the loader did at start: binding all of SDL and
-    // what it brings at once is half a millisecond more. While the library loads, a thread
-    // started anywhere in the program waits in pthread_create (the loader's TLS lock).
-    l.handle = dlopen(CORVEX_SDL_SONAME, RTLD_LAZY | RTLD_LOCAL);
+    // Bound at once, on the thread that first calls (SDL's start, beside the first frame).
+    // While the library loads, a thread started anywhere in the program waits in pthread_create
+    // (the loader's TLS lock).
+    l.handle = dlopen(CORVEX_SDL_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (!l.handle) {
       const char* why = dlerror();
       // Not printed here: SDL_Init fails with it, and the program says so as it stops.
       l.error = std::string(CORVEX_SDL_SONAME " could not be loaded: ") + (why ? why : "unknown error");
+      return l;
     }
+    for (int i = 0; i < g_entry_count; ++i) g_entries[i]->function = dlsym(l.handle, g_entries[i]->name);
     return l;
   }();
   return lib;
@@ -52,12 +73,11 @@ const Library& sdl() {
 // The library's function, or null when the library is not loaded. A loaded SDL without it is
 // older than the one the program was built with, which the loader would have refused at start.
 template <typename F>
-F function(const char* name) {
-  void* lib = sdl().handle;
-  if (!lib) return nullptr;
-  F f = reinterpret_cast<F>(dlsym(lib, name));
+F function(const Registered& registered) {
+  if (!sdl().handle) return nullptr;
+  F f = reinterpret_cast<F>(registered.entry.function);
   if (!f) {
-    std::fprintf(stderr, "%s has no %s\n", CORVEX_SDL_SONAME, name);
+    std::fprintf(stderr, "%s has no %s\n", CORVEX_SDL_SONAME, registered.entry.name);
     std::abort();
   }
   return f;
@@ -72,14 +92,16 @@ char g_no_text[1] = "";
 // The function `name`, with the parameters and arguments given; `failed` is what it returns
 // without the library.
 #define CX_SDL(ret, name, params, args, failed)                  \
+  static const Registered registered_##name(#name);              \
   ret SDLCALL name params {                                      \
-    static const auto f = function<decltype(&name)>(#name);      \
+    static const auto f = function<decltype(&name)>(registered_##name); \
     if (!f) return failed;                                       \
     return f args;                                               \
   }
 #define CX_SDL_VOID(name, params, args)                          \
+  static const Registered registered_##name(#name);              \
   void SDLCALL name params {                                     \
-    static const auto f = function<decltype(&name)>(#name);      \
+    static const auto f = function<decltype(&name)>(registered_##name); \
     if (f) f args;                                               \
   }
 
@@ -102,15 +124,17 @@ CX_SDL(SDL_bool, SDL_SetHintWithPriority, (const char* name, const char* value, 
 CX_SDL(const char*, SDL_GetHint, (const char* name), (name), nullptr)
 CX_SDL(SDL_bool, SDL_GetHintBoolean, (const char* name, SDL_bool default_value), (name, default_value), default_value)
 
+static const Registered registered_SDL_GetError("SDL_GetError");
 const char* SDLCALL SDL_GetError(void) {
-  static const auto f = function<decltype(&SDL_GetError)>("SDL_GetError");
+  static const auto f = function<decltype(&SDL_GetError)>(registered_SDL_GetError);
   if (!f) return sdl().error.c_str();
   return f();
 }
 
 // Formatted here, and given to SDL whole.
+static const Registered registered_SDL_SetError("SDL_SetError");
 int SDLCALL SDL_SetError(const char* fmt, ...) {
-  static const auto f = function<decltype(&SDL_SetError)>("SDL_SetError");
+  static const auto f = function<decltype(&SDL_SetError)>(registered_SDL_SetError);
   if (!f) return -1;
   std::va_list args;
   va_start(args, fmt);
