@@ -352,13 +352,20 @@ struct RunningProgram {
 // video starts; SDL takes it afterwards. The window then behaves as one of SDL's own: real keys
 // from the server reach it (Return leaves the welcome page), and the window manager's close
 // request (sent to the window's maker, our connection) closes it and ends the program.
-TEST(FirstFrameLibraries, OnX11SdlTakesTheWindowAfterItsFirstFrameAndItTakesInput) {
-  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+// The program under its own Xvfb, with XTest to type and a client of our own to look.
+class AdoptedWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+    if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+    if (!xtest.open(xvfb.display()) || !x.open(xvfb.display())) GTEST_SKIP() << "no XTest or libX11 here";
+  }
   gui::test::Xvfb xvfb;
-  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
   gui::test::XTest xtest;
   XClient x;
-  if (!xtest.open(xvfb.display()) || !x.open(xvfb.display())) GTEST_SKIP() << "no XTest or libX11 here";
+};
+
+TEST_F(AdoptedWindow, OnX11SdlTakesTheWindowAfterItsFirstFrameAndItTakesInput) {
   RunningProgram program("corvex-adopted-window", xvfb.display(), false);
   ASSERT_GT(program.pid, 0);
   const std::ptrdiff_t shown = position(program.marks, "shown"), adopted = position(program.marks, "sdl-adopted");
@@ -385,13 +392,7 @@ TEST(FirstFrameLibraries, OnX11SdlTakesTheWindowAfterItsFirstFrameAndItTakesInpu
 
 // Text typed into the adopted window's field goes through SDL's input method context, which
 // composes a dead key with the next letter; the field's text, copied, is on the clipboard.
-TEST(FirstFrameLibraries, OnX11TheAdoptedWindowTakesTypedAndComposedText) {
-  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
-  gui::test::Xvfb xvfb;
-  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
-  gui::test::XTest xtest;
-  XClient x;
-  if (!xtest.open(xvfb.display()) || !x.open(xvfb.display())) GTEST_SKIP() << "no XTest or libX11 here";
+TEST_F(AdoptedWindow, OnX11TheAdoptedWindowTakesTypedAndComposedText) {
   // The server's keyboard has no dead key: one goes on a free key before the program starts.
   ASSERT_TRUE(x.map_free_key(XK_dead_acute));
   // A returning user's home page, whose prompt has the focus.
