@@ -148,16 +148,6 @@ int SDLCALL SDL_SetError(const char* fmt, ...) {
   return f("%s", message.c_str());
 }
 
-CX_SDL_VOID(SDL_LogMessageV, (int category, SDL_LogPriority priority, const char* fmt, va_list ap),
-            (category, priority, fmt, ap))
-
-void SDLCALL SDL_Log(const char* fmt, ...) {
-  std::va_list args;
-  va_start(args, fmt);
-  SDL_LogMessageV(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, fmt, args);
-  va_end(args);
-}
-
 // Memory, time.
 CX_SDL_VOID(SDL_free, (void* mem), (mem))
 CX_SDL(void*, SDL_malloc, (size_t size), (size), nullptr)

@@ -36,7 +36,8 @@ gui::Div section_title(const std::string& title, std::optional<std::size_t> coun
 gui::Div row(std::string id, std::string label, const char* icon = nullptr) {
   const theme::ThemePalette& pal = theme::palette();
   auto d = gui::div().id(std::move(id)).flex().flex_row().items_center().h(ui::zpx(28)).gap(gui::rems(0.5f))
-      .px_(gui::rems(0.5f)).rounded(ui::zpx(6)).text_size(ui::zpx(13)).text_color(pal.fg_muted).cursor_pointer();
+      .px_(gui::rems(0.5f)).rounded(ui::zpx(6)).text_size(ui::zpx(13)).text_color(pal.fg_muted).cursor_pointer()
+      .hover([](gui::StyleRefinement& st) { st.bg(theme::palette().hover).text_color(theme::palette().fg); });
   if (icon) d = std::move(d).child(ui::icon(icon, pal.fg_subtle, 14 * ui::zoom()));
   return std::move(d).child(gui::div().min_w_0().truncate().child(std::move(label)));
 }

@@ -260,6 +260,8 @@ gui::AnyElement command_box(std::string id, std::string command) {
                .font_family("monospace")
                .text_color(p.fg)
                .min_w_0()
+               // A long command wraps rather than squeezing the row's title to a word a line.
+               .max_w(zpx(300))
                .child(gui::SharedString(command)))
       .child(gui::div()
                  .id(gui::SharedString(std::move(id)))
