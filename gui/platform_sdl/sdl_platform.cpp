@@ -268,13 +268,16 @@ Result<void> SdlPlatformImpl::init() {
     // The environment changes here, on the main thread, before the thread reads it.
     video_cache_pointed_ = cache_compose && point_compose_cache();
     // X11 alone: the display answered our connection, and the window made on it is X11's.
+    sdl_loaded_ = false;
     video_thread_ = std::thread([this, hints] {
       {
         std::unique_lock lock(video_go_mutex_);
         video_go_cv_.wait_for(lock, kVideoStartWait, [this] { return video_go_; });
       }
       hints();
-      if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+      const bool started = SDL_Init(SDL_INIT_EVENTS) == 0;
+      sdl_library_loaded();
+      if (!started) {
         video_error_ = std::string("SDL could not start: ") + SDL_GetError();
         return;
       }
@@ -399,6 +402,19 @@ void SdlPlatformImpl::start_video_now() {
     video_go_ = true;
   }
   video_go_cv_.notify_all();
+}
+
+void SdlPlatformImpl::sdl_library_loaded() {
+  {
+    std::lock_guard lock(video_go_mutex_);
+    sdl_loaded_ = true;
+  }
+  video_go_cv_.notify_all();
+}
+
+void SdlPlatformImpl::wait_for_sdl_library() {
+  std::unique_lock lock(video_go_mutex_);
+  video_go_cv_.wait_for(lock, 2 * kVideoStartWait, [this] { return sdl_loaded_; });
 }
 
 void SdlPlatformImpl::first_frame_shown() {

@@ -79,6 +79,7 @@ void SdlPlatformImpl::start_gl_loading(SdlWindow& window) {
   auto made = std::make_shared<Made>();
   std::weak_ptr<bool> alive = alive_;
   gl_thread_ = std::thread([this, made, alive, dispatcher = dispatcher_, name = *display, id = *visual] {
+    wait_for_sdl_library();
     auto egl = sdl::EglX11::create(name, id);
     bool declined = false;
     if (!egl) {

@@ -468,6 +468,11 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::condition_variable video_go_cv_;
   bool video_go_ = false;
   void start_video_now();
+  // The GL driver's load waits for SDL's (guarded by the same mutex): the loader loads one library
+  // at a time, and the driver's takes tens of milliseconds that SDL, and so input, would wait.
+  bool sdl_loaded_ = true;
+  void sdl_library_loaded();
+  void wait_for_sdl_library();
   bool video_cache_pointed_ = false;
   Result<void> video_result_;
   // Our connection for the first window, until it is made (it answers the display's bounds).
