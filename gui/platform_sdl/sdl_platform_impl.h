@@ -268,9 +268,9 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   Result<void> finish_init();
 
-  // On X11 SDL's video starts on a thread while the first window is made, drawn and shown on our
-  // own connection. This waits for it (once) and finishes the start: every SDL call that needs
-  // the video comes after it. Its error is the start's.
+  // On X11 the first window is made, drawn and shown on our own connection, and a thread then
+  // loads and starts SDL's video. This lets the thread go on, waits for it (once) and finishes the
+  // start: every SDL call that needs the video comes after it. Its error is the start's.
   Result<void> ensure_video();
   bool video_ready() const { return video_ready_; }
   // In the loop: a failed start ends the program, as a failure of create() would.
@@ -281,8 +281,6 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   SvgRasterizer svg_rasterizer();
 
-  // After the first frame: the icons it rendered go to the cache file, off the main thread.
-  // The pixels made ahead for the first window, once (none when they could not be made).
   // The fonts are registered on a thread beside the first window's making: every use of the
   // text system waits for that to end, the first window's opening says whether it failed.
   void fonts_registered() {
@@ -295,11 +293,14 @@ class SdlPlatformImpl final : public SdlPlatform {
     fonts_registered();
     return std::exchange(fonts_result_, Result<void>{});
   }
+  // The pixels made ahead for the first window, once (none when they could not be made).
   std::unique_ptr<sdl::ShmSegment> take_ready_pixels() {
     if (pixels_maker_.joinable()) pixels_maker_.join();
     return std::move(ready_pixels_);
   }
 
+  // After the first frame: SDL's start goes on, and the icons it rendered go to the cache file,
+  // off the main thread.
   void first_frame_shown();
 
   // ---- X11: the first frames on the CPU, GL through EGL once loaded ----
