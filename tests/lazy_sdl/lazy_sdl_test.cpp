@@ -18,16 +18,19 @@ bool sdl_loaded() {
 }
 
 // The first calls come from many threads at once: the library is opened once, and each call
-// reaches it (SDL's error is each thread's own).
+// reaches it (SDL's error is each thread's own once SDL has made its per-thread storage, which
+// it makes on the first calls and meanwhile shares: the messages are compared after them).
 TEST(LazySdl, TheFirstCallsFromManyThreadsEachReachTheLibrary) {
   ASSERT_FALSE(sdl_loaded()) << "the library is loaded before its first call";
   constexpr int kThreads = 8;
-  std::latch start(kThreads);
+  std::latch start(kThreads), first_calls_made(kThreads);
   std::vector<std::string> errors(kThreads);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i)
     threads.emplace_back([&, i] {
       start.arrive_and_wait();
+      EXPECT_EQ(SDL_SetError("thread %d: %s", i, "failed"), -1);
+      first_calls_made.arrive_and_wait();
       EXPECT_EQ(SDL_SetError("thread %d: %s", i, "failed"), -1);
       errors[std::size_t(i)] = SDL_GetError();
     });
