@@ -1,4 +1,5 @@
 #include "gui/platform_sdl/own_x11_window.h"
+#include "gui/platform_sdl/sdl_x11.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -73,6 +74,7 @@ std::unique_ptr<OwnX11Window> OwnX11Window::connect() {
   if (!name || !*name) return nullptr;
   const Xlib* x = Xlib::get();
   if (!x) return nullptr;
+  end_on_x_connection_loss();
   Display* d = x->open(name);
   if (!d) return nullptr;
   std::unique_ptr<OwnX11Window> own(new OwnX11Window);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace gui {
 
@@ -293,6 +295,7 @@ Result<void> SdlPlatformImpl::init() {
   startup_trace::mark("sdl-events");
   auto video_init = [&](const char* name) {
     const bool pointed = cache_compose && point_compose_cache();
+    if (name && std::string_view(name) == "x11") sdl::end_on_x_connection_loss();
     const int r = SDL_VideoInit(name);
     if (pointed) unsetenv("XCOMPOSECACHE");
     if (r == 0) startup_trace::mark("sdl-video");
@@ -300,21 +303,38 @@ Result<void> SdlPlatformImpl::init() {
   };
   // SDL's Wayland start crashes on a compositor without a seat: it is reached only where it can
   // start. SDL 2 tries Wayland of its own after X11 fails, so no X display counts too.
+  std::optional<std::string> wayland_why;
+  auto probe_wayland = [&]() -> const std::string& {
+    if (!wayland_why) {
+      wayland_why = std::getenv("WAYLAND_DISPLAY") || !has_x ? sdl::wayland_unusable() : sdl::kNoWaylandCompositor;
+      startup_trace::mark("wayland-probe");
+    }
+    return *wayland_why;
+  };
   if (native_wayland || wayland_asked || (!requested && !has_x)) {
-    const std::string why = sdl::wayland_unusable();
-    startup_trace::mark("wayland-probe");
+    const std::string why = probe_wayland();
     if (why.empty()) {
       if (native_wayland && video_init("wayland") == 0) return finish_init();
     } else if (has_x) {
       if (wayland_asked) std::fprintf(stderr, "Wayland cannot be used (%s): the window opens through XWayland\n", why.c_str());
-      if (video_init("x11") != 0) return fail(std::string("no video driver: ") + SDL_GetError());
+      if (video_init("x11") != 0) return fail("the X display " + std::string(x_display) + " cannot be opened: " + SDL_GetError());
       return finish_init();
     } else if (wayland_asked || why != sdl::kNoWaylandCompositor) {
       return fail("Wayland cannot be used (" + why + ") and there is no X display (DISPLAY) for XWayland");
+    } else {
+      return fail("there is no display to open a window on: neither WAYLAND_DISPLAY nor DISPLAY names one");
     }
   }
-  if (video_init(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
-  return finish_init();
+  if (requested) {
+    if (video_init(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
+    return finish_init();
+  }
+  // Left to itself SDL ends on its offscreen driver when no display answers, and the program would
+  // draw unseen: only a real display is tried unless a driver is asked for. An X display is named here.
+  if (video_init("x11") == 0) return finish_init();
+  const std::string x_error = SDL_GetError();
+  if (probe_wayland().empty() && video_init("wayland") == 0) return finish_init();
+  return fail("the X display " + std::string(x_display) + " cannot be opened: " + x_error);
 }
 
 Result<void> SdlPlatformImpl::ensure_video() {
@@ -371,6 +391,7 @@ Result<void> SdlPlatformImpl::finish_init() {
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_StopTextInput();
   if (video_driver() == "x11") {
+    sdl::end_on_x_connection_loss();  // SDL's start may have set a handler of its own
     if (wake_->fd < 0) wake_->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     x11::prepare_selection_reading();
     // XDND's enter, position and leave messages, which SDL answers but does not report, and

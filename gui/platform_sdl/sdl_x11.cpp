@@ -44,6 +44,23 @@ bool set_x11_window_class(SDL_Window* window, const std::string& app_id) {
   return true;
 }
 
+namespace {
+int on_x_connection_loss(Display*) {
+  static const char kWhy[] = "the X display went away: the program ends\n";
+  ssize_t ignored = write(STDERR_FILENO, kWhy, sizeof(kWhy) - 1);
+  (void)ignored;
+  _exit(1);
+}
+}  // namespace
+
+void end_on_x_connection_loss() {
+  static void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return;
+  using SetFn = XIOErrorHandler (*)(XIOErrorHandler);
+  static auto set = reinterpret_cast<SetFn>(dlsym(lib, "XSetIOErrorHandler"));
+  if (set) set(on_x_connection_loss);
+}
+
 std::optional<std::string> x11_display_name(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

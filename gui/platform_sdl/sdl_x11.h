@@ -15,6 +15,11 @@ namespace gui::sdl {
 // through the copy SDL loaded, so nothing more is linked. False when not on X11.
 bool set_x11_window_class(SDL_Window* window, const std::string& app_id);
 
+// A lost X connection ends the process at once with exit status 1 and a line on standard error.
+// libX11's own handler calls exit(), whose static destructors run under the threads still working.
+// Process-wide (libX11 has one handler for every connection); loads libX11 when it is not loaded.
+void end_on_x_connection_loss();
+
 // The name of the X display SDL's window is on (":1"); none when not on X11.
 std::optional<std::string> x11_display_name(SDL_Window* window);
 

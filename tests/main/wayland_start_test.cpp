@@ -1,5 +1,6 @@
 // The program started on a Wayland compositor without a seat (weston's headless back end): it
 // opens through XWayland where there is an X display, else says why and exits; it never crashes.
+// Without any display, or when its X server goes away while it starts, it says why and exits 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -219,5 +220,63 @@ INSTANTIATE_TEST_SUITE_P(Starts, SeatlessWayland,
                                            Case{"AskedWithX", "wayland", true},
                                            Case{"OwnChoiceWithX", nullptr, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// No display at all, a display that does not answer, and an X server that goes away at points of
+// the start: each time the program ends with status 1 and its reason, never by a signal and never
+// drawing unseen on SDL's offscreen driver.
+class LostDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+    dir_ = fs::temp_directory_path() / ("corvex-lost-display-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::map<std::string, std::string> env(const std::string& run) {
+    fs::create_directories(dir_ / run);
+    return {{"XDG_RUNTIME_DIR", (dir_ / "runtime").string()},
+            {"XDG_STATE_HOME", (dir_ / run).string()},
+            {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+  }
+  fs::path dir_;
+};
+
+TEST_F(LostDisplay, NoDisplayOrOneThatDoesNotAnswerEndsWithItsReason) {
+  struct Start {
+    const char* display;
+    const char* reason;
+  };
+  for (Start start : {Start{nullptr, "there is no display to open a window on"},
+                      Start{":87", "the X display :87 cannot be opened"}}) {
+    auto e = env(start.display ? "unanswered" : "none");
+    if (start.display) e["DISPLAY"] = start.display;
+    Child program({program_path().string()}, e);
+    auto status = program.wait_exit(20s);
+    ASSERT_TRUE(status) << "still running without a display\n" << program.err();
+    EXPECT_EQ(*status, 1) << program.err();
+    EXPECT_NE(program.err().find(start.reason), std::string::npos) << program.err();
+  }
+}
+
+TEST_F(LostDisplay, XServerGoneDuringTheStartEndsWithStatusOne) {
+  int run = 0;
+  // The first window as X11 makes it by default, on the program's own connection. (With SDL's own
+  // window, Mesa's GLX crashes inside SDL_CreateWindow when the server goes away during its start.)
+  for (auto delay : {0ms, 15ms, 40ms, 80ms, 150ms, 300ms, 600ms}) {
+    gui::test::Xvfb x;
+    if (!x.start()) GTEST_SKIP() << "no Xvfb";
+    auto e = env("run" + std::to_string(run++));
+    e["DISPLAY"] = x.display();
+    Child program({program_path().string()}, e);
+    std::this_thread::sleep_for(delay);
+    x.stop();
+    auto status = program.wait_exit(20s);
+    ASSERT_TRUE(status) << "still running after its X server went away (" << delay.count() << " ms)\n"
+                        << program.err();
+    EXPECT_EQ(*status, 1) << "X server gone after " << delay.count() << " ms\n" << program.err();
+  }
+}
 
 }  // namespace
