@@ -145,6 +145,7 @@ void TerminalView::new_emulator(std::size_t cols, std::size_t rows) {
   emulator_ = std::make_shared<term::Terminal>(cols, rows, emulator_settings(), std::make_shared<Listener>(events_));
   rows_ = std::make_shared<RowCache>();
   column_override_.reset();
+  override_bounds_.reset();
 }
 
 float TerminalView::font_px() const {
@@ -371,12 +372,12 @@ void TerminalView::feed(std::string_view bytes) {
 
   auto events = std::move(*events_);
   events_->clear();
-  // A switch to 132 columns holds the grid at that width; back to 80 returns it to the pane's own
-  // width (the one the user gave the pane). The emulator already has the new width; the pty
-  // follows once the output is applied.
+  // A switch to 132 or 80 columns holds the grid at that width until the user resizes the pane.
+  // The emulator already has the new width; the pty follows once the output is applied.
   for (const auto& e : events)
     if (const auto* c = std::get_if<EmulatorEvent::ColumnsChange>(&e.v)) {
-      column_override_ = c->columns == 132 ? std::optional<std::uint16_t>(132) : std::nullopt;
+      column_override_ = static_cast<std::uint16_t>(c->columns);
+      override_bounds_.reset();
       grid_cols_ = static_cast<std::uint16_t>(emulator_->columns());
       rows_->invalidate();
       columns_changed_ = true;
