@@ -524,7 +524,16 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
                        static_cast<int>(end - start));
     hb_buffer_guess_segment_properties(buf);
-    hb_shape(face.hb_font, buf, nullptr, 0);
+    // On a grid one glyph takes one cell: no ligatures, and no contextual forms (the way
+    // programming fonts join "->" or "<=>").
+    static const hb_feature_t kGridFeatures[] = {
+        {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('d', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'a', 'l', 't'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+    };
+    if (forced) hb_shape(face.hb_font, buf, kGridFeatures, std::size(kGridFeatures));
+    else hb_shape(face.hb_font, buf, nullptr, 0);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);

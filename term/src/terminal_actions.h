@@ -256,11 +256,14 @@ inline void TerminalImpl::execute(uint8_t b) {
   last_char = 0;
   switch (b) {
     case 0x07: if (listener) listener->bell(); break;
-    case 0x08:
+    case 0x08: {
+      // Stops at the left margin from inside it, as cursor back does.
+      const size_t limit = cur.x >= left ? left : 0;
       cur.wrap_pending = false;
       moved = true;
-      if (cur.x > 0) --cur.x;
+      if (cur.x > limit) --cur.x;
       break;
+    }
     case 0x09: tab_forward(1); break;
     case 0x0a: case 0x0b: case 0x0c:
       linefeed();
@@ -280,7 +283,9 @@ inline void TerminalImpl::esc_dispatch(const Intermediates& in, char f) {
       case 'E': linefeed(); carriage_return(); break;
       case 'H': tabs[cur.x] = true; break;
       case 'M': reverse_index(); break;
+      case '6': back_index(); break;
       case '7': save_cursor(); break;
+      case '9': forward_index(); break;
       case '8': restore_cursor(); break;
       case '=': mode |= kAppKeypad; break;
       case '>': mode &= ~uint32_t(kAppKeypad); break;
@@ -491,6 +496,11 @@ inline void TerminalImpl::csi_dispatch(const Params& p, const Intermediates& in,
   }
   if (prefix == 0 && in.is(' ') && (f == '@' || f == 'A')) {
     shift_columns(p.get(0, 1), f == '@');
+    return;
+  }
+  if (prefix == 0 && in.is('\'') && (f == '}' || f == '~')) {
+    if (f == '}') insert_columns(p.get(0, 1));
+    else delete_columns(p.get(0, 1));
     return;
   }
   if (prefix == 0 && in.is('"') && f == 'q') {

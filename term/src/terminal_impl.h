@@ -122,6 +122,12 @@ struct TerminalImpl {
   // The cursor was moved since the last character printed: a combining mark then joins the
   // character under the cursor, as xterm's, not the one before it.
   bool moved = false;
+  // Without autowrap the last character printed may sit on the cursor's cell (the last column
+  // written again) rather than before it: a combining mark then joins that one.
+  bool printed_at_cursor = false;
+  // Where the last character printed starts when it is a wide one: without autowrap a wide
+  // character that does not fit takes its place.
+  size_t wide_x = 0;
   size_t display_offset = 0;
   std::optional<SelectionState> selection;
   std::vector<uint8_t> dirty;
@@ -158,6 +164,7 @@ struct TerminalImpl {
     colors.fill(std::nullopt);
     last_char = 0;
     moved = false;
+    printed_at_cursor = false;
     display_offset = 0;
     selection.reset();
     dirty.assign(lines(), 0);
@@ -272,14 +279,18 @@ struct TerminalImpl {
         cur.x = w - 1;
         if (mode & kLineWrap) {
           cur.wrap_pending = true;
-        } else if (n > 0) {
-          // Without autowrap every further character lands on the last column.
-          c[k - 1].ch = char32_t(s[n - 1]);
-          last_char = char32_t(s[n - 1]);
-          n = 0;
+        } else {
+          printed_at_cursor = true;
+          if (n > 0) {
+            // Without autowrap every further character lands on the last column.
+            c[k - 1].ch = char32_t(s[n - 1]);
+            last_char = char32_t(s[n - 1]);
+            n = 0;
+          }
         }
       } else {
         cur.x = x;
+        printed_at_cursor = false;
       }
     }
     moved = false;
@@ -306,9 +317,12 @@ struct TerminalImpl {
         wrap_line();
         w = print_edge(row()) + 1;
         if (cur.x + 1 >= w) return;
+      } else if (last_char != 0 && char_width(last_char) == 2) {
+        // Without autowrap, right after a wide character (no control between), it takes that
+        // one's place, as xterm's does; after anything else it is dropped.
+        cur.x = std::min(wide_x, w - 2);
       } else {
-        // Without autowrap, xterm writes it over the last two columns rather than past the edge.
-        cur.x = w - 2;
+        return;
       }
     }
     Row& r = row();
@@ -335,10 +349,13 @@ struct TerminalImpl {
     damage_row(cur.y);
     last_char = c;
     moved = false;
+    if (width == 2) wide_x = cur.x;
     size_t nx = cur.x + size_t(width);
+    printed_at_cursor = false;
     if (nx >= w) {
       cur.x = w - 1;
       if (mode & kLineWrap) cur.wrap_pending = true;
+      else printed_at_cursor = true;
     } else {
       cur.x = nx;
     }
@@ -533,16 +550,17 @@ struct TerminalImpl {
         if (width == 0) {
           cur.x = x_of();
           cur.wrap_pending = pending();
-          if (printed) moved = false;
+          if (printed) {
+            moved = false;
+            printed_at_cursor = at > last;
+          }
           attach_zerowidth(c);
         }
         continue;
       }
-      if (at > last) {
-        if (wrap) next_row();
-        else at = last;  // without autowrap the last column is written again
-      }
+      if (at > last && wrap) next_row();
       if (width == 1) {
+        if (at > last) at = last;  // without autowrap the last column is written again
         if (at->flags & (kWideChar | kWideCharSpacer)) break_wide(*r, x_of());
         put(at, pen.lo | c, pen.hi);
         ++at;
@@ -550,8 +568,15 @@ struct TerminalImpl {
         if (at >= last) {
           held = false;
           if (last == r->cells_.raw()) continue;  // no room for a wide character at all
-          if (wrap) next_row();
-          else at = last - 1;  // over the last two columns, as print() does
+          if (wrap) {
+            next_row();
+          } else {
+            // Without autowrap, right after a wide character (no control between) it takes that
+            // one's place, as xterm's does; after anything else it is dropped.
+            const char32_t before = printed ? printed : last_char;
+            if (before == 0 || char_width(before) != 2) continue;
+            at = printed ? at - 2 : r->cells_.raw() + std::min(wide_x, size_t(last - r->cells_.raw()) - 1);
+          }
           if (at >= last) continue;
         }
         if ((at[0].flags | at[1].flags) & (kWideChar | kWideCharSpacer)) {
@@ -577,18 +602,26 @@ struct TerminalImpl {
     if (printed) {
       last_char = printed;
       moved = false;
+      printed_at_cursor = at > last;
+      if (!wrap && char_width(printed) == 2) wide_x = size_t(at - r->cells_.raw()) - 2;
     }
     return next;
   }
 
+  // A combining mark joins the character printed last, or after a motion the one under the
+  // cursor; onto a blank cell it is dropped, as xterm draws none there.
   void attach_zerowidth(char32_t c) {
     size_t x = cur.x;
-    if (!cur.wrap_pending && !moved) {
+    if (!cur.wrap_pending && !moved && !printed_at_cursor) {
       if (x == 0) return;
       --x;
     }
     Row& r = row();
-    if ((r.cells_.raw()[x].flags & kWideCharSpacer) && x > 0) --x;
+    const Cell* cells = r.cells_.raw();
+    if ((cells[x].flags & kWideCharSpacer) && x > 0) --x;
+    if (moved && cells[x].ch == U' ' && !(cells[x].flags & kWideChar) &&
+        (cells[x].extra == 0 || r.extras_[cells[x].extra - 1].zerowidth.empty()))
+      return;
     CellExtra& e = extra_for(r, x);
     if (e.zerowidth.size() < kMaxZeroWidth) e.zerowidth.push_back(c);
     damage_row(cur.y);
@@ -828,15 +861,22 @@ struct TerminalImpl {
     damage_all();
   }
 
-  void shift_between_margins(size_t n, bool to_left) {
-    const size_t span = right - left + 1;
+  void shift_between_margins(size_t n, bool to_left) { shift_span(left, right, n, to_left); }
+
+  // Columns from..to (inclusive) of every line of the scroll region move n columns left or right,
+  // blanks filling in; a wide character cut by either edge, or by where the cells part, is broken.
+  void shift_span(size_t from, size_t to, size_t n, bool to_left) {
+    const size_t span = to - from + 1;
     n = std::min(n, span);
+    if (n == 0) return;
     Cell b = blank();
     for (size_t y = top; y <= bottom && y < lines(); ++y) {
       Row& r = grid->screen(y);
-      cut_at_margins(r);
-      if (n > 0 && n < span) break_wide(r, to_left ? left + n : right + 1 - n);
-      Cell* c = r.cells_.data() + left;
+      if (r.cells_[from].flags & kWideCharSpacer) break_wide(r, from);
+      if (to + 1 < r.cells_.size() && (r.cells_[to].flags & kWideChar)) break_wide(r, to);
+      const size_t cut = to_left ? from + n : to + 1 - n;
+      if (cut <= to && (r.cells_[cut].flags & kWideCharSpacer)) break_wide(r, cut);
+      Cell* c = r.cells_.data() + from;
       if (to_left) {
         std::memmove(static_cast<void*>(c), c + n, (span - n) * sizeof(Cell));
         fill_cells(c + span - n, n, b);
@@ -846,6 +886,40 @@ struct TerminalImpl {
       }
     }
     damage_all();
+  }
+
+  bool cursor_in_region() const { return cur.y >= top && cur.y <= bottom && cur.x >= left && cur.x <= right; }
+
+  // DECIC and DECDC: columns inserted or deleted at the cursor's, between it and the right margin,
+  // on every line of the scroll region; with the cursor outside the margins, nothing.
+  void insert_columns(size_t n) {
+    cur.wrap_pending = false;
+    if (cursor_in_region()) shift_span(cur.x, right, n, false);
+  }
+  void delete_columns(size_t n) {
+    cur.wrap_pending = false;
+    if (cursor_in_region()) shift_span(cur.x, right, n, true);
+  }
+
+  // DECBI and DECFI: the cursor one column back (forward); at the margin the region's columns
+  // move the other way instead and a blank column comes in at the margin.
+  void back_index() {
+    if (cur.x == left) {
+      cur.wrap_pending = false;
+      moved = true;
+      if (cur.y >= top && cur.y <= bottom) shift_span(left, right, 1, false);
+    } else {
+      move_backward(1);
+    }
+  }
+  void forward_index() {
+    if (cur.x == right) {
+      cur.wrap_pending = false;
+      moved = true;
+      if (cur.y >= top && cur.y <= bottom) shift_span(left, right, 1, true);
+    } else {
+      move_forward(1);
+    }
   }
 
   void erase_chars(size_t n) {
@@ -873,12 +947,12 @@ struct TerminalImpl {
     damage_all();
   }
 
-  // DECDWL, DECDHL, DECSWL: the cursor's line changes size; a double one loses its right half.
+  // DECDWL, DECDHL, DECSWL: the cursor's line changes size. A double one shows only its left half;
+  // the cells past it are kept, hidden, and come back with DECSWL.
   void set_line_size(LineSize s) {
     Row& r = row();
     r.size_ = s;
     if (s != LineSize::Normal) {
-      erase_cells(r, half_last() + 1, cols());
       cur.x = std::min(cur.x, half_last());
       cur.wrap_pending = false;
     }
@@ -927,6 +1001,7 @@ struct TerminalImpl {
 
   void erase_line(uint16_t how) {
     cur.wrap_pending = false;
+    moved = true;  // a combining mark now goes to the cell under the cursor, as xterm's
     Row& r = row();
     switch (how) {
       case 0: erase_cells(r, cur.x, cols()); r.wrapped_ = false; break;
@@ -943,7 +1018,10 @@ struct TerminalImpl {
   }
 
   void erase_display(uint16_t how) {
-    if (how <= 2) cur.wrap_pending = false;
+    if (how <= 2) {
+      cur.wrap_pending = false;
+      moved = true;  // as erase_line
+    }
     Cell b = blank();
     switch (how) {
       case 0:

@@ -1,4 +1,7 @@
 // What the grid draws, and that it redraws only what changed.
+#include <set>
+#include <tuple>
+
 #include "harness.h"
 #include "theme/palette.h"
 #include "views/terminal/rows.h"
@@ -51,6 +54,33 @@ TEST_F(TerminalViewTest, DrawsCellBackgroundsSelectionAndTheCursor) {
   settle(w, 30ms);
   EXPECT_FALSE(w.scene().has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_cursor)))
       << "an unfocused view shows an outline cursor";
+}
+
+// DECSCNM turns the whole screen to reverse video: the default colours change places, the
+// pane's background included; colours a program set stay.
+TEST_F(TerminalViewTest, ReverseVideoSwapsTheDefaultColours) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  const auto& pal = theme::palette();
+  const auto fg = gui::Hsla::from_rgba(pal.terminal_foreground);
+  const gui::Rgba fg8 = pal.terminal_foreground, bg8 = pal.terminal_background;
+  output("\x1b[41mRED\x1b[0m");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("RED"); }));
+  settle(w, 30ms);
+  ASSERT_FALSE(w.scene().has_quad_with_background(fg));
+  auto glyph_colours = [&] {
+    std::set<std::tuple<float, float, float>> out;
+    for (const auto& s : w.scene().monochrome_sprites()) out.insert({s.color.r, s.color.g, s.color.b});
+    return out;
+  };
+  EXPECT_TRUE(glyph_colours().count({fg8.r, fg8.g, fg8.b}));
+  output("\x1b[?5h");
+  ASSERT_TRUE(wait_for(w, [&] { return w.scene().has_quad_with_background(fg); }));
+  EXPECT_TRUE(w.scene().has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_ansi[1])));
+  EXPECT_TRUE(glyph_colours().count({bg8.r, bg8.g, bg8.b})) << "the prompt is drawn in the background colour";
+  EXPECT_FALSE(glyph_colours().count({fg8.r, fg8.g, fg8.b}));
+  output("\x1b[?5l");
+  ASSERT_TRUE(wait_for(w, [&] { return !w.scene().has_quad_with_background(fg); }));
 }
 
 // Every underline kind a program asks for (single, double, curly, dotted, dashed) is one straight line.
@@ -139,33 +169,39 @@ TEST_F(TerminalViewTest, OutputThatScrollsShapesOnlyItsNewLineAndDrawsEveryGlyph
   check_drawn("scrolled back");
 }
 
-// A double-width line draws each character over two cells; the double-height halves draw their
-// glyphs twice as tall.
+// A double-width line draws each character over two cells at the font's own height, in the middle
+// of them; the double-height halves draw their glyphs twice as tall.
 TEST_F(TerminalViewTest, DoubleSizeLinesDrawTheirGlyphsTwiceAsLarge) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
-  output("\r\n\x1b#6ab\r\nab\r\n\x1b#3HH\r\n\x1b#4HH\r\nHH");
+  output("\r\n\x1b#6ab\r\nab\r\n\x1b#3HH\r\n\x1b#4HH\r\n\x1b#6HH\r\nHH");
   ASSERT_TRUE(wait_for(w, [&] { return shows("HH"); }));
   settle(w, 30ms);
-  // Rows counted up from the cursor's: the plain "HH", the two halves, the plain "ab", the double "ab".
+  // Rows counted up from the cursor's: the plain "HH", the double-width "HH", the two halves, the
+  // plain "ab", the double-width "ab".
   const long plain = view().emulator().cursor().line + static_cast<long>(view().emulator().display_offset());
-  ASSERT_GE(plain, 4);
+  ASSERT_GE(plain, 5);
   auto drawn = drawn_rows(w, view());
-  EXPECT_EQ(drawn[plain - 4].substr(0, 4), "a b ");
-  EXPECT_EQ(drawn[plain - 3].substr(0, 4), "ab  ");
+  EXPECT_EQ(drawn[plain - 5].substr(0, 4), "a b ");
+  EXPECT_EQ(drawn[plain - 4].substr(0, 4), "ab  ");
 
   // The tallest 'H' by the row its box starts in: both halves' start in the top half's row (the
   // bottom half's glyphs are shifted up and masked to their row), twice as tall as plain ones.
   const auto& g = view().geometry();
   const float scale = w.window().scale_factor();
-  std::map<long, float> tallest;
+  std::map<long, float> tallest, leftmost_centre;
   for (const auto& s : w.scene().monochrome_sprites()) {
     const auto* glyph = std::get_if<gui::RenderGlyphParams>(&s.source);
     if (!glyph || glyph->glyph != 'H') continue;
     const long top_row = static_cast<long>(std::floor((s.bounds.origin.y / scale - g.origin.y.value) / g.line_height));
     tallest[top_row] = std::max(tallest[top_row], s.bounds.size.height / scale);
+    const float centre = (s.bounds.origin.x + s.bounds.size.width / 2) / scale - g.origin.x.value;
+    if (!leftmost_centre.count(top_row) || centre < leftmost_centre[top_row]) leftmost_centre[top_row] = centre;
   }
   ASSERT_TRUE(tallest.count(plain)) << "the plain row's glyphs";
-  EXPECT_NEAR(tallest[plain - 2], 2 * tallest[plain], 2);
-  EXPECT_FALSE(tallest.count(plain - 1));
+  ASSERT_TRUE(tallest.count(plain - 1)) << "the double-width row's glyphs";
+  EXPECT_NEAR(tallest[plain - 1], tallest[plain], 1) << "a double-width line is not taller";
+  EXPECT_NEAR(leftmost_centre[plain - 1], g.cell_width, g.cell_width / 4) << "in the middle of its two cells";
+  EXPECT_NEAR(tallest[plain - 3], 2 * tallest[plain], 2);
+  EXPECT_FALSE(tallest.count(plain - 2));
 }

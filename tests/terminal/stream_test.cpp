@@ -83,6 +83,48 @@ TEST_F(TerminalViewTest, AFinalCloseShowsTheReasonAndNeverReconnects) {
   EXPECT_EQ(wire().opens.size(), 1u);
 }
 
+// A refusal that retrying cannot mend ends the pane with its reason, by either route, and no
+// socket (or relay session) is opened again; one that may pass is retried.
+TEST_F(TerminalViewTest, ARefusedTerminalShowsTheRefusalAndStopsRetrying) {
+  const std::string refused = "[the host refused the terminal (403) \xc2\xb7 reopen the tab to start again]";
+  for (bool relay : {false, true}) {
+    SCOPED_TRACE(relay ? "through the relay" : "direct");
+    if (relay) {
+      corvex::remote::Host h;
+      h.id = hub().server_id();
+      h.name = "Studio";
+      h.token = hub().token();
+      h.public_key = hub().public_key();
+      h.relay_url = hub().relay_url();
+      api_ = std::make_unique<api::ApiClient>(corvex::remote::Connection::create(h));
+    }
+    pane_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    hub().reset();
+    hub().add_route(R"({"path": "/api/panes/)" + pane_ + R"(/shell", "status": 403})");
+    auto w = open({gui::px(900), gui::px(150)});
+    ASSERT_TRUE(wait_for(w, [&] { return shows(refused); })) << screen();
+    EXPECT_TRUE(view().ended());
+    EXPECT_FALSE(view().reconnecting());
+    EXPECT_FALSE(w.bounds_of("terminal-reconnecting"));
+    for (int i = 0; i < 4; ++i) {
+      app_.advance_clock(6s);
+      settle(w, 50ms);
+    }
+    EXPECT_EQ(wire().opens.size(), 1u);
+    EXPECT_EQ(screen().find(refused), screen().rfind(refused));
+  }
+}
+
+TEST_F(TerminalViewTest, ARefusalThatMayPassIsRetried) {
+  hub().add_route(R"({"path": "/api/panes/ARefusalThatMayPassIsRetried/shell", "status": 503, "times": 1})");
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == 1 && view().reconnecting(); }));
+  app_.advance_clock(250ms);
+  ASSERT_TRUE(wait_for(w, [&] { return shows("fixture terminal panes/"); })) << screen();
+  EXPECT_FALSE(view().ended());
+  EXPECT_EQ(wire().opens.size(), 2u);
+}
+
 TEST(TerminalReconnect, BackOff) {
   std::vector<long> got;
   for (std::uint32_t a = 0; a < 8; ++a) got.push_back(views::reconnect_delay(a).count());

@@ -193,8 +193,11 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
   out.key = row_key(row, &out, &out.marks);
   out.size = row.line_size();
   const bool hovered_row = in.hover && in.hover->present && in.hover->row == vrow;
-  // A double-size line holds half the columns, each drawn twice as wide.
+  // A double-size line holds half the columns, each drawn twice as wide; only the double-height
+  // halves are twice as tall. The font cannot be stretched across: a double-width line's glyphs keep
+  // the font's size, each in the middle of its two cells.
   const bool doubled = out.size != term::LineSize::Normal;
+  const bool tall = doubled && out.size != term::LineSize::DoubleWidth;
   const float scale = doubled ? 2.f : 1.f;
   const std::size_t columns = doubled ? std::max<std::size_t>(row.size() / 2, 1) : row.size();
 
@@ -216,7 +219,7 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
   // a segment's shape (font, size, cell width, zoom) is the same for every row of the cache.
   auto shaped_before = [&]() -> RowSegment* {
     for (RowSegment& seg : before) {
-      if (seg.first != first || seg.doubled != doubled || seg.runs.size() != styles.size() || !seg.line.layout() ||
+      if (seg.first != first || seg.doubled != doubled || seg.tall != tall || seg.runs.size() != styles.size() || !seg.line.layout() ||
           seg.line.layout()->text.view() != text)
         continue;
       bool same_runs = true;
@@ -245,9 +248,9 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
         const RunStyle& st = styles[i];
         source.push_back({lens[i], st.color, st.bold, st.italic, st.underline, st.strike});
       }
-      auto line = gui::StyledLine::shape(ts, gui::SharedString(std::move(text)), gui::px(in.font_px * scale),
+      auto line = gui::StyledLine::shape(ts, gui::SharedString(std::move(text)), gui::px(in.font_px * (tall ? 2.f : 1.f)),
                                          std::move(runs), gui::px(in.cell_width * scale));
-      out.segments.push_back({first, std::move(line), std::move(source), doubled});
+      out.segments.push_back({first, std::move(line), std::move(source), doubled, tall});
     }
     text.clear();
     styles.clear();
@@ -449,7 +452,12 @@ struct TerminalCanvas {
     }
     Metrics m{mc.cell_width, mc.line_height, mc.cols, mc.rows};
     if (v.column_override_) {
-      // 132 columns in a narrower pane: cells and font shrink until the whole width shows.
+      if (!v.override_bounds_) v.override_bounds_ = bounds.size;
+      else if (v.override_bounds_->width != bounds.size.width || v.override_bounds_->height != bounds.size.height)
+        v.column_override_.reset(), v.override_bounds_.reset();
+    }
+    if (v.column_override_) {
+      // 80 or 132 columns in a narrower pane: cells and font shrink until the whole width shows.
       m.cols = *v.column_override_;
       const float fit = bounds.size.width.value / static_cast<float>(m.cols);
       if (std::isfinite(fit) && fit > 0 && fit < m.cell_width) {
@@ -475,6 +483,8 @@ struct TerminalCanvas {
     in.selection = t.selection_range();
     in.hover = v.hover_.get();
     in.palette = terminal_palette(theme::palette());
+    // DECSCNM: the whole screen in reverse video, the default colours changing places.
+    if (t.has_mode(term::kReverseVideo)) std::swap(in.palette[kFg], in.palette[kBg]);
     in.overrides = t.colors();
     in.zoom = zoom;
 
@@ -623,8 +633,9 @@ struct TerminalCanvas {
       const bool half = size == term::LineSize::DoubleTop || size == term::LineSize::DoubleBottom;
       if (half) w.push_content_mask(cell_box(r, 0, t.columns()));
       const gui::Pixels y = size == term::LineSize::DoubleBottom ? top - lh : top;
+      const gui::Pixels centre = size == term::LineSize::DoubleWidth ? cw * 0.5f : gui::px(0);
       for (const auto& seg : cache.rows[r].segments)
-        seg.line.paint(w, {bounds.origin.x + cw * (k * static_cast<float>(seg.first)), y}, half ? lh * 2.f : lh);
+        seg.line.paint(w, {bounds.origin.x + cw * (k * static_cast<float>(seg.first)) + centre, y}, half ? lh * 2.f : lh);
       if (half) w.pop_content_mask();
     }
 
@@ -690,7 +701,8 @@ gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>&
                   .id("terminal")
                   .size_full()
                   .relative_()
-                  .bg(gui::Hsla::from_rgba(pal.terminal_background))
+                  .bg(gui::Hsla::from_rgba(emulator_->has_mode(term::kReverseVideo) ? pal.terminal_foreground
+                                                                                    : pal.terminal_background))
                   .key_context("Terminal")
                   .track_focus(focus_)
                   .cursor(link ? gui::CursorStyle::PointingHand : gui::CursorStyle::IBeam)

@@ -50,7 +50,8 @@ struct RowSegment {
   std::size_t first = 0;
   gui::StyledLine line;
   std::vector<SegmentRun> runs;  // its text is the line's
-  bool doubled = false;
+  // Shaped for a double-size line: twice the cell's width, and for DECDHL's halves twice the height.
+  bool doubled = false, tall = false;
 };
 
 struct CachedRow {

@@ -2,6 +2,7 @@
 #include "views/terminal/view.h"
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,29 @@ std::string resize_message(std::uint16_t cols, std::uint16_t rows) {
   return "{\"type\":\"resize\",\"cols\":" + std::to_string(cols) + ",\"rows\":" + std::to_string(rows) + "}";
 }
 
+namespace {
+std::optional<int> refusal_status(std::string_view reason) {
+  // The connection words a refused upgrade by its route: "HTTP error: 403 Forbidden" when direct,
+  // "the host refused the terminal (403)" through the relay.
+  auto number_at = [&](std::size_t at) -> std::optional<int> {
+    int v = 0;
+    std::size_t i = at;
+    for (; i < reason.size() && i < at + 3 && std::isdigit(static_cast<unsigned char>(reason[i])); ++i) v = v * 10 + (reason[i] - '0');
+    if (i != at + 3) return std::nullopt;
+    return v;
+  };
+  for (std::string_view lead : {std::string_view("HTTP error: "), std::string_view("the host refused the terminal (")})
+    if (reason.substr(0, lead.size()) == lead) return number_at(lead.size());
+  return std::nullopt;
+}
+
+bool refusal_is_final(int status) {
+  // A refusal for the request itself (forbidden, gone, not there) stays one; a time-out, too many
+  // requests or a server's own failure may pass.
+  return status >= 400 && status < 500 && status != 408 && status != 425 && status != 429;
+}
+}  // namespace
+
 std::chrono::milliseconds reconnect_delay(std::uint32_t attempts) {
   return std::min(std::chrono::milliseconds(250 << std::min<std::uint32_t>(attempts, 5)), std::chrono::milliseconds(5000));
 }
@@ -121,6 +145,7 @@ void TerminalView::new_emulator(std::size_t cols, std::size_t rows) {
   emulator_ = std::make_shared<term::Terminal>(cols, rows, emulator_settings(), std::make_shared<Listener>(events_));
   rows_ = std::make_shared<RowCache>();
   column_override_.reset();
+  override_bounds_.reset();
 }
 
 float TerminalView::font_px() const {
@@ -241,9 +266,17 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
       auto& closed = std::get<se::Closed>(event);
       // A program that died inside a synchronized update must not leave the screen frozen.
       if (emulator_->sync_pending()) emulator_->end_sync();
-      if (closed.permanent) {
+      std::string reason = closed.reason;
+      bool permanent = closed.permanent;
+      if (auto status = refusal_status(reason)) {
+        reason = "the host refused the terminal (" + std::to_string(*status) + ")";
+        permanent = permanent || refusal_is_final(*status);
+      }
+      if (permanent) {
         ended_ = true;
-        feed("\r\n\x1b[2m[" + closed.reason + " \xc2\xb7 reopen the tab to start again]\x1b[0m\r\n");
+        dropped_ = false;
+        input_.reset();
+        feed("\r\n\x1b[2m[" + reason + " \xc2\xb7 reopen the tab to start again]\x1b[0m\r\n");
       } else {
         input_.reset();
         dropped_ = true;
@@ -339,12 +372,12 @@ void TerminalView::feed(std::string_view bytes) {
 
   auto events = std::move(*events_);
   events_->clear();
-  // A switch to 132 columns holds the grid at that width; back to 80 returns it to the pane's own
-  // width (the one the user gave the pane). The emulator already has the new width; the pty
-  // follows once the output is applied.
+  // A switch to 132 or 80 columns holds the grid at that width until the user resizes the pane.
+  // The emulator already has the new width; the pty follows once the output is applied.
   for (const auto& e : events)
     if (const auto* c = std::get_if<EmulatorEvent::ColumnsChange>(&e.v)) {
-      column_override_ = c->columns == 132 ? std::optional<std::uint16_t>(132) : std::nullopt;
+      column_override_ = static_cast<std::uint16_t>(c->columns);
+      override_bounds_.reset();
       grid_cols_ = static_cast<std::uint16_t>(emulator_->columns());
       rows_->invalidate();
       columns_changed_ = true;

@@ -199,9 +199,12 @@ class TerminalView {
   bool dropped_ = false, typed_while_away_ = false;
   bool size_synced_ = false, visible_ = true, focus_claimed_ = false;
   std::uint16_t grid_cols_ = 0, grid_rows_ = 0;
-  // Set while the program holds the terminal at 132 columns: the grid keeps that width whatever the
-  // pane's, drawn narrower to fit, and the pty is told it.
+  // Set while the program holds the terminal at 80 or 132 columns (DECCOLM): the grid keeps that
+  // width whatever the pane's, drawn narrower to fit, and the pty is told it.
   std::optional<std::uint16_t> column_override_;
+  // The pane's size when the override was first drawn: once the user changes it, the pane's own
+  // width comes back.
+  std::optional<gui::Size<gui::Pixels>> override_bounds_;
   bool columns_changed_ = false;
   // colour scheme reports
   bool window_active_ = true, scheme_reporting_ = false;

@@ -113,7 +113,8 @@ struct CellExtra {
 };
 
 // A line's size (DECDWL, DECDHL): its characters drawn twice as wide, and for the double-height
-// halves twice as tall, the top or the bottom half; such a line holds half the columns.
+// halves twice as tall, the top or the bottom half; such a line shows its first half of the columns
+// (the cells past them are kept, hidden, for a return to single width).
 enum class LineSize : uint8_t { Normal = 0, DoubleWidth, DoubleTop, DoubleBottom };
 
 namespace detail {
