@@ -391,6 +391,41 @@ TEST_F(Hub, RelayCancelsHeldAnswersAndKeepsServing) {
   }
 }
 
+// A client that cancels a streamed answer and goes while the hub is still writing it: the hub
+// ends that connection with a write in flight. The sanitized build aborts on any misuse of the
+// write queue's memory; either build must stay up and answer.
+TEST(HubRelayDrop, ClientGoneDuringAStreamedAnswerLeavesTheHubServing) {
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+  const std::string secret(64, '2');
+  HubProcess hub(CORVEX_FIXTURE_HUB_ASAN, {"--data", "demo", "--static-key", secret});
+  ASSERT_TRUE(hub.running());
+  const json auth = {{"authorization", "Bearer fixture-token"}};
+  control(hub.port(), "POST", "routes",
+          {{"path", "/api/long"}, {"text", std::string(8'000'000, 'q')}, {"stream", {{"chunkSize", 32768}}}});
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    RelayClient relay(hub.port(), "fixture-hub", ossl::x25519_base(key(secret)));
+    ASSERT_TRUE(relay.handshake());
+    relay.send({{"t", "req"}, {"id", 1}, {"method", "GET"}, {"path", "/api/long"}, {"headers", auth}});
+    auto head = relay.read();
+    ASSERT_TRUE(head);
+    EXPECT_EQ((*head)["stream"], true);
+    ASSERT_TRUE(relay.read());  // the first piece; the rest fills the socket unread
+    std::this_thread::sleep_for(50ms);
+    relay.send({{"t", "req-cancel"}, {"id", 1}});
+  }  // each client closes its connection here
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(hub.running());
+  RelayClient relay(hub.port(), "fixture-hub", ossl::x25519_base(key(secret)));
+  ASSERT_TRUE(relay.handshake());
+  relay.send({{"t", "req"}, {"id", 1}, {"method", "GET"}, {"path", "/api/workspaces"}, {"headers", auth}});
+  auto answer = relay.read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["status"], 200);
+  EXPECT_EQ(api(hub.port(), "GET", "/api/workspaces").status, 200);
+  EXPECT_TRUE(hub.running());
+}
+
 TEST_F(Hub, RelayStreamsAnswersTooLargeForOneTunnelFrame) {
   // 13 MB is over 16 MiB in base64: one res could not carry it.
   control(port(), "POST", "routes", {{"path", "/api/big"}, {"text", std::string(13'000'000, 'z')}});
