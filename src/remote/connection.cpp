@@ -185,6 +185,8 @@ Result<HubAnswer> Connection::request(const std::string& method, const std::stri
       return answer;
     }
     last = answer.take_error();
+    // The host answered, only too much: the same request would fetch it all again.
+    if (last.message == kAnswerTooLarge) break;
     route_error();
   }
   return last;

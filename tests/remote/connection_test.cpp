@@ -443,6 +443,25 @@ TEST_F(HubTest, EventStreamWaitEndsOnStop) {
   }
 }
 
+// An answer over the bound fails its GET once: sending it again would only fetch it all again.
+TEST_F(HubTest, AGetTooLargeIsSentOnce) {
+  for (bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "with its length");
+    hub_->reset();
+    hub_->control("POST", "/__fixture/flood",
+                  std::string(R"({"status":200,"bytes":70000000,"stream":)") + (chunked ? "true" : "false") + "}");
+    auto c = Connection::create(paired({hub_->url()}));
+    auto a = c->request("GET", "/api/huge", std::nullopt, std::nullopt);
+    ASSERT_FALSE(a.ok());
+    EXPECT_EQ(a.error().message, kAnswerTooLarge);
+    int sent = 0;
+    const json::Value log = hub_->requests();
+    for (const auto& e : log.as_array()) sent += *e.find("path")->get_string() == "/api/huge";
+    EXPECT_EQ(sent, 1);
+  }
+  hub_->control("DELETE", "/__fixture/flood");
+}
+
 TEST_F(HubTest, CurlStreamedExchange) {
   // The streamed exchange used for https routes, run here over plain http.
   hub_->add_route(R"({"method":"GET","path":"/api/dl","text":"","stream":{"chunks":["ab","cd"],"intervalMs":20}})");
