@@ -281,7 +281,9 @@ int FixtureHub::Impl::terminal_refusal(const Request& r, std::string& key) {
   if (const RouteSpec* o = best_route(overrides, "GET", r.path, r.query, params)) {
     const int status = o->spec.value("status", 200);
     if (o->times > 0) const_cast<RouteSpec*>(o)->times--;
-    if (status >= 300) return status;
+    // "refuse" turns any status into a refusal, a success status too (a host that answers an
+    // upgrade with a plain answer).
+    if (status >= 300 || o->spec.value("refuse", false)) return status;
   }
   return 0;
 }

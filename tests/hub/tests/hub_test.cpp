@@ -275,6 +275,11 @@ TEST_F(Hub, TerminalSocketSendsTheAttachHeaderEchoesInputAndResumes) {
   EXPECT_EQ(status, 401);
   WsClient unknown(port(), "/api/panes/p1/other", auth, &status);
   EXPECT_EQ(status, 404);
+  // An override refuses with any status it is told, a success too.
+  control(port(), "POST", "routes", {{"path", "/api/panes/p2/shell"}, {"status", 200}, {"refuse", true}});
+  WsClient plain(port(), "/api/panes/p2/shell?cols=80&rows=24", auth, &status);
+  EXPECT_FALSE(plain.open());
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(Hub, TerminalFirstOutputComesFromRouteFilesAndForwardedPathsWork) {
