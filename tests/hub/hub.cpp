@@ -1,5 +1,6 @@
 #include "hub_impl.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -477,6 +478,8 @@ bool FixtureHub::start(std::string* error) {
   d.acceptor = std::make_unique<tcp::acceptor>(d.accept_ioc);
   tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), d.opt.port);
   d.acceptor->open(ep.protocol(), ec);
+  // The shells and agents the hub starts must not hold its port open.
+  if (!ec) ::fcntl(d.acceptor->native_handle(), F_SETFD, FD_CLOEXEC);
   if (!ec) d.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) d.acceptor->bind(ep, ec);
   if (!ec) d.acceptor->listen(asio::socket_base::max_listen_connections, ec);

@@ -516,6 +516,25 @@ TEST_F(DemoHub, APullRequestsChecksAgreeWhereverTheyShow) {
   EXPECT_EQ(call(port(), "GET", "/api/spaces/s-api/pull-requests/42").status, 404) << "not another repository's";
 }
 
+// A shell the demo starts holds its terminal and nothing else of the hub: no socket.
+TEST_F(DemoHub, AShellInheritsNoSocketOfTheHub) {
+  WsClient ws(port(), "/api/panes/p-api-shell/shell?cols=100&rows=30", {});
+  ASSERT_TRUE(ws.open());
+  // The quotes keep the typed line's echo from reading as the answer.
+  ws.send(R"({"type":"input","data":"echo FD''S=$(ls -l /proc/$$/fd | grep -c socket):\r"})", false);
+  std::string seen;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  std::size_t at = std::string::npos;
+  while (std::chrono::steady_clock::now() < end) {
+    auto m = ws.read(1000);
+    if (m) seen += *m;
+    at = seen.find("FDS=");
+    if (at != std::string::npos && seen.find(':', at) != std::string::npos) break;
+  }
+  ASSERT_NE(at, std::string::npos) << seen;
+  EXPECT_EQ(seen.substr(at, seen.find(':', at) - at), "FDS=0") << seen;
+}
+
 TEST_F(DemoHub, AnswersEveryWriteTheProgramMakes) {
   // One of each write of the hub client, on the demo's own records, in an order that keeps each
   // record there for the next.
