@@ -185,6 +185,8 @@ Result<HubAnswer> Connection::request(const std::string& method, const std::stri
       return answer;
     }
     last = answer.take_error();
+    // The host answered, only too much: the same request would fetch it all again.
+    if (last.message == kAnswerTooLarge) break;
     route_error();
   }
   return last;
@@ -243,26 +245,27 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
       result = req.take_error();
     } else {
       std::optional<HubAnswer> held;
-      std::chrono::milliseconds silence{0};
+      std::chrono::steady_clock::duration silence{};  // time spent waiting, on the connection's clock
       for (;;) {
         if (stop && stop()) {
           result = StreamOutcome(Finished{});
           break;
         }
+        const auto asked = clock_->now();
         auto event = req->events().recv_for(250ms);
         if (!event) {
           if (relay->is_closed()) {
             result = fail("the relay connection closed");
             break;
           }
-          silence += 250ms;
+          silence += clock_->now() - asked;
           if (silence >= idle_limit) {
             result = fail("the host stopped answering");
             break;
           }
           continue;
         }
-        silence = 0ms;
+        silence = {};
         if (auto* head = std::get_if<relay_event::Head>(&*event)) {
           update_revoked(head->status);
           if (is_2xx(head->status)) {
@@ -314,6 +317,7 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
       req.headers.assign(headers.begin(), headers.end());
       req.body = body;
       req.idle_limit = idle_limit;
+      req.clock = clock_;
       req.stop = stop;
       req.on_status = [this](uint16_t status) { update_revoked(status); };
       req.sink = take;

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "remote/connection.h"
@@ -12,23 +14,49 @@ namespace corvex::remote::events {
 
 using namespace std::chrono_literals;
 
+namespace {
+// A stream open this long had settled: its end is the hub's news, not a sign of trouble.
+constexpr auto kSettled = std::chrono::seconds(30);
+
+// Waits `d` in slices of at most `slice`, giving up as soon as `stopped` says so.
+bool wait(const Clock& clock, std::chrono::nanoseconds d, std::chrono::milliseconds slice,
+          const std::function<bool()>& stopped) {
+  const std::chrono::nanoseconds step = std::max<std::chrono::nanoseconds>(slice, std::chrono::milliseconds(1));
+  while (d > std::chrono::nanoseconds::zero()) {
+    if (stopped()) return false;
+    const auto part = std::min(d, step);
+    clock.sleep_for(part);
+    d -= part;
+  }
+  return !stopped();
+}
+}  // namespace
+
 void run_event_stream(EventStreamInputs in) {
   uint32_t failures = 0;
+  uint32_t quick_ends = 0;  // clean ends in a row of streams that had not settled
   const auto& clock = in.connection->clock();
   for (;;) {
     sse::SseDecoder decoder;  // nothing carries over from the previous connection
+    const auto opened = clock->now();
     auto result = in.connection->stream(
         "GET", "/api/events", std::nullopt, in.idle, [&] { return in.stopped(); },
         [&](std::string_view piece) { return sse::feed(decoder, piece, in.dispatch); });
     bool clean = is_finished(result);
     if (in.stopped()) return;
+    std::chrono::nanoseconds delay;
     if (clean) {
       failures = 0;
-      clock->sleep_for(200ms);
+      if (clock->now() - opened >= kSettled) quick_ends = 0;
+      // The first end is opened again at once; a hub that keeps ending its streams is backed off.
+      delay = quick_ends == 0 ? std::chrono::nanoseconds(200ms)
+                              : health::retry_delay(quick_ends - 1, health::jitter(clock->wall()));
+      if (quick_ends != std::numeric_limits<uint32_t>::max()) ++quick_ends;
     } else {
-      clock->sleep_for(health::retry_delay(failures, health::jitter(clock->wall())));
+      delay = health::retry_delay(failures, health::jitter(clock->wall()));
       ++failures;  // wraps at its maximum
     }
+    if (!wait(*clock, delay, in.stop_check, in.stopped)) return;
   }
 }
 

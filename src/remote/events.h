@@ -19,10 +19,13 @@ struct EventStreamInputs {
   std::function<void(const std::string& data)> dispatch;
   // A stream silent this long is taken for dead and opened again (the hub sends keep-alives).
   std::chrono::milliseconds idle = std::chrono::seconds(45);
+  // The longest a wait between connections goes without looking at `stopped`.
+  std::chrono::milliseconds stop_check = std::chrono::milliseconds(100);
 };
 
 namespace events {
-// Returns when `stopped` says so; failures only shape its waits.
+// Returns when `stopped` says so; failures, and streams that end soon after they open, only
+// shape its waits.
 void run_event_stream(EventStreamInputs inputs);
 // Runs it on a detached thread named "server-events".
 void start_event_stream(EventStreamInputs inputs);

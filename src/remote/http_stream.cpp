@@ -336,20 +336,23 @@ StreamResult request(const Request& req) {
 
   AnswerReader reader(req.on_status, req.sink);
   std::string buf(8192, '\0');
-  std::chrono::milliseconds idle{0};
+  const Clock& clock = req.clock ? *req.clock : *system_clock();
+  // Only the time spent waiting for bytes counts, not the sink's.
+  std::chrono::steady_clock::duration silence{};
   for (;;) {
     if (req.stop && req.stop()) return StreamOutcome(Finished{});
+    const auto asked = clock.now();
     ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        idle += req.poll;
-        if (idle >= req.idle_limit) return fail("the host stopped answering");
+        silence += clock.now() - asked;
+        if (silence >= req.idle_limit) return fail("the host stopped answering");
         continue;
       }
       if (errno == EINTR) continue;
       return fail(errno_text(errno));
     }
-    idle = std::chrono::milliseconds{0};
+    silence = {};
     if (n == 0) return reader.finish(true);
     if (auto r = reader.feed(std::string_view(buf.data(), static_cast<size_t>(n))); !r) return r.take_error();
     if (reader.done()) return reader.finish(false);

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "remote/clock.h"
 #include "remote/hub_answer.h"
 
 namespace corvex::remote::http_stream {
@@ -96,6 +98,7 @@ struct Request {
   std::function<void(uint16_t)> on_status;
   Sink sink;                             // its error ends the call with that error
   std::chrono::milliseconds poll{250};   // the receive time-out; tests shorten it
+  std::shared_ptr<const Clock> clock;    // measures the silence; the system clocks when none
 };
 
 StreamResult request(const Request& req);

@@ -49,6 +49,26 @@ void Demo::reset() {
   core_->agents.clear();  // `runs` goes on, so no earlier program's late line is taken for a new one
 }
 
+void Demo::follow_worktree(Request& r) const {
+  static const std::string kSpaces = "/api/spaces/", kPulls = "/pull-requests/";
+  if (r.path.rfind(kSpaces, 0) != 0) return;
+  const std::size_t slash = r.path.find('/', kSpaces.size());
+  if (slash == std::string::npos || r.path.compare(slash, kPulls.size(), kPulls) != 0) return;
+  const std::string id = percent_decode(r.path.substr(kSpaces.size(), slash - kSpaces.size()));
+  std::string parent;
+  {
+    std::lock_guard lock(core_->mutex);
+    auto it = core_->m.spaces.find(id);
+    if (it == core_->m.spaces.end() || it->second.record.value("kind", "") != "worktree") return;
+    parent = it->second.parent;
+  }
+  if (parent.empty()) return;
+  const std::string rest = r.path.substr(slash);
+  r.path = kSpaces + percent_encode(parent) + rest;
+  const std::size_t q = r.target.find('?');
+  r.target = r.path + (q == std::string::npos ? "" : r.target.substr(q));
+}
+
 bool Demo::handle(const Request& r, Reply& reply) {
   const demo::Route* best = nullptr;
   Params params;

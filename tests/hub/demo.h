@@ -37,6 +37,9 @@ class Demo {
 
   // Answers `r` when it is one of the demo's routes; false leaves it to the route files.
   bool handle(const Request& r, Reply& reply);
+  // A worktree's pull requests are its repository's: `/api/spaces/{worktree}/pull-requests/…` is
+  // answered as the same path of the space the worktree belongs to. Called before `handle`.
+  void follow_worktree(Request& r) const;
   // Back to the data it started with; the agents it started end.
   void reset();
 

@@ -108,6 +108,7 @@ struct Model {
   std::map<std::string, json> dashboard_details;  // by id
   std::map<std::string, json> pulls;  // pull request groups by workspace ("" for all)
   std::map<std::string, json> checks;  // a pull request's checks view by "space/number"
+  std::map<std::string, json> pull_details;  // a pull request's page by "space/number"
   bool serve_pulls = false;
   std::uint64_t next = 1000;
 

@@ -159,6 +159,27 @@ bool rerun_failed_jobs(json& run, std::int64_t now) {
   return true;
 }
 
+// The page's checks, counted and listed from its checks view (every run's jobs, then the other
+// checks), so that its indicator, the indicator's card and the checks tab tell the same.
+void count_checks(json& page, const json& view) {
+  std::uint32_t passed = 0, failed = 0, pending = 0, skipped = 0;
+  json list = json::array();
+  auto add_check = [&](const json& x, const json& workflow) {
+    const std::string state = x.value("state", "queued");
+    if (state == "passed") ++passed;
+    else if (failed_state(x)) ++failed;
+    else if (state == "skipped") ++skipped;
+    else ++pending;
+    list.push_back({{"name", x.value("name", "")}, {"workflow", workflow}, {"state", state},
+                    {"url", x.value("url", json())}, {"description", x.value("description", json())}});
+  };
+  for (const auto& run : view.value("runs", json::array()))
+    for (const auto& job : run.value("jobs", json::array())) add_check(job, run.value("workflow", json()));
+  for (const auto& other : view.value("others", json::array())) add_check(other, other.value("workflow", json()));
+  page["checks"] = {{"passed", passed}, {"failed", failed}, {"pending", pending}, {"skipped", skipped}};
+  page["checkList"] = std::move(list);
+}
+
 // Once its wait is over a queued run is running: its queued jobs start on their first step.
 void start_rerun_jobs(json& view, std::int64_t now) {
   for (auto& run : view["runs"]) {
@@ -653,6 +674,17 @@ void add_item_routes(Routes& r) {
   add(r, "PUT", "/api/spaces/{id}/pull-requests/{number}/viewed", [](C& c, const Call& k) {
     if (!c.m.spaces.count(k.param("id"))) return Out::error(404, "no space " + k.param("id"));
     return Out::none();
+  });
+  add(r, "GET", "/api/spaces/{id}/pull-requests/{number}", [](C& c, const Call& k) {
+    const std::string key = k.param("id") + "/" + k.param("number");
+    auto d = c.m.pull_details.find(key);
+    if (d == c.m.pull_details.end()) return Out{0, json(), {}, {}};  // the route files answer
+    json view = d->second;
+    if (auto it = c.m.checks.find(key); it != c.m.checks.end()) {
+      start_rerun_jobs(it->second, now_ms());
+      count_checks(view, it->second);
+    }
+    return Out::of(std::move(view));
   });
   add(r, "GET", "/api/spaces/{id}/pull-requests/{number}/checks", [](C& c, const Call& k) {
     auto it = c.m.checks.find(k.param("id") + "/" + k.param("number"));

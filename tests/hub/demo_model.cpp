@@ -479,8 +479,9 @@ void load(Model& m, const DataSource& data) {
     const std::string space = g.value("spaceId", "");
     for (const auto& pr : g.value("pullRequests", json::array())) {
       const std::string number = std::to_string(pr.value("number", 0));
-      if (auto v = data.get("/api/spaces/" + percent_encode(space) + "/pull-requests/" + number + "/checks"); v && v->is_object())
-        m.checks[space + "/" + number] = *v;
+      const std::string path = "/api/spaces/" + percent_encode(space) + "/pull-requests/" + number;
+      if (auto v = data.get(path + "/checks"); v && v->is_object()) m.checks[space + "/" + number] = *v;
+      if (auto v = data.get(path); v && v->is_object()) m.pull_details[space + "/" + number] = *v;
     }
   }
   m.conversations = array_or_empty(data.get("/api/conversations"));

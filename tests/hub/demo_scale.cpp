@@ -212,7 +212,7 @@ void scale_up(Model& m, int scale) {
                 {"icon", nullptr}, {"customIcon", false}, {"appearance", glyph("folder", kColors[i % kColors.size()])}};
     // Its shell.
     const std::string shell_tab = "t-" + repo + "-1";
-    m.tabs[shell_tab] = tab_of(shell_tab, id, 1, "shell", "number", pane_of("p-" + repo + "-shell", "shell", nullptr, nullptr, nullptr, nullptr));
+    m.tabs[shell_tab] = tab_of(shell_tab, id, 1, "shell", "agent", pane_of("p-" + repo + "-shell", "shell", nullptr, nullptr, nullptr, nullptr));
     s.tabs.push_back(shell_tab);
     m.spaces[id] = std::move(s);
     group->spaces.push_back(id);

@@ -554,20 +554,22 @@ void add_work_routes(Routes& r) {
     c.m.renumber_tabs(space);
     return Out::of(c.m.tabs_view(space), {"tabs", "spaces", "conversations"});
   });
+  // The tab in the path goes into the target: its panes join the target's, beside them, and it
+  // is gone; the answer is the target.
   add(r, "POST", "/api/tabs/{id}/merge", [](C& c, const Call& k) {
-    const std::string id = k.param("id"), other = text_of(k.body, "tabId");
-    if (!c.m.tabs.count(id) || !c.m.tabs.count(other) || id == other) return Out::error(404, "no tab to merge");
-    json& t = c.m.tabs[id];
-    json o = c.m.tabs[other];
-    t["layout"] = layout::split(c.m.fresh("split"), "right", 0.5, t["layout"], o["layout"]);
-    for (const auto& p : o["panes"]) t["panes"].push_back(p);
+    const std::string dragged = k.param("id"), target = text_of(k.body, "tabId");
+    if (!c.m.tabs.count(dragged) || !c.m.tabs.count(target) || dragged == target) return Out::error(404, "no tab to merge");
+    json& t = c.m.tabs[target];
+    const json d = c.m.tabs[dragged];
+    t["layout"] = layout::split(c.m.fresh("split"), "right", 0.5, t["layout"], d["layout"]);
+    for (const auto& p : d["panes"]) t["panes"].push_back(p);
     Model::renumber_panes(t);
-    const std::string space = o.value("spaceId", "");
+    const std::string space = d.value("spaceId", "");
     auto& list = c.m.spaces[space].tabs;
-    list.erase(std::remove(list.begin(), list.end(), other), list.end());
-    c.m.tabs.erase(other);
+    list.erase(std::remove(list.begin(), list.end(), dragged), list.end());
+    c.m.tabs.erase(dragged);
     c.m.renumber_tabs(space);
-    return Out::of(c.m.tab_view(id), {"tabs", "spaces", "conversations"});
+    return Out::of(c.m.tab_view(target), {"tabs", "spaces", "conversations"});
   });
   add(r, "PATCH", "/api/tabs/{id}/layout", [](C& c, const Call& k) {
     auto it = c.m.tabs.find(k.param("id"));

@@ -1,5 +1,6 @@
 #include "hub_impl.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -281,7 +282,9 @@ int FixtureHub::Impl::terminal_refusal(const Request& r, std::string& key) {
   if (const RouteSpec* o = best_route(overrides, "GET", r.path, r.query, params)) {
     const int status = o->spec.value("status", 200);
     if (o->times > 0) const_cast<RouteSpec*>(o)->times--;
-    if (status >= 300) return status;
+    // "refuse" turns any status into a refusal, a success status too (a host that answers an
+    // upgrade with a plain answer).
+    if (status >= 300 || o->spec.value("refuse", false)) return status;
   }
   return 0;
 }
@@ -475,6 +478,8 @@ bool FixtureHub::start(std::string* error) {
   d.acceptor = std::make_unique<tcp::acceptor>(d.accept_ioc);
   tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), d.opt.port);
   d.acceptor->open(ep.protocol(), ec);
+  // The shells and agents the hub starts must not hold its port open.
+  if (!ec) ::fcntl(d.acceptor->native_handle(), F_SETFD, FD_CLOEXEC);
   if (!ec) d.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) d.acceptor->bind(ep, ec);
   if (!ec) d.acceptor->listen(asio::socket_base::max_listen_connections, ec);

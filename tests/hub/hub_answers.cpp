@@ -207,6 +207,7 @@ void FixtureHub::Impl::route_request(Request& r, Reply& reply) {
     }
   }
   if (builtin(r, reply)) return;
+  if (demo) demo->follow_worktree(r);
   if (demo && demo->handle(r, reply)) return;
   Params params;
   RouteSpec found;

@@ -150,7 +150,7 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
     auto done = [self = shared_from_this()](beast::error_code ec) {
       self->writing_ = false;
       self->queue_.pop_front();
-      if (ec) {
+      if (ec || self->closed_) {
         self->finish();
         return;
       }
@@ -167,7 +167,8 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
   void finish() {
     if (closed_) return;
     closed_ = true;
-    queue_.clear();
+    // A write in flight still reads the front message and pops it when it completes.
+    queue_.erase(writing_ ? std::next(queue_.begin(), queue_.empty() ? 0 : 1) : queue_.begin(), queue_.end());
     beast::error_code ec;
     beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_both, ec);
     if (on_closed) on_closed();

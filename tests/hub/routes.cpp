@@ -136,7 +136,7 @@ static std::optional<std::string> check_route_fields(const json& v) {
     if (v.contains(k) && !v[k].is_string()) return wrong(k, "a string");
   if (v.contains("base64") && !noise::from_base64(v["base64"].get<std::string>()))
     return wrong("base64", "standard base64 with padding");
-  for (const char* k : {"drop", "empty"})
+  for (const char* k : {"drop", "empty", "refuse"})
     if (v.contains(k) && !v[k].is_boolean()) return wrong(k, "true or false");
   for (const char* k : {"delayMs", "times"})
     if (v.contains(k) && !v[k].is_number_integer()) return wrong(k, "a whole number");

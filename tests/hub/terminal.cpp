@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -351,6 +352,13 @@ bool Terminals::start_program(const std::shared_ptr<Session>& s, const std::vect
     setenv("TERM", "xterm-256color", 1);
     if (status[1] >= 0) {
       ::dup2(status[1], 3);  // dup2 clears close-on-exec on the copy
+    }
+    // The program gets its terminal (and its status descriptor) and nothing else of the hub:
+    // no listening socket, no client's connection, no other session's terminal.
+    const int keep = status[1] >= 0 ? 3 : 2;
+    if (::syscall(SYS_close_range, keep + 1, ~0U, 0) != 0) {
+      const long top = ::sysconf(_SC_OPEN_MAX);
+      for (long fd = keep + 1; fd < (top > 0 ? top : 1024); ++fd) ::close(static_cast<int>(fd));
     }
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

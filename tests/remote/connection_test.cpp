@@ -341,7 +341,9 @@ TEST_F(HubTest, EventStreamBacksOffAndReconnects) {
   clock->on_sleep([&] {
     if (clock->sleeps().size() >= 4) stopped = true;
   });
-  events::run_event_stream({c, [&] { return stopped.load(); }, [&](const std::string& d) { events.push_back(d); }});
+  EventStreamInputs in{c, [&] { return stopped.load(); }, [&](const std::string& d) { events.push_back(d); }};
+  in.stop_check = 1h;  // each wait in one sleep
+  events::run_event_stream(in);
   driver.join();
   auto sleeps = clock->sleeps();
   ASSERT_EQ(sleeps.size(), 4u);
@@ -356,24 +358,108 @@ TEST_F(HubTest, EventStreamBacksOffAndReconnects) {
 }
 
 // Connected but silent past the idle limit: the stream is dead, and is opened again after a
-// failure's back-off (not the short pause of a clean end).
+// failure's back-off (not the short pause of a clean end). The silence is measured on the
+// connection's clock, which the test moves on once the first event is in.
 TEST_F(HubTest, StalledEventStreamIsOpenedAgain) {
   hub_->add_route(
       R"({"method":"GET","path":"/api/events","times":1,"stream":{"chunks":["data: before\n\n"],"hold":true}})");
   auto clock = std::make_shared<ManualClock>();
   auto c = Connection::create(paired({hub_->url()}), options(nullptr, clock));
   std::vector<std::string> events;
-  std::atomic<bool> stopped{false};
+  std::atomic<bool> heard{false}, stopped{false};
   clock->on_sleep([&] { stopped = true; });
-  const auto start = std::chrono::steady_clock::now();
-  EventStreamInputs in{c, [&] { return stopped.load(); }, [&](const std::string& d) { events.push_back(d); }};
-  in.idle = 300ms;
+  std::thread silence([&] {
+    while (!heard) std::this_thread::sleep_for(5ms);
+    while (!stopped) {
+      clock->advance(1s);
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  EventStreamInputs in{c, [&] { return stopped.load(); }, [&](const std::string& d) {
+                         events.push_back(d);
+                         heard = true;
+                       }};
+  in.stop_check = 1h;
   events::run_event_stream(in);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  silence.join();
   auto sleeps = clock->sleeps();
   ASSERT_EQ(sleeps.size(), 1u);
   EXPECT_GE(sleeps[0], 500ms);
   EXPECT_EQ(events, std::vector<std::string>{"before"});
+}
+
+// A hub that ends every stream at once is backed off like a failing one; a stream that stayed
+// open a while starts the pauses afresh.
+TEST_F(HubTest, StreamsThatEndAtOnceAreOpenedAgainMoreSlowly) {
+  hub_->add_route(R"({"method":"GET","path":"/api/events","stream":{"chunks":["data: hi\n\n"]}})");
+  auto clock = std::make_shared<ManualClock>();
+  auto c = Connection::create(paired({hub_->url()}), options(nullptr, clock));
+  int streams = 0;
+  std::atomic<bool> stopped{false};
+  clock->on_sleep([&] {
+    if (clock->sleeps().size() >= 5) stopped = true;
+  });
+  EventStreamInputs in{c, [&] { return stopped.load(); }, [&](const std::string&) {
+                         // The fourth stream is open for a minute before it ends.
+                         if (++streams == 4) clock->advance(60s);
+                       }};
+  in.stop_check = 1h;
+  events::run_event_stream(in);
+  auto sleeps = clock->sleeps();
+  ASSERT_EQ(sleeps.size(), 5u);
+  EXPECT_EQ(sleeps[0], 200ms);
+  EXPECT_GE(sleeps[1], 500ms);
+  EXPECT_LE(sleeps[1], 1s);
+  EXPECT_GE(sleeps[2], 1s);
+  EXPECT_LE(sleeps[2], 2s);
+  EXPECT_EQ(sleeps[3], 200ms);  // after the settled stream
+  EXPECT_GE(sleeps[4], 500ms);
+  int opened = 0;
+  const json::Value log = hub_->requests();
+  for (const auto& e : log.as_array()) opened += *e.find("path")->get_string() == "/api/events";
+  EXPECT_EQ(opened, 5);
+}
+
+// A stop during a wait between connections ends the loop within one stop check, however long the
+// back-off would have been.
+TEST_F(HubTest, EventStreamWaitEndsOnStop) {
+  hub_->add_route(R"({"method":"GET","path":"/api/events","status":503})");
+  for (bool clean : {false, true}) {
+    SCOPED_TRACE(clean ? "after a clean end" : "after a failure");
+    if (clean) {
+      hub_->reset();
+      hub_->add_route(R"({"method":"GET","path":"/api/events","stream":{"chunks":[": x\n\n"]}})");
+    }
+    auto clock = std::make_shared<ManualClock>();
+    auto c = Connection::create(paired({hub_->url()}), options(nullptr, clock));
+    std::atomic<bool> stopped{false};
+    clock->on_sleep([&] { stopped = true; });  // the stop comes during the first slice
+    EventStreamInputs in{c, [&] { return stopped.load(); }, [](const std::string&) {}};
+    in.stop_check = 100ms;
+    events::run_event_stream(in);
+    auto sleeps = clock->sleeps();
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_LE(sleeps[0], 100ms);
+  }
+}
+
+// An answer over the bound fails its GET once: sending it again would only fetch it all again.
+TEST_F(HubTest, AGetTooLargeIsSentOnce) {
+  for (bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "with its length");
+    hub_->reset();
+    hub_->control("POST", "/__fixture/flood",
+                  std::string(R"({"status":200,"bytes":70000000,"stream":)") + (chunked ? "true" : "false") + "}");
+    auto c = Connection::create(paired({hub_->url()}));
+    auto a = c->request("GET", "/api/huge", std::nullopt, std::nullopt);
+    ASSERT_FALSE(a.ok());
+    EXPECT_EQ(a.error().message, kAnswerTooLarge);
+    int sent = 0;
+    const json::Value log = hub_->requests();
+    for (const auto& e : log.as_array()) sent += *e.find("path")->get_string() == "/api/huge";
+    EXPECT_EQ(sent, 1);
+  }
+  hub_->control("DELETE", "/__fixture/flood");
 }
 
 TEST_F(HubTest, CurlStreamedExchange) {

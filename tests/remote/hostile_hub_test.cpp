@@ -82,8 +82,10 @@ TEST(HostileHub, TheEventStreamReconnectsAfterAnEndlessLine) {
   clock->on_sleep([&] { stopped = clock->sleeps().size() >= 2; });
   std::vector<std::string> events;
   corvex::test::reset_peak_memory();
-  events::run_event_stream({local_hub(server, clock), [&] { return stopped.load(); },
-                            [&](const std::string& data) { events.push_back(data); }});
+  EventStreamInputs in{local_hub(server, clock), [&] { return stopped.load(); },
+                       [&](const std::string& data) { events.push_back(data); }};
+  in.stop_check = 1h;  // each wait in one sleep
+  events::run_event_stream(in);
   EXPECT_LT(corvex::test::peak_memory_mib(), kMemoryBound);
   EXPECT_GE(server.connections(), 2);
   EXPECT_EQ(events, (std::vector<std::string>{R"({"type":"changed"})", R"({"type":"changed"})"}));

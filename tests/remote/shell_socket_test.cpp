@@ -168,6 +168,65 @@ TEST_F(ShellHub, RefusalsAndRevocation) {
   EXPECT_TRUE(conn->revoked());
 }
 
+// The flag an HTTP answer set decides the text of a socket's failure; only a relayed refusal with
+// a success status clears it (a direct one does not).
+TEST_F(ShellHub, ASocketFailureAfterARevokingAnswer) {
+  struct Case {
+    bool direct;
+    const char* refusal;
+    bool revoked_after;
+    const char* reason;
+  } cases[] = {
+      {true, R"({"path":"/api/panes/p6/shell","status":503})", true, nullptr},
+      {true, R"({"path":"/api/panes/p6/shell","status":200,"refuse":true})", true, nullptr},
+      {false, R"({"path":"/api/panes/p6/shell","status":503})", true, nullptr},
+      {false, R"({"path":"/api/panes/p6/shell","status":204,"refuse":true})", false, "the host refused the terminal (204)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.direct ? "direct " : "relay ") + c.refusal);
+    hub_->reset();
+    hub_->add_route(R"({"path":"/api/terminals","status":401})");
+    hub_->add_route(c.refusal);
+    auto conn = remote::Connection::create(host(c.direct));
+    EXPECT_EQ(conn->send("GET", "/api/terminals", std::nullopt, std::nullopt)->status, 401);
+    ASSERT_TRUE(conn->revoked());
+    auto s = ShellSocket::open({"/api/panes/p6/shell?cols=80&rows=24", conn});
+    std::optional<shell_event::Closed> closed;
+    read_until(s, "", &closed);
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_EQ(conn->revoked(), c.revoked_after);
+    EXPECT_EQ(closed->reason, c.reason ? std::string(c.reason) : std::string(kRevokedText));
+    EXPECT_EQ(closed->permanent, c.revoked_after);
+  }
+}
+
+// A host reached over https is reached over wss: the socket opens with a TLS handshake.
+TEST(ShellSocketUrl, HttpsBecomesWss) {
+  for (const char* scheme : {"https", "http"}) {
+    SCOPED_TRACE(scheme);
+    std::mutex m;
+    std::string first;
+    corvex::test::LoopbackServer peer([&](int fd) {
+      char buf[512];
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      std::lock_guard lock(m);
+      if (n > 0) first.assign(buf, static_cast<size_t>(n));
+    });
+    remote::Host h;
+    h.id = "local";
+    h.urls = {std::string(scheme) + "://127.0.0.1:" + std::to_string(peer.port())};
+    auto conn = remote::Connection::create(h);
+    EXPECT_FALSE(conn->websocket("/api/panes/p1/shell?cols=80&rows=24").ok());
+    std::lock_guard lock(m);
+    ASSERT_FALSE(first.empty());
+    if (std::string(scheme) == "https") {
+      EXPECT_EQ(first[0], '\x16') << "a TLS handshake record";
+    } else {
+      EXPECT_EQ(first.rfind("GET /api/panes/p1/shell?cols=80&rows=24 HTTP/1.1", 0), 0u) << first;
+    }
+  }
+}
+
 TEST_F(ShellHub, ReleasingTheHandleClosesTheRelayedSocket) {
   auto conn = remote::Connection::create(host(false));
   {

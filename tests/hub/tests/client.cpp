@@ -59,9 +59,11 @@ Key key(const std::string& hex_text) {
 
 // ---------------------------------------------------------------------------------------------
 
-HubProcess::HubProcess(std::vector<std::string> args) {
+HubProcess::HubProcess(std::vector<std::string> args) : HubProcess(CORVEX_FIXTURE_HUB, std::move(args)) {}
+
+HubProcess::HubProcess(const std::string& program, std::vector<std::string> args) {
   args.insert(args.begin(), {"--max-seconds", "120"});
-  hub_ = std::make_unique<fixture_hub_launch::Hub>(std::move(args));
+  hub_ = std::make_unique<fixture_hub_launch::Hub>(program, std::move(args));
   info_ = hub_->ok() ? json::parse(hub_->info_json(), nullptr, false) : json::object();
   if (!info_.is_object()) info_ = json::object();
 }

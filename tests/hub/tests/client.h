@@ -29,6 +29,8 @@ Key key(const std::string& hex_text);
 class HubProcess {
  public:
   explicit HubProcess(std::vector<std::string> args = {});
+  // Another build of the hub (the sanitized one).
+  HubProcess(const std::string& program, std::vector<std::string> args);
   ~HubProcess();
   bool running() const;
   void close_stdin();

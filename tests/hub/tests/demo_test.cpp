@@ -3,6 +3,7 @@
 // grows with --demo-scale, and leaves the fixture modes as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -428,6 +429,110 @@ TEST_F(DemoHub, AChatAgentAnswersInItsChat) {
   EXPECT_EQ(history["running"], false);
   const std::uint64_t seq = history["seq"];
   EXPECT_TRUE(get(port(), "/api/conversations/" + conv + "/chat?after=" + std::to_string(seq))["messages"].empty());
+}
+
+// A dragged tab goes into the tab it is dropped on: the target keeps its id and takes the dragged
+// tab's panes beside its own; the dragged tab is gone. A tab named after what runs in it keeps its
+// label when the tabs are numbered again.
+TEST_F(DemoHub, MergingMovesTheDraggedTabIntoTheTargetAndLabelsStay) {
+  json merged = write(port(), "POST", "/api/tabs/t-api-files/merge", {{"tabId", "t-api-1"}});
+  EXPECT_EQ(merged["id"], "t-api-1");
+  std::vector<std::string> panes;
+  for (auto& p : merged["panes"]) panes.push_back(p["id"]);
+  EXPECT_EQ(panes, (std::vector<std::string>{"p-api-shell", "p-api-code", "p-api-image"}));
+  EXPECT_EQ(merged["layout"]["kind"], "split");
+  EXPECT_EQ(merged["layout"]["first"]["paneId"], "p-api-shell");
+  EXPECT_EQ(call(port(), "GET", "/api/tabs/t-api-files").status, 404);
+  json tabs = get(port(), "/api/spaces/s-api/tabs");
+  std::vector<std::string> ids;
+  for (auto& t : tabs) ids.push_back(t["id"]);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "t-api-files"), 0);
+  EXPECT_EQ(tabs[0]["id"], "t-api-1");
+  EXPECT_EQ(tabs[0]["panes"].size(), 3u);
+
+  // Archiving the agent of the second tab numbers the tabs again; the shell tab stays "shell".
+  write(port(), "DELETE", "/api/conversations/c-rate");
+  tabs = get(port(), "/api/spaces/s-api/tabs");
+  ASSERT_GE(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0]["label"], "shell");
+  EXPECT_EQ(tabs[0]["number"], 1);
+  EXPECT_NE(tabs[1]["id"], "t-api-2");
+  EXPECT_EQ(tabs[1]["number"], 2);
+  // Every tab the demo serves says truly where its label comes from.
+  for (const char* space : {"s-web", "s-web-fix", "s-api"}) {
+    for (auto& t : get(port(), std::string("/api/spaces/") + space + "/tabs")) {
+      if (t["labelSource"] == "number") {
+        EXPECT_EQ(t["label"], std::to_string(t["number"].get<int>())) << t["id"];
+      }
+    }
+  }
+}
+
+// A pull request's counts, its list of checks and its checks tab come from one source, also after
+// a re-run; a worktree's request is its repository's.
+TEST_F(DemoHub, APullRequestsChecksAgreeWhereverTheyShow) {
+  auto counted = [](const json& checks) {
+    std::map<std::string, int> n;
+    auto add = [&](const std::string& state) {
+      if (state == "passed" || state == "skipped") ++n[state];
+      else if (state == "failed" || state == "cancelled") ++n["failed"];
+      else ++n["pending"];
+    };
+    for (auto& run : checks["runs"])
+      for (auto& job : run["jobs"]) add(job["state"]);
+    for (auto& other : checks["others"]) add(other["state"]);
+    return n;
+  };
+  auto agree = [&](const std::string& space, int number) {
+    SCOPED_TRACE(space + " #" + std::to_string(number));
+    const std::string base = "/api/spaces/" + space + "/pull-requests/" + std::to_string(number);
+    json page = get(port(), base);
+    json checks = get(port(), base + "/checks");
+    auto n = counted(checks);
+    for (const char* k : {"passed", "failed", "pending", "skipped"}) EXPECT_EQ(page["checks"][k], n[k]) << k;
+    std::size_t jobs = checks["others"].size();
+    for (auto& run : checks["runs"]) jobs += run["jobs"].size();
+    EXPECT_EQ(page["checkList"].size(), jobs);
+    return page;
+  };
+  json page = agree("s-web", 42);
+  EXPECT_EQ(page["checks"], json({{"passed", 3}, {"failed", 0}, {"pending", 2}, {"skipped", 1}}));
+  // The list's counts are the page's.
+  for (auto& g : get(port(), "/api/pull-requests?workspace=w-demo"))
+    for (auto& pr : g["pullRequests"])
+      if (g["spaceId"] == "s-web" && (pr["number"] == 42 || pr["number"] == 39)) {
+        json p = get(port(), "/api/spaces/s-web/pull-requests/" + std::to_string(pr["number"].get<int>()));
+        for (const char* k : {"passed", "failed", "pending"}) EXPECT_EQ(pr["checkCounts"][k], p["checks"][k]) << pr["number"] << k;
+      }
+  agree("s-web", 39);
+  write(port(), "POST", "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed");
+  EXPECT_EQ(agree("s-web", 39)["checks"]["failed"], 0);
+
+  // The worktree row's chip opens its branch's request, #42, under the worktree's id.
+  json worktree = agree("s-web-fix", 42);
+  EXPECT_EQ(worktree["number"], 42);
+  EXPECT_EQ(worktree["headBranch"], "fix-login");
+  EXPECT_EQ(call(port(), "GET", "/api/spaces/s-web-fix/pull-requests/42/files").status, 200);
+  EXPECT_EQ(call(port(), "GET", "/api/spaces/s-api/pull-requests/42").status, 404) << "not another repository's";
+}
+
+// A shell the demo starts holds its terminal and nothing else of the hub: no socket.
+TEST_F(DemoHub, AShellInheritsNoSocketOfTheHub) {
+  WsClient ws(port(), "/api/panes/p-api-shell/shell?cols=100&rows=30", {});
+  ASSERT_TRUE(ws.open());
+  // The quotes keep the typed line's echo from reading as the answer.
+  ws.send(R"({"type":"input","data":"echo FD''S=$(ls -l /proc/$$/fd | grep -c socket):\r"})", false);
+  std::string seen;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  std::size_t at = std::string::npos;
+  while (std::chrono::steady_clock::now() < end) {
+    auto m = ws.read(1000);
+    if (m) seen += *m;
+    at = seen.find("FDS=");
+    if (at != std::string::npos && seen.find(':', at) != std::string::npos) break;
+  }
+  ASSERT_NE(at, std::string::npos) << seen;
+  EXPECT_EQ(seen.substr(at, seen.find(':', at) - at), "FDS=0") << seen;
 }
 
 TEST_F(DemoHub, AnswersEveryWriteTheProgramMakes) {

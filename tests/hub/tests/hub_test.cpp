@@ -275,6 +275,11 @@ TEST_F(Hub, TerminalSocketSendsTheAttachHeaderEchoesInputAndResumes) {
   EXPECT_EQ(status, 401);
   WsClient unknown(port(), "/api/panes/p1/other", auth, &status);
   EXPECT_EQ(status, 404);
+  // An override refuses with any status it is told, a success too.
+  control(port(), "POST", "routes", {{"path", "/api/panes/p2/shell"}, {"status", 200}, {"refuse", true}});
+  WsClient plain(port(), "/api/panes/p2/shell?cols=80&rows=24", auth, &status);
+  EXPECT_FALSE(plain.open());
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(Hub, TerminalFirstOutputComesFromRouteFilesAndForwardedPathsWork) {
@@ -389,6 +394,41 @@ TEST_F(Hub, RelayCancelsHeldAnswersAndKeepsServing) {
       EXPECT_EQ(e["status"], 0);  // nothing was answered
     }
   }
+}
+
+// A client that cancels a streamed answer and goes while the hub is still writing it: the hub
+// ends that connection with a write in flight. The sanitized build aborts on any misuse of the
+// write queue's memory; either build must stay up and answer.
+TEST(HubRelayDrop, ClientGoneDuringAStreamedAnswerLeavesTheHubServing) {
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+  const std::string secret(64, '2');
+  HubProcess hub(CORVEX_FIXTURE_HUB_ASAN, {"--data", "demo", "--static-key", secret});
+  ASSERT_TRUE(hub.running());
+  const json auth = {{"authorization", "Bearer fixture-token"}};
+  control(hub.port(), "POST", "routes",
+          {{"path", "/api/long"}, {"text", std::string(8'000'000, 'q')}, {"stream", {{"chunkSize", 32768}}}});
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    RelayClient relay(hub.port(), "fixture-hub", ossl::x25519_base(key(secret)));
+    ASSERT_TRUE(relay.handshake());
+    relay.send({{"t", "req"}, {"id", 1}, {"method", "GET"}, {"path", "/api/long"}, {"headers", auth}});
+    auto head = relay.read();
+    ASSERT_TRUE(head);
+    EXPECT_EQ((*head)["stream"], true);
+    ASSERT_TRUE(relay.read());  // the first piece; the rest fills the socket unread
+    std::this_thread::sleep_for(50ms);
+    relay.send({{"t", "req-cancel"}, {"id", 1}});
+  }  // each client closes its connection here
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(hub.running());
+  RelayClient relay(hub.port(), "fixture-hub", ossl::x25519_base(key(secret)));
+  ASSERT_TRUE(relay.handshake());
+  relay.send({{"t", "req"}, {"id", 1}, {"method", "GET"}, {"path", "/api/workspaces"}, {"headers", auth}});
+  auto answer = relay.read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["status"], 200);
+  EXPECT_EQ(api(hub.port(), "GET", "/api/workspaces").status, 200);
+  EXPECT_TRUE(hub.running());
 }
 
 TEST_F(Hub, RelayStreamsAnswersTooLargeForOneTunnelFrame) {
