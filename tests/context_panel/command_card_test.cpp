@@ -64,4 +64,30 @@ TEST(CommandCard, TheNewTabChipsFitTheIllustrationRow) {
   }
 }
 
+
+// The page panel draws no command card: only the details panel asks the hub for the names.
+TEST(CommandCard, OnlyTheDetailsPanelLooksNamesUp) {
+  PanelFixture p;
+  p.focus(sending("corvex send t-web-2 Looks good to me"));
+  p.settle();
+  EXPECT_TRUE(p.me().tab_lookups.empty());
+  EXPECT_TRUE(p.requests("/api/tabs/").empty());
+}
+
+// An issue command names the issue by its identifier: the card finds its id and shows its title.
+TEST(CommandCard, AnIssueNamedByItsIdentifierShowsItsTitle) {
+  PanelFixture p({.details_mode = true});
+  p.focus(sending("corvex issues comment demo-1 Fixed on main"));
+  ASSERT_TRUE(p.shows("corvex-card"));
+  ASSERT_TRUE(p.settle([&] {
+    auto it = p.me().issue_lookups.find("DEMO-1");
+    return it != p.me().issue_lookups.end() && !it->second.pending;
+  }));
+  p.settle();
+  EXPECT_NE(p.text_of("corvex-sentence").find("Loginredirectsbacktothesign-inpage"), std::string::npos)
+      << p.text_of("corvex-sentence");
+  EXPECT_EQ(p.requests("/api/issues/i-1").size(), 1u);
+  EXPECT_TRUE(p.requests("/api/issues/DEMO-1").empty());
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "../support/ui_fixture.h"
+#include "views/ui/common.h"
 #include "kit/root.h"
 #include "views/chat/inbox_watch.h"
 #include "views/sidebar/inbox.h"
@@ -286,6 +288,37 @@ TEST_F(ConversationRows, AHeldMessageNamesTheSendersNumberedTab) {
   const std::string shown = scene_text(*window);
   EXPECT_NE(shown.find("fromtab3"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("fromreviewer"), std::string::npos);
+}
+
+
+// A chip of several pull requests shows the first by rank with the number of the others, tinted by
+// the feed's status of that first one: a draft in the faint colour.
+TEST_F(ConversationRows, AChipOfSeveralPullRequestsShowsTheFirstAndCountsTheOthers) {
+  start();
+  ASSERT_TRUE(read().pull_requests.value());  // the demo feed: #12 is a draft, #35 merged
+  auto a = conversation("c1", "s-web");
+  a.pull_requests = {api::OpenedPullRequest{"https://example.com/demo/web/pull/35", 35},
+                     api::OpenedPullRequest{"https://example.com/demo/web/pull/12", 12}};
+  auto b = conversation("c2", "s-web");
+  auto sb = *sidebar;
+  auto h = t.app().new_entity<ConversationHost>([&](auto&) { return ConversationHost{sb, {a, b}}; });
+  root = kit::Root::make(t.app(), gui::AnyView(h));
+  auto r = *root;
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+  window->draw();
+  const std::string chip = "prs-s-web-https://example.com/demo/web/pull/12";
+  ASSERT_TRUE(shown(chip));
+  EXPECT_EQ(text(chip), "12+1");
+  auto area = *window->bounds_of(chip);
+  std::vector<gui::Rgba> tints;
+  for (const auto& icon : views_test::svgs(window->scene(), "icons/pull-request.svg")) {
+    const float x = icon.bounds.origin.x, y = icon.bounds.origin.y;
+    if (x >= area.origin.x.value && x < (area.origin.x + area.size.width).value && y >= area.origin.y.value &&
+        y < (area.origin.y + area.size.height).value)
+      tints.push_back(icon.color);
+  }
+  ASSERT_EQ(tints.size(), 1u);
+  EXPECT_TRUE(views_test::same_color(tints[0], ui::pal().fg_faint));
 }
 
 }  // namespace

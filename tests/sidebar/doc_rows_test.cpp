@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "../support/ui_fixture.h"
+#include "views/ui/common.h"
 #include "state/documents/tree.h"
 #include "views/sidebar/doc_rows.h"
 #include "views/sidebar/drops.h"
@@ -221,6 +223,22 @@ TEST_F(DocumentRows, DraggingARowMovesItAndTellsTheHub) {
   t.run_until_parked();
   EXPECT_FALSE(taken);
   EXPECT_EQ(writes(), "");
+}
+
+// A folder's lower half takes a document into it, tinted while the pointer is there; a document's
+// lower half places it after.
+TEST_F(DocumentRows, TheLowerHalfOfAFolderTakesADocumentIntoIt) {
+  show_documents();
+  const gui::Hsla tint = ui::pal().accent.opacity(0.15f);
+  drag("doc-d-arch", "doc-d-guides", 0.8f, false);
+  EXPECT_EQ(read().drop_target, (DropTarget{"doc:d-guides", DropPosition::Into}));
+  EXPECT_TRUE(views_test::has_fill_in(window->scene(), *window->bounds_of("doc-d-guides"), tint));
+  const auto guides = *window->bounds_of("doc-d-guides");
+  window->simulate_mouse_move({guides.origin.x + gui::px(40), guides.origin.y + guides.size.height * 0.4f}, gui::MouseButton::Left);
+  t.run_until_parked();
+  EXPECT_EQ(read().drop_target, (DropTarget{"doc:d-guides", DropPosition::Before}));
+  window->simulate_mouse_up(window->center_of("doc-d-arch"));
+  t.run_until_parked();
 }
 
 TEST_F(DocumentRows, AMoveTheHubRefusesIsUndoneByTheReload) {

@@ -8,6 +8,8 @@
 
 #include "view_support.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
+#include "views/ui/common.h"
 #include "views/sidebar/pulls_section.h"
 
 namespace {
@@ -267,6 +269,49 @@ TEST(PullDetails, OrderOfChecksReviewsAgentsAndIssues) {
   items = sidebar::pulls::detail_items(pr, ids, ctx);
   EXPECT_EQ(std::get<const api::IssueEntry*>(items.back())->id, "i3");
   EXPECT_EQ(items.size(), 7u);
+}
+
+
+// The colour of the first glyph `c` painted inside the element `id`.
+std::optional<gui::Rgba> glyph_color(gui::TestWindow& w, std::string_view id, char32_t c) {
+  auto area = w.bounds_of(id);
+  if (!area) return std::nullopt;
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    const float x = s.bounds.origin.x + s.bounds.size.width / 2, y = s.bounds.origin.y + s.bounds.size.height / 2;
+    if (g && static_cast<char32_t>(g->glyph) == c && x >= area->origin.x.value && x < (area->origin.x + area->size.width).value &&
+        y >= area->origin.y.value && y < (area->origin.y + area->size.height).value)
+      return s.color;
+  }
+  return std::nullopt;
+}
+
+// A row's check count: failures as "N ✕" in the danger colour, else passed of all in the faint
+// one; none once merged.
+TEST_F(PullsSection, ARowCountsFailingChecksWithACross) {
+  const std::string failing = R"(, "checks": "failing", "checkCounts": {"passed": 1, "failed": 2, "pending": 0})";
+  const std::string pending = R"(, "checks": "pending", "checkCounts": {"passed": 3, "failed": 0, "pending": 2})";
+  serve(group_json("s-web", {pr_json(1, "open", false, true, "a", failing), pr_json(2, "open", false, true, "b", pending),
+                             pr_json(3, "merged", false, false, "c", failing)}));
+  start();
+  open_tab();
+  click("pulls-group.open:pulls.action.merged");
+  const std::string row = "pr-row.https://github.com/o/web/pull/";
+  ASSERT_TRUE(shown(row + "1"));
+  // The test text system paints a byte a glyph: the cross is its first byte, 0xE2.
+  for (char32_t c : {U'2', U'\xE2'}) {
+    auto danger = glyph_color(*window, row + "1", c);
+    ASSERT_TRUE(danger) << int(c);
+    EXPECT_TRUE(views_test::same_color(*danger, ui::pal().danger));
+  }
+  EXPECT_NE(text(row + "2").find("3/5"), std::string::npos) << text(row + "2");
+  auto slash = glyph_color(*window, row + "2", U'/');
+  ASSERT_TRUE(slash);
+  EXPECT_TRUE(views_test::same_color(*slash, ui::pal().fg_faint));
+  EXPECT_FALSE(glyph_color(*window, row + "2", U'\xE2'));
+  ASSERT_TRUE(shown(row + "3"));
+  EXPECT_FALSE(glyph_color(*window, row + "3", U'\xE2'));
+  EXPECT_EQ(text(row + "3").find('2'), std::string::npos) << text(row + "3");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "view_support.h"
 #include "../support/scene_text.h"
+#include "../support/zoomed_sizes.h"
 #include "state/shell_prefs.h"
 #include "views/sidebar/studio.h"
 #include "views/sidebar/studio_lists.h"
@@ -146,6 +147,30 @@ TEST_F(StudioSidebar, SearchFiltersAndEscapeClosesIt) {
   EXPECT_TRUE(shown("studio-dashboard.db-velocity"));
   click("studio-search");
   EXPECT_EQ(sidebar::studio::query(read(), t.app()), "");  // opens empty again
+}
+
+// With Documents active, the area under the documents offers only their two create entries.
+TEST_F(StudioSidebar, TheDocumentsTailMenuCreatesDocumentsOnly) {
+  start();
+  with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+    s.open_target = state::page::List{state::SidebarSection::Documents};
+  });
+  ASSERT_TRUE(shown("studio-documents-tail"));
+  window->simulate_click("context-menu-studio-documents-tail", gui::MouseButton::Right);
+  t.run_until_parked();
+  draw();
+  EXPECT_TRUE(shown("menu-row-New document"));
+  EXPECT_TRUE(shown("menu-row-New folder"));
+  EXPECT_FALSE(shown("menu-row-New conversation"));
+  EXPECT_FALSE(shown("menu-row-New terminal"));
+}
+
+TEST_F(StudioSidebar, TheSearchTextIs13Px) {
+  start();
+  click("studio-search");
+  window->simulate_input("fix");
+  draw();
+  EXPECT_FLOAT_EQ(zoom_test::drawn(*window, "studio-search-field").text, 13.0f);
 }
 
 TEST_F(StudioSidebar, AFailedAgentCheckIsRetriedByTheButton) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "../support/ui_fixture.h"
+#include "views/ui/common.h"
 
 using namespace sidebar;
 using namespace tree_test;
@@ -203,6 +205,99 @@ TEST_F(TreeDrag, AcrossWorkspacesASpaceMovesWorkspaceAndAWorktreeStays) {
   with_sidebar([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
     EXPECT_FALSE(move_between_workspaces(s, {DragPayload::Kind::Space, "d"}, {"group-header:g2", DropPosition::Into}, w, cx));
   });
+}
+
+
+// A row that takes a drop into it is tinted while the pointer, over it, also hovers it; an empty
+// group's invitation takes the drop into its group.
+TEST_F(TreeDrag, ADropIntoTintsTheRowUnderThePointerAndAnEmptyGroupTakesIt) {
+  listing.groups.push_back(group("g3", "Three", {}));
+  listing.order.push_back("g3");
+  use_listing(listing);
+  const gui::Hsla tint = ui::pal().accent.opacity(0.15f);
+  struct Case {
+    const char* over;
+    DropTarget target;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"group.g2", {"group-header:g2", DropPosition::Into}, R"(POST /api/spaces/d/group {"groupId":"g2"};)"},
+      {"group.g3.empty", {"group-empty:g3", DropPosition::Into}, R"(POST /api/spaces/d/group {"groupId":"g3"};)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.over);
+    use_listing(listing);
+    drag("row.d", c.over, 0.75f, /*release=*/false);
+    EXPECT_EQ(read().drop_target, c.target);
+    EXPECT_TRUE(views_test::has_fill_in(window->scene(), *window->bounds_of(c.over), tint));
+    clear_log();
+    window->simulate_mouse_up(window->center_of(c.over));
+    t.run_until_parked();
+    EXPECT_EQ(writes(), c.sent);
+  }
+}
+
+// The zone that takes a space out of its group is outlined with dashes, not a solid border.
+TEST_F(TreeDrag, TheUngroupZoneHasADashedOutline) {
+  drag("row.b", "row.d", 0.5f, false);
+  auto zone = window->bounds_of("ungroup-zone");
+  ASSERT_TRUE(zone);
+  bool dashed = false;
+  for (const auto& path : window->scene().paths()) {
+    auto b = path.bounds();
+    if (path.mode == gui::Path::Mode::Stroke && !path.dashes.empty() && b.origin.y >= zone->origin.y.value - 1 &&
+        b.origin.y + b.size.height <= zone->origin.y.value + zone->size.height.value + 1)
+      dashed = true;
+  }
+  EXPECT_TRUE(dashed);
+  for (const auto& q : window->scene().quads()) {
+    if (q.bounds.origin.y == zone->origin.y.value && q.bounds.size.height == zone->size.height.value) {
+      EXPECT_EQ(q.border_widths.top, 0.0f);
+    }
+  }
+  window->simulate_mouse_up(window->center_of("row.d"));
+  t.run_until_parked();
+}
+
+
+// A drag held at the bottom edge of a tree longer than its column scrolls it, down to the ungroup
+// zone after the last row, which then takes the drop.
+TEST_F(TreeDrag, ADragHeldAtTheEdgeScrollsTheTree) {
+  t.platform().windows.back()->resize({gui::px(1280), gui::px(1300)});  // the whole 1200 px column
+  for (int i = 0; i < 60; ++i) {
+    std::string id = "u" + std::to_string(i);
+    listing.ungrouped.push_back(space(id, "space " + std::to_string(i)));
+    listing.order.push_back(id);
+  }
+  use_listing(listing);
+  const auto area = *window->bounds_of("sidebar-scroll");
+  const gui::Point<gui::Pixels> edge{area.origin.x + gui::px(40), area.origin.y + area.size.height - gui::px(4)};
+  window->simulate_drag_to(window->center_of("row.b"), edge, /*release=*/false);
+  t.run_until_parked();
+  window->draw();
+  ASSERT_TRUE(read().drag);
+  ASSERT_TRUE(shown("group.g1"));
+  ASSERT_FALSE(shown("ungroup-zone"));
+  for (int i = 0; i < 600 && !shown("ungroup-zone"); ++i) {
+    t.advance_clock(std::chrono::milliseconds(16));
+    t.run_until_parked();
+  }
+  ASSERT_TRUE(shown("ungroup-zone"));
+  EXPECT_FALSE(shown("group.g1"));
+  // Held on, it reaches the end and shows the zone whole.
+  for (int i = 0; i < 20; ++i) {
+    t.advance_clock(std::chrono::milliseconds(16));
+    t.run_until_parked();
+    window->draw();
+  }
+  auto zone = *window->bounds_of("ungroup-zone");
+  EXPECT_LE((zone.origin.y + zone.size.height).value, (area.origin.y + area.size.height).value);
+  window->simulate_mouse_move(window->center_of("ungroup-zone"), gui::MouseButton::Left);
+  t.run_until_parked();
+  clear_log();
+  window->simulate_mouse_up(window->center_of("ungroup-zone"));
+  t.run_until_parked();
+  EXPECT_EQ(writes(), R"(POST /api/spaces/b/group {"groupId":null};)");
 }
 
 }  // namespace

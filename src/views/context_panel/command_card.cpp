@@ -1,6 +1,7 @@
 // The card of a product command in an agent's last action: who acts on what, one sentence with
 // the names involved, and the text the command carried.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "gui/lists.h"
@@ -55,6 +56,13 @@ gui::Div dots(int count, float w, float h, gui::Hsla color, bool round) {
   return row;
 }
 
+// Identifiers compare without regard to case: the command's reader writes them upper case.
+bool same_identifier(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace
 
 void ContextPanel::look_up_names(gui::Context<ContextPanel>& cx) {
@@ -79,7 +87,17 @@ void ContextPanel::look_up_names(gui::Context<ContextPanel>& cx) {
   }
   if (const auto* issue = std::get_if<cc::Issue>(&*command); issue && issue->issue && !issue_lookups.contains(*issue->issue)) {
     issue_lookups[*issue->issue] = IssueLookup{};
-    auto request = cx.background_spawn([api = api, id = *issue->issue] {
+    auto request = cx.background_spawn([api = api, key = *issue->issue] {
+      // The command names the issue by its identifier ("DEMO-1"); the hub answers for its id.
+      std::string id = key;
+      if (auto all = api.get_mentionables()) {
+        for (const api::Mentionable& m : all.value()) {
+          if (m.is_issue() && m.identifier && same_identifier(*m.identifier, key)) {
+            id = m.id;
+            break;
+          }
+        }
+      }
       auto answer = api.get_issue(id);
       return answer ? answer.value().issue.title : std::string();
     });

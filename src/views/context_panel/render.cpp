@@ -101,8 +101,9 @@ gui::Div empty_message(const std::string& text) {
 
 gui::AnyElement ContextPanel::render(gui::Window& w, gui::Context<ContextPanel>& cx) {
   const auto& p = ui::pal();
-  look_up_names(cx);
   if (details_mode) {
+    // Only the details view draws the command card: the other panel asks the hub for no names.
+    look_up_names(cx);
     auto scroll = gui::div().id("details-scroll").overflow_y_scroll().flex_1().min_h(px(0)).flex().flex_col().p(ui::zpx(16)).gap(ui::zpx(24))
                       .text_size(ui::zpx(12)).text_color(p.fg);
     if (!pane || !pane->conversation_id) {

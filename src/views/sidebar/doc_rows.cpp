@@ -50,12 +50,12 @@ WorkspaceDocuments* list_of_workspace(Sidebar& s, std::string_view workspace) {
   return ::documents::Drop::Into;
 }
 
-// The position a drag over the row would take: a folder takes its middle third as into.
+// The position a drag over the row would take: before in the upper half; in the lower half after
+// a document, into a folder.
 std::optional<DropPosition> position_over(const gui::DragMoveEvent& e, bool folder) {
   if (!e.bounds.contains(e.position)) return std::nullopt;
-  float y = (e.position.y - e.bounds.origin.y).value / std::max(1.0f, e.bounds.size.height.value);
-  if (!folder) return y < 0.5f ? DropPosition::Before : DropPosition::After;
-  return y < 1.0f / 3 ? DropPosition::Before : y > 2.0f / 3 ? DropPosition::After : DropPosition::Into;
+  if (e.position.y.value < e.bounds.origin.y.value + e.bounds.size.height.value / 2) return DropPosition::Before;
+  return folder ? DropPosition::Into : DropPosition::After;
 }
 
 void add_tree(Sidebar& s, const std::vector<api::DocumentEntry>& list, const std::optional<std::string>& parent,

@@ -175,6 +175,14 @@ RowEntries documents_context_menu() {
   return [](const Sidebar&, const gui::WeakEntity<Sidebar>& w) { return general_create_entries(w); };
 }
 
+RowEntries documents_tail_menu() {
+  return [](const Sidebar& s, const gui::WeakEntity<Sidebar>& w) {
+    Entries out;
+    if (s.workspace_id) push_document_entries(out, w);
+    return out;
+  };
+}
+
 RowEntries section_context_menu(std::string key) {
   return [key = std::move(key)](const Sidebar&, const gui::WeakEntity<Sidebar>& w) { return section_create_entries(key, w); };
 }

@@ -39,6 +39,8 @@ void open_space_create_menu(Sidebar& s, const api::SpaceSummary& space, const gu
 
 // ---- right-click menus of the headers (for `context_menu_host`)
 RowEntries documents_context_menu();
+// "New document" and "New folder" at the top level of the shown workspace; none without one.
+RowEntries documents_tail_menu();
 RowEntries section_context_menu(std::string key);
 // The workspace's create entries, a separator, then its icon entries.
 RowEntries workspace_context_menu(std::string workspace_id);

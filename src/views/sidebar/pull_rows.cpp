@@ -15,6 +15,7 @@
 #include "views/sidebar/tree_menus.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
+#include "views/ui/forge.h"
 #include "views/ui/icons.h"
 
 namespace sidebar {
@@ -41,17 +42,6 @@ menu::MenuEntry pr_item(std::string label, std::string_view icon, const gui::Wea
 
 bool is_live(const api::PullRequestSummary& pr) {
   return pr.status == api::PullRequestStatus::Open || pr.status == api::PullRequestStatus::Draft;
-}
-
-gui::Hsla status_color(api::PullRequestStatus s) {
-  const auto& p = ui::pal();
-  switch (s) {
-    case api::PullRequestStatus::Open: return p.done;
-    case api::PullRequestStatus::Draft: return p.fg_faint;
-    case api::PullRequestStatus::Merged: return p.merged;
-    case api::PullRequestStatus::Closed: return p.closed;
-  }
-  return p.fg_subtle;
 }
 
 std::int64_t wall_now_ms() {
@@ -250,7 +240,7 @@ gui::AnyElement pull_row_impl(Sidebar& s, const api::PullRequestSummary& pr, std
   const bool selected = pull_request_row_selected(s, pr, space.id);
   const bool hovered = s.hovered_pull_request == pr.url;
 
-  gui::AnyElement leading = gui::AnyElement(ui::icon("pull-request", status_color(pr.status), 14 * z));
+  gui::AnyElement leading = gui::AnyElement(ui::icon("pull-request", ui::pull_request_status_color(pr.status), 14 * z));
   if (auto ring = pull_request_checks_ring(9 * z, pr)) {
     std::optional<ui::BadgeHover> hover;
     if (!selected) hover = ui::BadgeHover{gui::SharedString("tree-row." + key), p.hover};

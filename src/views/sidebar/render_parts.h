@@ -88,6 +88,12 @@ struct FrameCells {
   std::optional<std::pair<std::uint64_t, TabAgentCounts>> agent_counts;  // at a `data_changes`
   std::optional<PullSummaryCell> pull_summary;
   gui::ListState spaces_list;
+  // A drag held near the top or bottom edge of the spaces list scrolls it: pixels a step, negative
+  // upwards; `drag_scroll_stuck` is the direction in which the list reached its end.
+  float drag_scroll = 0;
+  int drag_scroll_stuck = 0;
+  bool drag_scrolling = false;
+  std::optional<gui::ListState::ScrollTop> drag_scroll_seen;
   gui::ScrollHandle studio_scroll, settings_scroll;
   gui::Bounds<gui::Pixels> host_switcher, workspace_switcher, create;
   // Whether a switcher's menu was open when the press on the switcher began: that press already

@@ -1,6 +1,9 @@
 // The spaces tab: navigation rows, the "Spaces" section (one block per workspace in the General
 // view), the repositories found on disk and the tail. It is one virtual list, so a workspace of
 // thousands of tabs costs only the rows in view.
+#include <algorithm>
+#include <chrono>
+
 #include "views/sidebar/actions.h"
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
@@ -192,6 +195,57 @@ DropRule workspace_tail_rule() {
   };
 }
 
+// The step a drag at `at` scrolls the list by: within a band along the top or bottom edge, faster
+// the nearer the edge; 0 elsewhere.
+float edge_scroll_step(const gui::Bounds<gui::Pixels>& bounds, gui::Point<gui::Pixels> at) {
+  if (!bounds.contains(at)) return 0;
+  const float top = bounds.origin.y.value, bottom = top + bounds.size.height.value;
+  const float band = std::min(zpx(32).value, bounds.size.height.value / 4), fastest = zpx(12).value;
+  if (band <= 0) return 0;
+  if (at.y.value < top + band) return -fastest * (top + band - at.y.value) / band;
+  if (at.y.value > bottom - band) return fastest * (at.y.value - (bottom - band)) / band;
+  return 0;
+}
+
+constexpr auto kDragScrollTick = std::chrono::milliseconds(16);
+
+// Scrolls the spaces list while the drag stays in an edge band. The rows move under a pointer
+// that stands still, so the target it named is dropped: the next move names the row now there.
+void follow_drag_edge(Sidebar& sb, float step, gui::Context<Sidebar>& cx) {
+  auto& cells = frame_cells(sb);
+  cells.drag_scroll = step;
+  if (step == 0 || (step < 0 ? -1 : 1) != cells.drag_scroll_stuck) cells.drag_scroll_stuck = 0;
+  if (step == 0 || cells.drag_scrolling) return;
+  cells.drag_scrolling = true;
+  cells.drag_scroll_seen.reset();
+  cx.spawn([](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
+      for (bool go = true; go;) {
+        co_await acx.timer(kDragScrollTick);
+        go = false;
+        self.update(acx, [&](Sidebar& me, gui::Context<Sidebar>& c) {
+          auto& fc = frame_cells(me);
+          if (!me.drag || fc.drag_scroll == 0) {
+            fc.drag_scrolling = false;
+            return;
+          }
+          go = true;
+          const int dir = fc.drag_scroll < 0 ? -1 : 1;
+          // The frame after the last step puts the list back inside its ends: where it did not
+          // move, the list has reached its end in this direction.
+          const auto now = fc.spaces_list.scroll_top();
+          if (fc.drag_scroll_seen) {
+            if (now == *fc.drag_scroll_seen) fc.drag_scroll_stuck = dir;
+            else me.drop_target.reset();
+          }
+          fc.drag_scroll_seen = now;
+          if (fc.drag_scroll_stuck == dir) return;
+          fc.spaces_list.scroll_by(gui::px(fc.drag_scroll));
+          c.notify();
+        });
+      }
+    }).detach();
+}
+
 gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<Sidebar> weak, gui::Window& w, gui::App& cx) {
   const auto& c = colors();
   gui::Pixels indent = zpx(12.0f * static_cast<float>(r.depth));
@@ -336,6 +390,7 @@ gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sideba
   area.on_drag_move<DragPayload>([weak, in_tail](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
     bool inside = e.bounds.contains(e.position) && in_tail(e.position);
     weak.update(app, [&](Sidebar& s, gui::Context<Sidebar>& c) {
+      follow_drag_edge(s, edge_scroll_step(e.bounds, e.position), c);
       // Only the General view's tail takes drops: a workspace dropped there goes last.
       if (!s.all_workspaces || s.workspace_listings.empty()) return;
       if (track_drop_target(s, "workspace-tail", workspace_tail_rule(), e.drag<DragPayload>(), inside, false)) c.notify();

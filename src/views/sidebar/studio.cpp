@@ -127,7 +127,7 @@ gui::Entity<kit::TextEditor> search_input(Sidebar& s, gui::Context<Sidebar>& cx)
   if (s.studio.search) return *s.studio.search;
   auto options = kit::EditorOptions::input("Search conversations");
   options.frameless = true;
-  auto field = ui::zoomed_input(cx.app(), options, {.font_size = 14, .height = 32});
+  auto field = ui::zoomed_input(cx.app(), options, {.font_size = 13, .height = 32});
   s.studio.search_changes = cx.subscribe<kit::EditorEvent>(field, [](Sidebar&, const gui::Entity<kit::TextEditor>&,
                                                                      const kit::EditorEvent& e, gui::Context<Sidebar>& c2) {
     if (e.kind == kit::EditorEvent::Kind::Change) c2.notify();
@@ -259,7 +259,7 @@ gui::AnyElement render_section(Sidebar& s, gui::Window& w, gui::Context<Sidebar>
                              cx));
     auto tail = gui::div();
     tail.id("studio-documents-tail").min_h(zpx(24)).flex_grow();
-    col.child(context_menu_host(cx.app(), "studio-documents-tail", gui::AnyElement(std::move(tail)), weak, documents_context_menu()));
+    col.child(context_menu_host(cx.app(), "studio-documents-tail", gui::AnyElement(std::move(tail)), weak, documents_tail_menu()));
     return col;
   }
 

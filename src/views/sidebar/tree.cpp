@@ -1,6 +1,7 @@
 #include "views/sidebar/tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "views/sidebar/drops.h"
@@ -82,13 +83,41 @@ gui::Div group_header_element(Sidebar& s, const api::GroupListing& g, const std:
   return drop_target(drop_target(std::move(dragged), header_key, group_header_rule(), cx), block_key, group_block_rule(g.id), cx);
 }
 
+namespace {
+
+// A dashed outline of rounded corners, drawn inside the element's bounds: 1 px wide at every zoom,
+// dashes of 3 px with 3 px gaps.
+gui::AnyElement dashed_outline(gui::Hsla color, float radius) {
+  return gui::AnyElement(gui::canvas({}, [color, radius](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+    const float l = b.origin.x.value + 0.5f, t = b.origin.y.value + 0.5f;
+    const float r = b.origin.x.value + b.size.width.value - 0.5f, btm = b.origin.y.value + b.size.height.value - 0.5f;
+    if (r <= l || btm <= t) return;
+    const float rad = std::clamp(radius - 0.5f, 0.0f, std::min(r - l, btm - t) / 2);
+    std::vector<gui::Point<gui::Pixels>> pts;
+    auto corner = [&](float cx, float cy, float from) {
+      for (int i = 0; i <= 6; ++i) {
+        const float a = from + float(i) * 1.5707963f / 6;
+        pts.push_back({px(cx + rad * std::cos(a)), px(cy + rad * std::sin(a))});
+      }
+    };
+    corner(r - rad, t + rad, -1.5707963f);
+    corner(r - rad, btm - rad, 0);
+    corner(l + rad, btm - rad, 1.5707963f);
+    corner(l + rad, t + rad, 3.1415927f);
+    pts.push_back(pts.front());
+    w.paint_path({std::move(pts)}, color, false, px(1), {px(3), px(3)});
+  }).absolute().top(px(0)).left(px(0)).size_full());
+}
+
+}  // namespace
+
 gui::AnyElement ungroup_zone(Sidebar& s, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   bool target = is_drop_into(s, "ungroup");
-  // The framework draws solid borders only; the zone's dashed border is drawn solid.
-  auto zone = gui::div().id("ungroup-zone").relative_().mt(rems(0.25f)).h(zpx(36)).flex().items_center().justify_center()
-                  .border_1().rounded(zpx(6)).text_size(zpx(12)).font_weight(gui::FontWeight::Medium)
-                  .border_color(target ? p.accent : p.line).text_color(target ? p.fg : p.fg_faint)
+  auto zone = gui::div().id("ungroup-zone").relative_().flex_none().mt(rems(0.25f)).h(zpx(36)).flex().items_center().justify_center()
+                  .rounded(zpx(6)).text_size(zpx(12)).font_weight(gui::FontWeight::Medium)
+                  .text_color(target ? p.fg : p.fg_faint)
+                  .child(dashed_outline(target ? p.accent : p.line, zpx(6).value))
                   .child("Drop here to take it out of its group");
   if (target) zone.bg(p.accent.opacity(0.15f));
   register_drop_zone(s, "ungroup", ungroup_drop_zone());

@@ -107,7 +107,9 @@ bool is_drop_into(const Sidebar& s, const std::string& key) {
 
 void drop_into_style(gui::Div& element) {
   const auto& p = ui::pal();
-  element.bg(p.accent.opacity(0.15f)).text_color(p.fg);
+  const gui::Hsla tint = p.accent.opacity(0.15f), fg = p.fg;
+  // The pointer is over the row while it is the target: its hover look must not cover the tint.
+  element.bg(tint).text_color(fg).hover([tint, fg](gui::StyleRefinement& st) { st.bg(tint).text_color(fg); });
 }
 
 gui::Div tree_drop_area(gui::Div element, gui::Context<Sidebar>& cx) {
@@ -144,7 +146,7 @@ bool move_between_workspaces(Sidebar& s, const DragPayload& item, const DropTarg
   std::optional<std::string> to;
   if (prefix == "space" || prefix == "worktree") to = workspace_of_space(s, rest);
   else if (prefix == "workspace") to = std::string(rest);
-  else if (prefix == "group-block" || prefix == "group-header") to = workspace_of_group(s, rest);
+  else if (prefix == "group-block" || prefix == "group-header" || prefix == "group-empty") to = workspace_of_group(s, rest);
   if (!to) return false;
   std::optional<std::string> from;
   if (item.kind == Kind::Space || item.kind == Kind::Worktree) from = workspace_of_space(s, item.id);

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "views/sidebar/drops.h"
+#include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_menus.h"
 #include "views/sidebar/tree_parts.h"
@@ -206,10 +208,16 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
                           cx);
       break;
     }
-    case TreeLine::Kind::GroupEmpty:
-      row = gui::AnyElement(gui::div().id("group." + line.group->id + ".empty").h(zpx(28)).flex().items_center()
-                                .text_size(zpx(12)).text_color(p.fg_faint).px_(rems(0.5f)).child("Drag spaces here."));
+    case TreeLine::Kind::GroupEmpty: {
+      // It asks for spaces: a space dropped on it goes into the group, as on the header's lower half.
+      std::string drop_key = "group-empty:" + line.group->id;
+      auto empty = gui::div().id("group." + line.group->id + ".empty").h(zpx(28)).flex().items_center().rounded(zpx(6))
+                       .text_size(zpx(12)).text_color(p.fg_faint).px_(rems(0.5f)).child("Drag spaces here.");
+      if (is_drop_into(s, drop_key)) drop_into_style(empty);
+      register_drop_zone(s, drop_key, group_header_drop_zone(line.group->id, items));
+      row = gui::AnyElement(drop_target(std::move(empty), drop_key, ungroup_rule(), cx));
       break;
+    }
     case TreeLine::Kind::Space: {
       // Depth 0 in the tree: a row among the listing's items, not one revealed under a fold.
       bool depth0 = line.top_level && !line.revealed;

@@ -39,16 +39,6 @@ std::uint8_t rank_of(const api::PullRequestBadge& b, const std::optional<api::Pu
   return 2;
 }
 
-std::string_view lower_word(api::PullRequestStatus s) {
-  switch (s) {
-    case api::PullRequestStatus::Open: return "open";
-    case api::PullRequestStatus::Draft: return "draft";
-    case api::PullRequestStatus::Merged: return "merged";
-    case api::PullRequestStatus::Closed: return "closed";
-  }
-  return "open";
-}
-
 ui::PullRequestEntry entry_of(const api::PullRequestBadge& b) { return {b.url, b.state, b.number, b.is_draft}; }
 
 }  // namespace
@@ -89,7 +79,7 @@ std::optional<gui::AnyElement> pull_request_chip_row(const std::string& space_id
     auto cached = pr_card::cached(primary.url);
     gui::Hsla tint;
     if (rank_of(primary, cached) == 0) tint = ui::pull_request_state_color("closed");
-    else if (cached) tint = ui::pull_request_state_color(lower_word(cached->status));
+    else if (cached) tint = ui::pull_request_status_color(cached->status);
     else tint = ui::pull_request_badge_color(primary);
     pill = gui::AnyElement(gui::div().flex().items_center().gap(zpx(2)).text_size(zpx(12))
                                .child(ui::pull_request_icon(tint)).child(std::to_string(primary.number))

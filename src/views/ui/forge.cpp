@@ -44,6 +44,17 @@ gui::Hsla pull_request_state_color(std::string_view s) {
   return p.fg_subtle;
 }
 
+gui::Hsla pull_request_status_color(api::PullRequestStatus status) {
+  const auto& p = pal();
+  switch (status) {
+    case api::PullRequestStatus::Open: return p.done;
+    case api::PullRequestStatus::Draft: return p.fg_faint;
+    case api::PullRequestStatus::Merged: return p.merged;
+    case api::PullRequestStatus::Closed: return p.closed;
+  }
+  return p.fg_subtle;
+}
+
 std::string pull_request_chip_tooltip(std::string_view url, std::string_view state, bool studio) {
   std::string word = state == "draft" ? "Draft" : state == "merged" ? "Merged" : state == "closed" ? "Closed" : "Open";
   std::string noun = studio ? "update to review" : forge::is_gitlab_url(url) ? "merge request" : "pull request";

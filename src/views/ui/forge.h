@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/records/pull_request.h"
 #include "api/records/space.h"
 #include "gui/window.h"
 #include "views/ui/icons.h"
@@ -23,7 +24,11 @@ gui::Div pull_request_chip(gui::SharedString id, std::string_view url, std::stri
                            std::optional<BadgeHover> hover, bool studio);
 // The tooltip of the chip ("Draft pull request", "Open update to review").
 std::string pull_request_chip_tooltip(std::string_view url, std::string_view state, bool studio);
+// By the forge's state word; a draft, like any other word, takes the neutral `fg_subtle`.
 gui::Hsla pull_request_state_color(std::string_view lower_state);
+// The tint of a pull request by its status, drafts in `fg_faint`: its icon in the sidebar's rows
+// and chips.
+gui::Hsla pull_request_status_color(api::PullRequestStatus status);
 // `fg_faint` for drafts, then by the forge's upper-case state.
 gui::Hsla pull_request_badge_color(const api::PullRequestBadge& badge);
 
