@@ -176,8 +176,18 @@ TEST(BlockEditorHub, MentionCommandsOfTheSlashMenuLoadTheCandidates) {
   EXPECT_FALSE(f.e().menu_items().empty());
 }
 
-TEST(BlockEditorHub, AFailedFetchKeepsTheMenuLoading) {
+// A mention menu without entries ends its "Loading…": an empty answer has nothing to match, a
+// failed one says why and the next "@" asks again.
+TEST(BlockEditorHub, AnEmptyOrFailedAnswerEndsTheMenusLoading) {
   ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"GET","path":"/api/mentionables","status":200,"body":[],"times":1})");
+  Fixture empty;
+  empty.type("@");
+  EXPECT_EQ(mention_requests(), 1);
+  ASSERT_TRUE(empty.e().menu());
+  EXPECT_EQ(no_spaces(scene_text(*empty.w, "slash-menu-list")), "Noissueordocumentmatches");
+
   hub().reset();
   hub().add_route(R"({"method":"GET","path":"/api/mentionables","status":500,"text":"down","times":1})");
   Fixture f;
@@ -185,8 +195,14 @@ TEST(BlockEditorHub, AFailedFetchKeepsTheMenuLoading) {
   EXPECT_EQ(mention_requests(), 1);
   EXPECT_TRUE(f.e().mentionables().empty());
   ASSERT_TRUE(f.e().menu());
-  EXPECT_TRUE(f.w->bounds_of("slash-menu-list"));
-  EXPECT_TRUE(f.e().menu_items().empty());
+  std::string said = no_spaces(scene_text(*f.w, "slash-menu-list"));
+  std::erase(said, '\n');
+  EXPECT_EQ(said, "Couldnotloadissuesanddocuments:theserverdidnotanswer.");
+  f.w->simulate_keystrokes("escape");
+  f.type(" @");
+  EXPECT_EQ(mention_requests(), 2);
+  EXPECT_EQ(f.e().mentionables().size(), 6u);
+  EXPECT_FALSE(f.e().menu_items().empty());
 }
 
 json::Value last_writing_request() {

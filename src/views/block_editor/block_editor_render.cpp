@@ -345,7 +345,7 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
     if (menu_->mode == slash::Mode::WikiLink) text = "No document with that title";
     bool mention = menu_->mode == slash::Mode::Mention || menu_->mode == slash::Mode::MentionIssue ||
                    menu_->mode == slash::Mode::MentionDocument;
-    if (mention) text = sources_.mentionables.empty() ? "Loading\xE2\x80\xA6" : "No issue or document matches";
+    if (mention) text = mentions_empty_text();
     list.child(gui::div().py(gui::rems(0.5f)).px_(zp(14)).text_color(p.fg_faint).child(text));
   }
   auto self = cx.weak_entity();
