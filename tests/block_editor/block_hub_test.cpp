@@ -302,6 +302,36 @@ void wait_for_answer(Fixture& f) {
   }
 }
 
+// A second request while the first streams stops the first: the panel shows the second's answer
+// alone, and the first's late end changes nothing (no status read of its own).
+TEST(BlockEditorHub, ASecondRequestWhileOneStreamsShowsOnlyItsOwnAnswer) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/writing/generate","times":1,"contentType":"text/event-stream","stream":{"chunks":["data: {\"type\":\"text\",\"text\":\"stale \"}\n\n"],"hold":true}})");
+  Fixture f("Plan for the week.\n");
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  f.w->simulate_input("say when it ships");
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->text() == "stale "); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  ASSERT_EQ(f.e().writing_answer()->text(), "stale ");
+  const int status_reads = requests_to("GET", "/api/writing");
+  f.w->simulate_keystrokes("enter");
+  wait_for_answer(f);
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  ASSERT_TRUE(f.e().writing_answer());
+  EXPECT_EQ(f.e().writing_answer()->phase(), api::WritingAnswer::Phase::Finished);
+  EXPECT_EQ(f.e().writing_answer()->text(), "The release ships on **Friday**, after the last checks pass.");
+  EXPECT_EQ(requests_to("POST", "/api/writing/generate"), 2);
+  EXPECT_EQ(requests_to("GET", "/api/writing"), status_reads + 1);  // after the second's end only
+}
+
 TEST(BlockEditorHub, ThePanelLooksAsDrawn) {
   ASSERT_TRUE(hub().started());
   hub().reset();
