@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/scene_text.h"
+#include "../support/zoomed_sizes.h"
 #include "gui/test_platform.h"
 #include "state/shell_prefs.h"
 #include "state/block_editor/slash_menu.h"
@@ -292,6 +293,35 @@ TEST(BlockEditor, SlashMenuRowsShowTheirWholeLabels) {
       }
     }
   }
+}
+
+// In the lower half of the window the menu keeps clear of the line typed in: below it when its own
+// height fits there, above it otherwise; its empty text is drawn at the rows' size.
+TEST(BlockEditor, SlashMenuNeverCoversTheLineTypedIn) {
+  std::string markdown;
+  for (int i = 0; i < 24; ++i) markdown += "line " + std::to_string(i) + "\n\n";
+  struct Case {
+    const char* typed;
+    bool below;
+  };
+  for (const Case& c : {Case{" /table", true}, Case{" /", false}, Case{" /zzzz", true}}) {
+    Editor ed(markdown);
+    ed.focus(17);
+    ed.keys("end");
+    ed.type(c.typed);
+    auto row = ed.w->bounds_of(ed.block_id(17));
+    auto popup = ed.w->bounds_of("slash-menu");
+    ASSERT_TRUE(row && popup) << c.typed;
+    ASSERT_GT(row->top(), px(400)) << "the row is in the lower half";
+    if (c.below) EXPECT_GE(popup->top(), row->bottom()) << c.typed;
+    else EXPECT_LE(popup->bottom(), row->top()) << c.typed;
+    EXPECT_LE(popup->bottom(), px(800 - 8)) << c.typed;
+  }
+  Editor none("");
+  none.focus(0);
+  none.type("/zzzz");
+  EXPECT_EQ(no_spaces(scene_text(*none.w, "slash-menu-list")), "Nomatchingcommand");
+  EXPECT_FLOAT_EQ(zoom_test::drawn(*none.w, "slash-menu-list").text, 13.f);
 }
 
 // A click on a drawn cell edits that cell's source, in a box that holds every line of it, also

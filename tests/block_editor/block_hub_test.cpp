@@ -176,8 +176,18 @@ TEST(BlockEditorHub, MentionCommandsOfTheSlashMenuLoadTheCandidates) {
   EXPECT_FALSE(f.e().menu_items().empty());
 }
 
-TEST(BlockEditorHub, AFailedFetchKeepsTheMenuLoading) {
+// A mention menu without entries ends its "Loading…": an empty answer has nothing to match, a
+// failed one says why and the next "@" asks again.
+TEST(BlockEditorHub, AnEmptyOrFailedAnswerEndsTheMenusLoading) {
   ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"GET","path":"/api/mentionables","status":200,"body":[],"times":1})");
+  Fixture empty;
+  empty.type("@");
+  EXPECT_EQ(mention_requests(), 1);
+  ASSERT_TRUE(empty.e().menu());
+  EXPECT_EQ(no_spaces(scene_text(*empty.w, "slash-menu-list")), "Noissueordocumentmatches");
+
   hub().reset();
   hub().add_route(R"({"method":"GET","path":"/api/mentionables","status":500,"text":"down","times":1})");
   Fixture f;
@@ -185,8 +195,14 @@ TEST(BlockEditorHub, AFailedFetchKeepsTheMenuLoading) {
   EXPECT_EQ(mention_requests(), 1);
   EXPECT_TRUE(f.e().mentionables().empty());
   ASSERT_TRUE(f.e().menu());
-  EXPECT_TRUE(f.w->bounds_of("slash-menu-list"));
-  EXPECT_TRUE(f.e().menu_items().empty());
+  std::string said = no_spaces(scene_text(*f.w, "slash-menu-list"));
+  std::erase(said, '\n');
+  EXPECT_EQ(said, "Couldnotloadissuesanddocuments:theserverdidnotanswer.");
+  f.w->simulate_keystrokes("escape");
+  f.type(" @");
+  EXPECT_EQ(mention_requests(), 2);
+  EXPECT_EQ(f.e().mentionables().size(), 6u);
+  EXPECT_FALSE(f.e().menu_items().empty());
 }
 
 json::Value last_writing_request() {
@@ -284,6 +300,36 @@ void wait_for_answer(Fixture& f) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     f.settle();
   }
+}
+
+// A second request while the first streams stops the first: the panel shows the second's answer
+// alone, and the first's late end changes nothing (no status read of its own).
+TEST(BlockEditorHub, ASecondRequestWhileOneStreamsShowsOnlyItsOwnAnswer) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/writing/generate","times":1,"contentType":"text/event-stream","stream":{"chunks":["data: {\"type\":\"text\",\"text\":\"stale \"}\n\n"],"hold":true}})");
+  Fixture f("Plan for the week.\n");
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  f.w->simulate_input("say when it ships");
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->text() == "stale "); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  ASSERT_EQ(f.e().writing_answer()->text(), "stale ");
+  const int status_reads = requests_to("GET", "/api/writing");
+  f.w->simulate_keystrokes("enter");
+  wait_for_answer(f);
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  ASSERT_TRUE(f.e().writing_answer());
+  EXPECT_EQ(f.e().writing_answer()->phase(), api::WritingAnswer::Phase::Finished);
+  EXPECT_EQ(f.e().writing_answer()->text(), "The release ships on **Friday**, after the last checks pass.");
+  EXPECT_EQ(requests_to("POST", "/api/writing/generate"), 2);
+  EXPECT_EQ(requests_to("GET", "/api/writing"), status_reads + 1);  // after the second's end only
 }
 
 TEST(BlockEditorHub, ThePanelLooksAsDrawn) {

@@ -170,6 +170,37 @@ TEST_F(ChatViewTest, LiveDeltasGrowTheMessageAndReconnectResumesBeforeIt) {
   EXPECT_EQ(second.find("query")->find("after")->as_string(), "6");
 }
 
+// Streams that end without an event wait longer each time before the next connection (half to
+// all of 1, 2, 4, 8 s); one event brings the wait back to the first.
+TEST_F(ChatViewTest, TheLiveBackOffGrowsWhileStreamsEndEmptyAndOneEventResetsIt) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-live")) == 1; }));
+  auto end_stream_and_wait = [&](std::size_t connections) -> std::chrono::nanoseconds {
+    hub().control("POST", "/__fixture/events/close", R"({"path":")" + events_path("c-live") + R"("})");
+    EXPECT_TRUE(settle([&] { return read().live_backoff.has_value(); }));
+    const auto wait = read().live_backoff.value_or(std::chrono::nanoseconds(0));
+    // Not before the wait is over; then at once.
+    t.advance_clock(std::chrono::duration_cast<gui::Duration>(wait) - 10ms);
+    t.run_until_parked();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(seen("GET", events_path("c-live")).size(), connections - 1);
+    t.advance_clock(20ms);
+    EXPECT_TRUE(settle([&] {
+      return seen("GET", events_path("c-live")).size() == connections && open_streams(events_path("c-live")) == 1;
+    }));
+    return wait;
+  };
+  for (std::size_t n = 0; n < 4; ++n) {
+    const auto wait = end_stream_and_wait(n + 2);
+    EXPECT_GE(wait, std::chrono::milliseconds(500 << n)) << n;
+    EXPECT_LT(wait, std::chrono::milliseconds(1000 << n)) << n;
+  }
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "user", R"({"kind":"text","text":"hi"})") + "}");
+  ASSERT_TRUE(settle([&] { return read().events_applied == 1; }));
+  const auto wait = end_stream_and_wait(6);
+  EXPECT_LT(wait, std::chrono::milliseconds(1000));
+}
+
 TEST_F(ChatViewTest, PermissionAnswerIsSentOnceAcrossClicksAndWindows) {
   open("c-live");
   open("c-live");

@@ -180,10 +180,15 @@ TEST_F(EditorPageTest, AFailedSaveIsKeptAndSavedAgainAfterARestart) {
 }
 
 TEST_F(EditorPageTest, MissingAndFailedLoads) {
+  // The hub's 404, whatever its words, and a text that says "not found".
   hub().add_route(R"({"path":"/api/documents/gone","status":404,"body":{"error":"document not found"}})");
-  Page gone("gone");
-  EXPECT_EQ(gone.me().load_state(), EditorPage::LoadState::Gone);
-  EXPECT_TRUE(gone.window->bounds_of("document-gone"));
+  hub().add_route(R"({"path":"/api/documents/d-deleted","status":404,"body":{"error":"no document d-deleted"}})");
+  for (const char* id : {"gone", "d-deleted"}) {
+    Page gone(id);
+    EXPECT_EQ(gone.me().load_state(), EditorPage::LoadState::Gone) << id;
+    EXPECT_TRUE(gone.window->bounds_of("document-gone")) << id;
+    EXPECT_FALSE(gone.window->bounds_of("load-failed")) << id;
+  }
 
   hub().add_route(R"({"path":"/api/documents/flaky","body":{"id":"flaky","workspaceId":"w-demo","parentId":null,
       "kind":"document","title":"Untitled","links":[],"position":1,"createdAt":1,"updatedAt":1,"content":""}})");

@@ -26,4 +26,16 @@ TEST_F(IssuePageInRoot, TheIssuesCrumbOpensTheActiveView) {
   EXPECT_EQ(location(), state::PageLocation(Issues{"active"}));
 }
 
+// The pipeline's issue rows open the page by the issue's identifier.
+TEST_F(IssuePageInRoot, AnIdentifierOpensTheIssueItNames) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(Issue{"DEMO-1"});
+  for (int i = 0; i < 100 && !loaded(root(), t_.app()); ++i) settle();
+  ASSERT_TRUE(loaded(root(), t_.app()));
+  EXPECT_EQ(root().page.as<app::main_page::Issue>()->view.read(t_.app()).issue->issue.id, "i-1");
+  EXPECT_TRUE(requested("GET /api/issues/i-1"));
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("issue-not-found"));
+}
+
 }  // namespace

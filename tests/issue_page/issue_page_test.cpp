@@ -129,6 +129,29 @@ TEST_F(IssuePageView, MissingAndFailingIssuesShowTheirPhases) {
   EXPECT_TRUE(shown("issue-scroll"));
 }
 
+// Other pages open an issue by its identifier; the hub knows issues by id.
+TEST_F(IssuePageView, AnIdentifierIsLookedUpAndTheIssueLoadedByItsId) {
+  open("DEMO-1");
+  ASSERT_EQ(page().load_state, IssuePage::LoadState::Loaded) << text("issue-page");
+  EXPECT_EQ(page().issue->issue.id, "i-1");
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Login redirects back to the sign-in page");
+  EXPECT_EQ(log("GET /api/issues?workspace=w-demo").size(), 1u);
+  EXPECT_EQ(log("GET /api/issues/i-1").size(), 1u);
+
+  // An identifier no workspace holds is not found, and is looked up once, not at every reload.
+  w.reset();
+  page_ = {};
+  settle();
+  control("DELETE", "/__fixture/requests", std::nullopt);
+  open("DEMO-999");
+  EXPECT_EQ(page().load_state, IssuePage::LoadState::NotFound);
+  EXPECT_EQ(text("issue-not-found"), "Thisissuedoesnotexist.");
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.load(c); });
+  settle();
+  EXPECT_EQ(log("GET /api/workspaces").size(), 1u);
+  EXPECT_EQ(log("GET /api/issues/DEMO-999").size(), 2u);
+}
+
 TEST_F(IssuePageView, AFailedReloadKeepsTheShownIssue) {
   open("i-2");
   route(R"({"method": "GET", "path": "/api/issues/i-2", "status": 404, "body": {"error": "gone"}})");

@@ -19,6 +19,7 @@
 #include "remote/connection.h"
 #include "state/issue_page/page.h"
 #include "views/issue_page/page.h"
+#include "views/sidebar/queries.h"
 #include "views/ui/page_link.h"
 #include "views/dialogs/dialogs.h"
 
@@ -423,6 +424,40 @@ TEST_F(IssueProperties, LinksAreNamedOpenedRemovedAndAdded) {
   const auto& links = sent[1].find("links")->as_array();
   ASSERT_EQ(links.size(), 6u);
   EXPECT_EQ(json::to_text(links[5]), R"({"kind":"document","id":"d-plan"})");
+}
+
+// The application hands every space of the sidebar's walk, a worktree both at its level and
+// inside its parent: the "Space" submenu names each space once, in tree order.
+TEST_F(IssueProperties, TheSpaceSubmenuNamesEachSpaceOnce) {
+  api::SpaceSummary web, worktree, api_space;
+  web.id = "s-web";
+  web.name = "web";
+  web.kind = api::SpaceKind::Folder;
+  worktree.id = "s-fix";
+  worktree.name = "fixlogin";
+  worktree.kind = api::SpaceKind::Worktree;
+  web.children = {worktree};
+  api_space.id = "s-api";
+  api_space.name = "api";
+  api::SpaceListing listing;
+  listing.ungrouped = {web, api_space};
+  std::vector<api::SpaceSummary> handed;
+  sidebar::for_each_space_in(listing, [&](const api::SpaceSummary& s) { handed.push_back(s); });
+  ASSERT_EQ(handed.size(), 3u);
+  open("i-7", "", {}, {}, handed);
+  click("issue-link-add");
+  click("menu-row-Space");
+  const std::string shown_text = no_spaces(scene_text(*w));
+  const auto first = shown_text.find("fixlogin");
+  ASSERT_NE(first, std::string::npos) << shown_text;
+  EXPECT_EQ(shown_text.find("fixlogin", first + 1), std::string::npos) << shown_text;
+  EXPECT_LT(shown_text.find("web"), first);
+  EXPECT_LT(first, shown_text.find("api"));
+  w->simulate_keystrokes("down enter");  // from the first row to the second
+  settle();
+  auto sent = bodies("PATCH /api/issues/i-7");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::to_text(sent[0]), R"({"links":[{"kind":"space","id":"s-fix"}]})");
 }
 
 TEST_F(IssueProperties, LinkAUrlRefusesABlankAddressAndKeepsLinksAddedMeanwhile) {

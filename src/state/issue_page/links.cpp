@@ -1,6 +1,8 @@
 #include "state/issue_page/links.h"
 
 #include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "state/forge_wording.h"
@@ -52,8 +54,11 @@ Label link_label(const api::IssueLink& link, const std::vector<api::DocumentEntr
 
 std::vector<const api::SpaceSummary*> flatten(const std::vector<api::SpaceSummary>& spaces) {
   std::vector<const api::SpaceSummary*> out;
+  // The application hands every space of the tree, its children also inside their parents.
+  std::unordered_set<std::string_view> seen;
   for (const auto& s : spaces)
-    for (const auto* d : s.descendants()) out.push_back(d);
+    for (const auto* d : s.descendants())
+      if (seen.insert(d->id).second) out.push_back(d);
   return out;
 }
 

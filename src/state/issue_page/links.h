@@ -28,7 +28,8 @@ struct Label {
 Label link_label(const api::IssueLink& link, const std::vector<api::DocumentEntry>& documents,
                  const std::vector<api::SpaceSummary>& spaces, bool studio);
 
-// The spaces with their children, depth first, each before its descendants.
+// The spaces with their children, depth first, each before its descendants; a space the list
+// holds both at its level and inside its parent comes once.
 std::vector<const api::SpaceSummary*> flatten(const std::vector<api::SpaceSummary>& spaces);
 
 // The pull request pages of the set: entries without an error, each (space, number) once, in order.

@@ -259,6 +259,13 @@ std::string crumb_label(const api::IssueEntry* loaded, std::string_view id, cons
   return {};
 }
 
+std::optional<std::string> id_for_identifier(std::string_view text, const std::vector<api::IssueEntry>& issues) {
+  if (!issues::parse_identifier(text)) return std::nullopt;
+  for (const auto& e : issues)
+    if (equal_ignoring_ascii_case(e.identifier, text)) return e.id;
+  return std::nullopt;
+}
+
 bool is_not_found(const api::Failure& failure) {
   return failure.is_status(404) || failure.message.find("not found") != std::string::npos;
 }

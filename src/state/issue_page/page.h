@@ -77,6 +77,10 @@ std::string creator_word(std::string_view created_by);
 // identifier, else nothing.
 std::string crumb_label(const api::IssueEntry* loaded, std::string_view id, const std::vector<api::IssueEntry>& issues);
 
+// The id of the entry of `issues` that `text` names by its identifier (ignoring ASCII case), when
+// `text` reads as an identifier at all; pages and links may name an issue either way.
+std::optional<std::string> id_for_identifier(std::string_view text, const std::vector<api::IssueEntry>& issues);
+
 // A load failure that means the issue is not there.
 bool is_not_found(const api::Failure& failure);
 

@@ -65,9 +65,23 @@ void BlockEditor::refresh_mentionables(Ctx& cx) {
       auto pending = fetch;
       auto answer = co_await *pending;
       gui::App* app = acx.app();
-      if (!app || !answer.ok()) co_return;
+      if (!app) co_return;
+      if (!answer.ok()) {
+        self.update(*app, [&](BlockEditor& me, Ctx& c) {
+          me.mentions_failure_ = api::failure_text("Could not load issues and documents", answer.error());
+          me.mentions_fetched_at_.reset();
+          c.notify();
+        });
+        co_return;
+      }
       self.update(*app, [&](BlockEditor& me, Ctx& c) { me.set_mentionables(std::move(answer.value()), c); });
     }).detach();
+}
+
+std::string BlockEditor::mentions_empty_text() const {
+  if (!sources_.mentionables.empty() || mentions_answered_) return "No issue or document matches";
+  if (mentions_failure_) return *mentions_failure_;
+  return "Loading\xE2\x80\xA6";
 }
 
 gui::Entity<BlockEditor> BlockEditor::make(gui::App& cx) {
@@ -137,6 +151,8 @@ void BlockEditor::set_markdown(std::string_view markdown, Ctx& cx) {
 
 void BlockEditor::set_mentionables(std::vector<api::Mentionable> list, Ctx& cx) {
   sources_.mentionables = std::move(list);
+  mentions_answered_ = true;
+  mentions_failure_.reset();
   cx.notify();
 }
 

@@ -197,9 +197,11 @@ class BlockEditor {
   // With a source of mentionables "@" opens the mention menu.
   void set_mention_source(std::shared_ptr<const MentionSource> source) { mention_source_ = std::move(source); }
   // Fetches the candidates in the background, at most once in 15 seconds; a failure keeps the
-  // list as it was.
+  // list as it was, and the next mention asks again.
   void refresh_mentionables(gui::Context<BlockEditor>& cx);
   const std::vector<api::Mentionable>& mentionables() const { return sources_.mentionables; }
+  // What a mention menu with no entry says: still loading, nothing matches, or why the fetch failed.
+  std::string mentions_empty_text() const;
 
   // Mermaid rows are drawn as diagrams only with a service.
   void set_diagram_service(std::shared_ptr<const DiagramService> service) { diagram_service_ = std::move(service); }
@@ -306,6 +308,8 @@ class BlockEditor {
   slash::Sources sources_;
   std::shared_ptr<const MentionSource> mention_source_;
   std::optional<std::chrono::steady_clock::time_point> mentions_fetched_at_;
+  bool mentions_answered_ = false;               // a list arrived, if only an empty one
+  std::optional<std::string> mentions_failure_;  // the last fetch's failure, until one succeeds
   std::optional<gui::WindowId> window_;
   std::optional<gui::ListState> list_;
   // What frames derive from the rows' kinds, indents and order: kept while the document's

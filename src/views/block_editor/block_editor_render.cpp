@@ -345,8 +345,8 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
     if (menu_->mode == slash::Mode::WikiLink) text = "No document with that title";
     bool mention = menu_->mode == slash::Mode::Mention || menu_->mode == slash::Mode::MentionIssue ||
                    menu_->mode == slash::Mode::MentionDocument;
-    if (mention) text = sources_.mentionables.empty() ? "Loading\xE2\x80\xA6" : "No issue or document matches";
-    list.child(gui::div().py(gui::rems(0.5f)).px_(zp(14)).text_color(p.fg_faint).child(text));
+    if (mention) text = mentions_empty_text();
+    list.child(gui::div().py(gui::rems(0.5f)).px_(zp(14)).text_size(zp(13)).line_height(zp(18)).text_color(p.fg_faint).child(text));
   }
   auto self = cx.weak_entity();
   std::string previous_group;
@@ -379,18 +379,21 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
     list.child(std::move(r));
   }
 
-  // At the caret, one line below it, inside the window with a margin of 8.
+  // 4 below the caret's line, or 4 above it where the menu's own height does not fit below, so
+  // that it never covers what is typed; inside the window with a margin of 8 (the wrapper's
+  // padding, which takes no clicks).
   gui::Size<gui::Pixels> win = w.viewport_size();
-  gui::Pixels x = caret->origin.x, y = caret->origin.y + caret->size.height + zp(4);
-  x = std::clamp(x, zp(8), gui::max(zp(8), win.width - zp(300) - zp(8)));
-  y = std::min(y, gui::max(zp(8), win.height - zp(360) - zp(8)));
+  const gui::Pixels margin = zp(8);
+  gui::Pixels x = std::clamp(caret->origin.x, margin, gui::max(margin, win.width - zp(300) - margin));
+  gui::Bounds<gui::Pixels> line{{x - margin, caret->origin.y}, {px(0), caret->size.height}};
   auto popup = gui::div();
   // A column, so the list and its rows take the popup's width rather than their content's.
   popup.id("slash-menu").occlude().flex_col().w(zp(300)).py(zp(6))
       .rounded(zp(12)).border(px(1)).border_color(p.menu_line).bg(p.menu)
       .shadow(block_editor::popup_shadow())
       .child(std::move(list));
-  return gui::deferred(gui::anchored().position({x, y}).child(gui::AnyElement(std::move(popup)))).priority(1);
+  auto placed = gui::div().p(margin).child(std::move(popup));
+  return gui::deferred(gui::anchored().around(line, zp(4) - margin).child(gui::AnyElement(std::move(placed)))).priority(1);
 }
 
 gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {

@@ -163,7 +163,9 @@ gui::Task<void> run_live(Self self, gui::AsyncApp cx, std::shared_ptr<std::atomi
     if (closed->load()) co_return;
     auto delay = corvex::remote::health::retry_delay(attempt, corvex::remote::health::jitter(std::chrono::system_clock::now()));
     auto wait = cx.timer(std::chrono::duration_cast<gui::Duration>(delay));
+    if (!self.update(cx, [&](ChatView& v, gui::Context<ChatView>&) { v.live_backoff = delay; })) co_return;
     co_await wait;
+    self.update(cx, [](ChatView& v, gui::Context<ChatView>&) { v.live_backoff.reset(); });
     if (attempt < std::numeric_limits<std::uint32_t>::max()) ++attempt;
   }
 }

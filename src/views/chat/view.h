@@ -6,6 +6,7 @@
 //   auto view = chat::ChatView::make(app, api, "c1", std::string("coder"));
 //   gui::AnyView(view)   // hosted by a pane or the studio page
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,6 +130,8 @@ class ChatView {
   std::map<std::string, QuestionChoices> question_choices;
   // Events applied, for the frame counter of the benchmark and tests.
   std::uint64_t events_applied = 0;
+  // The wait before the live stream's next connection, while it waits (tests).
+  std::optional<std::chrono::nanoseconds> live_backoff;
 
   // The composer's field. A seam: the kit's text area today, the rich text field once it lands;
   // the view reads and clears its text and hears its Enter and changes, nothing else.

@@ -208,7 +208,8 @@ void EditorPage::load(bool focus_after, gui::Context<EditorPage>& cx) {
 void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<document_drafts::Draft> draft,
                             bool focus_after, gui::Context<EditorPage>& cx) {
   if (!r.ok()) {
-    if (r.error().message.find("not found") != std::string::npos) load_state_ = LoadState::Gone;
+    // The hub's 404 names the document in its own words; some answers only say "not found".
+    if (r.error().is_status(404) || r.error().message.find("not found") != std::string::npos) load_state_ = LoadState::Gone;
     else if (!document_) load_state_ = LoadState::Failed;
     cx.notify();
     return;

@@ -38,7 +38,33 @@ gui::Task<void> load_task(Self self, gui::AsyncApp cx, api::ApiClient client, st
   api::Result<api::IssueDetail> answer = co_await job;
   self.update(cx, [&](IssuePage& p, gui::Context<IssuePage>& c) {
     if (answer) p.apply_loaded(std::move(answer.value()), c);
+    else if (!p.issue && issue_page::is_not_found(answer.error()) && p.may_resolve()) p.resolve_identifier(answer.error(), c);
     else p.apply_failed(answer.error(), c);
+  });
+}
+
+// The id of the issue an identifier names, from every workspace's issues: none when no workspace has it.
+gui::Task<void> resolve_task(Self self, gui::AsyncApp cx, api::ApiClient client, std::string identifier,
+                             api::Failure not_found) {
+  auto job = cx.background_spawn([client, identifier]() -> api::Result<std::optional<std::string>> {
+    auto workspaces = client.get_workspaces();
+    if (!workspaces) return workspaces.error();
+    for (const auto& w : workspaces.value()) {
+      auto listed = client.get_issues(w.id);
+      if (!listed) return listed.error();
+      if (auto id = issue_page::id_for_identifier(identifier, listed.value())) return id;
+    }
+    return std::optional<std::string>();
+  });
+  api::Result<std::optional<std::string>> answer = co_await job;
+  self.update(cx, [&](IssuePage& p, gui::Context<IssuePage>& c) {
+    if (!answer) return p.apply_failed(answer.error(), c);
+    if (!answer.value()) {
+      p.identifier_unknown = true;
+      return p.apply_failed(not_found, c);
+    }
+    p.resolved_id = std::move(answer.value());
+    p.load(c);
   });
 }
 
@@ -218,8 +244,24 @@ gui::Entity<IssuePage> IssuePage::make(gui::App& app, api::ApiClient client, std
 
 void IssuePage::load(gui::Context<IssuePage>& cx) {
   if (!client.connection()) return;
-  std::string ask = issue ? issue->issue.id : id;
+  std::string ask = issue ? issue->issue.id : resolved_id.value_or(id);
   cx.spawn([client = client, ask](Self s, gui::AsyncApp acx) { return load_task(s, acx, client, ask); }).detach();
+}
+
+bool IssuePage::may_resolve() const {
+  return !resolved_id && !identifier_unknown && issues::parse_identifier(id).has_value();
+}
+
+void IssuePage::resolve_identifier(api::Failure not_found, gui::Context<IssuePage>& cx) {
+  // The sidebar's list names most issues; the hub is asked only for one it does not hold.
+  if (auto known = issue_page::id_for_identifier(id, issues)) {
+    resolved_id = std::move(known);
+    load(cx);
+    return;
+  }
+  cx.spawn([client = client, identifier = id, not_found = std::move(not_found)](Self s, gui::AsyncApp acx) {
+      return resolve_task(s, acx, client, identifier, not_found);
+    }).detach();
 }
 
 void IssuePage::apply_failed(const api::Failure& failure, gui::Context<IssuePage>& cx) {

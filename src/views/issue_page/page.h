@@ -60,6 +60,10 @@ class IssuePage {
   void load(gui::Context<IssuePage>& cx);
   void apply_loaded(api::IssueDetail answer, gui::Context<IssuePage>& cx);
   void apply_failed(const api::Failure& failure, gui::Context<IssuePage>& cx);
+  // The page may be opened with an issue's identifier ("DEMO-1") rather than its id: once the hub
+  // knows no such id, the identifier is looked up and the issue loaded by the id found.
+  bool may_resolve() const;
+  void resolve_identifier(api::Failure not_found, gui::Context<IssuePage>& cx);
   // The workspace's lists, as the sidebar holds them.
   void set_workspace_data(std::vector<api::IssueEntry> issues, std::vector<api::DocumentEntry> documents,
                           std::vector<api::SpaceSummary> spaces, gui::Context<IssuePage>& cx);
@@ -113,6 +117,8 @@ class IssuePage {
   // ---- state
   api::ApiClient client;
   std::string id;
+  std::optional<std::string> resolved_id;  // the id `id` names as an identifier, once looked up
+  bool identifier_unknown = false;         // the lookup found no issue with that identifier
   gui::WindowId window_id = 0;
   std::optional<api::IssueDetail> issue;
   issue_page::Texts synced;
