@@ -1,8 +1,10 @@
 // The pull request page follows the interface zoom while it is open: the file tree, the toolbar,
 // the tabs, the tree's rows and the diff's file headers, and the text in them.
 #include <map>
+#include <set>
 
 #include "fixture.h"
+#include "../support/ui_fixture.h"
 #include "views/app/zoom.h"
 
 namespace pr_test {
@@ -63,6 +65,24 @@ TEST_F(PrZoomTest, TheFilesTabGrowsWithTheZoomWhileOpen) {
       EXPECT_NEAR(zoomed.at(what), value * z, slack) << what << " at " << zoom << " %";
     }
   }
+}
+
+// The loading skeleton's blocks are scaled once: at 150 % an 8 px gutter block stands 12 px high,
+// as high as the code bar beside it.
+TEST_F(PrZoomTest, TheLoadingSkeletonsBlocksAreScaledOnce) {
+  app::apply_zoom(t.app(), 150);
+  open("s-web", 42, false);
+  ASSERT_TRUE(shown("pr-files-skeleton"));
+  const auto area = *w->bounds_of("pr-files-skeleton");
+  // The small square blocks (no wider than a 16 px block): the tree rows' 14 px icons, the diff's
+  // 8 px gutter numbers and the file header's 8 px status.
+  std::set<float> heights;
+  for (const auto& q : w->scene().quads()) {
+    if (q.bounds.size.height <= 0 || q.background.is_transparent() || !views_test::same_color(q.background.solid, theme::palette().control)) continue;
+    const float cx = q.bounds.origin.x + q.bounds.size.width / 2, cy = q.bounds.origin.y + q.bounds.size.height / 2;
+    if (area.contains({gui::px(cx), gui::px(cy)}) && q.bounds.size.width <= 16 * 1.5f + 0.5f) heights.insert(q.bounds.size.height);
+  }
+  EXPECT_EQ(heights, (std::set<float>{8 * 1.5f, 14 * 1.5f}));
 }
 
 }  // namespace

@@ -85,13 +85,13 @@ gui::AnyElement tree_row_placeholder(std::size_t i) {
       .gap(ui::zpx(6))
       .pl(ui::zpx(12 + 12 * d))
       .pr(gui::rems(0.75f))
-      .child(ui::placeholder_block(ui::zoom() * 14, ui::zoom() * 14))
+      .child(ui::placeholder_block(14, 14))
       .child(gui::div().flex_1().min_w_0().child(ui::placeholder_line(ui::zoom() * 13, ui::zoom() * w, c.subtle_fill)));
 }
 
 gui::AnyElement skeleton_gutter(bool blank, std::uint64_t seed) {
   auto cell = gui::div().flex_none().w(ui::zpx(30.6f)).h_full().flex().items_center().justify_end().pr(gui::rems(0.5f));
-  if (!blank) cell.child(ui::placeholder_block(ui::zoom() * (8.f + static_cast<float>(seed_value(seed)) * 8.f / 96.f), ui::zoom() * 8));
+  if (!blank) cell.child(ui::placeholder_block(8.f + static_cast<float>(seed_value(seed)) * 8.f / 96.f, 8));
   return cell;
 }
 
@@ -611,7 +611,7 @@ gui::AnyElement PullRequestPage::files_skeleton(Ctx& cx) {
                  .border_b(gui::px(1))
                  .border_color(c.line)
                  .child(ui::icon("caret", c.muted, ui::zoom() * 10))
-                 .child(ui::placeholder_block(ui::zoom() * 8, ui::zoom() * 8))
+                 .child(ui::placeholder_block(8, 8))
                  .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 280, c.subtle_fill))
                  .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 56, c.subtle_fill)));
   for (std::uint32_t i = 0; i < 48; ++i) diff.child(skeleton_row(i, unified, ui::zoom() * 20));
