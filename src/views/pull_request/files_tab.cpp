@@ -104,7 +104,7 @@ gui::AnyElement skeleton_text(bool blank, std::uint64_t seed) {
 gui::AnyElement skeleton_row(std::uint32_t seed, bool unified, float row_height) {
   const Colors c = colors();
   const bool blank = seed % 7 == 4;
-  auto row = gui::div().h(gui::px(row_height)).flex();
+  auto row = gui::div().w_full().h(gui::px(row_height)).flex();
   if (unified) {
     row.child(skeleton_gutter(blank, seed)).child(skeleton_gutter(blank, seed + 1)).child(skeleton_text(blank, seed));
     return row;
