@@ -67,6 +67,31 @@ TEST_F(PrZoomTest, TheFilesTabGrowsWithTheZoomWhileOpen) {
   }
 }
 
+// In a narrow pane at 150 % the toolbar's texts stay on one line: the sums keep their width and
+// the count gives way with an ellipsis.
+TEST_F(PrZoomTest, TheToolbarsCountsStayOnOneLineInANarrowPane) {
+  open();
+  t.platform().windows.back()->resize({gui::px(900), gui::px(800)});
+  std::map<std::string, gui::Size<gui::Pixels>> normal;
+  const char* ids[] = {"pr-viewed-count", "pr-diff-additions", "pr-diff-deletions"};
+  for (std::uint32_t zoom : {100u, 150u}) {
+    app::apply_zoom(t.app(), zoom);
+    settle();
+    for (const char* id : ids) {
+      const auto size = w->bounds_of(id)->size;
+      if (zoom == 100) {
+        normal[id] = size;
+        continue;
+      }
+      EXPECT_NEAR(size.height.value, normal[id].height.value * 1.5f, 0.5f) << id << ": one line";
+      if (std::string(id) != "pr-viewed-count") {
+        EXPECT_NEAR(size.width.value, normal[id].width.value * 1.5f, 0.5f) << id;
+      }
+    }
+  }
+  EXPECT_LT(w->bounds_of("pr-viewed-count")->size.width.value, normal["pr-viewed-count"].width.value * 1.5f) << "the pane is narrow";
+}
+
 // The loading skeleton's blocks are scaled once: at 150 % an 8 px gutter block stands 12 px high,
 // as high as the code bar beside it.
 TEST_F(PrZoomTest, TheLoadingSkeletonsBlocksAreScaledOnce) {

@@ -944,9 +944,12 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
                                 .gap(gui::rems(0.5f))
                                 .text_size(ui::zpx(12))
                                 .text_color(c.body)
-                                .child(gui::div().id("pr-viewed-count").child(count))
-                                .child(gui::div().text_color(c.addition).child("+" + std::to_string(adds)))
-                                .child(gui::div().text_color(c.deletion).child("\u2212" + std::to_string(dels))))
+                                // Short of room the count gives way with an ellipsis; the sums stay whole.
+                                .child(gui::div().id("pr-viewed-count").min_w_0().truncate().child(count))
+                                .child(gui::div().id("pr-diff-additions").flex_none().whitespace_nowrap().text_color(c.addition)
+                                           .child("+" + std::to_string(adds)))
+                                .child(gui::div().id("pr-diff-deletions").flex_none().whitespace_nowrap().text_color(c.deletion)
+                                           .child("\u2212" + std::to_string(dels))))
                      .child(layout_control(*this, cx))
                      .child(view_options_button(*this, cx));
   auto pane = gui::div().flex_1().min_w_0().min_h(gui::px(0)).flex().flex_col().child(std::move(toolbar));
