@@ -152,14 +152,21 @@ TEST_F(FileViewTest, AnAgentWritingTheFileMakesItReadOnly) {
 }
 
 TEST_F(FileViewTest, ASourceThatCannotBeEditedSaysWhy) {
+  // Without a reason the sentence stands alone; with one, the hub's words follow it.
   route(R"({"method":"GET","path":"/api/panes/p-api-code/file/source","times":1,"body":{"path":"/x","editable":false,"mtimeMs":1,"size":1,"eol":"lf"}})");
   open();
   click("file-edit");
-  EXPECT_TRUE(has(text(), "This file cannot be edited: This file cannot be edited."));
+  EXPECT_TRUE(has(text(), "This file cannot be edited.")) << text();
+  EXPECT_FALSE(has(text(), "edited: ")) << text();
   EXPECT_TRUE(shown("file-done"));
   EXPECT_FALSE(shown("file-save"));
   click("file-done");
   EXPECT_FALSE(model().editing());
+
+  route(R"({"method":"GET","path":"/api/panes/p-api-code/file/source","times":1,"body":{"path":"/x","editable":false,"reason":"It is binary.","mtimeMs":1,"size":1,"eol":"lf"}})");
+  click("file-edit");
+  EXPECT_TRUE(has(text(), "This file cannot be edited: It is binary.")) << text();
+  click("file-done");
 }
 
 TEST_F(FileViewTest, DoneAsksOnlyWithUnsavedChanges) {

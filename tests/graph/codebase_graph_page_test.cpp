@@ -151,6 +151,24 @@ TEST_F(CodebaseGraphPage, TheHeaderSwitchesModesAndTheCrumbsLeadBack) {
   EXPECT_NE(t.find("Doubleclickapackagetoseeitsmodules"), std::string::npos);
 }
 
+// A chain of folders with nothing but one sub-folder is one tile; its lines are counted once, so
+// the tile's share of the space and the totals under it stay true.
+TEST_F(CodebaseGraphPage, AFoldedFolderChainCountsItsLinesOnce) {
+  serve(R"({"folder": "/home/u/proj/", "files": [
+    {"path": "native/src/a.c", "lines": 300, "changed": true},
+    {"path": "native/src/b.c", "lines": 100, "written": true},
+    {"path": "native/src/c.c", "lines": 40},
+    {"path": "top.md", "lines": 7}], "links": []})");
+  Page p;
+  ASSERT_TRUE(p.has("codebase-footer"));
+  EXPECT_NE(p.text("codebase-footer").find("4files447lines"), std::string::npos) << p.text("codebase-footer");
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_focus("native/src", c); });
+  const std::string t = p.text("codebase-footer");
+  EXPECT_NE(t.find("3files440lines"), std::string::npos) << t;
+  EXPECT_NE(t.find("Changedonthebranch1"), std::string::npos) << t;
+  EXPECT_NE(t.find("Writtenbyagents1"), std::string::npos) << t;
+}
+
 // The treemap's legend grows with the interface zoom: at 150 % its row is half as high again.
 TEST_F(CodebaseGraphPage, TheLegendGrowsWithTheZoom) {
   serve(kFiles);

@@ -77,7 +77,8 @@ class PageTest : public ::testing::Test {
     return std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
   }
 
-  void open(std::string space = "s-web", std::uint32_t number = 42) {
+  // `settled` false draws the first frame only, before any answer is taken in: the loading state.
+  void open(std::string space = "s-web", std::uint32_t number = 42, bool settled = true) {
     pull_request::PageHooks hooks;
     hooks.studio = studio;
     hooks.fetch_picture = [n = fetches](const std::string&) -> pull_request::Picture {
@@ -92,6 +93,10 @@ class PageTest : public ::testing::Test {
     root = kit::Root::make(t.app(), gui::AnyView(host));
     auto r = *root;
     w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+    if (!settled) {
+      w->draw();
+      return;
+    }
     settle();
     focus();
   }

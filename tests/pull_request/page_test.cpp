@@ -361,6 +361,45 @@ TEST_F(PageTest, TheViewOptionsFoldFilesAndFollowTheWhitespaceOption) {
   EXPECT_EQ(diff_paths().size(), asked);
 }
 
+// A file whose diff is on its way stands as placeholder rows across the whole pane: gutter
+// numbers and a code bar, in split layout a half on each side of the divider.
+TEST_F(PageTest, APendingFilesPlaceholderRowsSpanThePane) {
+  open();
+  click("pr-view-options");
+  click("menu-row-Collapse all files");
+  ASSERT_EQ(page().layout, pull_request::DiffLayout::Split);
+  // Opening the viewed README makes it wait for its diff; the frames are looked at before the
+  // answer is taken in (a click without the wait of `simulate_click`).
+  const auto header = *w->bounds_of("pr-header-README.md");
+  w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, header.center(), {}, 1, false});
+  w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, header.center(), {}, 1});
+  for (auto layout : {pull_request::DiffLayout::Split, pull_request::DiffLayout::Unified}) {
+    t.app().update([&](gui::App& cx) {
+      view->update(cx, [&](pull_request::PullRequestPage& p, gui::Context<pull_request::PullRequestPage>& c) { p.set_layout(layout, c); });
+    });
+    w->draw();
+    ASSERT_TRUE(std::holds_alternative<pull_request::Pending>(page().sections.back().body));
+    const auto pane = *w->bounds_of("pr-diff");
+    const float below = header.origin.y.value + header.size.height.value;
+    float right = 0, widest = 0;
+    for (const auto& q : w->scene().quads()) {
+      // The rows' blocks and bars are 8 px high.
+      if (q.bounds.size.height != 8 || q.background.is_transparent() || !views_test::same_color(q.background.solid, theme::palette().control))
+        continue;
+      if (q.bounds.origin.y < below || q.bounds.origin.y > pane.origin.y.value + pane.size.height.value) continue;
+      right = std::max(right, q.bounds.origin.x + q.bounds.size.width - pane.origin.x.value);
+      widest = std::max(widest, q.bounds.size.width);
+    }
+    const bool split = layout == pull_request::DiffLayout::Split;
+    EXPECT_GT(widest, 40.f) << "a code bar beside the gutter" << (split ? " (split)" : " (unified)");
+    if (split) {
+      EXPECT_GT(right, pane.size.width.value / 2) << "the right half stands right of the middle";
+    }
+  }
+  settle();
+  EXPECT_FALSE(std::holds_alternative<pull_request::Pending>(page().sections.back().body)) << "the answer is taken in";
+}
+
 TEST_F(PageTest, TheHeaderOfTheFileAtTheTopStaysPinned) {
   open();
   EXPECT_FALSE(shown("pr-sticky-docs/auth.md")) << "at a file's first row its own header shows";

@@ -1,8 +1,10 @@
 // The pull request page follows the interface zoom while it is open: the file tree, the toolbar,
 // the tabs, the tree's rows and the diff's file headers, and the text in them.
 #include <map>
+#include <set>
 
 #include "fixture.h"
+#include "../support/ui_fixture.h"
 #include "views/app/zoom.h"
 
 namespace pr_test {
@@ -63,6 +65,49 @@ TEST_F(PrZoomTest, TheFilesTabGrowsWithTheZoomWhileOpen) {
       EXPECT_NEAR(zoomed.at(what), value * z, slack) << what << " at " << zoom << " %";
     }
   }
+}
+
+// In a narrow pane at 150 % the toolbar's texts stay on one line: the sums keep their width and
+// the count gives way with an ellipsis.
+TEST_F(PrZoomTest, TheToolbarsCountsStayOnOneLineInANarrowPane) {
+  open();
+  t.platform().windows.back()->resize({gui::px(900), gui::px(800)});
+  std::map<std::string, gui::Size<gui::Pixels>> normal;
+  const char* ids[] = {"pr-viewed-count", "pr-diff-additions", "pr-diff-deletions"};
+  for (std::uint32_t zoom : {100u, 150u}) {
+    app::apply_zoom(t.app(), zoom);
+    settle();
+    for (const char* id : ids) {
+      const auto size = w->bounds_of(id)->size;
+      if (zoom == 100) {
+        normal[id] = size;
+        continue;
+      }
+      EXPECT_NEAR(size.height.value, normal[id].height.value * 1.5f, 0.5f) << id << ": one line";
+      if (std::string(id) != "pr-viewed-count") {
+        EXPECT_NEAR(size.width.value, normal[id].width.value * 1.5f, 0.5f) << id;
+      }
+    }
+  }
+  EXPECT_LT(w->bounds_of("pr-viewed-count")->size.width.value, normal["pr-viewed-count"].width.value * 1.5f) << "the pane is narrow";
+}
+
+// The loading skeleton's blocks are scaled once: at 150 % an 8 px gutter block stands 12 px high,
+// as high as the code bar beside it.
+TEST_F(PrZoomTest, TheLoadingSkeletonsBlocksAreScaledOnce) {
+  app::apply_zoom(t.app(), 150);
+  open("s-web", 42, false);
+  ASSERT_TRUE(shown("pr-files-skeleton"));
+  const auto area = *w->bounds_of("pr-files-skeleton");
+  // The small square blocks (no wider than a 16 px block): the tree rows' 14 px icons, the diff's
+  // 8 px gutter numbers and the file header's 8 px status.
+  std::set<float> heights;
+  for (const auto& q : w->scene().quads()) {
+    if (q.bounds.size.height <= 0 || q.background.is_transparent() || !views_test::same_color(q.background.solid, theme::palette().control)) continue;
+    const float cx = q.bounds.origin.x + q.bounds.size.width / 2, cy = q.bounds.origin.y + q.bounds.size.height / 2;
+    if (area.contains({gui::px(cx), gui::px(cy)}) && q.bounds.size.width <= 16 * 1.5f + 0.5f) heights.insert(q.bounds.size.height);
+  }
+  EXPECT_EQ(heights, (std::set<float>{8 * 1.5f, 14 * 1.5f}));
 }
 
 }  // namespace

@@ -40,10 +40,11 @@ TEST(PlaceholderLine, BarHeightFollowsTheFontAtFullZoom) {
   }
 }
 
-TEST(PlaceholderBlock, ScalesOnlyItsHeight) {
+// Both sizes are given at 100 % and scaled once.
+TEST(PlaceholderBlock, ScalesBothSizesOnce) {
   views_test::ZoomScope z(150);
   Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("b").child(placeholder_block(68, 20))); });
-  EXPECT_EQ(f.bounds("b").size, (gui::Size<gui::Pixels>{px(68), px(30)}));
+  EXPECT_EQ(f.bounds("b").size, (gui::Size<gui::Pixels>{px(102), px(30)}));
 }
 
 TEST(EmptyState, TitleLinesAndActionsOnlyWhenGiven) {

@@ -57,7 +57,9 @@ FolderNode finish(std::vector<Building>& all, std::size_t at, const std::vector<
     }
   }
   std::stable_sort(node.children.begin(), node.children.end(), [](const FolderNode& a, const FolderNode& b) { return a.name < b.name; });
+  // A folded chain's node arrives with the last folder's totals already summed: count afresh.
   node.file_count = node.files.size();
+  node.line_total = node.written_count = node.changed_count = 0;
   for (Index f : node.files) {
     node.line_total += counted_lines(files[f]);
     node.written_count += files[f].written ? 1 : 0;

@@ -40,14 +40,14 @@ gui::AnyElement skeleton() {
   const float widths[] = {132, 96, 120, 140, 88, 110};
   for (int n = 0; n < 6; ++n)
     rows.child(gui::div().h(zpx(28)).flex().flex_row().items_center().gap(zpx(6)).pl(zpx(n % 3 == 0 ? 12 : 24))
-                   .child(ui::placeholder_block(14 * z, 14))
+                   .child(ui::placeholder_block(14, 14))
                    .child(ui::placeholder_line(13 * z, widths[n] * z, p.control)));
   tree.child(std::move(rows));
   auto right = gui::div().flex_1().min_w_0().flex().flex_col();
-  right.child(header_bar().gap(zpx(8)).px_(zpx(16)).child(ui::placeholder_block(14 * z, 14))
+  right.child(header_bar().gap(zpx(8)).px_(zpx(16)).child(ui::placeholder_block(14, 14))
                   .child(ui::placeholder_line(12 * z, 160 * z, p.control)));
   for (float w : {150.0f, 120.0f, 180.0f})
-    right.child(header_bar().gap(zpx(8)).px_(zpx(12)).child(ui::caret(false)).child(ui::placeholder_block(14 * z, 14))
+    right.child(header_bar().gap(zpx(8)).px_(zpx(12)).child(ui::caret(false)).child(ui::placeholder_block(14, 14))
                     .child(ui::placeholder_line(12 * z, w * z, p.control)));
   return gui::div().id("pr-checks-loading").flex().flex_row().flex_1().min_h(px(0)).child(std::move(tree)).child(std::move(right));
 }

@@ -208,9 +208,9 @@ void FileView::apply_source(api::Result<api::FileSource> answer, gui::Window*, g
     return;
   }
   if (!answer.ok()) {
-    edit_error_ = answer.error().message;
+    edit_error_ = "This file cannot be edited: " + answer.error().message;
   } else if (!answer->text || !answer->editable) {
-    edit_error_ = answer->reason.value_or("This file cannot be edited.");
+    edit_error_ = answer->not_editable_text();
     file_drafts::set(cx.app(), pane_id_, std::nullopt);
   } else {
     edit_error_.reset();

@@ -116,7 +116,7 @@ class FileView {
   bool local_host_ = false;
   std::optional<ShownFile> shown_;
   std::optional<std::string> show_error_;
-  std::optional<std::string> edit_error_;
+  std::optional<std::string> edit_error_;  // the whole sentence the body shows
   std::optional<FileWriter> writer_;
   std::optional<std::string> last_writer_name_;
   std::optional<double> kept_disk_time_;

@@ -165,7 +165,7 @@ gui::AnyElement FileView::body(gui::Window& w, gui::Context<FileView>& cx) {
   const code_view::CodeViewPrefs prefs = code_view::prefs(cx.app());
   auto self = cx.weak_entity();
   if (editing_) {
-    if (edit_error_) return placeholder("This file cannot be edited: " + *edit_error_);
+    if (edit_error_) return placeholder(*edit_error_);
     auto draft = file_drafts::get(cx.app(), pane_id_, path_);
     if (!draft) return gui::div().flex_1();
     auto column = gui::div();

@@ -57,7 +57,7 @@ gui::AnyElement skeleton_row(std::size_t ix) {
   const float widths[] = {0.42f, 0.58f, 0.36f, 0.5f};
   return gui::div().id(gui::SharedString("branch-skeleton-" + std::to_string(ix))).flex().flex_row().items_center().gap(zpx(8))
       .py(zpx(6)).px_(zpx(10))
-      .child(ui::placeholder_block(12 * z, 12))
+      .child(ui::placeholder_block(12, 12))
       .child(gui::div().flex_1().child(ui::placeholder_line(gui::relative(widths[ix % 4]), 12 * z, p.control)));
 }
 

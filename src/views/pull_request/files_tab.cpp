@@ -85,13 +85,13 @@ gui::AnyElement tree_row_placeholder(std::size_t i) {
       .gap(ui::zpx(6))
       .pl(ui::zpx(12 + 12 * d))
       .pr(gui::rems(0.75f))
-      .child(ui::placeholder_block(ui::zoom() * 14, ui::zoom() * 14))
+      .child(ui::placeholder_block(14, 14))
       .child(gui::div().flex_1().min_w_0().child(ui::placeholder_line(ui::zoom() * 13, ui::zoom() * w, c.subtle_fill)));
 }
 
 gui::AnyElement skeleton_gutter(bool blank, std::uint64_t seed) {
   auto cell = gui::div().flex_none().w(ui::zpx(30.6f)).h_full().flex().items_center().justify_end().pr(gui::rems(0.5f));
-  if (!blank) cell.child(ui::placeholder_block(ui::zoom() * (8.f + static_cast<float>(seed_value(seed)) * 8.f / 96.f), ui::zoom() * 8));
+  if (!blank) cell.child(ui::placeholder_block(8.f + static_cast<float>(seed_value(seed)) * 8.f / 96.f, 8));
   return cell;
 }
 
@@ -104,7 +104,7 @@ gui::AnyElement skeleton_text(bool blank, std::uint64_t seed) {
 gui::AnyElement skeleton_row(std::uint32_t seed, bool unified, float row_height) {
   const Colors c = colors();
   const bool blank = seed % 7 == 4;
-  auto row = gui::div().h(gui::px(row_height)).flex();
+  auto row = gui::div().w_full().h(gui::px(row_height)).flex();
   if (unified) {
     row.child(skeleton_gutter(blank, seed)).child(skeleton_gutter(blank, seed + 1)).child(skeleton_text(blank, seed));
     return row;
@@ -611,7 +611,7 @@ gui::AnyElement PullRequestPage::files_skeleton(Ctx& cx) {
                  .border_b(gui::px(1))
                  .border_color(c.line)
                  .child(ui::icon("caret", c.muted, ui::zoom() * 10))
-                 .child(ui::placeholder_block(ui::zoom() * 8, ui::zoom() * 8))
+                 .child(ui::placeholder_block(8, 8))
                  .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 280, c.subtle_fill))
                  .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 56, c.subtle_fill)));
   for (std::uint32_t i = 0; i < 48; ++i) diff.child(skeleton_row(i, unified, ui::zoom() * 20));
@@ -944,9 +944,12 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
                                 .gap(gui::rems(0.5f))
                                 .text_size(ui::zpx(12))
                                 .text_color(c.body)
-                                .child(gui::div().id("pr-viewed-count").child(count))
-                                .child(gui::div().text_color(c.addition).child("+" + std::to_string(adds)))
-                                .child(gui::div().text_color(c.deletion).child("\u2212" + std::to_string(dels))))
+                                // Short of room the count gives way with an ellipsis; the sums stay whole.
+                                .child(gui::div().id("pr-viewed-count").min_w_0().truncate().child(count))
+                                .child(gui::div().id("pr-diff-additions").flex_none().whitespace_nowrap().text_color(c.addition)
+                                           .child("+" + std::to_string(adds)))
+                                .child(gui::div().id("pr-diff-deletions").flex_none().whitespace_nowrap().text_color(c.deletion)
+                                           .child("\u2212" + std::to_string(dels))))
                      .child(layout_control(*this, cx))
                      .child(view_options_button(*this, cx));
   auto pane = gui::div().flex_1().min_w_0().min_h(gui::px(0)).flex().flex_col().child(std::move(toolbar));

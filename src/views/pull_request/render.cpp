@@ -106,15 +106,15 @@ gui::AnyElement header_skeleton() {
       .px_(gui::rems(1.5f))
       .border_b(gui::px(1))
       .border_color(c.line)
-      .child(gui::div().h(ui::zpx(24)).flex().items_center().child(ui::placeholder_block(ui::zoom() * 420, ui::zoom() * 16)))
+      .child(gui::div().h(ui::zpx(24)).flex().items_center().child(ui::placeholder_block(420, 16)))
       .child(gui::div()
                  .flex()
                  .items_center()
                  .gap(gui::rems(0.75f))
-                 .child(group(ui::placeholder_block(ui::zoom() * 14, ui::zoom() * 14), line(32, 12)))
+                 .child(group(ui::placeholder_block(14, 14), line(32, 12)))
                  .child(group(round_placeholder(16, c.subtle_fill), line(72, 12)))
-                 .child(group(ui::placeholder_block(ui::zoom() * 12, ui::zoom() * 12), line(140, 11)))
-                 .child(group(ui::placeholder_block(ui::zoom() * 12, ui::zoom() * 12), line(48, 11)))
+                 .child(group(ui::placeholder_block(12, 12), line(140, 11)))
+                 .child(group(ui::placeholder_block(12, 12), line(48, 11)))
                  .child(line(84, 12)));
 }
 
@@ -515,7 +515,7 @@ gui::AnyElement commits_tab(PullRequestPage& page, Ctx& cx, std::int64_t now) {
                          .child(round_placeholder(20, c.subtle_fill))
                          .child(ui::placeholder_line(gui::relative(0.3f + 0.4f * s / 96.f), ui::zoom() * 13, c.subtle_fill))
                          .child(gui::div().flex_1())
-                         .child(ui::placeholder_block(ui::zoom() * 68, ui::zoom() * 20)));
+                         .child(ui::placeholder_block(68, 20)));
     }
     return gui::div()
         .id("pr-commits-skeleton")

@@ -14,7 +14,7 @@ gui::Div skeleton_block(gui::Length width, float height) {
   return gui::div().w(width).h(zpx(height)).flex_none().flex_basis(gui::auto_length()).rounded(zpx(4)).bg(pal().control);
 }
 
-gui::Div placeholder_block(float width, float height) { return skeleton_block(px(width), height); }
+gui::Div placeholder_block(float width, float height) { return skeleton_block(zpx(width), height); }
 
 float placeholder_bar_height(float font_size) { return std::round(font_size / zoom() * 0.75f); }
 

@@ -12,7 +12,7 @@ namespace ui {
 
 // A rounded `control` block; the height is at 100 % zoom, the width any length.
 gui::Div skeleton_block(gui::Length width, float height);
-// The same with a pixel width used as given (already scaled).
+// The same with a pixel width; both sizes at 100 % zoom.
 gui::Div placeholder_block(float width, float height);
 // A bar as high as 3/4 of a text line of `font_size` (scaled), in `color`, inside a box exactly one
 // line high, so a column of these is as tall as the text it stands for.
