@@ -126,7 +126,7 @@ TEST_F(PipelinePageTest, SortsTheWorkspacesIssuesIntoTheFourColumns) {
   ASSERT_EQ(requests.size(), 1u);
   const auto* open = std::get_if<app::page_request::Open>(&requests[0]);
   ASSERT_TRUE(open);
-  EXPECT_EQ(open->location, state::PageLocation(state::page::Issue{"DEMO-3"}));
+  EXPECT_EQ(open->location, state::PageLocation(state::page::Issue{"i-3"})) << "the issue page loads by id, not by the identifier";
   click("pipeline-agent-i-1");
   ASSERT_EQ(requests.size(), 2u);
   const auto* reveal = std::get_if<app::page_request::OpenConversation>(&requests[1]);

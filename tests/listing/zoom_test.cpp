@@ -6,6 +6,7 @@
 #include <map>
 
 #include "fixture.h"
+#include "../support/ui_fixture.h"
 #include "views/app/zoom.h"
 
 namespace {
@@ -113,3 +114,31 @@ TEST(ListingZoom, ANarrowRowKeepsRoomForTheTitle) {
   for (int head = 0; head < 8; ++head) total += width(head);
   EXPECT_LE(total, 1000.5f);
 }
+
+namespace {
+
+// The search field of each filtered listing shows its whole placeholder, at 100 % and at 150 %.
+TEST(ListingZoom, TheSearchFieldShowsItsWholePlaceholder) {
+  struct Case {
+    ListingKind kind;
+    const char* bar;
+    const char* placeholder;
+  };
+  for (const Case& c : {Case{ListingKind::Agents, "agents-filters", "Search name, branch, space, action\u2026"},
+                        Case{ListingKind::PullRequests, "pulls-filters", "Search title, number, branch\u2026"},
+                        Case{ListingKind::Processes, "processes-filters", "Search name, command, port\u2026"}})
+    for (std::uint32_t zoom : {100u, 150u}) {
+      Bench b(c.kind);
+      Zoomed z(b.t.app(), zoom);
+      b.push(demo_feeds());
+      const std::string field = std::string(c.bar) + "-search";
+      ASSERT_TRUE(b.shown(field)) << field;
+      // Every word, then the ellipsis glyph.
+      const std::string words = no_spaces(std::string(c.placeholder).substr(0, std::string(c.placeholder).size() - 3));
+      const std::string got = views_test::text_in(b.w->scene(), *b.w->bounds_of(field));
+      EXPECT_TRUE(got.rfind(words, 0) == 0 && got.size() > words.size()) << field << " at " << zoom << " %: " << got;
+      EXPECT_GE(b.w->bounds_of(field)->size.width.value, 240.f * static_cast<float>(zoom) / 100) << "never narrower than 240 px";
+    }
+}
+
+}  // namespace

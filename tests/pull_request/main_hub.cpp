@@ -2,7 +2,7 @@
 
 namespace pr_test {
 corvex::test::HubProcess& hub() {
-  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
+  static auto* process = new corvex::test::HubProcess({"--data", "demo", "--max-connections", "512"});
   return *process;
 }
 }  // namespace pr_test

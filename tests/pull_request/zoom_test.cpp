@@ -78,6 +78,7 @@ TEST_F(PrZoomTest, TheToolbarsCountsStayOnOneLineInANarrowPane) {
     app::apply_zoom(t.app(), zoom);
     settle();
     for (const char* id : ids) {
+      ASSERT_TRUE(w->bounds_of(id)) << id;
       const auto size = w->bounds_of(id)->size;
       if (zoom == 100) {
         normal[id] = size;

@@ -145,9 +145,11 @@ gui::AnyElement item_card(const Drawing& d, const api::PipelineItem& item, bool 
   auto issue_row = gui::div().id(gui::SharedString("pipeline-issue-" + item.issue.id)).flex().flex_row().min_w_0().gap(zpx(6)).cursor_pointer()
                        .child(gui::div().flex_none().text_color(p.fg_subtle).child(gui::SharedString(item.issue.identifier)))
                        .child(gui::div().min_w_0().truncate().text_color(p.fg).child(gui::SharedString(item.issue.title)));
-  issue_row.on_click(gui::listener(d.weak, [identifier = item.issue.identifier](PipelinePage&, const gui::ClickEvent&, gui::Window&,
-                                                                                gui::Context<PipelinePage>& c) {
-    c.emit(app::PageRequest(app::page_request::Open{state::page::Issue{identifier}}));
+  // The issue page loads by id; the identifier is only what people read, so it stands in only
+  // when the hub gave no id.
+  const std::string& target = item.issue.id.empty() ? item.issue.identifier : item.issue.id;
+  issue_row.on_click(gui::listener(d.weak, [target](PipelinePage&, const gui::ClickEvent&, gui::Window&, gui::Context<PipelinePage>& c) {
+    c.emit(app::PageRequest(app::page_request::Open{state::page::Issue{target}}));
   }));
   content.child(menu::with_context_menu(d.app, gui::SharedString("pipeline-issue-" + item.issue.id), std::move(issue_row),
                                         state::SavedPage(state::saved::Issue{item.issue.id}), gui::SharedString(item.issue.identifier)));

@@ -353,13 +353,27 @@ struct Pill {
   std::function<void(ListingPage&)> clear;  // none: the query
 };
 
+// The search field is 240 px (at 100 %), or as wide as its placeholder needs when that is more,
+// so the placeholder's words are never cut.
+float search_width(gui::App& app, ListingKind kind) {
+  gui::TextSystem& ts = app.text_system();
+  const gui::SharedString text{std::string(search_placeholder(kind))};
+  gui::FontRun run{text.view().size(), ts.resolve_font(gui::Font{kit::theme(app).font_family, gui::FontWeight::Normal})};
+  auto line = ts.shape_line(text, gui::px(13), std::span(&run, 1));
+  // Around the words: the 8 px before the 14 px icon, the 4 px gap, the caret's 2 px, the 2 px
+  // after, the borders and a pixel of rounding.
+  constexpr float kFrame = 8 + 14 + 4 + 2 + 2 + 2 + 1;
+  return std::max(240.f, std::ceil((line ? line->width.value : 0.f) + kFrame));
+}
+
 gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<ListingPage>& cx) {
   const auto& p = ui::pal();
   std::string bar_id = std::string(kind_word(page.kind)) + "-filters";
   std::vector<gui::AnyElement> controls;
   std::vector<Pill> pills;
   if (page.search)
-    controls.push_back(gui::AnyElement(gui::div().w(zpx(240)).flex_none().child(ui::search_field(*page.search).w_full())));
+    controls.push_back(gui::AnyElement(gui::div().id(gui::SharedString(bar_id + "-search")).w(zpx(search_width(cx.app(), page.kind))).flex_none()
+                                           .child(ui::search_field(*page.search).w_full())));
   auto change = [weak](std::function<void(ListingPage&)> f) {
     return [weak, f](gui::Window&, gui::App& app) {
       weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.change_filters(f, c); });

@@ -13,15 +13,15 @@
 
 namespace listing {
 
-namespace {
-
-std::string_view placeholder(ListingKind kind) {
+std::string_view search_placeholder(ListingKind kind) {
   switch (kind) {
     case ListingKind::Agents: return "Search name, branch, space, action\u2026";
     case ListingKind::PullRequests: return "Search title, number, branch\u2026";
     default: return "Search name, command, port\u2026";
   }
 }
+
+namespace {
 
 std::string& query_of(ListingPage& p) {
   if (p.kind == ListingKind::Agents) return p.agent_filter.query;
@@ -60,7 +60,7 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
       else if (p.kind == ListingKind::PullRequests) p.pull_filter = f.pulls;
       else p.process_filter = f.processes;
       p.filters_path = std::move(setup.filters_path);
-      auto input = ui::search_input(cx.app(), gui::SharedString(std::string(placeholder(p.kind))));
+      auto input = ui::search_input(cx.app(), gui::SharedString(std::string(search_placeholder(p.kind))));
       std::string query = query_of(p);
       input.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(query, ec); });
       p.search_sub = cx.subscribe(input, [](ListingPage& me, gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e,

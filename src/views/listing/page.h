@@ -215,6 +215,9 @@ class ListingPage {
   const Feeds& newest_feeds() const { return pending_feeds ? *pending_feeds : *shown_feeds; }
 };
 
+// The search field's placeholder of a kind with filters.
+std::string_view search_placeholder(ListingKind kind);
+
 // What the agents canvas shows of the records: a space card per space, its tabs' cards under it
 // (any thread).
 std::vector<canvas::CanvasCard> canvas_items_of(const Feeds& feeds);
