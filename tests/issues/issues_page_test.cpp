@@ -58,11 +58,12 @@ struct IssuesPageTest : ::testing::Test {
     });
   }
   TempFolder dir{"corvex-views-issues"};
+  float width = 1200;  // the page's
   gui::Entity<IssuesPage> page;
   gui::Subscription events;
   std::vector<app::PageRequest> seen;
   std::unique_ptr<views_test::Fixture> f = std::make_unique<views_test::Fixture>([this](gui::Window&, gui::App&) {
-    auto box = gui::div().w(gui::px(1200)).h(gui::px(800)).flex().flex_col();
+    auto box = gui::div().w(gui::px(width)).h(gui::px(800)).flex().flex_col();
     if (page) box.child(gui::AnyView(page));
     return gui::AnyElement(std::move(box));
   });
@@ -117,6 +118,27 @@ TEST_F(IssuesPageTest, LabelsLoadOncePerWorkspaceAndShowAsChips) {
   f->redraw();
   EXPECT_EQ(me().redraws, before);
   EXPECT_EQ(requests_to("GET", "/api/issue-labels").size(), 1u);
+}
+
+// A view strip wider than its place ends in "…" at the place's edge, not in a word broken off;
+// one that fits shows none.
+TEST_F(IssuesPageTest, ACutViewStripEndsInAnEllipsis) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  f->redraw();
+  EXPECT_FALSE(shows("issues-view-cut"));
+  width = 520;
+  f->redraw();
+  f->redraw();
+  auto area = f->w->bounds_of("issues-view-area");
+  auto cut = f->w->bounds_of("issues-view-cut");
+  ASSERT_TRUE(area && cut);
+  EXPECT_GT(f->w->bounds_of("issues-view")->right(), area->right());
+  EXPECT_FLOAT_EQ(cut->right().value, area->right().value);
+  EXPECT_FALSE(text("issues-view-cut").empty());
+  width = 1200;
+  f->redraw();
+  f->redraw();
+  EXPECT_FALSE(shows("issues-view-cut"));
 }
 
 TEST_F(IssuesPageTest, SearchWaitsForTwoCharactersAndSendsOnlyTheLast) {

@@ -57,6 +57,7 @@ void BlockEditor::refresh_mentionables(Ctx& cx) {
   auto now = std::chrono::steady_clock::now();
   if (mentions_fetched_at_ && now >= *mentions_fetched_at_ && now - *mentions_fetched_at_ < std::chrono::seconds(15)) return;
   mentions_fetched_at_ = now;
+  mentions_failure_.reset();  // loading again
   // The call starts on the background executor now; the task only waits for its answer.
   auto source = mention_source_;
   auto fetch = std::make_shared<gui::Task<api::Result<std::vector<api::Mentionable>>>>(

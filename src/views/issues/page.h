@@ -248,6 +248,8 @@ class IssuesPage {
   gui::Task<void> changes_task;
   gui::Task<void> search_task;
   gui::Subscription search_subscription;
+  // The view strip is wider than its place: the cut end is drawn as "…" (from the last frame).
+  bool strip_cut = false;
   std::uint32_t redraws = 0;    // data hand-overs that changed the page (tests)
   std::uint32_t groupings = 0;  // groupings made (tests)
   std::function<std::int64_t()> clock;

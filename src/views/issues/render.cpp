@@ -207,16 +207,34 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
     }
     strip.push_back(std::move(item));
   }
+  // Segments keep their size; where the strip is cut, a "…" after the cut says so rather than a
+  // word broken off. Measured from the last frame, and checked again after this one.
+  auto strip_area = gui::div();
+  strip_area.id("issues-view-area").flex_1().min_w_0().flex().items_center().child(
+      gui::div().flex_1().min_w_0().overflow_hidden().flex().items_center().child(
+          ui::segmented_control("issues-view", strip, selected_view, false, [weak, keys](std::size_t i, gui::Window&, gui::App& app) {
+            weak.update(app, [&](IssuesPage& me, gui::Context<IssuesPage>& c) {
+              if (i < keys.size()) me.show_view(keys[i], c);
+            });
+          })));
+  if (strip_cut)
+    strip_area.child(gui::div().id("issues-view-cut").flex_none().pl(zpx(2)).text_size(zpx(12)).text_color(p.fg_subtle)
+                         .child("\xE2\x80\xA6"));
+  w.after_frame([weak](gui::Window& win, gui::App& app) {
+    auto area = win.bounds_of("issues-view-area");
+    auto row = win.bounds_of("issues-view");
+    const bool cut = area && row && row->right() > area->right() + gui::px(0.5f);
+    weak.update(app, [cut](IssuesPage& me, gui::Context<IssuesPage>& c) {
+      if (me.strip_cut == cut) return;
+      me.strip_cut = cut;
+      c.notify();
+    });
+  });
   std::size_t filter_count = s.filters.size();
   auto toolbar =
       gui::div()
           .flex().flex_none().items_center().gap(gui::rems(0.5f)).h(zpx(44)).px_(zpx(8)).border_b(zpx(1)).border_color(p.panel_line)
-          .child(gui::div().flex_1().min_w_0().overflow_hidden().flex().items_center().child(
-              ui::segmented_control("issues-view", strip, selected_view, false, [weak, keys](std::size_t i, gui::Window&, gui::App& app) {
-                weak.update(app, [&](IssuesPage& me, gui::Context<IssuesPage>& c) {
-                  if (i < keys.size()) me.show_view(keys[i], c);
-                });
-              })))
+          .child(std::move(strip_area))
           .child(std::move(search))
           .child(ui::tab_stop(ui::rect_button("issues-filter", "filter", filter_count > 0 ? "Filter " + std::to_string(filter_count) : "Filter",
                                  ui::ButtonStyle::Ghost)
