@@ -149,7 +149,7 @@ TEST(Vttest, CursorMovementScreens) {
   }
 }
 
-// Menus whose 80-column screens were recorded in xterm. m2-6, m2-8, m2-10 and m2-11 were checked by
+// Menus whose 80-column screens were recorded in xterm (menu 9 for its eighth test only). m2-6, m2-8, m2-10 and m2-11 were checked by
 // eye instead (with origin mode on, xterm's print of the screen starts at the scroll region), and
 // so were the 132-column screens m2-2, m2-4 and m8-7. Each step is one key sequence, then the
 // screen once quiet.
@@ -159,12 +159,15 @@ TEST(Vttest, MenuScreensMatchXterm) {
     const char* name;
     const char* first;
     int steps;
+    const char* second = "\r";  // the keys of the step after the first
   };
-  for (const Menu& m : {Menu{"m8", "8\r", 8}, Menu{"m2", "2\r", 14}, Menu{"m3", "3\r", 2}}) {
+  // Menu 9's eighth test sets a long line double-width and back: its right half must come back.
+  for (const Menu& m : {Menu{"m8", "8\r", 8}, Menu{"m2", "2\r", 14}, Menu{"m3", "3\r", 2, "8\r"},
+                        Menu{"m9", "9\r", 4, "8\r"}}) {
     Vttest v;
     ASSERT_TRUE(v.wait_for("Enter choice number")) << v.screen();
     for (int i = 0; i < m.steps; ++i) {
-      v.keys(i == 0 ? m.first : std::string(m.name) == "m3" ? "8\r" : "\r");
+      v.keys(i == 0 ? m.first : i == 1 || std::string(m.name) == "m3" ? m.second : "\r");
       ASSERT_TRUE(v.wait_for("", 8000ms, 600ms)) << m.name << " " << i;
       std::string name = std::string(m.name) + "-" + std::to_string(i);
       if (const char* dir = std::getenv("VTTEST_RECORD_DIR")) {
