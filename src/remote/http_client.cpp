@@ -218,10 +218,11 @@ size_t stream_piece(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-// Called about once a second while the transfer waits too, so a stop needs no byte to arrive.
+// Called about once a second while the transfer waits too, so once the body has begun a stop
+// needs no further byte to arrive (before the head, callers' checks have nothing to judge).
 int stream_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<StreamTransfer*>(user);
-  if (!t->cb->stop || !t->cb->stop()) return 0;
+  if (!t->head_sent || !t->cb->stop || !t->cb->stop()) return 0;
   t->stopped = true;
   return 1;  // aborts the transfer
 }
