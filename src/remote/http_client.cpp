@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "remote/hub_answer.h"
@@ -67,6 +68,9 @@ void prepare(CURL* h, const HttpRequest& req, Headers& headers, Transfer& t, std
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+  // The roots OpenSSL's environment names, as the WebSocket client takes them; else curl's store.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
   if (req.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (req.body) {
@@ -213,6 +217,15 @@ size_t stream_piece(char* data, size_t size, size_t n, void* user) {
   if (t->cb->sink) t->cb->sink(std::string_view(data, size * n));
   return size * n;
 }
+
+// Called about once a second while the transfer waits too, so once the body has begun a stop
+// needs no further byte to arrive (before the head, callers' checks have nothing to judge).
+int stream_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<StreamTransfer*>(user);
+  if (!t->head_sent || !t->cb->stop || !t->cb->stop()) return 0;
+  t->stopped = true;
+  return 1;  // aborts the transfer
+}
 }  // namespace
 
 Result<uint16_t> http_stream_exchange(const HttpRequest& req, std::chrono::milliseconds connect_timeout,
@@ -227,6 +240,9 @@ Result<uint16_t> http_stream_exchange(const HttpRequest& req, std::chrono::milli
   prepare(h, req, headers, t, connect_timeout);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, stream_piece);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stream_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   // A silent transfer: under one byte per second for the whole read time-out.
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<int64_t>(1, read_timeout.count() / 1000)));

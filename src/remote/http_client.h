@@ -65,7 +65,9 @@ class HttpAgent {
 // `sink` the body's pieces. `read_timeout` ends a silent transfer; there is no overall limit.
 struct HttpStreamCallbacks {
   std::function<void(uint16_t status, const std::string& content_type)> on_head;
-  std::function<bool()> stop;                      // checked after each piece; true ends the transfer
+  // Checked after each piece, and about once a second between pieces once the first came; true
+  // ends the transfer.
+  std::function<bool()> stop;
   std::function<void(std::string_view)> sink;
 };
 
