@@ -116,4 +116,29 @@ TEST(ContextTabs, AltDigitsPickOfferedTabsOnly) {
   EXPECT_NE(p.text().find("Openaspacetoseethecontextofthefocusedpane."), std::string::npos);
 }
 
+
+// A listing that arrives once the panel shows another space's files is dropped: when that
+// space's own listing fails, the panel says so rather than show the other's files.
+TEST(ContextCodebase, ALateListingOfAnotherSpaceIsDropped) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/spaces/s-api/codebase/files","delayMs":300,"times":1,)"
+                            R"("body":{"folder":"/late","files":["late.txt"]}})");
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/spaces/s-web/codebase/files","status":500,"body":{"error":"no"}})");
+  p.focus_only(shell());
+  p.meanwhile(100, [](auto& me, auto& c) {
+    auto web = shell();
+    web.space_id = "s-web";
+    web.space_name = "web";
+    web.space_path = "/home/demo/src/web";
+    me.set_focus(web, c);
+  });
+  p.settle();
+  EXPECT_EQ(p.requests("/api/spaces/s-api/codebase/files").size(), 1u);
+  ASSERT_TRUE(p.me().codebase);
+  EXPECT_EQ(p.me().codebase->space_id, "s-web");
+  EXPECT_EQ(p.me().codebase->listing_state, context_panel::Load::Failed);
+  EXPECT_FALSE(p.shows("codebase-late.txt"));
+  EXPECT_NE(p.text().find("Couldnotlistthefilesofthisspace."), std::string::npos);
+}
+
 }  // namespace

@@ -107,8 +107,26 @@ TEST(ContextDetails, WrittenFilesInsideAndOutsideTheSpace) {
   EXPECT_EQ(open.space, "s-api");
   EXPECT_EQ(open.conversation, "c-rate");
   EXPECT_EQ(open.path, "/home/demo/src/api/src/a.ts");
-  // A row at depth 1 is indented 8 + 12 px.
-  EXPECT_EQ(p.f->bounds("written-file-written:src/a.ts").origin.x, p.f->bounds("written-folder-written:src").origin.x);
+}
+
+// What a written-files row paints begins 8 + 12 px a level in from the row's left edge.
+TEST(ContextDetails, WrittenRowsAreIndentedByTheirDepth) {
+  PanelFixture p({.details_mode = true});
+  p.focus(agent());
+  auto inset = [&](std::string_view id) {
+    const auto row = p.f->bounds(id);
+    float left = 1e9f;
+    for (const auto& s : p.f->w->scene().monochrome_sprites()) {
+      const float cx = s.bounds.origin.x + s.bounds.size.width / 2, cy = s.bounds.origin.y + s.bounds.size.height / 2;
+      if (cx >= row.origin.x.value && cx < (row.origin.x + row.size.width).value && cy >= row.origin.y.value &&
+          cy < (row.origin.y + row.size.height).value)
+        left = std::min(left, s.bounds.origin.x);
+    }
+    return left - row.origin.x.value;
+  };
+  EXPECT_FLOAT_EQ(inset("written-folder-written:src"), 8.0f);
+  EXPECT_FLOAT_EQ(inset("written-folder-written:src/lib"), 20.0f);
+  EXPECT_FLOAT_EQ(inset("written-file-written:src/lib/b.ts"), 32.0f);
 }
 
 }  // namespace

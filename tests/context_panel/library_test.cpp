@@ -1,4 +1,7 @@
 // The Library tab against the demo hub: its loads, scopes, groups, rows, search and images.
+#include <algorithm>
+#include <functional>
+
 #include "panel_fixture.h"
 #include "state/changes.h"
 #include "state/context_panel/details_prefs.h"
@@ -331,6 +334,44 @@ TEST(ContextLibrary, ALongSearchResultScrollsWithABar) {
   ASSERT_TRUE(p.shows("library-search-results"));
   EXPECT_LE(p.f->bounds("library-search-results").size.height.value, 360.5f);
   EXPECT_TRUE(p.shows("library-search-results.scrollbar"));
+}
+
+
+// A library answer that arrives once the panel follows another agent, or shows another scope, is
+// dropped: when the load of what it now shows fails, nothing of the other one is left on screen.
+TEST(ContextLibrary, ALateAnswerForWhatIsNoLongerShownIsDropped) {
+  const std::string late = R"({"method":"GET","path":"/api/conversations/c-rate/library","query":{"scope":"agent"},)"
+                           R"("delayMs":300,"times":1,"body":{"scope":"agent","items":[{"kind":"link","key":"late","title":"Late"}]}})";
+  struct Case {
+    const char* name;
+    std::string next;  // the load of what the panel moved on to: refused
+    std::function<void(context_panel::ContextPanel&, gui::Context<context_panel::ContextPanel>&)> move_on;
+  };
+  const Case cases[] = {
+      {"another agent", R"({"method":"GET","path":"/api/conversations/c-login/library","status":500,"body":{"error":"down"}})",
+       [](auto& me, auto& c) {
+         auto other = rate_pane();
+         other.heading = "Fix the login redirect";
+         other.conversation_id = "c-login";
+         me.set_focus(other, c);
+       }},
+      {"another scope",
+       R"({"method":"GET","path":"/api/conversations/c-rate/library","query":{"scope":"workspace"},"status":500,"body":{"error":"down"}})",
+       [](auto& me, auto& c) { me.choose_scope(library::LibraryScope::Workspace, c); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelFixture p;
+    ctx_test::hub().add_route(late);
+    ctx_test::hub().add_route(c.next);
+    p.focus_only(rate_pane());
+    p.meanwhile(100, c.move_on);
+    p.settle();
+    EXPECT_EQ(p.requests("/api/conversations/c-rate/library?scope=agent").size(), 1u);
+    EXPECT_FALSE(loaded(p));
+    EXPECT_TRUE(p.me().library_items.empty());
+    EXPECT_FALSE(p.shows("library-item-link-late"));
+  }
 }
 
 }  // namespace

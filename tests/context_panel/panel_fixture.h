@@ -1,6 +1,10 @@
 #pragma once
 // A context panel in a window on the test platform, talking to the demo fixture hub.
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,27 @@ struct PanelFixture {
       if (s.target.starts_with(prefix)) out.push_back(std::move(s));
     }
     return out;
+  }
+  // Changes the panel `ms` milliseconds from now while the app runs on with its hub calls in
+  // flight, then draws: what the user does while an answer is on its way. Start it before the
+  // step that waits (`settle`).
+  void meanwhile(int ms, std::function<void(context_panel::ContextPanel&, gui::Context<context_panel::ContextPanel>&)> fn) {
+    auto& app = f->t.app();
+    auto wait = app.background_spawn([ms] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    auto job = std::make_shared<decltype(wait)>(std::move(wait));
+    app.spawn([job, fn = std::move(fn), this](gui::AsyncApp acx) -> gui::Task<void> {
+         auto pending = job;
+         co_await std::move(*pending);
+         acx.update([&](gui::App& cx) { panel->update(cx, [&](auto& me, auto& c) { fn(me, c); }); });
+         f->w->window().refresh();
+         f->w->draw();
+       }).detach();
+  }
+  // Focuses `pane` and draws once, without waiting for what the draw asks the hub.
+  void focus_only(std::optional<context_panel::PaneContext> pane) {
+    f->t.app().update([&](gui::App& cx) { panel->update(cx, [&](auto& p, auto& c) { p.set_focus(std::move(pane), c); }); });
+    f->w->window().refresh();
+    f->w->draw();
   }
   bool shows(std::string_view id) { return f->w->bounds_of(id).has_value(); }
   std::string text() { return views_test::all_text(f->w->scene()); }
