@@ -208,7 +208,7 @@ gui::AnyElement BlockEditor::render_diagram_row(std::size_t index, gui::App&, co
   } else if (diagram_for(row.key, source) && frame != diagram_frames_.end()) {
     box.child(gui::AnyView(frame->second.frame));
   } else if (!unicode_text::trim(source).empty()) {
-    box.child(ui::placeholder_block(480 * z, 160 * z));
+    box.child(ui::placeholder_block(480, 160));
   } else {
     box.child(gui::div().text_size(zp(12)).text_color(p.fg_faint).child("Empty diagram: type Mermaid here."));
   }
