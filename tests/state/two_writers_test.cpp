@@ -13,6 +13,7 @@
 #include "state/app/session_writes.h"
 #include "state/canvas/prefs.h"
 #include "state/context_panel/details_prefs.h"
+#include "state/documents/graph_prefs.h"
 #include "state/keyed_file.h"
 #include "state/session.h"
 
@@ -190,6 +191,25 @@ TEST(TwoWriters, DetailsPrefsSetBefore) {
   details_prefs::DetailsPrefs later = details_prefs::load(path);
   EXPECT_FALSE(later.done_open) << read_text(path);
   EXPECT_TRUE(later.library_group_closed("skill"));
+}
+
+// graph.json: kinds hidden by both stay hidden, one shown again by the other stays shown.
+TEST(TwoWriters, GraphPageHiddenKinds) {
+  TempFolder dir("two-graph");
+  const fs::path path = dir / "app.graph.json";
+  graph_prefs::GraphPagePrefs mine = graph_prefs::load(path);
+  mine.hidden = {"skill"};
+  graph_prefs::save(mine, path);
+  in_other_process([&] {
+    graph_prefs::GraphPagePrefs theirs = graph_prefs::load(path);
+    theirs.hidden = {"agent"};  // shows "skill" again, hides "agent"
+    graph_prefs::save(theirs, path);
+  });
+  mine.hidden.push_back("issue");
+  graph_prefs::save(mine, path);
+  const std::vector<std::string> hidden = graph_prefs::load(path).hidden;
+  EXPECT_EQ(std::set<std::string>(hidden.begin(), hidden.end()), (std::set<std::string>{"agent", "issue"}))
+      << read_text(path);
 }
 
 // A details file that gives a key twice is shown as the defaults; the first toggle writes the
