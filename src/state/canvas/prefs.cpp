@@ -77,12 +77,11 @@ CanvasPrefs read_prefs(const std::filesystem::path& path) {
   return std::move(*read);
 }
 
-// The share starts again from the file as it is now; the caller holds its mutex.
-const CanvasPrefs& reread(Share& share, const std::filesystem::path& path) {
-  share.seen = read_prefs(path);
+// The share starts again from `now`, the file as it is now; the caller holds its mutex.
+void reread(Share& share, CanvasPrefs now) {
+  share.seen = std::move(now);
   if (share.writes) share.writes->reread(json::to_value(share.seen));
   else share.writes.emplace(json::to_value(share.seen), canvas_rule);
-  return share.seen;
 }
 
 // Writes what `next` changed since the share's record; the caller holds its mutex. Earlier
@@ -102,9 +101,13 @@ void write_share(Share& share, const std::filesystem::path& path, const CanvasPr
 std::filesystem::path path() { return state::pref_path("canvas.json"); }
 
 CanvasPrefs load(const std::filesystem::path& path) {
+  // A canvas is built on the main thread: while a write holds the share (flushing to disk), the
+  // share keeps what that write leaves it as its starting point instead of waiting.
   Share& share = share_of(path);
-  std::lock_guard lock(share.mutex);
-  return reread(share, path);
+  std::unique_lock lock(share.mutex, std::try_to_lock);
+  CanvasPrefs prefs = read_prefs(path);
+  if (lock.owns_lock()) reread(share, prefs);
+  return prefs;
 }
 
 std::string to_text(const CanvasPrefs& prefs) {
@@ -173,7 +176,8 @@ void update(const std::filesystem::path& path, const std::function<void(CanvasPr
 void set_canvas_space(const std::filesystem::path& path, const std::string& space_id, bool shown) {
   Share& share = share_of(path);
   std::lock_guard lock(share.mutex);
-  CanvasPrefs next = reread(share, path);
+  reread(share, read_prefs(path));
+  CanvasPrefs next = share.seen;
   const bool changed = shown ? next.canvas_spaces.insert(space_id).second : next.canvas_spaces.erase(space_id) > 0;
   if (changed) write_share(share, path, next);
 }
