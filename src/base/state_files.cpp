@@ -156,11 +156,37 @@ int create_temporary(const fs::path& path, mode_t perms, fs::path& tmp) {
   return -1;
 }
 
+std::atomic<void (*)(const fs::path&)> g_temporary_hook{nullptr};
+
+// "NAME.tmp.PID.N": a temporary of create_temporary's.
+bool temporary_of(std::string_view name, std::string_view file) {
+  if (name.size() <= file.size() + 5 || name.substr(0, file.size()) != file || name.substr(file.size(), 5) != ".tmp.")
+    return false;
+  std::string_view rest = name.substr(file.size() + 5);
+  const std::size_t dot = rest.find('.');
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dot != std::string_view::npos && digits(rest.substr(0, dot)) && digits(rest.substr(dot + 1));
+}
+
+// Every temporary of a file is made and renamed under its lock, so one that is there while the
+// lock is held was left by a writer that died mid-write.
+void remove_leftovers(const fs::path& path) {
+  const std::string file = path.filename().string();
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (temporary_of(it->path().filename().string(), file)) ::unlink(it->path().c_str());
+}
+
 // Writes and renames; the caller holds the file's lock.
 corvex::Result<void> replace_file(const fs::path& path, std::string_view text, FileMode mode) {
+  remove_leftovers(path);
   fs::path tmp;
   int fd = create_temporary(path, mode == FileMode::OwnerOnly ? 0600 : 0666, tmp);
   if (fd < 0) return errno_error("could not create", tmp);
+  if (auto* hook = g_temporary_hook.load()) hook(tmp);
   auto failed = [&](std::string_view what) {
     auto err = errno_error(what, tmp);
     if (fd >= 0) ::close(fd);
@@ -199,15 +225,20 @@ void create_parent(const fs::path& path) {
 
 void set_damage_report(void (*report)(std::string_view)) { g_damage_report.store(report); }
 
-void keep_damaged(const fs::path& path, std::string_view text) {
+void keep_damaged(const fs::path& path, std::string_view text, std::string_view why) {
   fs::path copy = path;
   copy += ".damaged";
   auto kept = replace_file(copy, text, FileMode::Default);
   if (auto* report = g_damage_report.load()) {
-    report(kept.ok() ? path.string() + " does not parse; kept it as " + copy.string() + " before replacing it"
-                     : path.string() + " does not parse and could not be kept aside: " + kept.error().message);
+    const std::string what = path.string() + " " + std::string(why);
+    report(kept.ok() ? what + "; kept it as " + copy.string() + " before replacing it"
+                     : what + " and could not be kept aside: " + kept.error().message);
   }
 }
+
+namespace testing {
+void set_temporary_hook(void (*hook)(const fs::path&)) { g_temporary_hook.store(hook); }
+}  // namespace testing
 
 corvex::Result<void> write_file_atomic(const fs::path& path, std::string_view text, FileMode mode) {
   create_parent(path);

@@ -24,7 +24,7 @@ enum class FileMode { Default, OwnerOnly };
 
 // Writes `text` to a temporary sibling of its own ("x.json.tmp.PID.N", created exclusively, so two
 // writers never share one), flushes it to disk, then renames it over `path`. Parent folders are
-// created. With OwnerOnly the file is 0600 from its first byte. Writes of one path are serialised
+// created. Temporaries of `path` left by a writer killed mid-write are removed first. With OwnerOnly the file is 0600 from its first byte. Writes of one path are serialised
 // within this process and, through an advisory lock on "x.json.lock" beside it, across processes.
 // A ".json" file whose current text does not parse is first kept aside (keep_damaged), except an
 // OwnerOnly one: such files may hold secrets, and their owners keep a cleaned copy themselves.
@@ -50,10 +50,17 @@ using FileChange = std::function<std::optional<std::string>(const FileText& curr
 corvex::Result<void> update_file(const std::filesystem::path& path, const FileChange& change,
                                  FileMode mode = FileMode::Default);
 
-// Keeps the text of a file that does not parse as "NAME.damaged" beside it (replacing an older
-// copy), before anything replaces the file, and reports it.
-void keep_damaged(const std::filesystem::path& path, std::string_view text);
+// Keeps the text of a file that does not parse (or, as `why` says, that its owner refuses) as
+// "NAME.damaged" beside it, replacing an older copy, before anything replaces the file, and
+// reports it. The caller holds the file's lock (update_file's change, write_file_atomic).
+void keep_damaged(const std::filesystem::path& path, std::string_view text, std::string_view why = "does not parse");
 // Where the reports go (the program's log); none by default.
 void set_damage_report(void (*report)(std::string_view message));
+
+namespace testing {
+// Called with each temporary file as soon as it is created, before its first byte is written (the
+// tests look at its mode there); none by default.
+void set_temporary_hook(void (*hook)(const std::filesystem::path& temporary));
+}  // namespace testing
 
 }  // namespace state

@@ -4,6 +4,7 @@
 
 #include "json/json.h"
 #include "state/shell_prefs.h"
+#include "base/object_writes.h"
 #include "base/state_files.h"
 
 namespace state {
@@ -12,51 +13,61 @@ namespace fs = std::filesystem;
 using Values = std::map<std::string, json::Value, std::less<>>;
 
 namespace {
-std::string text_of(const Values& values) {
+json::Value object_of(const Values& values) {
   json::Value object(json::Value::Object{});
   for (const auto& [key, value] : values) object.set(key, value);
-  return json::to_pretty(object);
+  return object;
+}
+
+std::string text_of(const Values& values) { return json::to_pretty(object_of(values)); }
+
+// The file's keys in byte order, whoever set them.
+std::optional<std::string> sorted_text(const json::Value& merged) {
+  Values values;
+  for (const auto& member : merged.as_object()) values.insert_or_assign(std::string(member.key.view()), member.value);
+  return text_of(values);
 }
 }  // namespace
 
 // Orders the background writes of one file: a write that lost the race to a newer one is
 // skipped, so the file always ends with the newest text. Each write re-reads the file under the
-// lock every process takes and lays this process's keys over it, so another process's keys (and
-// its later values of keys this one never set) survive.
+// lock every process takes and lays over it only the keys this process changed since its last
+// write (ObjectWrites), so another process's keys, and its later values of keys this one set
+// before, survive.
 struct KeyedFile::Writer {
+  explicit Writer(json::Value seen) : writes(std::move(seen)) {}
   std::uint64_t issued = 0;  // main thread only
   std::mutex mutex;
   std::uint64_t written = 0;
+  ObjectWrites writes;
 
-  void write(const fs::path& path, std::uint64_t generation, const Values& changed) {
+  void write(const fs::path& path, std::uint64_t generation, const json::Value& object) {
     std::lock_guard lock(mutex);
     if (generation <= written) return;
     written = generation;
-    (void)update_file(path, [&](const FileText& current) -> std::optional<std::string> {
-      Values merged;
-      if (current.status == ReadStatus::Ok) {
-        if (auto parsed = json::parse(current.text); parsed && parsed->is_object())
-          for (auto& member : parsed->as_object())
-            merged.insert_or_assign(std::string(member.key.view()), std::move(member.value));
-      }
-      for (const auto& [key, value] : changed) merged.insert_or_assign(key, value);
-      return text_of(merged);
-    });
+    (void)writes.write(path, object, FileMode::Default, &sorted_text);
   }
 };
 
 struct KeyedFile::Entries {
   Values values;
-  Values changed;  // the keys this process set, with their newest values
 };
 
-KeyedFile::KeyedFile(fs::path path)
-    : path_(std::move(path)), entries_(std::make_unique<Entries>()), writer_(std::make_shared<Writer>()) {
-  FileText file = read_file(path_);
-  if (file.status != ReadStatus::Ok) return;
+namespace {
+Values values_in(const fs::path& path) {
+  Values values;
+  FileText file = read_file(path);
+  if (file.status != ReadStatus::Ok) return values;
   auto parsed = json::parse(file.text);
-  if (!parsed || !parsed->is_object()) return;
-  for (auto& member : parsed->as_object()) entries_->values.insert_or_assign(std::string(member.key.view()), std::move(member.value));
+  if (!parsed || !parsed->is_object()) return values;
+  for (auto& member : parsed->as_object()) values.insert_or_assign(std::string(member.key.view()), std::move(member.value));
+  return values;
+}
+}  // namespace
+
+KeyedFile::KeyedFile(fs::path path) : path_(std::move(path)), entries_(std::make_unique<Entries>()) {
+  entries_->values = values_in(path_);
+  writer_ = std::make_shared<Writer>(object_of(entries_->values));
 }
 
 KeyedFile::~KeyedFile() = default;
@@ -94,11 +105,10 @@ std::string KeyedFile::text() const { return text_of(entries_->values); }
 
 void KeyedFile::set(std::string key, json::Value value, gui::App& app) {
   if (const json::Value* old = find(key); old && *old == value) return;
-  entries_->changed.insert_or_assign(key, value);
   entries_->values.insert_or_assign(std::move(key), std::move(value));
   std::uint64_t generation = ++writer_->issued;
-  app.background_spawn([writer = writer_, path = path_, generation, changed = entries_->changed] {
-       writer->write(path, generation, changed);
+  app.background_spawn([writer = writer_, path = path_, generation, object = object_of(entries_->values)] {
+       writer->write(path, generation, object);
      }).detach();
   // The readers redraw from the store itself: nothing to hand them but the news.
   app.update_global<KeyedFiles>([](KeyedFiles&, gui::App&) {});

@@ -3,8 +3,8 @@
 // the fold flags of sections.json. The application keeps one store per file: a view sets its own
 // key through the store, which writes off the main thread (atomically, the newest text last) and
 // tells the views that read the file. Each write re-reads the file under a lock that every process
-// takes and merges in only the keys this process set, so neither another view's keys nor another
-// process's are erased.
+// takes and merges in only the keys this process changed since its last write, so neither another
+// view's keys nor another process's choices are erased or undone.
 //
 //   auto folds = state::KeyedFile::open(app, state::sections::file_path());
 //   bool open = folds->flag("agents.ended").value_or(false);

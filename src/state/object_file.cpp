@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Share {
-  explicit Share(json::Value seen, ObjectWrites::Whole whole) : writes(std::move(seen), std::move(whole)) {}
+  explicit Share(json::Value seen, ObjectWrites::Rules rules) : writes(std::move(seen), std::move(rules)) {}
   std::mutex mutex;  // the writes and the reads of this path's share
   ObjectWrites writes;
   std::uint64_t issued = 0;  // main thread only
@@ -35,13 +35,13 @@ std::shared_ptr<Share> share_of(const fs::path& path) {
   Shares& all = shares();
   std::lock_guard lock(all.mutex);
   auto& share = all.by_path[path.lexically_normal()];
-  if (!share) share = std::make_shared<Share>(json::Value(json::Value::Object{}), ObjectWrites::Whole{});
+  if (!share) share = std::make_shared<Share>(json::Value(json::Value::Object{}), ObjectWrites::Rules{});
   return share;
 }
 
 }  // namespace
 
-void seen(const fs::path& path, json::Value loaded, ObjectWrites::Whole whole) {
+void seen(const fs::path& path, json::Value loaded, ObjectWrites::Rules rules) {
   json::Value object = loaded.is_object() ? std::move(loaded) : json::Value(json::Value::Object{});
   Shares& all = shares();
   std::shared_ptr<Share> share;
@@ -49,7 +49,7 @@ void seen(const fs::path& path, json::Value loaded, ObjectWrites::Whole whole) {
     std::lock_guard lock(all.mutex);
     auto& at = all.by_path[path.lexically_normal()];
     if (!at) {
-      at = std::make_shared<Share>(std::move(object), std::move(whole));
+      at = std::make_shared<Share>(std::move(object), std::move(rules));
       return;
     }
     share = at;

@@ -22,8 +22,8 @@ namespace state::object_file {
 // What this process read from `path`, as it shows it (the defaults for a file that is missing or
 // damaged). The first read starts the path's share; a later read (a page opened again) makes it
 // the new starting point, so a member someone else changed meanwhile is no longer this process's.
-// `whole`: which members are records written whole (the first read's counts).
-void seen(const std::filesystem::path& path, json::Value loaded, ObjectWrites::Whole whole = {});
+// `rules`: how its members merge (the first read's count).
+void seen(const std::filesystem::path& path, json::Value loaded, ObjectWrites::Rules rules = {});
 // The same with the owner's pretty text of what it loaded.
 void seen_text(const std::filesystem::path& path, std::string_view loaded);
 

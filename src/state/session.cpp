@@ -45,20 +45,12 @@ JSON_TYPE(Session) {
   return r;
 }
 
-fs::path unreadable_copy_path(const fs::path& path) {
-  fs::path copy = path;
-  copy += ".unreadable";
-  return copy;
-}
-
 Session Session::load(const fs::path& path) {
   FileText file = read_file(path);
   if (file.status != ReadStatus::Ok) return {};
   auto session = json::from_text<Session>(file.text);
   if (session && is_object_text(file.text)) return std::move(*session);
-  // The next change rewrites the file from defaults; keep what the user had so that one bad
-  // entry does not cost every page, fold and tab without a trace.
-  (void)write_file_atomic(unreadable_copy_path(path), file.text);
+  // The next write (SessionWrites) keeps the file aside before it replaces it.
   return {};
 }
 

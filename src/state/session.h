@@ -1,7 +1,8 @@
 #pragma once
 // The session file of one host: the page of every workspace, the sidebar's folds, saved issue
 // views, muted agents, recently closed tabs and the window's app tabs. A window writes only what it
-// changed (SessionWrites); an unreadable file is kept aside before the first write replaces it.
+// changed (SessionWrites); an unreadable file is kept aside as NAME.damaged when the first write
+// replaces it.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -41,8 +42,7 @@ struct Session {
   std::vector<ClosedEntry> closed_tabs;  // oldest first
   AppTabs app_tabs;
 
-  // Never fails: a missing or unreadable file gives the default session. An unreadable file is
-  // set aside (see `unreadable_copy_path`) before anything can overwrite it.
+  // Never fails: a missing or unreadable file gives the default session.
   static Session load(const std::filesystem::path& path);
   // Writes the whole record through a temporary sibling; failures are ignored.
   void write_json(const std::filesystem::path& path) const;
@@ -52,8 +52,5 @@ struct Session {
   bool operator==(const Session&) const = default;
 };
 JSON_TYPE(Session);
-
-// Where a session file that could not be read is kept: "<name>.unreadable" beside it.
-std::filesystem::path unreadable_copy_path(const std::filesystem::path& path);
 
 }  // namespace state

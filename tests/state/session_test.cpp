@@ -1,10 +1,12 @@
 #include "state/session.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "json/json.h"
+#include "state/app/session_writes.h"
 #include "../support/test_files.h"
 
 namespace {
@@ -34,16 +36,30 @@ TEST(SessionLoad, BrokenFilesGiveTheDefaultSession) {
   EXPECT_EQ(Session::load(dir / "missing.json"), Session{});
 }
 
-TEST(SessionLoad, AnUnreadableFileIsKeptAsideBeforeTheNextWrite) {
-  TempFolder dir("session-keep");
-  const std::string bad = R"({"pages": {"w1": {"kind": "space", "space": "s1"}, "w2": {"kind": "nope"}}})";
-  write_text(dir / "s.json", bad);
-  Session session = Session::load(dir / "s.json");
-  EXPECT_EQ(session, Session{});
-  session.record_page("general", saved::Home{});
-  session.write_json(dir / "s.json");
-  EXPECT_EQ(read_text(state::unreadable_copy_path(dir / "s.json")), bad);
-  EXPECT_EQ(Session::load(dir / "s.json").pages.size(), 1u);
+// The session's first write replaces a file it could not read (text that does not parse, or a
+// record that does not read) with its own, having kept that file aside once: one copy, none of
+// whose values joins the session.
+TEST(SessionLoad, AnUnreadableFileIsKeptAsideOnceBeforeTheNextWrite) {
+  for (const std::string& bad : {std::string(R"({"pages": {"w1": {"kind": "space", "space": "s1"}, "w2": {"kind": "nope"}}})"),
+                                std::string(R"({"pages": {"w1": {"kind": "space", "spa)")}) {
+    TempFolder dir("session-keep");
+    write_text(dir / "s.json", bad);
+    Session session = Session::load(dir / "s.json");
+    EXPECT_EQ(session, Session{});
+    state::SessionWrites writes(session);
+    session.record_page("general", saved::Home{});
+    writes.write(dir / "s.json", session);
+    session.muted_agents.insert("a1");
+    writes.write(dir / "s.json", session);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"s.json", "s.json.damaged", "s.json.lock"})) << bad;
+    EXPECT_EQ(read_text(dir / "s.json.damaged"), bad);
+    Session again = Session::load(dir / "s.json");
+    EXPECT_EQ(again.pages.size(), 1u) << read_text(dir / "s.json");  // w1 of the refused file is not taken
+    EXPECT_EQ(again.muted_agents, std::set<std::string>{"a1"});
+  }
 }
 
 TEST(SessionWrite, DefaultSessionText) {

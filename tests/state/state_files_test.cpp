@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +112,52 @@ TEST(WriteFileAtomic, AFailedWriteLeavesTheOldFileUnchanged) {
   fs::create_directories(dir / "p.json.lock");
   auto result = state::write_file_atomic(file, "{\"new\": 1}");
   EXPECT_FALSE(result.ok());
+  EXPECT_EQ(state::read_file(file).text, "{}");
+  fs::remove_all(dir);
+}
+
+// The mode an owner-only file's temporary has from the moment it is made, before its first byte:
+// the hosts file's token is never in a file others could open. No umask narrows it here.
+TEST(WriteFileAtomic, AnOwnerOnlyTemporaryIsOwnerOnlyFromItsFirstByte) {
+  auto dir = temp_folder("first-byte");
+  static std::vector<unsigned> modes;
+  modes.clear();
+  state::testing::set_temporary_hook([](const fs::path& tmp) {
+    struct stat st {};
+    modes.push_back(::stat(tmp.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000);
+  });
+  const mode_t old_mask = ::umask(0);
+  ASSERT_TRUE(state::write_file_atomic(dir / "h-hosts.json", "{\"token\": \"s\"}", state::FileMode::OwnerOnly).ok());
+  ::umask(old_mask);
+  state::testing::set_temporary_hook(nullptr);
+  EXPECT_EQ(modes, std::vector<unsigned>{0600u});
+  fs::remove_all(dir);
+}
+
+// A save killed mid-write leaves its temporary behind; the next save of that file removes it,
+// and leaves the temporaries of other files alone.
+TEST(WriteFileAtomic, TheNextSaveRemovesTheTemporaryOfAKilledOne) {
+  auto dir = temp_folder("killed");
+  fs::create_directories(dir);
+  const auto file = dir / "layout.json";
+  auto temporaries = [&](const std::string& of) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().filename().string().rfind(of + ".tmp.", 0) == 0) ++n;
+    return n;
+  };
+  pid_t killed = start_child([&] {
+    state::testing::set_temporary_hook([](const fs::path&) { ::raise(SIGKILL); });
+    (void)state::write_file_atomic(file, "{\"a\": 1}");
+    return true;
+  });
+  EXPECT_FALSE(child_succeeded(killed));
+  ASSERT_EQ(temporaries("layout.json"), 1);
+  ASSERT_TRUE(state::write_file_atomic(dir / "other.json", "{}").ok());
+  fs::copy_file(dir / "other.json", dir / "other.json.tmp.1.0");
+  ASSERT_TRUE(state::write_file_atomic(file, "{}").ok());
+  EXPECT_EQ(temporaries("layout.json"), 0);
+  EXPECT_EQ(temporaries("other.json"), 1);
   EXPECT_EQ(state::read_file(file).text, "{}");
   fs::remove_all(dir);
 }

@@ -6,21 +6,44 @@
 namespace state {
 
 namespace {
-// A page, a workspace's saved issue views and the app tabs are each one record; the folds merge
-// down to one workspace's folded groups and one group's pins.
-bool whole_record(const ObjectWrites::Path& path) {
-  if (path.front() == "app_tabs") return true;
-  return path.front() != "folds" && path.size() >= 2;
+using Merge = ObjectWrites::Merge;
+
+// A page and a workspace's saved issue views are each one record. The sets and lists merge by
+// their elements: a workspace's folded groups and open folders, one group's pins, the muted agents,
+// the closed entries, and the app tabs by their ids (each tab one record).
+Merge session_rule(const ObjectWrites::Path& path) {
+  const std::string& top = path.front();
+  if (top == "folds") {
+    if (path.size() <= 2 || (path.size() == 3 && path[2] == "tab_pins")) return Merge::Members;
+    return Merge::Elements;
+  }
+  if (top == "app_tabs") {
+    if (path.size() == 1) return Merge::Members;
+    if (path[1] == "tabs") return path.size() == 2 ? Merge::ById : Merge::Whole;
+    if (path[1] == "closed") return Merge::Elements;
+    return Merge::Whole;
+  }
+  if (top == "muted_agents" || top == "closed_tabs") return Merge::Elements;
+  return path.size() >= 2 ? Merge::Whole : Merge::Members;
+}
+
+// The merged object as the session record writes it; none for an object that is no session (the
+// file then counts as unread, and its values as nobody's).
+std::optional<std::string> session_text(const json::Value& merged) {
+  auto session = json::from_value<Session>(merged);
+  if (!session) return std::nullopt;
+  session->app_tabs.normalize();
+  return json::to_pretty(*session);
 }
 }  // namespace
 
 SessionWrites::SessionWrites(const Session& loaded)
-    : writes_(std::make_unique<ObjectWrites>(json::to_value(loaded), whole_record)) {}
+    : writes_(std::make_unique<ObjectWrites>(json::to_value(loaded), session_rule)) {}
 
 SessionWrites::~SessionWrites() = default;
 
 void SessionWrites::write(const std::filesystem::path& path, const Session& session) {
-  (void)writes_->write(path, json::to_value(session));
+  (void)writes_->write(path, json::to_value(session), FileMode::Default, &session_text);
 }
 
 }  // namespace state

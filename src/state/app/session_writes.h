@@ -1,8 +1,9 @@
 #pragma once
 // The session file's writes of one window. A second process with the same app id writes the same
-// file: each write replaces only what this window changed since its start (a workspace's page, its
-// folded groups, one group's pinned tabs, the app tabs), so the other's survive. The owner
-// serialises the calls (they run off the main thread).
+// file: each write lays over it only what this window changed since its last write (a workspace's
+// page, a row folded or opened, a pin, an app tab added, moved, changed or closed), so the other's
+// survive. A file the session reader refuses is kept aside as NAME.damaged and replaced whole. The
+// owner serialises the calls (they run off the main thread).
 #include <filesystem>
 #include <memory>
 

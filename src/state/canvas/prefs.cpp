@@ -1,11 +1,15 @@
 #include "state/canvas/prefs.h"
 
-#include <fstream>
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "json/json.h"
 #include "json/record.h"
 #include "state/shell_prefs.h"
+#include "base/object_writes.h"
 #include "base/state_files.h"
 
 namespace canvas_prefs {
@@ -26,22 +30,46 @@ JSON_TYPE(CanvasPrefs) {
 namespace canvas_prefs {
 
 namespace {
-std::mutex& file_lock() {
-  static std::mutex m;
-  return m;
+
+using state::ObjectWrites;
+
+// The card lists of a scope and the canvas spaces merge card by card and space by space; the
+// rest member by member down to one card's size or place.
+ObjectWrites::Merge canvas_rule(const ObjectWrites::Path& path) {
+  if (path.front() == "canvas_spaces" || (path.front() == "collapsed" && path.size() == 2))
+    return ObjectWrites::Merge::Elements;
+  return ObjectWrites::Merge::Members;
 }
 
-std::filesystem::path temp_of(const std::filesystem::path& path) {
-  std::filesystem::path tmp = path;
-  if (tmp.extension() == ".json") tmp.replace_extension(".tmp");
-  else tmp += ".tmp";
-  return tmp;
+// The merged object as the record: none when it is no CanvasPrefs; card lists in byte order.
+std::optional<std::string> canvas_text(const json::Value& merged) {
+  auto prefs = json::from_value<CanvasPrefs>(merged);
+  if (!prefs) return std::nullopt;
+  for (auto& [scope, cards] : prefs->collapsed) {
+    std::sort(cards.begin(), cards.end());
+    cards.erase(std::unique(cards.begin(), cards.end()), cards.end());
+  }
+  return to_text(*prefs);
 }
-}  // namespace
 
-std::filesystem::path path() { return state::pref_path("canvas.json"); }
+// This process's share of one canvas.json: the record as it last read or wrote it, and the writes
+// that lay only what changed since over the file as it is now.
+struct Share {
+  std::mutex mutex;
+  CanvasPrefs seen;
+  std::optional<ObjectWrites> writes;
+};
 
-CanvasPrefs load(const std::filesystem::path& path) {
+Share& share_of(const std::filesystem::path& path) {
+  static std::mutex lock;
+  static auto* shares = new std::map<std::filesystem::path, std::unique_ptr<Share>>;  // outlives background writes
+  std::lock_guard guard(lock);
+  auto& share = (*shares)[path.lexically_normal()];
+  if (!share) share = std::make_unique<Share>();
+  return *share;
+}
+
+CanvasPrefs read_prefs(const std::filesystem::path& path) {
   state::FileText file = state::read_file(path);
   if (file.status != state::ReadStatus::Ok) return {};
   auto read = json::from_text<CanvasPrefs>(file.text);
@@ -49,23 +77,47 @@ CanvasPrefs load(const std::filesystem::path& path) {
   return std::move(*read);
 }
 
+// The share starts again from `now`, the file as it is now; the caller holds its mutex.
+void reread(Share& share, CanvasPrefs now) {
+  share.seen = std::move(now);
+  if (share.writes) share.writes->reread(json::to_value(share.seen));
+  else share.writes.emplace(json::to_value(share.seen), canvas_rule);
+}
+
+// Writes what `next` changed since the share's record; the caller holds its mutex. Earlier
+// versions wrote through "NAME.canvas.tmp": one a killed write left goes too.
+void write_share(Share& share, const std::filesystem::path& path, const CanvasPrefs& next) {
+  if (!share.writes) share.writes.emplace(json::to_value(share.seen), canvas_rule);
+  if (share.writes->write(path, json::to_value(next), state::FileMode::Default, &canvas_text)) share.seen = next;
+  if (path.extension() == ".json") {
+    std::filesystem::path old = path;
+    std::error_code ec;
+    std::filesystem::remove(old.replace_extension(".tmp"), ec);
+  }
+}
+
+}  // namespace
+
+std::filesystem::path path() { return state::pref_path("canvas.json"); }
+
+CanvasPrefs load(const std::filesystem::path& path) {
+  // A canvas is built on the main thread: while a write holds the share (flushing to disk), the
+  // share keeps what that write leaves it as its starting point instead of waiting.
+  Share& share = share_of(path);
+  std::unique_lock lock(share.mutex, std::try_to_lock);
+  CanvasPrefs prefs = read_prefs(path);
+  if (lock.owns_lock()) reread(share, prefs);
+  return prefs;
+}
+
 std::string to_text(const CanvasPrefs& prefs) {
   return json::to_pretty(prefs);
 }
 
 void save(const CanvasPrefs& prefs, const std::filesystem::path& path) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  const std::filesystem::path tmp = temp_of(path);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    const std::string text = to_text(prefs);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) return;
-  }
-  std::filesystem::rename(tmp, path, ec);
+  Share& share = share_of(path);
+  std::lock_guard lock(share.mutex);
+  write_share(share, path, prefs);
 }
 
 canvas::CanvasLayoutKind layout_of(const std::string& name) {
@@ -112,18 +164,22 @@ void set_scope(CanvasPrefs& prefs, const std::string& key, const ScopePrefs& s, 
 }
 
 void update(const std::filesystem::path& path, const std::function<void(CanvasPrefs&)>& change) {
-  std::lock_guard lock(file_lock());
-  CanvasPrefs prefs = load(path);
-  CanvasPrefs before = prefs;
-  change(prefs);
-  if (!(prefs == before) || !std::filesystem::exists(path)) save(prefs, path);
+  Share& share = share_of(path);
+  std::lock_guard lock(share.mutex);
+  // The change is made to the record as this process last had it, so what it leaves alone (and
+  // what another process changed meanwhile) is not written back.
+  CanvasPrefs next = share.seen;
+  change(next);
+  if (!(next == share.seen) || !std::filesystem::exists(path)) write_share(share, path, next);
 }
 
 void set_canvas_space(const std::filesystem::path& path, const std::string& space_id, bool shown) {
-  std::lock_guard lock(file_lock());
-  CanvasPrefs prefs = load(path);
-  const bool changed = shown ? prefs.canvas_spaces.insert(space_id).second : prefs.canvas_spaces.erase(space_id) > 0;
-  if (changed) save(prefs, path);
+  Share& share = share_of(path);
+  std::lock_guard lock(share.mutex);
+  reread(share, read_prefs(path));
+  CanvasPrefs next = share.seen;
+  const bool changed = shown ? next.canvas_spaces.insert(space_id).second : next.canvas_spaces.erase(space_id) > 0;
+  if (changed) write_share(share, path, next);
 }
 
 }  // namespace canvas_prefs

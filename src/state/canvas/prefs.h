@@ -1,7 +1,9 @@
 #pragma once
 // canvas.json: how the user arranged the agent canvases. One file for every canvas; each canvas
 // owns the entries under its scope key ("space.{id}", "overview.{id}", "all") and leaves the
-// others as they stand on disk. A missing or invalid file reads as the defaults.
+// others as they stand on disk. A missing or invalid file reads as the defaults. Another process
+// of the program may write the file too: each write lays over the file only what this process
+// changed since it last read or wrote it (state::ObjectWrites), card by card and space by space.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -41,8 +43,10 @@ struct ScopePrefs {
 };
 
 std::filesystem::path path();
+// Reads the file afresh; what this process writes next is measured against it.
 CanvasPrefs load(const std::filesystem::path& path);
-// Writes through a sibling ".tmp" and a rename; failures leave the old file as it was.
+// Writes what `prefs` changed since this process last read or wrote the file, through the state
+// files' writer; failures leave the old file as it was.
 void save(const CanvasPrefs& prefs, const std::filesystem::path& path);
 std::string to_text(const CanvasPrefs& prefs);
 
@@ -52,9 +56,10 @@ ScopePrefs scope(const CanvasPrefs& prefs, const std::string& key);
 // Replaces the entries under `key` (empty ones are removed) and the expert flag.
 void set_scope(CanvasPrefs& prefs, const std::string& key, const ScopePrefs& scope, bool expert);
 
-// Read-modify-write of the file, serialised within the process (run it off the main thread).
+// Changes the record as this process last read or wrote it and writes what changed, serialised
+// with the other writes of the file (blocking: run it off the main thread).
 void update(const std::filesystem::path& path, const std::function<void(CanvasPrefs&)>& change);
-// Shows or hides a space's canvas; writes only when the set changed.
+// Shows or hides a space's canvas; reads the file afresh and writes only when the set changed.
 void set_canvas_space(const std::filesystem::path& path, const std::string& space_id, bool shown);
 
 }  // namespace canvas_prefs

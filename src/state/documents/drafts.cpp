@@ -5,6 +5,7 @@
 #include "json/json.h"
 #include "json/value.h"
 #include "base/state_files.h"
+#include "state/shell_prefs.h"
 
 namespace document_drafts {
 namespace {
@@ -26,7 +27,7 @@ json::Value read_all(const std::filesystem::path& path) { return object_of(state
 
 }  // namespace
 
-std::filesystem::path file() { return state::state_path("document-drafts"); }
+std::filesystem::path file() { return state::pref_path("document-drafts.json"); }
 
 std::optional<Draft> load(const std::string& id, const std::filesystem::path& path) {
   std::lock_guard lock(file_mutex());

@@ -2,8 +2,8 @@
 // Unsaved text of hub documents kept on disk until the hub has it: a save that fails (or the
 // closing save of a page whose hub is unreachable) writes the draft here, the next load of the
 // document offers it again, and a successful save removes it. One small JSON file in the state
-// folder ("document-drafts.json"), written through a temporary sibling and a rename. Blocking:
-// call from the background executor.
+// folder named after the app id ("{app id}.document-drafts.json"), written through a temporary
+// sibling and a rename. Blocking: call from the background executor.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -4,6 +4,7 @@
 #include "json/record.h"
 #include "state/shell_prefs.h"
 #include "base/state_files.h"
+#include "state/object_file.h"
 
 namespace graph_prefs {
 
@@ -21,14 +22,18 @@ GraphPagePrefs parse(const std::string& text) {
 
 GraphPagePrefs load(const std::filesystem::path& file) {
   auto text = state::read_file(file);
-  if (text.status != state::ReadStatus::Ok) return {};
-  return parse(text.text);
+  GraphPagePrefs prefs = text.status == state::ReadStatus::Ok ? parse(text.text) : GraphPagePrefs{};
+  // Another program may hide or show other kinds meanwhile: the list merges kind by kind.
+  state::object_file::seen(file, json::to_value(prefs), [](const state::ObjectWrites::Path& p) {
+    return p.size() == 1 && p[0] == "hidden" ? state::ObjectWrites::Merge::Elements : state::ObjectWrites::Merge::Members;
+  });
+  return prefs;
 }
 
 std::string to_text(const GraphPagePrefs& prefs) { return json::to_pretty(prefs); }
 
 void save(const GraphPagePrefs& prefs, const std::filesystem::path& file) {
-  (void)state::write_file_atomic(file, to_text(prefs));
+  (void)state::object_file::write(file, json::to_value(prefs), state::object_file::as_record<GraphPagePrefs>);
 }
 
 }  // namespace graph_prefs

@@ -17,7 +17,8 @@ std::filesystem::path path();
 GraphPagePrefs load(const std::filesystem::path& file);
 GraphPagePrefs parse(const std::string& text);
 std::string to_text(const GraphPagePrefs& prefs);
-// Written through a temporary sibling; a failure is not reported.
+// Writes the kinds this process hid or showed since it last read or wrote the file over the file
+// as it is now (another program's stay); a failure is not reported.
 void save(const GraphPagePrefs& prefs, const std::filesystem::path& file);
 
 }  // namespace graph_prefs

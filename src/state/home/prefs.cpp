@@ -79,7 +79,10 @@ HomePrefs HomePrefs::load(const std::filesystem::path& path) {
     if (auto read = json::from_text<HomePrefs>(file.text)) prefs = std::move(*read);
   // The launch choice is one record: another process's tool never joins this one's model.
   state::object_file::seen(path, json::to_value(prefs),
-                           [](const state::ObjectWrites::Path& p) { return p.size() == 1 && p[0] == "agent"; });
+                           [](const state::ObjectWrites::Path& p) {
+                             return p.size() == 1 && p[0] == "agent" ? state::ObjectWrites::Merge::Whole
+                                                                     : state::ObjectWrites::Merge::Members;
+                           });
   return prefs;
 }
 

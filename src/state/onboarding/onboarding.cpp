@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
+#include "base/state_files.h"
 #include "theme/gallery.h"
 
 namespace onboarding {
@@ -159,12 +159,7 @@ std::string memory_text(std::uint64_t bytes) {
 
 // ---- the marker
 
-void write_marker(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << "1\n";
-}
+void write_marker(const std::filesystem::path& path) { (void)state::write_file_atomic(path, "1\n"); }
 
 // ---- curves
 
