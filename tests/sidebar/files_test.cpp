@@ -38,7 +38,7 @@ TEST(SidebarFiles, HiddenTabsAreReadSanely) {
     if (c.text) write_text(path, c.text);
     auto loaded = load_prefs(path);
     EXPECT_EQ(loaded.record.hidden_tabs, c.hidden);
-    EXPECT_EQ(loaded.damaged_text.has_value(), c.damaged);
+    EXPECT_EQ(loaded.damaged, c.damaged);
   }
 }
 
@@ -80,7 +80,7 @@ TEST(SidebarFiles, PinsToggleByHostAndReadBack) {
     write_text(dir / "pins.json", c.text);
     auto loaded = load_pins(dir / "pins.json");
     EXPECT_EQ(loaded.record.hosts, c.hosts);
-    EXPECT_EQ(loaded.damaged_text.has_value(), c.damaged);
+    EXPECT_EQ(loaded.damaged, c.damaged);
   }
   ConversationPins twice{{{"a", {"x", "y", "x"}}}};
   toggle_pin(twice, "a", "x");  // one unpin removes every copy
@@ -89,7 +89,7 @@ TEST(SidebarFiles, PinsToggleByHostAndReadBack) {
 
 TEST(SidebarFiles, NewestWriteWinsWhateverOrderTheJobsRunIn) {
   TempFolder dir("sidebar-writer");
-  FileWriter writer(dir / "pins.json");
+  FileWriter writer(dir / "pins.json", pins_shape);
   auto first = writer.next_generation();
   auto second = writer.next_generation();
   writer.write(second, "new");
@@ -103,7 +103,7 @@ TEST(SidebarFiles, TwoProcessesPinsOnOtherHostsBothStay) {
   TempFolder dir("sidebar-two-writers");
   const fs::path path = dir / "pins.json";
   write_text(path, pins_text(ConversationPins{{{"h1", {"a"}}, {"h2", {"b"}}}}));
-  FileWriter one(path), two(path);
+  FileWriter one(path, pins_shape), two(path, pins_shape);
   ConversationPins first{{{"h1", {"a", "c"}}, {"h2", {"b"}}}};
   one.write(one.next_generation(), pins_text(first));
   ConversationPins second{{{"h1", {"a"}}}};  // the other process unpinned h2's only id
@@ -135,17 +135,28 @@ TEST_F(SidebarFilesOnDisk, ChangesAreWrittenAndReadBackByTheNextSidebar) {
   EXPECT_EQ(read().studio.pins.hosts.begin()->first, hub().server_id());
 }
 
-TEST_F(SidebarFilesOnDisk, DamagedFileIsKeptBesideTheOneTheNextChangeWrites) {
+TEST_F(SidebarFilesOnDisk, DamagedFileIsKeptOnceBesideTheOneTheNextChangeWrites) {
   fs::path folder = state_dir() / "corvex";
   fs::create_directories(folder);
-  write_text(folder / "corvex-desktop.pins.json", "{\"hosts\": {\"fixture-hub\": [\"c1\"]");  // cut off
+  const std::string cut = "{\"hosts\": {\"fixture-hub\": [\"c1\"]";
+  const std::string wrong = "{\"hidden_tabs\": \"spaces\"}";
+  write_text(folder / "corvex-desktop.pins.json", cut);
+  write_text(folder / "corvex-desktop.sidebar.json", wrong);
   start();
   EXPECT_TRUE(read().pinned(false).empty());
-  EXPECT_EQ(read_text(folder / "corvex-desktop.pins.json.unreadable"), "{\"hosts\": {\"fixture-hub\": [\"c1\"]");
-  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.toggle_pin("c2", false, cx); });
+  EXPECT_TRUE(read().prefs.hidden_tabs.empty());
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    s.toggle_pin("c2", false, cx);
+    EXPECT_TRUE(s.toggle_hidden_tab("running", cx));
+  });
   t.run_until_parked();
   EXPECT_EQ(load_pins(folder / "corvex-desktop.pins.json").record.hosts.at(hub().server_id()), std::vector<std::string>{"c2"});
-  EXPECT_EQ(read_text(folder / "corvex-desktop.pins.json.unreadable"), "{\"hosts\": {\"fixture-hub\": [\"c1\"]");
+  EXPECT_EQ(load_prefs(folder / "corvex-desktop.sidebar.json").record.hidden_tabs, std::vector<std::string>{"running"});
+  // Each refused file is kept once, as it was; nothing of it went into the new one.
+  EXPECT_EQ(read_text(folder / "corvex-desktop.pins.json.damaged"), cut);
+  EXPECT_EQ(read_text(folder / "corvex-desktop.sidebar.json.damaged"), wrong);
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().string().find(".unreadable"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -27,12 +27,6 @@ fs::path sidebar_json_path() { return state::pref_path("sidebar.json"); }
 fs::path pins_path() { return state::pref_path("pins.json"); }
 fs::path dashboard_pins_path() { return state::pref_path("dashboard-pins.json"); }
 
-fs::path damaged_copy_path(const fs::path& path) {
-  fs::path copy = path;
-  copy += ".unreadable";
-  return copy;
-}
-
 bool hideable_tab(std::string_view name) {
   return name == "pulls" || name == "running" || name == "spaces" || name == "agents";
 }
@@ -48,7 +42,7 @@ Loaded<T> load_record(const fs::path& path) {
   if (read) {
     out.record = std::move(*read);
   } else {
-    out.damaged_text = std::move(file.text);
+    out.damaged = true;
   }
   return out;
 }
@@ -106,8 +100,20 @@ json::Value object_in(const fs::path& path) {
 }
 }  // namespace
 
-FileWriter::FileWriter(std::filesystem::path path)
-    : path_(std::move(path)), writes_(std::make_unique<state::ObjectWrites>(object_in(path_))) {}
+FileWriter::FileWriter(std::filesystem::path path, Shape shape)
+    : path_(std::move(path)), writes_(std::make_unique<state::ObjectWrites>(object_in(path_))), shape_(std::move(shape)) {}
+
+std::optional<std::string> prefs_shape(const json::Value& merged) {
+  auto read = json::from_value<SidebarPrefs>(merged);
+  if (!read) return std::nullopt;
+  return prefs_text(*read);
+}
+
+std::optional<std::string> pins_shape(const json::Value& merged) {
+  auto read = json::from_value<ConversationPins>(merged);
+  if (!read) return std::nullopt;
+  return pins_text(*read);
+}
 
 FileWriter::~FileWriter() = default;
 
@@ -115,7 +121,8 @@ void FileWriter::write(std::uint64_t generation, const std::string& text) {
   std::lock_guard lock(mutex_);
   if (generation <= written_) return;
   // A failed write keeps the old file; what the user changed stays in memory until restart.
-  if (auto parsed = json::parse(text); parsed && parsed->is_object()) (void)writes_->write(path_, *parsed);
+  if (auto parsed = json::parse(text); parsed && parsed->is_object())
+    (void)writes_->write(path_, *parsed, state::FileMode::Default, shape_);
   else (void)state::write_file_atomic(path_, text);
   written_ = generation;
 }

@@ -4,6 +4,7 @@
 // They are read once when the sidebar is built; any failure reads as the defaults, and a file
 // that exists but cannot be used is copied aside first, so the next write does not lose it.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "json/fwd.h"
+
+namespace json {
+class Value;
+}
 
 namespace corvex::remote {
 struct Host;
@@ -42,17 +47,16 @@ inline constexpr std::size_t kMaxHiddenTabs = 2;
 std::filesystem::path sidebar_json_path();
 std::filesystem::path pins_path();
 std::filesystem::path dashboard_pins_path();
-// Where an unusable file is kept before the defaults replace it: "{file}.unreadable".
-std::filesystem::path damaged_copy_path(const std::filesystem::path& path);
 
 // One of the four tab names a user may hide.
 bool hideable_tab(std::string_view name);
 
-// What was read, and the text of a file that was there but could not be used (to be kept).
+// What was read, and whether a file was there that could not be used (the first write keeps it
+// aside as "{file}.damaged" before replacing it).
 template <class T>
 struct Loaded {
   T record;
-  std::optional<std::string> damaged_text;
+  bool damaged = false;
 };
 
 Loaded<SidebarPrefs> load_prefs(const std::filesystem::path& path);
@@ -75,8 +79,10 @@ std::string pins_text(const ConversationPins& pins);
 // write lays only what this process changed over the file as another process may have left it.
 class FileWriter {
  public:
+  // The text written for a merged object, none when it is no record of the file's kind.
+  using Shape = std::function<std::optional<std::string>(const json::Value& merged)>;
   // Takes the file as it is now as what this process read at its start.
-  explicit FileWriter(std::filesystem::path path);
+  FileWriter(std::filesystem::path path, Shape shape);
   ~FileWriter();
   const std::filesystem::path& path() const { return path_; }
   // A generation number for the next write; taken on the main thread.
@@ -90,6 +96,11 @@ class FileWriter {
   std::mutex mutex_;
   std::uint64_t written_ = 0;
   std::unique_ptr<state::ObjectWrites> writes_;
+  Shape shape_;
 };
+
+// The shapes of sidebar.json and of the two pin files.
+std::optional<std::string> prefs_shape(const json::Value& merged);
+std::optional<std::string> pins_shape(const json::Value& merged);
 
 }  // namespace sidebar

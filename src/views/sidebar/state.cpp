@@ -90,21 +90,10 @@ gui::Entity<Sidebar> Sidebar::make(gui::App& app, api::ApiClient client, std::op
       return load_lists(self, acx, std::move(*rx));
     });
 
-    // Unusable files are kept beside themselves before the first write replaces them.
-    auto prefs = load_prefs(s.files.prefs->path());
-    s.prefs = std::move(prefs.record);
-    auto pins = load_pins(s.files.pins->path());
-    s.studio.pins = std::move(pins.record);
-    auto dashboard_pins = load_pins(s.files.dashboard_pins->path());
-    s.studio.dashboard_pins = std::move(dashboard_pins.record);
-    for (auto [path, text] : {std::pair(s.files.prefs->path(), std::move(prefs.damaged_text)),
-                              std::pair(s.files.pins->path(), std::move(pins.damaged_text)),
-                              std::pair(s.files.dashboard_pins->path(), std::move(dashboard_pins.damaged_text))}) {
-      if (!text) continue;
-      cx.app().background_spawn([copy = damaged_copy_path(path), text = std::move(*text)] {
-        (void)state::write_file_atomic(copy, text);
-      }).detach();
-    }
+    // An unusable file stays as it is until the first write keeps it aside and replaces it.
+    s.prefs = load_prefs(s.files.prefs->path()).record;
+    s.studio.pins = load_pins(s.files.pins->path()).record;
+    s.studio.dashboard_pins = load_pins(s.files.dashboard_pins->path()).record;
 
     s.folds = state::KeyedFile::open(cx.app(), s.files.sections);
     s.folds_seen = cx.observe_global<state::KeyedFiles>([](Sidebar&, gui::Context<Sidebar>& c) { c.notify(); });

@@ -230,9 +230,9 @@ struct SidebarHooks {
 // The three local files, each with its ordered writer, and the fold flags' file, whose one store
 // the sidebar shares with the other views (state::KeyedFile).
 struct SidebarFiles {
-  std::shared_ptr<FileWriter> prefs = std::make_shared<FileWriter>(sidebar_json_path());
-  std::shared_ptr<FileWriter> pins = std::make_shared<FileWriter>(pins_path());
-  std::shared_ptr<FileWriter> dashboard_pins = std::make_shared<FileWriter>(dashboard_pins_path());
+  std::shared_ptr<FileWriter> prefs = std::make_shared<FileWriter>(sidebar_json_path(), prefs_shape);
+  std::shared_ptr<FileWriter> pins = std::make_shared<FileWriter>(pins_path(), pins_shape);
+  std::shared_ptr<FileWriter> dashboard_pins = std::make_shared<FileWriter>(dashboard_pins_path(), pins_shape);
   std::filesystem::path sections = state::sections::file_path();
 };
 
