@@ -12,6 +12,7 @@
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
 #include "views/app/app.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -55,6 +56,18 @@ TEST(OpenWindow, SizedByTheZoomInForce) {
     t.app().close_window(id);
   }
   state::zoom::set(100);
+}
+
+TEST(OpenWindow, CarriesTheProgramsNameAndALeastSizeThatFollowsTheZoom) {
+  gui::TestApp t;
+  auto id = app_start::open_window(t.app(), {});
+  auto& pw = static_cast<gui::TestPlatformWindow&>(t.app().window(id)->platform_window());
+  EXPECT_EQ(pw.title, "corvex");
+  EXPECT_EQ(pw.min_size, (gui::Size<gui::Pixels>{px(560), px(400)}));
+  app::apply_zoom(t.app(), 150);
+  EXPECT_EQ(pw.min_size, (gui::Size<gui::Pixels>{px(840), px(600)}));
+  app::apply_zoom(t.app(), 100);
+  EXPECT_EQ(pw.min_size, (gui::Size<gui::Pixels>{px(560), px(400)}));
 }
 
 TEST(ShowOrOpenWindow, ActivatesTheFirstWindowOrOpensOne) {
