@@ -108,6 +108,13 @@ TEST_F(ChatBesideTest, AOnePaneChatKeepsItsCornerAboveTheChat) {
     EXPECT_TRUE(!overlaps || inside) << "quad " << i << " at " << q.origin.x << "," << q.origin.y << " " << q.size.width << "x"
                                      << q.size.height << " over the corner";
   }
+  // With the pointer in the pane, the badge takes the click and shows the held prompts.
+  win().simulate_hover("pane-body-p-c");
+  win().draw();
+  win().simulate_click("inbox-badge-p-c");
+  win().draw();
+  EXPECT_TRUE(b.model().popup_open());
+  EXPECT_TRUE(shown("menu-row-Deliver now"));
 }
 
 }  // namespace
