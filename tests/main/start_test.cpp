@@ -93,7 +93,9 @@ TEST(InstanceTask, ShowPairAndQuit) {
   tx.send(instance::Pair{"corvex://pair?k=1"});
   t.run_until_parked();
   EXPECT_EQ(t.app().windows().size(), 1u);
-  // The window's root view takes the link for the add-host dialog.
+  // The window's root view takes the link for the add-host dialog once the window is drawn.
+  t.draw_windows();
+  t.run_until_parked();
   auto root = app::root_view_of(t.app(), t.app().windows().front());
   ASSERT_TRUE(root);
   EXPECT_TRUE(root->read(t.app()).pairing_links.empty());  // taken by the add-host dialog
@@ -140,6 +142,26 @@ TEST(StartCallback, APrimaryInstanceWithoutATrayTakesASecondStartsLink) {
   EXPECT_TRUE(listener.send(instance::Pair{"corvex://pair?v=1&url=http%3A%2F%2F127.0.0.1%3A9&code=ABCDE12345"}));
   t.run_until_parked();
   EXPECT_EQ(root->read(t.app()).dialog_count(), 1u);
+}
+
+TEST(StartCallback, ALinkOnTheCommandLineOpensTheAddHostDialogOnTheFirstWindow) {
+  gui::TestApp t;
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  // The entry hands the command line's link over before the platform starts.
+  ASSERT_TRUE(pending_links::sender().send("corvex://pair?v=1&url=http%3A%2F%2F127.0.0.1%3A9&code=ABCDE12345"));
+  app_start::start(t.app(), app_start::StartArgs{{}, std::move(tx), std::move(rx), false});
+  t.run_until_parked();
+  t.draw_windows();  // the first frame
+  t.run_until_parked();
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  gui::Window* w = t.app().window(t.app().windows().front());
+  ASSERT_NE(w, nullptr);
+  auto root = kit::root_of(*w);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->read(t.app()).dialog_count(), 1u);
+  auto app_root = app::root_view_of(t.app(), w->id());
+  ASSERT_TRUE(app_root);
+  EXPECT_TRUE(app_root->read(t.app()).pairing_links.empty());
 }
 
 TEST(DesktopQuery, OnlyAPlainFalseTurnsAnimationsOff) {
