@@ -4,7 +4,10 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "gui/test_platform.h"
 #include "gui/window.h"
@@ -162,6 +165,25 @@ TEST(StartCallback, ALinkOnTheCommandLineOpensTheAddHostDialogOnTheFirstWindow) 
   auto app_root = app::root_view_of(t.app(), w->id());
   ASSERT_TRUE(app_root);
   EXPECT_TRUE(app_root->read(t.app()).pairing_links.empty());
+}
+
+TEST(StartCallback, CxDriverStartsTheDriverOnTheFirstWindow) {
+  const auto script = std::filesystem::temp_directory_path() / ("corvex-start-driver-" + std::to_string(getpid()));
+  std::ofstream(script) << "resize 700 500\n";
+  setenv("CX_DRIVER", script.c_str(), 1);
+  gui::TestApp t;
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  app_start::start(t.app(), app_start::StartArgs{{}, std::move(tx), std::move(rx), false});
+  unsetenv("CX_DRIVER");
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  const gui::WindowId first = t.app().windows().front();
+  // The script is read on a thread of its own; its lines reach the window on the main thread.
+  for (int i = 0; i < 200 && size_of(t.app(), first).width != px(700); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    t.run_until_parked();
+  }
+  EXPECT_EQ(size_of(t.app(), first), (gui::Size<gui::Pixels>{px(700), px(500)}));
+  std::filesystem::remove(script);
 }
 
 TEST(DesktopQuery, OnlyAPlainFalseTurnsAnimationsOff) {
