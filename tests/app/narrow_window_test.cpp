@@ -91,6 +91,22 @@ TEST_F(NarrowWindow, TheWorkbenchsTrailKeepsEveryCrumbAndTheDetailsPanelGivesWay
   EXPECT_GE(window_->bounds_of("workbench-main")->size.width.value, 240.f);
 }
 
+TEST_F(NarrowWindow, TheSideColumnsGiveWayToThePage) {
+  // A wide sidebar and an open, wide context panel, as a wide window leaves them.
+  open_at(1280, R"({"sidebar_width": 560, "context_open": true, "context_width": 400})");
+  sidebar_event(sidebar::OpenSpace{"s-web", std::string("t-web-2"), std::string("p-web-agent"), std::nullopt});
+  EXPECT_EQ(drawn("context-column").size.width.value, 400.f) << "the workbench's agent is the panel's content";
+  // Narrower, the panel narrows so that the page keeps its least.
+  window_->window().platform_window().resize({px(1160), px(800)});
+  EXPECT_EQ(drawn("context-column").size.width.value, 1160.f - 560 - 296);
+  EXPECT_EQ(drawn("sidebar-column").size.width.value, 560.f);
+  // Narrower still, the sidebar narrows too, and the panel has no room left: it gives way.
+  window_->window().platform_window().resize({px(760), px(800)});
+  EXPECT_EQ(drawn("sidebar-column").size.width.value, 760.f - 296);
+  EXPECT_FALSE(window_->bounds_of("context-column"));
+  EXPECT_GE(drawn("main-card").size.width.value, 280.f);
+}
+
 TEST_F(NarrowWindow, TheThemesFilterTakesAtMostItsRow) {
   open_at(560);
   open_item(AppSettings{state::AppSettingsSection::Themes});
