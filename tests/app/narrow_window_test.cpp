@@ -89,6 +89,14 @@ TEST_F(NarrowWindow, TheWorkbenchsTrailKeepsEveryCrumbAndTheDetailsPanelGivesWay
   drawn("workbench-main");
   EXPECT_FALSE(window_->bounds_of("details-panel"));
   EXPECT_GE(window_->bounds_of("workbench-main")->size.width.value, 240.f);
+  // The controls give up their labels, and the current crumb keeps its letter beside them.
+  int last = 0;
+  while (window_->bounds_of("crumb-" + std::to_string(last + 1))) ++last;
+  const std::string current = "crumb-" + std::to_string(last);
+  const auto b = drawn(current);
+  EXPECT_LE(right(b), drawn("restart-agent").origin.x.value);
+  EXPECT_EQ(scene_text(*window_, current).substr(0, 1), "F") << "Fix the login redirect";
+  EXPECT_EQ(scene_text(*window_, "restart-agent"), "");
 }
 
 TEST_F(NarrowWindow, TheSideColumnsGiveWayToThePage) {

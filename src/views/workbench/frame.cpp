@@ -12,6 +12,7 @@
 #include "views/ui/page_link.h"
 #include "views/ui/placeholders.h"
 #include "views/ui/segmented.h"
+#include "views/ui/status.h"
 #include "views/workbench/workbench.h"
 #include "views/terminal/pool.h"
 #include "views/workbench/details.h"
@@ -144,6 +145,9 @@ const api::ConversationSummary* listed(const Workbench& me, const std::string& i
 
 // The header's width, at 100 %, below which its controls give room up to the trail.
 constexpr float kFullHeaderWidth = 640;
+// Below this, at 100 %, the trail keeps the room the linked documents' chip would take.
+constexpr float kTrailFirstWidth = 480;
+bool narrow_header(const Workbench& me) { return me.row_width() > 0 && me.row_width() < zoomed(kFullHeaderWidth).value; }
 
 gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
   if (!tab || !me.focused_pane()) return gui::AnyElement(gui::div());
@@ -154,8 +158,7 @@ gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, 
   if (!pane) return gui::AnyElement(gui::div());
   auto self = cx.weak_entity();
   // In a narrow workbench the button gives its label up to the trail; its tooltip still says it.
-  const bool narrow = me.row_width() > 0 && me.row_width() < zoomed(kFullHeaderWidth).value;
-  const gui::SharedString label = narrow ? gui::SharedString() : gui::SharedString("Restart");
+  const gui::SharedString label = narrow_header(me) ? gui::SharedString() : gui::SharedString("Restart");
   // A conversation the workbench does not list falls back to the pane's terminal agent, if any.
   if (const api::ConversationSummary* c = pane->conversation_id ? listed(me, *pane->conversation_id) : nullptr) {
     const std::string id = c->id;
@@ -189,8 +192,21 @@ gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, 
   return gui::AnyElement(gui::div());
 }
 
-// The view switch between the tabs ("view-tabs") and the canvas ("view-canvas").
+// The view switch between the tabs ("view-tabs") and the canvas ("view-canvas"); in a narrow
+// header two round icon buttons, which leave the trail its room.
 gui::AnyElement view_switch(const Workbench& me, gui::Context<Workbench>& cx) {
+  if (narrow_header(me)) {
+    auto self = cx.weak_entity();
+    auto one = [&](const char* id, const char* icon, bool canvas, const char* tip) {
+      return ui::round_icon_button(gui::SharedString(std::string(id)), icon, me.canvas_shown() == canvas, true, gui::SharedString(std::string(tip)))
+          .on_click([self, canvas](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+            self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.set_canvas(canvas, c); });
+          });
+    };
+    return gui::AnyElement(gui::div().flex().items_center().gap(zoomed(2))
+                               .child(one("view-tabs", "terminal", false, "Tabs"))
+                               .child(one("view-canvas", "canvas", true, "Canvas")));
+  }
   std::vector<ui::SegmentItem> items(2);
   items[0].label = "Tabs";
   items[0].value = "tabs";
@@ -226,6 +242,9 @@ gui::AnyElement linked_docs(Workbench& me, gui::Context<Workbench>& cx) {
 
 gui::AnyElement header(Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
   const auto& pal = theme::palette();
+  auto left = gui::div().flex().items_center().min_w(px(0)).overflow_hidden().gap(gui::rems(0.75f)).child(trail(me, tab, cx));
+  // The linked documents' chip gives way to the trail in the narrowest header.
+  if (!(me.row_width() > 0 && me.row_width() < zoomed(kTrailFirstWidth).value)) left.child(linked_docs(me, cx));
   return gui::div()
       .id("workbench-header")
       .flex()
@@ -240,7 +259,7 @@ gui::AnyElement header(Workbench& me, const api::TabSummary* tab, gui::Context<W
       // Clear of the frame's context toggle, which sits over the header's right end.
       .pr(zoomed(ui::frame::context_toggle_shown() ? 44 : 8))
       .text_size(zoomed(13))
-      .child(gui::div().flex().items_center().min_w(px(0)).overflow_hidden().gap(gui::rems(0.75f)).child(trail(me, tab, cx)).child(linked_docs(me, cx)))
+      .child(std::move(left))
       .child(gui::div().flex().flex_none().items_center().gap(gui::rems(0.5f)).child(restart_button(me, tab, cx)).child(view_switch(me, cx)));
 }
 
