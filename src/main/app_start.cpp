@@ -18,6 +18,7 @@
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
 #include "base/unicode_text.h"
+#include "views/app/zoom.h"
 #include "views/notices/notifications.h"
 
 extern char** environ;
@@ -95,7 +96,10 @@ gui::WindowId open_window(gui::App& app, const launch::LaunchOptions& options) {
               display->origin.y + (display->size.height - size.height) / 2.0f};
   }
   gui::WindowOptions window;
+  window.title = "corvex";
   window.bounds = gui::Bounds<gui::Pixels>{origin, size};
+  // The root view sets it again when it applies its stored zoom, as every zoom change does.
+  window.min_size = app::min_window_size(state::zoom::current());
   window.app_id = state::app_id();
   auto id = app.open_window(window, [options](gui::Window& w, gui::App& cx) {
     return startup::build_window_root(w, cx, options);

@@ -167,3 +167,34 @@ TEST_F(Opening, TheSessionFileEndsWithTheNewestRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Opening, APanesFolderMadeASpaceOpensOnceTheSidebarListsIt) {
+  route(R"({"method": "POST", "path": "/api/tabs/t-web-3/panes/p-web-tests/space", "body": {"id": "s-new"}})");
+  route(locate_route("space", "s-new", "w-demo", 0));
+  // The listing the sidebar loads next holds the new space.
+  auto listing = connection_->request("GET", "/api/spaces?workspace=w-demo", std::nullopt, std::nullopt);
+  std::string body = listing->body;
+  for (std::size_t at = body.find("\"s-api\""); at != std::string::npos; at = body.find("\"s-api\"", at))
+    body.replace(at, 7, "\"s-new\"");
+  with([](app::CorvexApp& me, gui::Window&, gui::Context<app::CorvexApp>& c) {
+    me.open_space_in_sidebar("s-web", std::string("t-web-3"), std::nullopt, std::nullopt, c);
+  });
+  settle();
+  ASSERT_EQ(location(), PageLocation(Space{"s-web"}));
+  route(R"({"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-demo"}, "body": )" + body + "}");
+
+  window_->simulate_click("pane-header-p-web-tests", gui::MouseButton::Right);
+  click("menu-item-split-menu-space");
+  for (int i = 0; i < 40 && location() != PageLocation(Space{"s-new"}); ++i) {
+    t_.advance_clock(app::CorvexApp::kLookInterval);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_TRUE(requested("POST /api/tabs/t-web-3/panes/p-web-tests/space"));
+  EXPECT_EQ(location(), PageLocation(Space{"s-new"}));
+  EXPECT_EQ(sidebar().open_target, PageLocation(Space{"s-new"}));
+}
+
+}  // namespace

@@ -94,6 +94,28 @@ TEST_F(Pages, LeavingTheWorkbenchHidesItsPooledTerminals) {
   }
 }
 
+TEST_F(Pages, SwitchingToAWorkbenchLeavesThePooledTerminalsToIt) {
+  auto shown_terminals = [&] {
+    std::vector<std::string> out;
+    auto pool = app::terminal_pool(t_.app());
+    for (const auto& key : pool->keys().order)
+      if (const auto* t = pool->get(key)->terminal(); t && t->read(t_.app()).visible()) out.push_back(key);
+    return out;
+  };
+  open_item(Space{"s-web"});
+  settle();
+  window_->draw();
+  const auto before = shown_terminals();
+  ASSERT_FALSE(before.empty());
+  // The switch itself hides nothing: the workbench shown next names its own terminals when it draws.
+  sidebar_event(sidebar::OpenSpace{"s-api", std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_EQ(location(), PageLocation(Space{"s-api"}));
+  EXPECT_EQ(shown_terminals(), before);
+  window_->draw();
+  const auto after = shown_terminals();
+  for (const auto& key : before) EXPECT_EQ(std::count(after.begin(), after.end(), key), 0) << key;
+}
+
 TEST_F(Pages, AFreeTerminalPageWithoutATerminalGoesHome) {
   open_item(FreeTerminal{"ft-scratch"});
   settle();

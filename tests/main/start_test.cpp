@@ -4,7 +4,10 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "gui/test_platform.h"
 #include "gui/window.h"
@@ -12,6 +15,7 @@
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
 #include "views/app/app.h"
+#include "views/app/zoom.h"
 
 namespace {
 
@@ -57,6 +61,18 @@ TEST(OpenWindow, SizedByTheZoomInForce) {
   state::zoom::set(100);
 }
 
+TEST(OpenWindow, CarriesTheProgramsNameAndALeastSizeThatFollowsTheZoom) {
+  gui::TestApp t;
+  auto id = app_start::open_window(t.app(), {});
+  auto& pw = static_cast<gui::TestPlatformWindow&>(t.app().window(id)->platform_window());
+  EXPECT_EQ(pw.title, "corvex");
+  EXPECT_EQ(pw.min_size, (gui::Size<gui::Pixels>{px(560), px(400)}));
+  app::apply_zoom(t.app(), 150);
+  EXPECT_EQ(pw.min_size, (gui::Size<gui::Pixels>{px(840), px(600)}));
+  app::apply_zoom(t.app(), 100);
+  EXPECT_EQ(pw.min_size, (gui::Size<gui::Pixels>{px(560), px(400)}));
+}
+
 TEST(ShowOrOpenWindow, ActivatesTheFirstWindowOrOpensOne) {
   gui::TestApp t;
   t.app().set_quit_when_last_window_closes(false);
@@ -80,7 +96,9 @@ TEST(InstanceTask, ShowPairAndQuit) {
   tx.send(instance::Pair{"corvex://pair?k=1"});
   t.run_until_parked();
   EXPECT_EQ(t.app().windows().size(), 1u);
-  // The window's root view takes the link for the add-host dialog.
+  // The window's root view takes the link for the add-host dialog once the window is drawn.
+  t.draw_windows();
+  t.run_until_parked();
   auto root = app::root_view_of(t.app(), t.app().windows().front());
   ASSERT_TRUE(root);
   EXPECT_TRUE(root->read(t.app()).pairing_links.empty());  // taken by the add-host dialog
@@ -127,6 +145,45 @@ TEST(StartCallback, APrimaryInstanceWithoutATrayTakesASecondStartsLink) {
   EXPECT_TRUE(listener.send(instance::Pair{"corvex://pair?v=1&url=http%3A%2F%2F127.0.0.1%3A9&code=ABCDE12345"}));
   t.run_until_parked();
   EXPECT_EQ(root->read(t.app()).dialog_count(), 1u);
+}
+
+TEST(StartCallback, ALinkOnTheCommandLineOpensTheAddHostDialogOnTheFirstWindow) {
+  gui::TestApp t;
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  // The entry hands the command line's link over before the platform starts.
+  ASSERT_TRUE(pending_links::sender().send("corvex://pair?v=1&url=http%3A%2F%2F127.0.0.1%3A9&code=ABCDE12345"));
+  app_start::start(t.app(), app_start::StartArgs{{}, std::move(tx), std::move(rx), false});
+  t.run_until_parked();
+  t.draw_windows();  // the first frame
+  t.run_until_parked();
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  gui::Window* w = t.app().window(t.app().windows().front());
+  ASSERT_NE(w, nullptr);
+  auto root = kit::root_of(*w);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->read(t.app()).dialog_count(), 1u);
+  auto app_root = app::root_view_of(t.app(), w->id());
+  ASSERT_TRUE(app_root);
+  EXPECT_TRUE(app_root->read(t.app()).pairing_links.empty());
+}
+
+TEST(StartCallback, CxDriverStartsTheDriverOnTheFirstWindow) {
+  const auto script = std::filesystem::temp_directory_path() / ("corvex-start-driver-" + std::to_string(getpid()));
+  std::ofstream(script) << "resize 700 500\n";
+  setenv("CX_DRIVER", script.c_str(), 1);
+  gui::TestApp t;
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  app_start::start(t.app(), app_start::StartArgs{{}, std::move(tx), std::move(rx), false});
+  unsetenv("CX_DRIVER");
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  const gui::WindowId first = t.app().windows().front();
+  // The script is read on a thread of its own; its lines reach the window on the main thread.
+  for (int i = 0; i < 200 && size_of(t.app(), first).width != px(700); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    t.run_until_parked();
+  }
+  EXPECT_EQ(size_of(t.app(), first), (gui::Size<gui::Pixels>{px(700), px(500)}));
+  std::filesystem::remove(script);
 }
 
 TEST(DesktopQuery, OnlyAPlainFalseTurnsAnimationsOff) {

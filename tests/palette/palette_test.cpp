@@ -284,6 +284,17 @@ TEST(Palette, ReopeningWithinTwentySecondsRestoresTheQueryAndScope) {
   EXPECT_FALSE(f.me().all_workspaces());
 }
 
+TEST(Palette, TypingIntoARestoredQueryReplacesIt) {
+  Fixture f;
+  f.open();
+  f.w->simulate_input("zoom");
+  f.close();
+  f.open();
+  ASSERT_EQ(f.me().query(), "zoom");
+  f.w->simulate_input("issues");
+  EXPECT_EQ(f.me().query(), "issues");
+}
+
 TEST(Palette, TheMouseMovesTheCursorChoosesAndTheBackdropDismisses) {
   Fixture f;
   f.open();

@@ -116,6 +116,28 @@ TEST(PageHeader, PaddingFollowsThePanelToggleAndZoom) {
   }
 }
 
+TEST(CrumbTrail, GapAndChevronFollowTheZoom) {
+  struct Case {
+    std::uint32_t zoom;
+    float chevron, gap;
+  } cases[] = {{50, 7, 3}, {150, 21, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    views_test::ZoomScope z(c.zoom);
+    Fixture f([&](gui::Window&, gui::App& cx) {
+      return gui::AnyElement(gui::div().w(px(900)).child(page_header(cx, {Crumb::plain("Docs"), Crumb::plain("Plans")})));
+    });
+    auto chevrons = views_test::svgs(f.w->scene(), "icons/chevron.svg");
+    ASSERT_EQ(chevrons.size(), 1u);
+    const auto& chevron = chevrons[0].bounds;  // device pixels at scale 1
+    EXPECT_FLOAT_EQ(chevron.size.width, c.chevron);
+    const auto first = f.bounds("crumb-0-Docs"), second = f.bounds("crumb-1-Plans");
+    // Between the crumbs and between the chevron and its label.
+    EXPECT_FLOAT_EQ(chevron.origin.x - (first.origin.x + first.size.width).value, c.gap);
+    EXPECT_FLOAT_EQ(second.origin.x.value - (chevron.origin.x + chevron.size.width), c.gap);
+  }
+}
+
 TEST(PageLink, RegistryAndActions) {
   Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
   auto page = state::SavedPage(state::saved::Issue{"ENG-7"});

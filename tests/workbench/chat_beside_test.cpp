@@ -1,6 +1,7 @@
 // A chat pane's "new chat beside": the workbench that draws the chat asks the hub for an agent pane
 // to the right of it and shows that pane.
 #include "view.h"
+#include "views/chat/inbox_watch.h"
 #include "views/chat/view.h"
 #include "views/terminal/pool.h"
 
@@ -56,6 +57,64 @@ TEST_F(ChatBesideTest, TheDrawnChatOpensAnAgentPaneToItsRightOnce) {
   EXPECT_TRUE(shown("pane-view-p-beside"));
   EXPECT_TRUE(chat("chat:c-new")) << "the new pane shows its own chat";
   EXPECT_EQ(view->read(b.t.app()).conversation_id, "c-checkout") << "the first chat stays as it was";
+}
+
+}  // namespace
+
+namespace {
+
+// A one-pane chat tab: the pane's corner holds its controls and the waiting badge over the chat.
+TEST_F(ChatBesideTest, AOnePaneChatKeepsItsCornerAboveTheChat) {
+  Bench::route("GET", "/api/spaces/s-web/tabs",
+               "\"body\":[" + tab_json("t-c", 1, pane_json("p-c", ",\"conversationId\":\"c-checkout\",\"mode\":\"chat\""), leaf_json("p-c")) + "]", 100);
+  // The chat reloads the inbox as it opens: the hub holds the entry too.
+  Bench::route("GET", "/api/inbox",
+               R"("body":[{"id":"c-checkout","kind":"conversation","conversationId":"c-checkout","name":"Review","draft":false,)"
+               R"("delivery":"at-prompt","messages":[{"id":"m1","text":"check","createdAt":1,"from":{}}]}])", 100);
+  b.open_web("t-c", "p-c");
+  api::InboxEntry entry;
+  entry.id = "c-checkout";
+  entry.kind = "conversation";
+  entry.conversation_id = "c-checkout";
+  entry.delivery = "at-prompt";
+  api::InboxMessage m;
+  m.id = "m1";
+  m.text = "check";
+  entry.messages.push_back(m);
+  b.t.app().update([&](gui::App& a) {
+    inbox::state(a);
+    a.update_global<inbox::InboxState>([&](inbox::InboxState& s, gui::App&) { s.store.store({entry}, {}); });
+  });
+  win().draw();
+  ASSERT_TRUE(chat("chat:c-checkout")) << "the pane draws its chat";
+  ASSERT_TRUE(shown("inbox-badge-p-c"));
+  // Nothing the chat paints after the corner covers it: what follows the corner's own box there
+  // lies inside it (its buttons and the badge).
+  const auto corner = bounds("pane-corner-p-c");
+  const auto& quads = win().scene().quads();
+  std::optional<std::size_t> at;
+  for (std::size_t i = 0; i < quads.size(); ++i)
+    if (quads[i].bounds.origin.x == corner.origin.x.value && quads[i].bounds.origin.y == corner.origin.y.value &&
+        quads[i].bounds.size.width == corner.size.width.value)
+      at = i;
+  ASSERT_TRUE(at) << "the corner paints its background";
+  const float l = corner.origin.x.value, t = corner.origin.y.value;
+  const float r = l + corner.size.width.value, btm = t + corner.size.height.value;
+  for (std::size_t i = *at + 1; i < quads.size(); ++i) {
+    const auto& q = quads[i].bounds;
+    const bool overlaps = q.origin.x < r && q.origin.x + q.size.width > l && q.origin.y < btm && q.origin.y + q.size.height > t;
+    const bool inside = q.origin.x >= l - 0.5f && q.origin.x + q.size.width <= r + 0.5f && q.origin.y >= t - 0.5f &&
+                        q.origin.y + q.size.height <= btm + 0.5f;
+    EXPECT_TRUE(!overlaps || inside) << "quad " << i << " at " << q.origin.x << "," << q.origin.y << " " << q.size.width << "x"
+                                     << q.size.height << " over the corner";
+  }
+  // With the pointer in the pane, the badge takes the click and shows the held prompts.
+  win().simulate_hover("pane-body-p-c");
+  win().draw();
+  win().simulate_click("inbox-badge-p-c");
+  win().draw();
+  EXPECT_TRUE(b.model().popup_open());
+  EXPECT_TRUE(shown("menu-row-Deliver now"));
 }
 
 }  // namespace

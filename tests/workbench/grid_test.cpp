@@ -119,6 +119,19 @@ TEST_F(ViewTest, DraggingADividerMovesThePanesAndSendsTheRatioOnRelease) {
   EXPECT_FALSE(b.model().divider_drag());
 }
 
+TEST_F(ViewTest, ADividerReleasedOutsideTheGridStillSendsItsRatio) {
+  open_split();
+  const gui::Point<gui::Pixels> from = at(bounds("divider.split-web-3"), 0.5f, 0.5f);
+  win().simulate_mouse_move(from);
+  win().simulate_mouse_down(from);
+  win().simulate_mouse_move({px(640), from.y}, gui::MouseButton::Left);
+  // The button comes up over the header, above the grid.
+  win().simulate_mouse_move({px(640), px(10)}, gui::MouseButton::Left);
+  win().simulate_mouse_up({px(640), px(10)});
+  EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3/layout {\"splitId\":\"split-web-3\",\"ratio\":0.5}"});
+  EXPECT_FALSE(b.model().divider_drag());
+}
+
 TEST_F(ViewTest, OnePaneTabShowsItsCornerControlsOnlyWhileHovered) {
   b.open_web("t-web-1");
   win().draw();

@@ -144,6 +144,29 @@ TEST_F(ViewTest, TheSplitMenuOffersWhatThePaneCanDo) {
   EXPECT_EQ(b.t.platform().clipboard, "p-web-tests");
 }
 
+TEST_F(ViewTest, APreviewTabsSplitMenuAndTheMenuBeforeTheAgentOptionsArrive) {
+  using V = std::vector<std::string>;
+  auto entries = [&](const std::string& t, const std::string& p) {
+    for (const auto& tab : b.model().tabs())
+      if (tab.id == t)
+        for (const auto& pane : tab.panes)
+          if (pane.id == p) return labels(views::workbench::split_menu_entries(b.model(), tab, pane, b.wb->downgrade()));
+    ADD_FAILURE() << p;
+    return V{};
+  };
+  // The agent options still on their way: no chat is known to be offered, three split entries.
+  Bench::route("GET", "/api/agent-options", "\"body\":{},\"delayMs\":300");
+  open_split();
+  EXPECT_EQ(entries("t-web-3", "p-web-tests"),
+            (V{"Split right", "Split down", "New agent on the right", "-", "Rename\u2026", "Copy ID", "Make this folder a space", "-",
+               "Close pane"}));
+  // A preview tab is not split: its menu has no split entries.
+  Bench::route("GET", "/api/spaces/s-web/tabs",
+               "\"body\":[" + tab_json("t-p", 1, pane_json("a"), leaf_json("a"), ",\"preview\":true") + "]", 100);
+  b.open_web("t-p", "a");
+  EXPECT_EQ(entries("t-p", "a"), (V{"Rename\u2026", "Copy ID", "Make this folder a space", "-", "Close pane"}));
+}
+
 TEST_F(ViewTest, SwitchingABusyAgentsModeAsksFirstAndAnIdleOneSwitchesAfterTheClick) {
   open_split();
   b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {

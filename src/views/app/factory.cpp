@@ -165,8 +165,10 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
         } else if constexpr (std::is_same_v<L, Doc>) {
           show_document_file(loc.path, window, cx);
         } else if constexpr (std::is_same_v<L, Space>) {
-          // No page here: the sidebar opens the space and the root shows its workbench.
-          if (!sidebar::find_space(sidebar.read(cx), loc.space)) return;
+          // No page here: the sidebar opens the space and the root shows its workbench. A space
+          // made a moment ago (a pane's folder made a space) opens once the listing holds it.
+          if (!sidebar::find_space(sidebar.read(cx), loc.space))
+            return reveal_when_listed(loc.space, std::nullopt, std::nullopt, std::nullopt, window, cx);
           open_space_in_sidebar(loc.space, std::nullopt, std::nullopt, std::nullopt, cx);
         } else if constexpr (std::is_same_v<L, Settings>) {
           auto view = settings_page::SettingsPage::make(cx.app(), api::ApiClient(connection), loc.workspace);

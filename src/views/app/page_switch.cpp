@@ -32,10 +32,11 @@ void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subs
   restore_guard.reset();
   state::PageLocation location = next.location(cx.app());
   std::optional<std::string> shown_tab = shown_tab_of(next, cx.app());
-  // The page leaving takes its pooled views off screen: hidden terminals stop sizing their hub
-  // terminal and drawing, ended ones and those past the pool's limit are let go. A workbench or
-  // studio page shown next names its own views when it draws.
-  terminal_pool(cx.app())->sync({}, cx.app());
+  // A page other than the workbench takes the pooled views off screen: hidden terminals stop
+  // sizing their hub terminal and drawing, ended ones and those past the pool's limit are let go.
+  // A workbench shown next names its own views when it draws, in one step: a view the pages
+  // share is not hidden and shown again in between.
+  if (!next.as<main_page::Workbench>()) terminal_pool(cx.app())->sync({}, cx.app());
   page = std::move(next);
   page_subscription.reset();
   page_subscription = std::move(subscription);

@@ -3,6 +3,7 @@
 #include "api/client.h"
 #include "gui/window.h"
 #include "json/json.h"
+#include "kit/root.h"
 #include "state/app/instance.h"
 #include "remote/events.h"
 #include "state/changes.h"
@@ -209,6 +210,14 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
 void CorvexApp::show_pairing_links(gui::Context<CorvexApp>& cx) {
   gui::Window* window = cx.app().window(window_id);
   if (!window || pairing_links.empty()) return;
+  // A link that came with the start arrives while the window is still being built, before the
+  // kit's root that holds dialogs is its root: it is shown with the first frame.
+  if (!kit::root_of(*window)) {
+    window->on_next_frame([weak = cx.weak_entity()](gui::Window&, gui::App& app) {
+      weak.update(app, [](CorvexApp& me, gui::Context<CorvexApp>& c) { me.show_pairing_links(c); });
+    });
+    return;
+  }
   std::string link = pairing_links.front();
   pairing_links.erase(pairing_links.begin());
   std::optional<std::string> preset;

@@ -69,6 +69,9 @@ namespace {
 
 constexpr float kDefault = state::ClientLayout::kDefaultWidth;
 constexpr float kMax = state::ClientLayout::kMaxWidth;
+// The least a page keeps beside the side columns, and the least the context panel narrows to.
+constexpr float kPageLeast = 296;
+constexpr float kContextLeast = 200;
 
 float stored(std::optional<float> w) {
   if (!w || !std::isfinite(*w)) return kDefault;
@@ -250,6 +253,15 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
   ui::frame::set_context_toggle_shown(toggle_shown);  // the shared page header reads it
   bool sidebar_shown = !sizes.sidebar_collapsed;
   bool context_shown = sizes.context_open && has_content && context.has_value();
+  // A narrow window keeps the page usable: the sidebar narrows down to its least, the context
+  // panel down to its own and then gives way altogether. The stored widths stay as they are.
+  const float viewport = w.viewport_size().width.value / z;
+  float sidebar_width = sizes.sidebar_width, context_width = sizes.context_width;
+  if (sidebar_shown) sidebar_width = std::max(kDefault, std::min(sidebar_width, viewport - kPageLeast));
+  if (context_shown) {
+    context_width = std::min(context_width, viewport - (sidebar_shown ? sidebar_width : 0.0f) - kPageLeast);
+    if (context_width < kContextLeast) context_shown = false;
+  }
 
   if (app::frames_enabled()) app::start_frame();
   auto root = gui::div();
@@ -278,7 +290,7 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
   std::optional<gui::Div> sidebar_handle;
   if (sidebar_shown) {
     // 2 px over the sidebar's edge and 6 px over the main area's.
-    auto handle = app::resize_handle("sidebar-resize", sizes.sidebar_width - 2);
+    auto handle = app::resize_handle("sidebar-resize", sidebar_width - 2);
     handle.on_drag<SidebarResize>(SidebarResize{}, [](const SidebarResize&, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) { return no_ghost(app); })
         .on_click([weak](const gui::ClickEvent& e, gui::Window&, gui::App& app) {
           if (e.keyboard || e.click_count() != 2) return;
@@ -292,7 +304,7 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
     // first and all of it resizes, over a pane as over any page. It blocks nothing below: a
     // drop on the first app tab still lands there.
     sidebar_handle = std::move(handle);
-    root.child(gui::div().id("sidebar-column").relative_().h_full().w(px(sizes.sidebar_width * z)).flex_none().child(sidebar));
+    root.child(gui::div().id("sidebar-column").relative_().h_full().w(px(sidebar_width * z)).flex_none().child(sidebar));
   }
 
   auto card = gui::div();
@@ -338,12 +350,11 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
             c2.notify();
           });
         });
-    root.child(gui::div().id("context-column").relative_().h_full().w(px(sizes.context_width * z)).flex_none()
+    root.child(gui::div().id("context-column").relative_().h_full().w(px(context_width * z)).flex_none()
                    .child(*context).child(std::move(handle)));
   }
   if (sidebar_handle) root.child(std::move(*sidebar_handle));
   if (app::frames_enabled()) root.child(app::frame_probe());
-  (void)w;
   return root;
 }
 

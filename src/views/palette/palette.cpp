@@ -133,7 +133,11 @@ gui::Entity<Palette> Palette::make(PaletteData data, bool new_tab, gui::Window& 
   palette.update(cx, [&](Palette& p, gui::Context<Palette>& c) {
     if (restored) {
       p.query_ = *restored;
-      input.update(c.app(), [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& tc) { t.set_text(*restored, tc); });
+      // Selected, so that typing replaces it and an arrow key keeps it.
+      input.update(c.app(), [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& tc) {
+        t.set_text(*restored, tc);
+        t.select(0, restored->size(), tc);
+      });
     }
     p.rerank(c);
   });

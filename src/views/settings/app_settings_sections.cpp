@@ -629,7 +629,9 @@ std::vector<AnyElement> themes_page(SectionContext& sc, Weak weak) {
   const std::string query = page.theme_search.read(sc.cx).text();
   const std::size_t columns = gallery_columns(sc.window.viewport_size().width.value);
   std::vector<AnyElement> out;
-  out.push_back(gui::div().id("theme-search").mt(rems(2)).mb(rems(1.5f)).mx(rems(1)).w(zpx(288)).child(ui::search_field(page.theme_search).w_full()));
+  // 288 px, or its row when the window is narrower.
+  out.push_back(gui::div().mt(rems(2)).mb(rems(1.5f)).px_(rems(1)).flex().child(
+      gui::div().id("theme-search").w(zpx(288)).max_w(gui::relative(1)).min_w(gui::px(0)).child(ui::search_field(page.theme_search).w_full())));
   out.push_back(gui::div().px_(rems(1)).flex().flex_col().child(theme_gallery(page.theme, query, columns, pick)));
   if (std::optional<AnyElement> card = custom_theme_card(page, sc.cx)) out.push_back(std::move(*card));
   return out;

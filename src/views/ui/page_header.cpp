@@ -11,13 +11,31 @@ namespace ui {
 using gui::px;
 using gui::rems;
 
+gui::Pixels cut_label_min(gui::App& cx, std::string_view label, float font_px, gui::FontWeight weight) {
+  if (label.empty()) return px(0);
+  gui::TextSystem& ts = cx.text_system();
+  const gui::FontId font = ts.resolve_font(gui::Font{"Inter", weight, gui::FontStyle::Normal});
+  auto width = [&](std::string text) {
+    gui::FontRun run{text.size(), font};
+    auto line = ts.shape_line(gui::SharedString(std::move(text)), px(font_px), std::span(&run, 1));
+    return line ? line->width : px(0);
+  };
+  // The first code point: its lead byte and the continuation bytes after it.
+  std::size_t first = 1;
+  while (first < label.size() && (static_cast<unsigned char>(label[first]) & 0xC0) == 0x80) ++first;
+  // Measured apart, as the cut draws them (a pair such as "F…" kerns closer), and a pixel over:
+  // the cut keeps a glyph only when it ends before the ellipsis.
+  return gui::min(width(std::string(label)), width(std::string(label.substr(0, first))) + width("\u2026") + px(1));
+}
+
 gui::AnyElement crumb(gui::App& cx, Crumb c, std::size_t n, std::size_t last, const theme::ThemePalette& p) {
   float z = zoom();
   bool is_last = n == last;
-  auto item = gui::div().flex().flex_row().items_center().gap(px(6 * z));
-  if (is_last) item.min_w_0();
-  else item.flex_none().flex_basis(gui::auto_length());
-  if (n >= 1) item.child(icon("chevron", p.fg_faint, 14 * z));
+  auto item = gui::div().flex().flex_row().items_center().gap(px(6 * z)).flex_basis(gui::auto_length());
+  // The trail's labels are 13 px at weight 500 (the header bar sets them).
+  gui::Pixels keeps = cut_label_min(cx, c.label.view(), 13 * z, gui::FontWeight::Medium) + px(n >= 1 ? 20 * z : 0);
+  item.flex_grow(0).min_w(keeps).flex_shrink(is_last ? kGivesWayFirst : 1);
+  if (n >= 1) item.child(icon("chevron", p.fg_faint, 14 * z).flex_none());
   std::string id = "crumb-" + std::to_string(n) + "-" + std::string(c.label.view());
   auto label = gui::div().id(gui::SharedString(id)).min_w_0().truncate().flex_col().text_color(is_last ? p.fg : p.fg_subtle);
   if (!is_last) label.hover([fg = p.fg](gui::StyleRefinement& s) { s.text_color(fg); });
@@ -45,7 +63,10 @@ gui::Div page_header(gui::App& cx, std::vector<Crumb> crumbs, gui::AnyElement af
   const auto& p = pal();
   float z = zoom();
   std::size_t last = crumbs.empty() ? 0 : crumbs.size() - 1;
-  auto trail = gui::div().flex().flex_row().min_w_0().items_center().gap(px(6 * z)).font_weight(gui::FontWeight::Medium);
+  // What the crumbs' least widths cannot fit is clipped from the start, the outermost places: the
+  // current page's crumb stays, and nothing runs under `after`.
+  auto trail = gui::div().flex().flex_row().min_w_0().overflow_hidden().justify_end().items_center().gap(px(6 * z))
+                   .font_weight(gui::FontWeight::Medium);
   for (std::size_t i = 0; i < crumbs.size(); ++i) trail.child(crumb(cx, std::move(crumbs[i]), i, last, p));
   auto left = gui::div().flex().flex_row().min_w_0().items_center().gap(rems(0.75f)).child(std::move(trail));
   if (after) left.child(gui::div().flex().flex_none().items_center().gap(rems(0.5f)).child(std::move(after)));

@@ -33,8 +33,16 @@ struct Crumb {
 };
 
 // Crumb `n` of a trail whose last position is `last`: a chevron before every crumb but the first,
-// then the label "crumb-{n}-{label}"; only the last may shrink (and cut its label).
+// then the label "crumb-{n}-{label}". The last cuts its label first, down to its first character
+// and "…"; only then do the others cut theirs, down to the same.
 gui::AnyElement crumb(gui::App& cx, Crumb crumb, std::size_t n, std::size_t last, const theme::ThemePalette& palette);
+
+// The least a cut label of `font_px` keeps: its first character and "…", or the whole label when
+// that is narrower.
+gui::Pixels cut_label_min(gui::App& cx, std::string_view label, float font_px, gui::FontWeight weight);
+// The shrink factor of what gives way first in a row: beside items of factor 1 it takes the whole
+// shortfall (their shares are below a float's precision) until its minimum stops it.
+inline constexpr float kGivesWayFirst = 1e20f;
 
 // Whether the window frame draws its floating panel toggle over the page's top right corner.
 namespace frame {

@@ -53,13 +53,20 @@ std::optional<gui::AnyElement> details_panel(Workbench& me, bool tab_shown, gui:
                                                                       gui::Context<Workbench>& c) {
     if (e.click_count == 2) wb.reset_details_width(c);
   }));
+  // The panel gives way before the panes: narrower down to its least, then gone.
+  const float least = zoomed(kDetailsLeast).value;
+  const float room = me.row_width() > 0 ? me.row_width() - zoomed(kUsablePaneWidth).value : zoomed(me.details_width()).value;
+  if (room < least) return std::nullopt;
   return gui::AnyElement(gui::div()
                              .id("details-panel")
                              .relative_()
                              .flex()
                              .flex_col()
-                             .flex_none()
+                             .flex_grow(0)
+                             .flex_shrink(1)
                              .w(zoomed(me.details_width()))
+                             .min_w(px(least))
+                             .overflow_hidden()
                              .min_h(px(0))
                              .border_l(px(1))
                              .border_color(theme::palette().line)

@@ -12,6 +12,7 @@
 #include "views/ui/page_link.h"
 #include "views/ui/placeholders.h"
 #include "views/ui/segmented.h"
+#include "views/ui/status.h"
 #include "views/workbench/workbench.h"
 #include "views/terminal/pool.h"
 #include "views/workbench/details.h"
@@ -78,7 +79,7 @@ state::SavedPage crumb_page(const Workbench& me, const CanvasEvent& target) {
       target);
 }
 
-gui::AnyElement crumb_icon(const Crumb& c, const theme::ThemePalette& pal, gui::App& cx) {
+std::optional<gui::AnyElement> crumb_icon(const Crumb& c, const theme::ThemePalette& pal, gui::App& cx) {
   if (c.icon == Crumb::Icon::Branch) return icon(cx, "branch", 14, pal.fg_muted);
   if (c.icon == Crumb::Icon::Entity) {
     auto cached = entity_icon::cached_icon(c.icon_key);
@@ -86,7 +87,7 @@ gui::AnyElement crumb_icon(const Crumb& c, const theme::ThemePalette& pal, gui::
       return entity_icon::icon_element({*cached->appearance, cached->name, nullptr, entity_icon::EntityIconKind::Space},
                                        zoomed(14).value);
   }
-  return gui::AnyElement(gui::div());
+  return std::nullopt;
 }
 
 gui::AnyElement trail(const Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
@@ -94,13 +95,21 @@ gui::AnyElement trail(const Workbench& me, const api::TabSummary* tab, gui::Cont
   auto self = cx.weak_entity();
   auto list = crumbs(me, tab);
   const std::size_t last = list.size() - 1;
+  // The last crumb cuts its label first, down to its first character and "…", then the others
+  // cut theirs, down to the same; the row clips what even that cannot fit from its start.
   auto one = [&](std::size_t i) {
     const bool end = i == last;
-    auto row = gui::div().flex().items_center().gap(zoomed(6));
-    if (i == 0 || end) row.flex_none().max_w(gui::relative(1));
-    else row.min_w(px(0)).overflow_hidden();
-    if (i > 0) row.child(icon(cx.app(), "chevron", 14, pal.fg_faint));
-    if (list[i].icon != Crumb::Icon::None) row.child(crumb_icon(list[i], pal, cx.app()));
+    auto row = gui::div().flex().items_center().gap(zoomed(6)).flex_grow(0).flex_basis(gui::auto_length());
+    gui::Pixels keeps = ui::cut_label_min(cx.app(), list[i].label, zoomed(13).value, gui::FontWeight::Medium);
+    if (i > 0) {
+      row.child(icon(cx.app(), "chevron", 14, pal.fg_faint));
+      keeps += zoomed(20);
+    }
+    if (auto shown = crumb_icon(list[i], pal, cx.app())) {
+      row.child(std::move(*shown));
+      keeps += zoomed(20);
+    }
+    row.min_w(keeps).flex_shrink(end ? ui::kGivesWayFirst : 1);
     const std::string id = "crumb-" + std::to_string(i);
     auto label = gui::div()
                      .id(gui::SharedString(id))
@@ -120,13 +129,9 @@ gui::AnyElement trail(const Workbench& me, const api::TabSummary* tab, gui::Cont
                               gui::SharedString(list[i].label), std::move(click)));
     return gui::AnyElement(std::move(row));
   };
-  auto out = gui::div().id("crumbs").flex().items_center().min_w(px(0)).font_weight(gui::FontWeight::Medium);
-  if (list.size() >= 2) {
-    auto inner = gui::div().flex().items_center().gap(zoomed(6)).min_w(px(0)).overflow_hidden();
-    for (std::size_t i = 0; i < last; ++i) inner.child(one(i));
-    out.gap(zoomed(6)).child(std::move(inner));
-  }
-  out.child(one(last));
+  auto out = gui::div().id("crumbs").flex().items_center().justify_end().gap(zoomed(6)).min_w(px(0)).overflow_hidden()
+                 .font_weight(gui::FontWeight::Medium);
+  for (std::size_t i = 0; i <= last; ++i) out.child(one(i));
   return gui::AnyElement(std::move(out));
 }
 
@@ -138,6 +143,12 @@ const api::ConversationSummary* listed(const Workbench& me, const std::string& i
   return nullptr;
 }
 
+// The header's width, at 100 %, below which its controls give room up to the trail.
+constexpr float kFullHeaderWidth = 640;
+// Below this, at 100 %, the trail keeps the room the linked documents' chip would take.
+constexpr float kTrailFirstWidth = 480;
+bool narrow_header(const Workbench& me) { return me.row_width() > 0 && me.row_width() < zoomed(kFullHeaderWidth).value; }
+
 gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
   if (!tab || !me.focused_pane()) return gui::AnyElement(gui::div());
   const api::PaneSummary* pane = nullptr;
@@ -146,10 +157,12 @@ gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, 
   }
   if (!pane) return gui::AnyElement(gui::div());
   auto self = cx.weak_entity();
+  // In a narrow workbench the button gives its label up to the trail; its tooltip still says it.
+  const gui::SharedString label = narrow_header(me) ? gui::SharedString() : gui::SharedString("Restart");
   // A conversation the workbench does not list falls back to the pane's terminal agent, if any.
   if (const api::ConversationSummary* c = pane->conversation_id ? listed(me, *pane->conversation_id) : nullptr) {
     const std::string id = c->id;
-    return ui::button("restart-agent", "restart", "Restart", ui::ButtonStyle::Outlined)
+    return ui::button("restart-agent", "restart", label, ui::ButtonStyle::Outlined)
         .tooltip_text("Restart the agent on this same session, to load new MCP servers, settings or updates")
         .on_click([self, id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
           self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c2) {
@@ -162,7 +175,7 @@ gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, 
   for (const auto& agent : me.agents()) {
     if (agent.pane_id != pane->id) continue;
     const std::string tab_id = agent.tab_id, pane_id = agent.pane_id;
-    return ui::button("restart-agent", "restart", "Restart", ui::ButtonStyle::Outlined)
+    return ui::button("restart-agent", "restart", label, ui::ButtonStyle::Outlined)
         .tooltip_text("Restart the agent on this folder's last session, to load new MCP servers, settings or updates")
         .on_click([self, tab_id, pane_id, drawn = agent.activity](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
           self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c2) {
@@ -179,8 +192,21 @@ gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, 
   return gui::AnyElement(gui::div());
 }
 
-// The view switch between the tabs ("view-tabs") and the canvas ("view-canvas").
+// The view switch between the tabs ("view-tabs") and the canvas ("view-canvas"); in a narrow
+// header two round icon buttons, which leave the trail its room.
 gui::AnyElement view_switch(const Workbench& me, gui::Context<Workbench>& cx) {
+  if (narrow_header(me)) {
+    auto self = cx.weak_entity();
+    auto one = [&](const char* id, const char* icon, bool canvas, const char* tip) {
+      return ui::round_icon_button(gui::SharedString(std::string(id)), icon, me.canvas_shown() == canvas, true, gui::SharedString(std::string(tip)))
+          .on_click([self, canvas](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+            self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.set_canvas(canvas, c); });
+          });
+    };
+    return gui::AnyElement(gui::div().flex().items_center().gap(zoomed(2))
+                               .child(one("view-tabs", "terminal", false, "Tabs"))
+                               .child(one("view-canvas", "canvas", true, "Canvas")));
+  }
   std::vector<ui::SegmentItem> items(2);
   items[0].label = "Tabs";
   items[0].value = "tabs";
@@ -216,6 +242,9 @@ gui::AnyElement linked_docs(Workbench& me, gui::Context<Workbench>& cx) {
 
 gui::AnyElement header(Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
   const auto& pal = theme::palette();
+  auto left = gui::div().flex().items_center().min_w(px(0)).overflow_hidden().gap(gui::rems(0.75f)).child(trail(me, tab, cx));
+  // The linked documents' chip gives way to the trail in the narrowest header.
+  if (!(me.row_width() > 0 && me.row_width() < zoomed(kTrailFirstWidth).value)) left.child(linked_docs(me, cx));
   return gui::div()
       .id("workbench-header")
       .flex()
@@ -230,7 +259,7 @@ gui::AnyElement header(Workbench& me, const api::TabSummary* tab, gui::Context<W
       // Clear of the frame's context toggle, which sits over the header's right end.
       .pr(zoomed(ui::frame::context_toggle_shown() ? 44 : 8))
       .text_size(zoomed(13))
-      .child(gui::div().flex().items_center().min_w(px(0)).gap(gui::rems(0.75f)).child(trail(me, tab, cx)).child(linked_docs(me, cx)))
+      .child(std::move(left))
       .child(gui::div().flex().flex_none().items_center().gap(gui::rems(0.5f)).child(restart_button(me, tab, cx)).child(view_switch(me, cx)));
 }
 
@@ -288,7 +317,9 @@ gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
   root.child(header(*this, tab ? &*tab : nullptr, cx));
   root.child(tab_bar(*this, w, cx));
 
-  auto main = gui::div().id("workbench-main").flex().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
+  // The panes keep a usable width beside the details panel, and clip what they draw at their edge.
+  auto main = gui::div().id("workbench-main").flex().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0))
+                  .overflow_hidden();
   const auto& pal = theme::palette();
   if (canvas_shown_) {
     auto canvas = gui::div().id("workbench-canvas").flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
@@ -313,9 +344,24 @@ gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
   } else {
     main.child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)));
   }
-  auto row = gui::div().id("workbench-row").flex().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
+  auto row = gui::div().id("workbench-row").relative_().flex().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0))
+                 .overflow_hidden();
+  // The row's width decides whether the details panel fits beside usable panes.
+  row.child(gui::AnyElement(gui::probe([self](gui::Bounds<gui::Pixels> b, gui::Window& win, gui::App& app) {
+                              self.update(app, [&](Workbench& wb, gui::Context<Workbench>&) {
+                                if (wb.row_width() == b.size.width.value) return;
+                                wb.set_row_width(b.size.width.value);
+                                win.refresh();
+                              });
+                            })
+                                .absolute()
+                                .top(px(0))
+                                .left(px(0))
+                                .size_full()));
+  std::optional<gui::AnyElement> details = details_panel(*this, tab.has_value(), w, cx);
+  if (details) main.min_w(zoomed(kUsablePaneWidth));
   row.child(std::move(main));
-  if (auto details = details_panel(*this, tab.has_value(), w, cx)) row.child(std::move(*details));
+  if (details) row.child(std::move(*details));
   root.child(std::move(row));
   // The open workbench menu, over everything, where it was opened.
   if (popup_menu_)

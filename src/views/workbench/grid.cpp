@@ -190,15 +190,6 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
     frame.child(kit::open_menu_layer(cx.app(), gui::SharedString(pane_menu_id(pane.id))));
 
     if (!single) frame.child(pane_header(me, tab, pane, hovered, cx));
-    else if (hovered || has_inbox_entry(pane, cx.app()))
-      frame.child(gui::div()
-                      .id("pane-corner-" + pane.id)
-                      .absolute()
-                      .top(gui::rems(0.25f))
-                      .right(gui::rems(0.25f))
-                      .rounded(zoomed(4))
-                      .bg(pal.panel)
-                      .child(pane_controls(me, tab, pane, hovered, false, group, cx)));
 
     auto footer = usage_footer(me, pane, me.grid_bounds().size.width.value * r.rect.w, cx);
     auto body = gui::div().id("pane-body-" + pane.id).flex().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
@@ -209,6 +200,16 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
     }
     frame.child(gui::AnyElement(std::move(body.child(pane_view(me, tab, pane, w, cx)))));
     if (footer) frame.child(std::move(*footer));
+    // After the body, so that the controls and the waiting badge lie over it and take its clicks.
+    if (single && (hovered || has_inbox_entry(pane, cx.app())))
+      frame.child(gui::div()
+                      .id("pane-corner-" + pane.id)
+                      .absolute()
+                      .top(gui::rems(0.25f))
+                      .right(gui::rems(0.25f))
+                      .rounded(zoomed(4))
+                      .bg(pal.panel)
+                      .child(pane_controls(me, tab, pane, hovered, false, group, cx)));
     if (dragging) frame.child(drop_zone(me, tab, pane, cx));
     root.child(gui::AnyElement(std::move(frame)));
   }

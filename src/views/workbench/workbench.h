@@ -229,6 +229,9 @@ class Workbench {
   const PoolHandle& pool() const { return services_.pool; }
   bool details_open() const { return details_open_; }
   float details_width() const { return details_width_; }
+  // The width of the row that holds the panes and the details panel, as last laid out (0 before).
+  float row_width() const { return row_width_; }
+  void set_row_width(float width) { row_width_ = width; }
   const std::optional<DividerDrag>& divider_drag() const { return divider_drag_; }
   const std::optional<std::string>& switching_conversation() const { return switching_conversation_; }
   const std::optional<AgentMenu>& agent_menu() const { return agent_menu_; }
@@ -507,6 +510,7 @@ class Workbench {
   std::shared_ptr<gui::Bounds<gui::Pixels>> new_tab_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   bool details_open_ = true;
   float details_width_ = kDefaultDetailsWidth;
+  float row_width_ = 0;
   std::shared_ptr<FileViewSlots> file_views_ = make_file_view_slots();
 };
 
