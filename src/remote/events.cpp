@@ -48,7 +48,7 @@ void run_event_stream(EventStreamInputs in) {
     if (clean) {
       failures = 0;
       if (clock->now() - opened >= kSettled) quick_ends = 0;
-      // The first end is opened again at once; a hub that keeps ending its streams is backed off.
+      // The first end is followed by a short pause; a hub that keeps ending its streams is backed off.
       delay = quick_ends == 0 ? std::chrono::nanoseconds(200ms)
                               : health::retry_delay(quick_ends - 1, health::jitter(clock->wall()));
       if (quick_ends != std::numeric_limits<uint32_t>::max()) ++quick_ends;
