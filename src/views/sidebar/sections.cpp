@@ -214,8 +214,9 @@ constexpr auto kDragScrollTick = std::chrono::milliseconds(16);
 void follow_drag_edge(Sidebar& sb, float step, gui::Context<Sidebar>& cx) {
   auto& cells = frame_cells(sb);
   cells.drag_scroll = step;
-  if (step == 0 || (step < 0 ? -1 : 1) != cells.drag_scroll_stuck) cells.drag_scroll_stuck = 0;
-  if (step == 0 || cells.drag_scrolling) return;
+  const int dir = step < 0 ? -1 : 1;
+  if (step == 0 || dir != cells.drag_scroll_stuck) cells.drag_scroll_stuck = 0;
+  if (step == 0 || cells.drag_scrolling || cells.drag_scroll_stuck == dir) return;
   cells.drag_scrolling = true;
   cells.drag_scroll_seen.reset();
   cx.spawn([](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
@@ -224,23 +225,21 @@ void follow_drag_edge(Sidebar& sb, float step, gui::Context<Sidebar>& cx) {
         go = false;
         self.update(acx, [&](Sidebar& me, gui::Context<Sidebar>& c) {
           auto& fc = frame_cells(me);
-          if (!me.drag || fc.drag_scroll == 0) {
+          const int way = fc.drag_scroll < 0 ? -1 : 1;
+          // The frame after the last step puts the list back inside its ends: where it did not
+          // move, the list has reached its end in this direction, and the steps stop.
+          const auto now = fc.spaces_list.scroll_top();
+          const bool stuck = fc.drag_scroll_seen && now == *fc.drag_scroll_seen;
+          if (stuck) fc.drag_scroll_stuck = way;
+          if (!me.drag || fc.drag_scroll == 0 || stuck) {
             fc.drag_scrolling = false;
             return;
           }
-          go = true;
-          const int dir = fc.drag_scroll < 0 ? -1 : 1;
-          // The frame after the last step puts the list back inside its ends: where it did not
-          // move, the list has reached its end in this direction.
-          const auto now = fc.spaces_list.scroll_top();
-          if (fc.drag_scroll_seen) {
-            if (now == *fc.drag_scroll_seen) fc.drag_scroll_stuck = dir;
-            else me.drop_target.reset();
-          }
+          if (fc.drag_scroll_seen) me.drop_target.reset();
           fc.drag_scroll_seen = now;
-          if (fc.drag_scroll_stuck == dir) return;
           fc.spaces_list.scroll_by(gui::px(fc.drag_scroll));
           c.notify();
+          go = true;
         });
       }
     }).detach();
