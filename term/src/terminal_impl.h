@@ -122,6 +122,12 @@ struct TerminalImpl {
   // The cursor was moved since the last character printed: a combining mark then joins the
   // character under the cursor, as xterm's, not the one before it.
   bool moved = false;
+  // Without autowrap the last character printed may sit on the cursor's cell (the last column
+  // written again) rather than before it: a combining mark then joins that one.
+  bool printed_at_cursor = false;
+  // Where the last character printed starts when it is a wide one: without autowrap a wide
+  // character that does not fit takes its place.
+  size_t wide_x = 0;
   size_t display_offset = 0;
   std::optional<SelectionState> selection;
   std::vector<uint8_t> dirty;
@@ -132,12 +138,6 @@ struct TerminalImpl {
   bool sync = false;
   bool pause = false;  // a synchronized update just started; the parser returns to feed()
   std::string sync_buffer;
-  // Without autowrap the last character printed may sit on the cursor's cell (the last column
-  // written again) rather than before it: a combining mark then joins that one.
-  bool printed_at_cursor = false;
-  // Where the last character printed starts when it is a wide one: without autowrap a wide
-  // character that does not fit takes its place.
-  size_t wide_x = 0;
 
   size_t cols() const { return grid->cols(); }
   size_t lines() const { return grid->lines(); }
@@ -491,15 +491,6 @@ struct TerminalImpl {
     return print_run(Reader{p, end}).p;
   }
 
-  // Without autowrap, a wide character with no room left, right after a wide character (no control
-  // between), takes that one's place, as xterm's does: the cell to write it at. After anything else
-  // it is dropped (null). `printed` is the run's last character so far, if any.
-  [[gnu::noinline, gnu::cold]] Cell* wide_without_room(Cell* cells, Cell* at, Cell* last, char32_t printed) const {
-    const char32_t before = printed ? printed : last_char;
-    if (before == 0 || char_width(before) != 2) return nullptr;
-    return printed ? at - 2 : cells + std::min(wide_x, size_t(last - cells) - 1);
-  }
-
   bool plain_printing() const {
     return cur.charsets[cur.gl] == Charset::Ascii && !(mode & kInsert) && !cur.pen.has_extra();
   }
@@ -567,11 +558,9 @@ struct TerminalImpl {
         }
         continue;
       }
-      if (at > last) {
-        if (wrap) next_row();
-        else if (width == 1) at = last;  // without autowrap the last column is written again
-      }
+      if (at > last && wrap) next_row();
       if (width == 1) {
+        if (at > last) at = last;  // without autowrap the last column is written again
         if (at->flags & (kWideChar | kWideCharSpacer)) break_wide(*r, x_of());
         put(at, pen.lo | c, pen.hi);
         ++at;
@@ -582,8 +571,11 @@ struct TerminalImpl {
           if (wrap) {
             next_row();
           } else {
-            at = wide_without_room(r->cells_.raw(), at, last, printed);
-            if (!at) continue;
+            // Without autowrap, right after a wide character (no control between) it takes that
+            // one's place, as xterm's does; after anything else it is dropped.
+            const char32_t before = printed ? printed : last_char;
+            if (before == 0 || char_width(before) != 2) continue;
+            at = printed ? at - 2 : r->cells_.raw() + std::min(wide_x, size_t(last - r->cells_.raw()) - 1);
           }
           if (at >= last) continue;
         }
