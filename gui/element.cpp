@@ -166,6 +166,9 @@ void ScrollHandle::scroll_to_child(std::size_t ix) {
 // ---- Div
 
 namespace {
+// A press on an element holds its tooltip back until the pointer leaves and comes again.
+constexpr uint64_t kTooltipHeld = ~uint64_t{0};
+
 struct DivState {
   bool pressed = false;
   std::optional<MouseDownEvent> pending_down;
@@ -175,6 +178,9 @@ struct DivState {
   Point<Pixels> scroll;
   std::shared_ptr<Task<void>> tooltip_timer;
   bool tooltip_visible = false;
+  // The window's hiding generation when the pointer entered (`kTooltipHeld`: pressed since).
+  uint64_t tooltip_generation = 0;
+  bool tooltip_held = false;  // hidden when the element was lost without the pointer moving
   std::optional<FocusHandle> own_focus;  // `focusable()`'s handle
 };
 
@@ -314,10 +320,13 @@ struct Holder {
   uint64_t owner = 0;
   Bounds<Pixels> around;
   uint64_t drawn = 0;  // the window's last frame that drew it
+  bool hidden = false;  // by `hide_all`, until its owner takes the place again
 };
 using Holders = std::unordered_map<WindowId, Holder>;
+using Generations = std::unordered_map<WindowId, uint64_t>;
 struct Slots {
   std::shared_ptr<Holders> holders = std::make_shared<Holders>();
+  std::shared_ptr<Generations> generations = std::make_shared<Generations>();
 };
 Holders* slots(const App& cx) { return cx.has_global<Slots>() ? cx.global<Slots>().holders.get() : nullptr; }
 uint64_t frame_of(App& cx, WindowId window) {
@@ -357,8 +366,24 @@ bool shows(App& cx, WindowId window, uint64_t owner, Bounds<Pixels> around) {
     if (live(h, frame)) return false;
     h = Holder{owner, around, frame};
   }
+  if (h.hidden) return false;
   h.drawn = frame;
   return true;
+}
+
+void hide_all(App& cx, WindowId window) {
+  if (!cx.has_global<Slots>()) cx.set_global(Slots{});
+  const Slots& s = cx.global<Slots>();
+  ++(*s.generations)[window];
+  if (auto it = s.holders->find(window); it != s.holders->end()) it->second.hidden = true;
+  if (Window* w = cx.window(window)) w->refresh();
+}
+
+uint64_t generation(const App& cx, WindowId window) {
+  if (!cx.has_global<Slots>()) return 0;
+  const Generations& g = *cx.global<Slots>().generations;
+  auto it = g.find(window);
+  return it == g.end() ? 0 : it->second;
 }
 
 }  // namespace tooltip_slot
@@ -611,6 +636,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (dispatch) w.pop_dispatch_node();
 
   if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible &&
+      w.element_state<DivState>(d_->key_).tooltip_generation == tooltip_slot::generation(cx, w.id()) &&
       tooltip_slot::shows(cx, w.id(), d_->key_, bounds)) {
     w.note_hover_shown(d_->key_);
     // Below the pointer, clear of its arrow; above it where the window ends.
@@ -707,6 +733,16 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
             st.pending_down.reset();
             st.pressed = false;
           }
+          // A press on the element (or in it) answers what the tooltip was there for: it goes,
+          // and comes back only once the pointer has left and entered again.
+          if (ph == DispatchPhase::Capture && hovered && tooltip) {
+            auto& st = w.element_state<DivState>(key);
+            if (st.tooltip_visible) w.refresh();
+            st.tooltip_visible = false;
+            st.tooltip_timer.reset();
+            st.tooltip_generation = kTooltipHeld;
+            tooltip_slot::release(cx, w.id(), key);
+          }
           if (hovered)
             for (auto& [b, p, f] : mouse_down)
               if (b == e.button && p == ph) {
@@ -772,14 +808,24 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
               const bool was_visible = st.tooltip_visible;
               st.tooltip_visible = false;
               st.tooltip_timer.reset();
-              if (hovered) {
+              // A hidden tooltip that its element lost and got back without the pointer moving
+              // (a dialog over it came and went) stays hidden.
+              const bool hidden = st.tooltip_generation != tooltip_slot::generation(cx, w.id());
+              if (!hovered) st.tooltip_held = w.hover_only_ && hidden;
+              if (hovered && w.hover_only_ && st.tooltip_held) {
+                st.tooltip_generation = kTooltipHeld;
+              } else if (hovered) {
+                st.tooltip_held = false;
                 WindowId wid = w.id();
                 uint64_t k = key;
+                st.tooltip_generation = tooltip_slot::generation(cx, wid);
                 auto t = cx.spawn([wid, k, around = bounds](AsyncApp a) -> Task<void> {
                   co_await a.timer(std::chrono::milliseconds(500));
                   a.update([&](App& app) {
                     if (Window* win = app.window(wid)) {
-                      win->element_state<DivState>(k).tooltip_visible = true;
+                      auto& s = win->element_state<DivState>(k);
+                      if (s.tooltip_generation != tooltip_slot::generation(app, wid)) return;  // hidden since
+                      s.tooltip_visible = true;
                       tooltip_slot::take(app, wid, k, around);  // the newest replaces the one shown
                       win->refresh();
                     }
