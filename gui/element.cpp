@@ -564,6 +564,8 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
       node.focus = d_->focus_handle_->id();
       node.tab_stop = d_->tab_stop_;
       node.tab_index = d_->tab_index_;
+      node.bounds = bounds;
+      node.scroll_scope = w.scroll_scope_stack_.empty() ? -1 : w.scroll_scope_stack_.back();
     }
     if (I) {
       node.actions.reserve(I->actions_.size());
@@ -610,6 +612,11 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     Size<Pixels> max_scroll{d_->style_.overflow_x == Overflow::Scroll ? right - bounds.size.width : px(0),
                             d_->style_.overflow_y == Overflow::Scroll ? bottom - bounds.size.height : px(0)};
     Point<Pixels> offset = d_->scroll_handle_ ? d_->scroll_handle_->offset() : w.element_state<DivState>(d_->key_).scroll;
+    if (!w.scroll_requests_.empty())
+      if (auto it = w.scroll_requests_.find(d_->key_); it != w.scroll_requests_.end()) {
+        offset = it->second;  // to show the element the keys focused
+        w.scroll_requests_.erase(it);
+      }
     if (d_->scroll_handle_) {
       auto& st = *d_->scroll_handle_->s_;
       st.bounds = bounds;
@@ -629,9 +636,14 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     else w.element_state<DivState>(d_->key_).scroll = offset;
     scroll = offset;
     w.push_element_offset({-offset.x, -offset.y});
+    w.scroll_scopes_.push_back({d_->key_, d_->scroll_handle_ ? d_->scroll_handle_->s_ : nullptr, bounds, offset, max_scroll});
+    w.scroll_scope_stack_.push_back(static_cast<int>(w.scroll_scopes_.size() - 1));
   }
   for (auto& c : d_->children_) c.prepaint(w, cx);
-  if (scrolls) w.pop_element_offset();
+  if (scrolls) {
+    w.pop_element_offset();
+    w.scroll_scope_stack_.pop_back();
+  }
   if (clip_x || clip_y) w.pop_content_mask();
   if (dispatch) w.pop_dispatch_node();
 

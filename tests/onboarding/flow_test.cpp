@@ -2,6 +2,7 @@
 // primary button, Back and the keyboard, the logo flight, and how it ends in the application.
 #include "../support/scene_text.h"
 #include "onboarding_fixture.h"
+#include "views/app/actions.h"
 #include "views/file_view/imports_panel.h"
 #include "views/onboarding/qr.h"
 
@@ -91,6 +92,25 @@ TEST_F(OnboardingTest, ThePrimaryButtonBackAndTheStageBars) {
   EXPECT_TRUE(shown("onboarding-stages"));
   EXPECT_FALSE(shown("onboarding-skip"));
   EXPECT_EQ(no_spaces(scene_text(*window_, "onboarding-primary")), "StartmyfirstagentEnter");
+}
+
+// Back pressed from the keyboard takes the welcome, which draws no Back: the focus left on it is
+// none, and Enter is the welcome's "Get started" as its key cap says.
+TEST_F(OnboardingTest, EnterAfterBackFromTheKeyboardGetsStartedAgain) {
+  views::install_bindings(t_.app());
+  start();
+  click("onboarding-primary");
+  wait(std::chrono::milliseconds(700));
+  ASSERT_EQ(view().stage, Stage::Use);
+  auto back = window_->bounds_of("onboarding-back");
+  ASSERT_TRUE(back);
+  for (int i = 0; i < 10 && window_->window().focused_bounds() != back; ++i) keys("shift-tab");
+  ASSERT_EQ(window_->window().focused_bounds(), back) << "Back is reached by Tab";
+  keys("enter");
+  ASSERT_EQ(view().stage, Stage::Welcome);
+  wait(std::chrono::milliseconds(700));
+  keys("enter");
+  EXPECT_EQ(view().stage, Stage::Use);
 }
 
 TEST_F(OnboardingTest, BackToTheWelcomeFliesBackAndAStaleTimerDoesNotLandANewerFlight) {
