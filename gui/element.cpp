@@ -296,11 +296,12 @@ Div&& Div::tooltip(std::function<AnyView(Window&, App&)> build) {
 }
 Div&& Div::tooltip_text(SharedString text) {
   // A plain tooltip; the component kit styles its own through `tooltip`. Each line of the text is
-  // a line of its own.
+  // a line of its own. Its sizes are in rems (12 px text at a 16 px rem), so it follows the
+  // window's interface size as the content does.
   ix().tooltip_ = [text = std::move(text)](Window&, App&) {
     auto box = div();
-    box.id("tooltip").occlude().flex().flex_col().px_(px(8)).py(px(4)).rounded(px(4)).bg(rgb(0x202020)).text_color(white())
-        .text_size(px(12)).whitespace_nowrap();
+    box.id("tooltip").occlude().flex().flex_col().px_(rems(0.5f)).py(rems(0.25f)).rounded(rems(0.25f)).bg(rgb(0x202020))
+        .text_color(white()).text_size(rems(0.75f)).whitespace_nowrap();
     std::string_view rest = text.view();
     for (;;) {
       std::size_t nl = rest.find('\n');

@@ -682,6 +682,24 @@ TEST(Elements, TooltipsOpenBelowThePointerAndStayInsideTheWindow) {
   }
 }
 
+// The plain tooltip is sized in rems: at a window's 150 % rem its text, padding and box are
+// half as large again as at 100 %, like the content around it.
+TEST(Elements, TooltipsFollowTheWindowsRem) {
+  std::vector<gui::Size<gui::Pixels>> sizes;
+  for (float rem : {16.0f, 24.0f}) {
+    TreeFixture f([&](gui::Window&, auto&) { return gui::AnyElement(gui::div().id("area").size(px(100)).tooltip_text("Add filter")); });
+    f.w->window().set_rem_size(px(rem));
+    f.w->simulate_hover("area");
+    f.t.advance_clock(600ms);
+    f.w->draw();
+    auto b = f.w->bounds_of("tooltip");
+    ASSERT_TRUE(b) << rem;
+    sizes.push_back(b->size);
+  }
+  EXPECT_NEAR(sizes[1].width.value, sizes[0].width.value * 1.5f, 1.0f);
+  EXPECT_NEAR(sizes[1].height.value, sizes[0].height.value * 1.5f, 1.0f);
+}
+
 TEST(Elements, AnchoredAroundABoxGoesToItsOtherSideWhereTheWindowEnds) {
   gui::Bounds<gui::Pixels> trigger;
   TreeFixture f([&](gui::Window&, auto&) {
