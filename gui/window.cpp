@@ -341,10 +341,12 @@ bool Window::reveal_focused() {
   const DispatchNode& n = dispatch_nodes_[it->second];
   if (n.scroll_scope < 0 || n.scroll_scope >= static_cast<int>(scroll_scopes_.size())) return true;
   ScrollScope& s = scroll_scopes_[n.scroll_scope];
-  // In the content's coordinates, along each axis: the least move that shows the element whole,
-  // its start when it is larger than the view.
-  auto axis = [](Pixels start, Pixels length, Pixels view_start, Pixels view_length, Pixels offset, Pixels max_offset) {
-    Pixels a = start - view_start + offset, b = a + length, o = offset;
+  // In the content's coordinates, along each axis: the least move that shows the element whole
+  // with a quarter rem around it (where a focus ring stands), its start when it is larger than
+  // the view.
+  const Pixels margin = rem_size_ * 0.25f;
+  auto axis = [margin](Pixels start, Pixels length, Pixels view_start, Pixels view_length, Pixels offset, Pixels max_offset) {
+    Pixels a = start - view_start + offset - margin, b = a + length + margin * 2.0f, o = offset;
     if (b > o + view_length) o = b - view_length;
     if (a < o) o = a;
     return gui::max(px(0), gui::min(o, max_offset));

@@ -916,7 +916,7 @@ TEST(Focus, KeysOfAFocusNoLongerDrawnGoToItsNearestDrawnAncestor) {
 }
 
 // A control the keys focus (Tab, or a key's own handler) is scrolled into view inside its
-// nearest scroll container, the least that shows it whole; a focus set otherwise (a click, the
+// nearest scroll container, the least that shows it whole with its ring; a focus set otherwise (a click, the
 // program) scrolls nothing.
 TEST(Focus, AControlTheKeysFocusIsScrolledIntoView) {
   std::vector<gui::FocusHandle> rows;
@@ -943,7 +943,8 @@ TEST(Focus, AControlTheKeysFocusIsScrolledIntoView) {
   for (int i = 0; i < 4; ++i) f.w->simulate_keystrokes("tab");
   ASSERT_EQ(f.w->window().focused(), rows[3].id());
   EXPECT_TRUE(in_view(3)) << "Tab to a row below the fold";
-  EXPECT_FLOAT_EQ(f.w->bounds_of("row-3")->bottom().value, f.w->bounds_of("scroll")->bottom().value) << "the least move";
+  EXPECT_FLOAT_EQ(f.w->bounds_of("row-3")->bottom().value, f.w->bounds_of("scroll")->bottom().value - 4)
+      << "the least move that shows it and a quarter rem around it, where its focus ring stands";
   f.w->simulate_keystrokes("shift-tab shift-tab shift-tab");
   EXPECT_TRUE(in_view(0)) << "and back above it";
   f.w->simulate_keystrokes("end");
