@@ -166,6 +166,9 @@ void ScrollHandle::scroll_to_child(std::size_t ix) {
 // ---- Div
 
 namespace {
+// A press on an element holds its tooltip back until the pointer leaves and comes again.
+constexpr uint64_t kTooltipHeld = ~uint64_t{0};
+
 struct DivState {
   bool pressed = false;
   std::optional<MouseDownEvent> pending_down;
@@ -175,6 +178,9 @@ struct DivState {
   Point<Pixels> scroll;
   std::shared_ptr<Task<void>> tooltip_timer;
   bool tooltip_visible = false;
+  // The window's hiding generation when the pointer entered (`kTooltipHeld`: pressed since).
+  uint64_t tooltip_generation = 0;
+  bool tooltip_held = false;  // hidden when the element was lost without the pointer moving
   std::optional<FocusHandle> own_focus;  // `focusable()`'s handle
 };
 
@@ -290,11 +296,12 @@ Div&& Div::tooltip(std::function<AnyView(Window&, App&)> build) {
 }
 Div&& Div::tooltip_text(SharedString text) {
   // A plain tooltip; the component kit styles its own through `tooltip`. Each line of the text is
-  // a line of its own.
+  // a line of its own. Its sizes are in rems (12 px text at a 16 px rem), so it follows the
+  // window's interface size as the content does.
   ix().tooltip_ = [text = std::move(text)](Window&, App&) {
     auto box = div();
-    box.id("tooltip").occlude().flex().flex_col().px_(px(8)).py(px(4)).rounded(px(4)).bg(rgb(0x202020)).text_color(white())
-        .text_size(px(12)).whitespace_nowrap();
+    box.id("tooltip").occlude().flex().flex_col().px_(rems(0.5f)).py(rems(0.25f)).rounded(rems(0.25f)).bg(rgb(0x202020))
+        .text_color(white()).text_size(rems(0.75f)).whitespace_nowrap();
     std::string_view rest = text.view();
     for (;;) {
       std::size_t nl = rest.find('\n');
@@ -314,10 +321,13 @@ struct Holder {
   uint64_t owner = 0;
   Bounds<Pixels> around;
   uint64_t drawn = 0;  // the window's last frame that drew it
+  bool hidden = false;  // by `hide_all`, until its owner takes the place again
 };
 using Holders = std::unordered_map<WindowId, Holder>;
+using Generations = std::unordered_map<WindowId, uint64_t>;
 struct Slots {
   std::shared_ptr<Holders> holders = std::make_shared<Holders>();
+  std::shared_ptr<Generations> generations = std::make_shared<Generations>();
 };
 Holders* slots(const App& cx) { return cx.has_global<Slots>() ? cx.global<Slots>().holders.get() : nullptr; }
 uint64_t frame_of(App& cx, WindowId window) {
@@ -357,8 +367,24 @@ bool shows(App& cx, WindowId window, uint64_t owner, Bounds<Pixels> around) {
     if (live(h, frame)) return false;
     h = Holder{owner, around, frame};
   }
+  if (h.hidden) return false;
   h.drawn = frame;
   return true;
+}
+
+void hide_all(App& cx, WindowId window) {
+  if (!cx.has_global<Slots>()) cx.set_global(Slots{});
+  const Slots& s = cx.global<Slots>();
+  ++(*s.generations)[window];
+  if (auto it = s.holders->find(window); it != s.holders->end()) it->second.hidden = true;
+  if (Window* w = cx.window(window)) w->refresh();
+}
+
+uint64_t generation(const App& cx, WindowId window) {
+  if (!cx.has_global<Slots>()) return 0;
+  const Generations& g = *cx.global<Slots>().generations;
+  auto it = g.find(window);
+  return it == g.end() ? 0 : it->second;
 }
 
 }  // namespace tooltip_slot
@@ -539,6 +565,8 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
       node.focus = d_->focus_handle_->id();
       node.tab_stop = d_->tab_stop_;
       node.tab_index = d_->tab_index_;
+      node.bounds = bounds;
+      node.scroll_scope = w.scroll_scope_stack_.empty() ? -1 : w.scroll_scope_stack_.back();
     }
     if (I) {
       node.actions.reserve(I->actions_.size());
@@ -585,6 +613,11 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     Size<Pixels> max_scroll{d_->style_.overflow_x == Overflow::Scroll ? right - bounds.size.width : px(0),
                             d_->style_.overflow_y == Overflow::Scroll ? bottom - bounds.size.height : px(0)};
     Point<Pixels> offset = d_->scroll_handle_ ? d_->scroll_handle_->offset() : w.element_state<DivState>(d_->key_).scroll;
+    if (!w.scroll_requests_.empty())
+      if (auto it = w.scroll_requests_.find(d_->key_); it != w.scroll_requests_.end()) {
+        offset = it->second;  // to show the element the keys focused
+        w.scroll_requests_.erase(it);
+      }
     if (d_->scroll_handle_) {
       auto& st = *d_->scroll_handle_->s_;
       st.bounds = bounds;
@@ -604,13 +637,19 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     else w.element_state<DivState>(d_->key_).scroll = offset;
     scroll = offset;
     w.push_element_offset({-offset.x, -offset.y});
+    w.scroll_scopes_.push_back({d_->key_, d_->scroll_handle_ ? d_->scroll_handle_->s_ : nullptr, bounds, offset, max_scroll});
+    w.scroll_scope_stack_.push_back(static_cast<int>(w.scroll_scopes_.size() - 1));
   }
   for (auto& c : d_->children_) c.prepaint(w, cx);
-  if (scrolls) w.pop_element_offset();
+  if (scrolls) {
+    w.pop_element_offset();
+    w.scroll_scope_stack_.pop_back();
+  }
   if (clip_x || clip_y) w.pop_content_mask();
   if (dispatch) w.pop_dispatch_node();
 
   if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible &&
+      w.element_state<DivState>(d_->key_).tooltip_generation == tooltip_slot::generation(cx, w.id()) &&
       tooltip_slot::shows(cx, w.id(), d_->key_, bounds)) {
     w.note_hover_shown(d_->key_);
     // Below the pointer, clear of its arrow; above it where the window ends.
@@ -707,6 +746,16 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
             st.pending_down.reset();
             st.pressed = false;
           }
+          // A press on the element (or in it) answers what the tooltip was there for: it goes,
+          // and comes back only once the pointer has left and entered again.
+          if (ph == DispatchPhase::Capture && hovered && tooltip) {
+            auto& st = w.element_state<DivState>(key);
+            if (st.tooltip_visible) w.refresh();
+            st.tooltip_visible = false;
+            st.tooltip_timer.reset();
+            st.tooltip_generation = kTooltipHeld;
+            tooltip_slot::release(cx, w.id(), key);
+          }
           if (hovered)
             for (auto& [b, p, f] : mouse_down)
               if (b == e.button && p == ph) {
@@ -772,14 +821,24 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
               const bool was_visible = st.tooltip_visible;
               st.tooltip_visible = false;
               st.tooltip_timer.reset();
-              if (hovered) {
+              // A hidden tooltip that its element lost and got back without the pointer moving
+              // (a dialog over it came and went) stays hidden.
+              const bool hidden = st.tooltip_generation != tooltip_slot::generation(cx, w.id());
+              if (!hovered) st.tooltip_held = w.hover_only_ && hidden;
+              if (hovered && w.hover_only_ && st.tooltip_held) {
+                st.tooltip_generation = kTooltipHeld;
+              } else if (hovered) {
+                st.tooltip_held = false;
                 WindowId wid = w.id();
                 uint64_t k = key;
+                st.tooltip_generation = tooltip_slot::generation(cx, wid);
                 auto t = cx.spawn([wid, k, around = bounds](AsyncApp a) -> Task<void> {
                   co_await a.timer(std::chrono::milliseconds(500));
                   a.update([&](App& app) {
                     if (Window* win = app.window(wid)) {
-                      win->element_state<DivState>(k).tooltip_visible = true;
+                      auto& s = win->element_state<DivState>(k);
+                      if (s.tooltip_generation != tooltip_slot::generation(app, wid)) return;  // hidden since
+                      s.tooltip_visible = true;
                       tooltip_slot::take(app, wid, k, around);  // the newest replaces the one shown
                       win->refresh();
                     }

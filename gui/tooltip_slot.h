@@ -4,7 +4,8 @@
 // around it, hovered too, wait meanwhile (and one that lies around the shown one never takes its
 // place: entered together, the inner element's tooltip is the one meant). Another kind of hover
 // surface (a hover card) takes the place the same way, so that a tooltip shown before it hides
-// while it shows.
+// while it shows. Whatever opens over the window (a menu, a popover, a dialog) hides them all:
+// each stays hidden until the pointer has left its element and entered it again.
 #include <cstdint>
 
 #include "gui/app.h"
@@ -21,5 +22,12 @@ void release(App& cx, WindowId window, uint64_t owner);
 // holds the place, when nobody does, or when the holder has not been drawn since the frame before
 // (it went without the pointer leaving it), in which case it takes the place.
 bool shows(App& cx, WindowId window, uint64_t owner, Bounds<Pixels> around = {});
+
+// Hides the window's tooltip and hover surfaces, shown or on their way: the holder of the place
+// shows no more until it takes the place afresh, and a surface that noted `generation` when the
+// pointer entered its element shows only while that is still the window's.
+void hide_all(App& cx, WindowId window);
+// Counts the window's `hide_all` calls.
+uint64_t generation(const App& cx, WindowId window);
 
 }  // namespace gui::tooltip_slot

@@ -269,10 +269,11 @@ bool Window::focus_next() {
     auto it = std::find(order.begin(), order.end(), *focused_);
     if (it != order.end()) {
       at = static_cast<std::size_t>(it - order.begin() + 1) % order.size();
-    } else if (auto node = focus_nodes_.find(*focused_); node != focus_nodes_.end()) {
-      // The focus is no stop (or not shown): the first stop after it in tree order.
+    } else if (int node = focus_node(); node >= 0) {
+      // The focus is no stop (or not drawn: its nearest drawn ancestor stands for it): the first
+      // stop after it in tree order.
       for (std::size_t i = 0; i < order.size(); ++i)
-        if (focus_nodes_.at(order[i]) > node->second) {
+        if (focus_nodes_.at(order[i]) > node) {
           at = i;
           break;
         }
@@ -291,9 +292,9 @@ bool Window::focus_previous() {
     auto it = std::find(order.begin(), order.end(), *focused_);
     if (it != order.end()) {
       at = (static_cast<std::size_t>(it - order.begin()) + order.size() - 1) % order.size();
-    } else if (auto node = focus_nodes_.find(*focused_); node != focus_nodes_.end()) {
+    } else if (int node = focus_node(); node >= 0) {
       for (std::size_t i = order.size(); i-- > 0;)
-        if (focus_nodes_.at(order[i]) < node->second) {
+        if (focus_nodes_.at(order[i]) < node) {
           at = i;
           break;
         }
@@ -303,21 +304,85 @@ bool Window::focus_previous() {
   return true;
 }
 
+int Window::focus_node() const {
+  if (!focused_) return -1;
+  if (auto it = focus_nodes_.find(*focused_); it != focus_nodes_.end()) return it->second;
+  if (focus_lineage_.empty() || focus_lineage_.back() != *focused_) return -1;
+  for (std::size_t i = focus_lineage_.size() - 1; i-- > 0;)
+    if (auto it = focus_nodes_.find(focus_lineage_[i]); it != focus_nodes_.end()) return it->second;
+  return -1;
+}
+
+void Window::note_focus_lineage() {
+  if (!focused_) return focus_lineage_.clear();
+  auto it = focus_nodes_.find(*focused_);
+  if (it == focus_nodes_.end()) {
+    // Not drawn: the lineage of an earlier frame holds, if it is this focus's.
+    if (!focus_lineage_.empty() && focus_lineage_.back() != *focused_) focus_lineage_.clear();
+    return;
+  }
+  focus_lineage_.clear();
+  for (int n = it->second; n >= 0; n = dispatch_nodes_[n].parent)
+    if (FocusId f = dispatch_nodes_[n].focus; f && (focus_lineage_.empty() || focus_lineage_.back() != f)) focus_lineage_.push_back(f);
+  std::reverse(focus_lineage_.begin(), focus_lineage_.end());
+}
+
+std::optional<Bounds<Pixels>> Window::focused_bounds() const {
+  if (!focused_) return std::nullopt;
+  auto it = focus_nodes_.find(*focused_);
+  if (it == focus_nodes_.end()) return std::nullopt;
+  return dispatch_nodes_[it->second].bounds;
+}
+
+bool Window::reveal_focused() {
+  if (!focused_) return false;
+  auto it = focus_nodes_.find(*focused_);
+  if (it == focus_nodes_.end()) return false;
+  const DispatchNode& n = dispatch_nodes_[it->second];
+  if (n.scroll_scope < 0 || n.scroll_scope >= static_cast<int>(scroll_scopes_.size())) return true;
+  ScrollScope& s = scroll_scopes_[n.scroll_scope];
+  // In the content's coordinates, along each axis: the least move that shows the element whole
+  // with a quarter rem around it (where a focus ring stands), its start when it is larger than
+  // the view.
+  const Pixels margin = rem_size_ * 0.25f;
+  auto axis = [margin](Pixels start, Pixels length, Pixels view_start, Pixels view_length, Pixels offset, Pixels max_offset) {
+    Pixels a = start - view_start + offset - margin, b = a + length + margin * 2.0f, o = offset;
+    if (b > o + view_length) o = b - view_length;
+    if (a < o) o = a;
+    return gui::max(px(0), gui::min(o, max_offset));
+  };
+  Point<Pixels> o{axis(n.bounds.left(), n.bounds.size.width, s.viewport.left(), s.viewport.size.width, s.offset.x, s.max.width),
+                  axis(n.bounds.top(), n.bounds.size.height, s.viewport.top(), s.viewport.size.height, s.offset.y, s.max.height)};
+  if (o == s.offset) return true;
+  s.offset = o;
+  if (s.handle) s.handle->offset = o;
+  else scroll_requests_[s.key] = o;
+  refresh();
+  return true;
+}
+
 std::vector<int> Window::focus_path() const {
   std::vector<int> path;
-  int node = -1;
-  if (focused_) {
-    auto it = focus_nodes_.find(*focused_);
-    if (it != focus_nodes_.end()) node = it->second;
-  }
+  int node = focus_node();
   if (node < 0 && !dispatch_nodes_.empty()) {
-    // Nothing focused: the root element's own node (the first child of the window's node).
+    // Nothing focused: the root element's own node (the first child of the window's node), and
+    // below it the nodes that hold all the others (a program's frame inside a root of its own),
+    // down to the first that branches: their contexts are the whole window's.
     node = 0;
     for (std::size_t i = 1; i < dispatch_nodes_.size(); ++i)
       if (dispatch_nodes_[i].parent == 0) {
         node = static_cast<int>(i);
         break;
       }
+    for (int only = -1; node > 0; node = only, only = -1) {
+      bool branches = false;
+      for (std::size_t i = static_cast<std::size_t>(node) + 1; i < dispatch_nodes_.size() && !branches; ++i)
+        if (dispatch_nodes_[i].parent == node) {
+          if (only >= 0) branches = true;
+          only = static_cast<int>(i);
+        }
+      if (branches || only < 0) break;
+    }
   }
   for (; node >= 0; node = dispatch_nodes_[node].parent) path.push_back(node);
   std::reverse(path.begin(), path.end());
@@ -338,7 +403,10 @@ void Window::focus_id(FocusId id) {
   if (focused_ == id) return;  // already focused: nothing happens
   auto old = focused_;
   focused_ = id;
+  note_focus_lineage();
   pending_keys_.clear();
+  reveal_pending_.reset();
+  if (key_dispatch_depth_ > 0 && !reveal_focused()) reveal_pending_ = id;
   fire_focus_change(old);
   refresh();
 }
@@ -347,6 +415,8 @@ void Window::blur() {
   if (!focused_) return;
   auto old = focused_;
   focused_.reset();
+  focus_lineage_.clear();
+  reveal_pending_.reset();
   fire_focus_change(old);
   refresh();
 }
@@ -619,6 +689,8 @@ void Window::draw() {
   dispatch_nodes_.clear();
   dispatch_stack_.clear();
   focus_nodes_.clear();
+  scroll_scopes_.clear();
+  scroll_scope_stack_.clear();
   input_handlers_.clear();
   deferred_.clear();
   id_stack_.clear();
@@ -684,6 +756,10 @@ void Window::draw() {
   auto t5 = Clock::now();
   for (std::size_t i = 0; i < dispatch_nodes_.size(); ++i)
     if (dispatch_nodes_[i].focus) focus_nodes_[dispatch_nodes_[i].focus] = static_cast<int>(i);
+  note_focus_lineage();
+  // An offset asked of a container this frame did not draw lapses.
+  scroll_requests_.clear();
+  if (reveal_pending_ && reveal_pending_ == focused_ && reveal_focused()) reveal_pending_.reset();
   // Element state not used by this frame is dropped. A hovered element that stopped being drawn
   // (scrolled out of a list, taken out of the tree) hears its leave, as if the pointer had left it.
   std::vector<std::function<void(const bool&, Window&, App&)>> owed_leaves;

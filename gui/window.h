@@ -92,8 +92,14 @@ class Window {
   bool focus_previous();
   // The tab stops in tab order.
   std::vector<FocusId> tab_order() const;
+  // Where the last frame drew the focused element (none: nothing focused, or not drawn).
+  std::optional<Bounds<Pixels>> focused_bounds() const;
   // Is `ancestor`'s element the focus or an ancestor of the focus (in the last frame)?
   bool focus_contains(FocusId ancestor, FocusId descendant) const;
+  // A focus whose element the last frame did not draw (its control went with a stage or a page)
+  // is none for keys: they go to its nearest focusable ancestor that is still drawn, as last seen
+  // around it, else to the root. A focus moved while a key is handled (Tab, a shortcut) brings
+  // its element into view: its nearest scroll container scrolls the least that shows it whole.
 
   // ---- actions and input
   // Dispatches to the focused element and up through its ancestors, then the app.
@@ -219,6 +225,9 @@ class Window {
     FocusId focus = 0;
     bool tab_stop = false;
     int tab_index = 0;
+    // A focusable element's: its bounds as drawn and its nearest scroll container (-1: none).
+    Bounds<Pixels> bounds;
+    int scroll_scope = -1;
     std::vector<std::pair<std::type_index, std::function<void(const Action&, Window&, App&)>>> actions;
     std::vector<std::pair<DispatchPhase, std::function<void(const KeyDownEvent&, Window&, App&)>>> key_down;
     std::vector<std::function<void(const KeyUpEvent&, Window&, App&)>> key_up;
@@ -338,6 +347,13 @@ class Window {
   // when restyling them in place shows what a frame built afresh would.
   bool follow_hover(App& cx);
   std::vector<int> focus_path() const;
+  // The node keys go to for the focus: its own, or its nearest ancestor still drawn; -1: none.
+  int focus_node() const;
+  // The focus path's focus ids of the last frame that drew the focus, outermost first.
+  void note_focus_lineage();
+  // Scrolls the focused element's nearest scroll container to show it; false when the last frame
+  // did not draw it.
+  bool reveal_focused();
   bool dispatch_key_down(const KeyDownEvent& e);
   // `capture` is false for keys replayed from a pending sequence: their capture phase ran when they arrived.
   bool dispatch_keystroke(const KeyDownEvent& e, bool allow_pending, bool capture = true);
@@ -389,6 +405,22 @@ class Window {
   FrameTimings timings_{};
 
   std::optional<FocusId> focused_;
+  std::vector<FocusId> focus_lineage_;
+  // Keys being handled: a focus they move is brought into view (once drawn, if not yet).
+  int key_dispatch_depth_ = 0;
+  std::optional<FocusId> reveal_pending_;
+  // Scroll containers of the frame, the one each element is prepainted in, and the offsets asked
+  // of them (by element key) for the next frame.
+  struct ScrollScope {
+    uint64_t key;
+    std::shared_ptr<ScrollHandle::State> handle;
+    Bounds<Pixels> viewport;
+    Point<Pixels> offset;
+    Size<Pixels> max;
+  };
+  std::vector<ScrollScope> scroll_scopes_;
+  std::vector<int> scroll_scope_stack_;
+  std::unordered_map<uint64_t, Point<Pixels>> scroll_requests_;
   std::vector<Keystroke> pending_keys_;
   Task<void> pending_timeout_;
   uint64_t keymap_version_ = 0;

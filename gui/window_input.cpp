@@ -102,6 +102,11 @@ void Window::flush_pending_keys() {
   auto keys = std::move(pending_keys_);
   pending_keys_.clear();
   if (keys.empty()) return;
+  ++key_dispatch_depth_;
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{key_dispatch_depth_};
   auto path = focus_path();
   auto m = app_.keymap().match(keys, context_stack());
   for (const KeyBinding* b : m.bindings) {
@@ -138,7 +143,9 @@ bool Window::dispatch_input(const PlatformInput& input) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, KeyDownEvent>) {
           modifiers_ = e.keystroke.modifiers;
+          ++key_dispatch_depth_;
           handled = dispatch_key_down(e);
+          --key_dispatch_depth_;
         } else if constexpr (std::is_same_v<E, KeyUpEvent>) {
           auto path = focus_path();
           app_.update([&](App& cx) {

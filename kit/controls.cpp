@@ -105,6 +105,7 @@ gui::AnyElement Button::build(gui::App& cx) const {
     case ButtonVariant::Default: bg = t.muted; border = t.border; break;
     case ButtonVariant::Ghost: break;
   }
+  if (text_color_) fg = *text_color_;
   bool inert = disabled_ || loading_;
   auto d = gui::div();
   d.id(id_).flex().flex_none().items_center().justify_center().gap(t.px(6)).h(h).px_(label_.empty() ? px(0) : pad)
@@ -125,6 +126,7 @@ gui::AnyElement Button::build(gui::App& cx) const {
   else if (icon_)
     if (auto path = icon_path(cx, *icon_)) d.child(gui::svg(*path).size(t.px(16)).text_color(fg));
   if (!label_.empty()) d.child(label_);
+  if (trailing_) d.child(trailing_(cx));
   return d;
 }
 

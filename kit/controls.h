@@ -26,12 +26,18 @@ class Button {
   Button& loading(bool l = true) { loading_ = l; return *this; }
   Button& disabled(bool d = true) { disabled_ = d; return *this; }
   Button& tooltip(gui::SharedString t) { tooltip_ = std::move(t); return *this; }
+  // The label's (and icon's) colour in place of the variant's.
+  Button& text_color(gui::Hsla c) { text_color_ = c; return *this; }
+  // An element after the label (a key cap), built with the button.
+  Button& trailing(std::function<gui::AnyElement(gui::App&)> f) { trailing_ = std::move(f); return *this; }
   Button& on_click(std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> f) { click_ = std::move(f); return *this; }
   gui::AnyElement build(gui::App& cx) const;
 
  private:
   gui::SharedString id_, label_;
   std::optional<gui::SharedString> icon_, tooltip_;
+  std::optional<gui::Hsla> text_color_;
+  std::function<gui::AnyElement(gui::App&)> trailing_;
   ButtonVariant variant_ = ButtonVariant::Ghost;
   ButtonSize size_ = ButtonSize::Medium;
   bool loading_ = false, disabled_ = false;

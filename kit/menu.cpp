@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gui/lists.h"
+#include "gui/tooltip_slot.h"
 #include "kit/focus_ring.h"
 #include "kit/theme.h"
 
@@ -357,6 +358,8 @@ void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui
   });
   registry(cx)[key] = open;
   w.focus(menu.read(cx).focus_handle());
+  // The menu takes the place of the window's tooltips and hover cards (its trigger's among them).
+  gui::tooltip_slot::hide_all(cx, wid);
   w.refresh();
 }
 

@@ -27,6 +27,9 @@ struct TriggerState {
   std::optional<gui::FocusHandle> focus;
   std::optional<gui::FocusId> restore;
   bool trigger_hovered = false, card_hovered = false;
+  // A hover card: the window's hiding generation when the pointer came (it hides once another
+  // opens over the window, until the pointer comes again).
+  uint64_t generation = 0;
   std::shared_ptr<gui::Task<void>> open_timer, close_timer;
 };
 using States = std::unordered_map<std::string, std::shared_ptr<TriggerState>>;
@@ -115,6 +118,9 @@ void open_popover(gui::SharedString id, PopoverContent content, gui::Window& w, 
   if (!st->open) st->restore = w.focused();
   st->open = true;
   st->card_hovered = false;
+  if (options.open_on_hover) st->generation = gui::tooltip_slot::generation(cx, w.id());
+  // Anything else opened over the window takes the place of its tooltips and hover cards.
+  else gui::tooltip_slot::hide_all(cx, w.id());
   if (take_focus) {
     st->focus = cx.focus_handle();
     w.focus(*st->focus);
@@ -176,12 +182,14 @@ gui::AnyElement popover_trigger(gui::App& cx, gui::SharedString id, gui::AnyElem
       st->trigger_hovered = hovered;
       if (hovered) {
         st->close_timer.reset();
+        st->generation = gui::tooltip_slot::generation(app, w.id());
         if (st->open) return;
         gui::WindowId wid = w.id();
         st->open_timer = after(app, o.hover_delay, [id, key, content, o, wid](gui::App& a) {
           auto s = find(a, key);
           gui::Window* win = a.window(wid);
-          if (s && s->trigger_hovered && !s->open && win) open_popover(id, content, *win, a, o, false);
+          if (s && s->trigger_hovered && !s->open && win && s->generation == gui::tooltip_slot::generation(a, wid))
+            open_popover(id, content, *win, a, o, false);
         });
       } else {
         st->open_timer.reset();
@@ -191,6 +199,8 @@ gui::AnyElement popover_trigger(gui::App& cx, gui::SharedString id, gui::AnyElem
     });
   if (auto st = find(cx, key); st && st->open && st->content) {
     gui::Window* w = cx.window(st->window);
+    // A hover card that something opened over stays hidden until the pointer comes again.
+    if (w && st->options.open_on_hover && st->generation != gui::tooltip_slot::generation(cx, w->id())) w = nullptr;
     // Drawn, an open hover card keeps the window's tooltip place.
     if (w && st->options.open_on_hover) gui::tooltip_slot::shows(cx, w->id(), slot_owner(key), st->around);
     if (w)

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "gui/lists.h"
+#include "gui/tooltip_slot.h"
 #include "kit/controls.h"
 #include "kit/popover.h"
 #include "kit/theme.h"
@@ -87,6 +88,8 @@ DialogId Root::open_dialog(DialogOptions options, DialogBuilder build, gui::Wind
   DialogId id = d.id;
   w.focus(d.focus);
   dialogs_.push_back(std::move(d));
+  // A dialog covers the window's tooltips and hover cards: they go until the pointer comes again.
+  gui::tooltip_slot::hide_all(cx.app(), w.id());
   cx.notify();
   return id;
 }
@@ -138,6 +141,7 @@ void Root::open_popover(gui::SharedString id, gui::Point<gui::Pixels> at, std::f
   std::optional<gui::FocusId> restore = popover_ ? popover_->restore : w.focused();
   popover_ = Popover{std::move(id), at, std::move(build), cx.focus_handle(), restore};
   w.focus(popover_->focus);
+  gui::tooltip_slot::hide_all(cx.app(), w.id());
   cx.notify();
 }
 

@@ -82,8 +82,10 @@ void main() {
   vec4 color = bg;
   vec4 b = v_borders;  // top right bottom left
   if (b.x + b.y + b.z + b.w > 0.0) {
-    vec2 tl = v_bounds.xy + vec2(b.w, b.x);
-    vec2 br = v_bounds.xy + v_bounds.zw - vec2(b.y, b.z);
+    // A side without a border reaches past the edge: its partly covered pixels are the fill's.
+    vec4 reach = mix(vec4(-1.0), b, step(vec4(1e-6), b));
+    vec2 tl = v_bounds.xy + vec2(reach.w, reach.x);
+    vec2 br = v_bounds.xy + v_bounds.zw - vec2(reach.y, reach.z);
     vec2 ihalf = max((br - tl) * 0.5, vec2(0.0));
     vec4 ir = max(v_radii - vec4(max(b.w, b.x), max(b.y, b.x), max(b.y, b.z), max(b.w, b.z)), vec4(0.0));
     float inner = (ihalf.x <= 0.0 || ihalf.y <= 0.0) ? 0.0 : clamp(0.5 - rounded_sdf(p, tl + ihalf, ihalf, ir), 0.0, 1.0);

@@ -181,8 +181,10 @@ struct SoftwareRenderer::Impl {
     Color4 color = bg;
     const Edges<float>& b = q.border_widths;
     if (b.top + b.right + b.bottom + b.left > 0) {
-      const float tlx = q.bounds.origin.x + b.left, tly = q.bounds.origin.y + b.top;
-      const float brx = q.bounds.right() - b.right, bry = q.bounds.bottom() - b.bottom;
+      // A side without a border reaches past the edge, so that the edge's partly covered pixels
+      // (bounds off the pixel grid) are the fill's, not a faint border there.
+      const float tlx = q.bounds.origin.x + (b.left > 0 ? b.left : -1.0f), tly = q.bounds.origin.y + (b.top > 0 ? b.top : -1.0f);
+      const float brx = q.bounds.right() - (b.right > 0 ? b.right : -1.0f), bry = q.bounds.bottom() - (b.bottom > 0 ? b.bottom : -1.0f);
       const float ihx = std::max((brx - tlx) * 0.5f, 0.0f), ihy = std::max((bry - tly) * 0.5f, 0.0f);
       const Corners<float>& r = q.corner_radii;
       Corners<float> ir;

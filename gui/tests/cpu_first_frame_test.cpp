@@ -409,6 +409,33 @@ TEST(SoftwareRenderer, APremultipliedImageDrawsAsItsStraightTwin) {
   EXPECT_LE(worst_between_halves(*gl), 1);
 }
 
+// A border on some sides only, its bounds off the pixel grid (a 1 px border at 110 %): the sides
+// without one are drawn as the fill there, never as a faint border.
+TEST(SoftwareRenderer, ABorderOnSomeSidesDrawsNoOthersOffThePixelGrid) {
+  FreeTypeTextSystem ts;
+  SoftwareRenderer renderer(ts);
+  for (float radius : {0.0f, 6.6f}) {
+    SCOPED_TRACE(radius);
+    Quad elbow;  // a tree's elbow: a left and a bottom border, no fill
+    elbow.bounds = {{10.45f, 10.3f}, {11, 15.95f}};
+    elbow.content_mask = {{{0, 0}, {40, 40}}};
+    elbow.background = Background::color({0, 0, 0, 0});
+    elbow.border_widths = {0, 0, 1.1f, 1.1f};
+    elbow.border_colors = Edges<Rgba>::all({1, 1, 1, 1});
+    elbow.corner_radii = {0, 0, 0, radius};
+    Scene scene;
+    scene.insert(elbow);
+    scene.finish();
+    std::vector<uint32_t> px;
+    renderer.draw(scene, {40, 40}, {0, 0, 0, 1}, px);
+    auto white = [&](int x, int y) { return int(px[size_t(y * 40 + x)] & 0xFF); };
+    for (int x = 12; x <= 21; ++x) EXPECT_LE(white(x, 10), 4) << "the top, at x " << x;
+    for (int y = 10; y <= 24; ++y) EXPECT_LE(white(21, y), 4) << "the right, at y " << y;
+    EXPECT_GE(white(10, 14), 100) << "the left border";
+    EXPECT_GE(white(16, 25), 100) << "the bottom border";
+  }
+}
+
 TEST(SoftwareRenderer, AFullWindowOpaqueQuadHidesWhatCameBefore) {
   FreeTypeTextSystem ts;
   SoftwareRenderer renderer(ts);

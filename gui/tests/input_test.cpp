@@ -682,6 +682,24 @@ TEST(Elements, TooltipsOpenBelowThePointerAndStayInsideTheWindow) {
   }
 }
 
+// The plain tooltip is sized in rems: at a window's 150 % rem its text, padding and box are
+// half as large again as at 100 %, like the content around it.
+TEST(Elements, TooltipsFollowTheWindowsRem) {
+  std::vector<gui::Size<gui::Pixels>> sizes;
+  for (float rem : {16.0f, 24.0f}) {
+    TreeFixture f([&](gui::Window&, auto&) { return gui::AnyElement(gui::div().id("area").size(px(100)).tooltip_text("Add filter")); });
+    f.w->window().set_rem_size(px(rem));
+    f.w->simulate_hover("area");
+    f.t.advance_clock(600ms);
+    f.w->draw();
+    auto b = f.w->bounds_of("tooltip");
+    ASSERT_TRUE(b) << rem;
+    sizes.push_back(b->size);
+  }
+  EXPECT_NEAR(sizes[1].width.value, sizes[0].width.value * 1.5f, 1.0f);
+  EXPECT_NEAR(sizes[1].height.value, sizes[0].height.value * 1.5f, 1.0f);
+}
+
 TEST(Elements, AnchoredAroundABoxGoesToItsOtherSideWhereTheWindowEnds) {
   gui::Bounds<gui::Pixels> trigger;
   TreeFixture f([&](gui::Window&, auto&) {
@@ -854,6 +872,88 @@ TEST(Focus, TabOrderFollowsTheTreeAndTheTabIndex) {
   f.t.app().bind_keys(std::move(keys));
   f.w->simulate_keystrokes("shift-tab");
   EXPECT_EQ(name_of_focus(), "a");
+}
+
+GUI_ACTION(focus_test, FocusTestLeave);
+
+// A focus whose element the last frame did not draw (a stage's Back button, gone with its stage)
+// counts as none: keys reach the page around where it was, its contexts, bindings and listeners.
+TEST(Focus, KeysOfAFocusNoLongerDrawnGoToItsNearestDrawnAncestor) {
+  gui::FocusHandle page, back;
+  bool show_back = true;
+  std::vector<std::string> log;
+  TreeFixture f([&](gui::Window&, gui::Context<Tree>& cx) {
+    if (!page) page = cx.focus_handle(), back = cx.focus_handle();
+    auto body = gui::div().id("page").key_context("Page").track_focus(page).size_full()
+                    .on_action<FocusTestLeave>([&](const FocusTestLeave&, gui::Window&, gui::App&) { log.push_back("leave"); })
+                    .on_key_down([&](const gui::KeyDownEvent& e, gui::Window&, gui::App&) { log.push_back("page " + e.keystroke.key); });
+    if (show_back) body.child(gui::div().id("back").size(px(40)).track_focus(back));
+    return gui::AnyElement(gui::div().id("root").key_context("Window").size_full().child(std::move(body)));
+  });
+  std::vector<gui::KeyBinding> keys;
+  keys.push_back(gui::KeyBinding::create("escape", std::make_unique<FocusTestLeave>(), "Page").value());
+  f.t.app().bind_keys(std::move(keys));
+  auto& w = f.w->window();
+  f.w->draw();
+  w.focus(back);
+  f.w->draw();
+  show_back = false;  // Back went with its stage; the focus stays on its handle
+  f.view.update(f.t.app(), [](Tree&, gui::Context<Tree>& c) { c.notify(); });
+  f.w->draw();
+  ASSERT_EQ(w.focused(), back.id());
+  auto contexts = w.context_stack();
+  ASSERT_EQ(contexts.size(), 2u);
+  EXPECT_TRUE(contexts[0].contains("Window"));
+  EXPECT_TRUE(contexts[1].contains("Page"));
+  f.w->simulate_keystrokes("enter");
+  f.w->simulate_keystrokes("escape");
+  EXPECT_EQ(log, (std::vector<std::string>{"page enter", "leave"}));
+  // With nothing focused at all, keys reach the elements that hold the whole window.
+  w.blur();
+  f.w->simulate_keystrokes("escape");
+  EXPECT_EQ(log.back(), "leave");
+  EXPECT_EQ(log.size(), 3u);
+}
+
+// A control the keys focus (Tab, or a key's own handler) is scrolled into view inside its
+// nearest scroll container, the least that shows it whole with its ring; a focus set otherwise (a click, the
+// program) scrolls nothing.
+TEST(Focus, AControlTheKeysFocusIsScrolledIntoView) {
+  std::vector<gui::FocusHandle> rows;
+  TreeFixture f([&](gui::Window&, gui::Context<Tree>& cx) {
+    while (rows.size() < 10) rows.push_back(cx.focus_handle());
+    auto list = gui::div();
+    list.id("scroll").h(px(100)).w(px(200)).flex().flex_col().overflow_y_scroll();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      list.child(gui::div().id(gui::SharedString("row-" + std::to_string(i))).flex_none().h(px(40)).track_focus(rows[i]));
+    return gui::AnyElement(gui::div().p(px(20)).child(std::move(list)).on_key_down([&](const gui::KeyDownEvent& e, gui::Window& w, gui::App&) {
+      if (e.keystroke.key == "end") w.focus(rows.back());
+    }));
+  });
+  std::vector<gui::KeyBinding> keys;
+  keys.push_back(gui::KeyBinding::create("tab", std::make_unique<gui::FocusNext>()).value());
+  keys.push_back(gui::KeyBinding::create("shift-tab", std::make_unique<gui::FocusPrevious>()).value());
+  f.t.app().bind_keys(std::move(keys));
+  f.w->draw();
+  auto in_view = [&](std::size_t i) {
+    f.w->draw();
+    auto row = *f.w->bounds_of("row-" + std::to_string(i)), view = *f.w->bounds_of("scroll");
+    return row.top() >= view.top() && row.bottom() <= view.bottom();
+  };
+  for (int i = 0; i < 4; ++i) f.w->simulate_keystrokes("tab");
+  ASSERT_EQ(f.w->window().focused(), rows[3].id());
+  EXPECT_TRUE(in_view(3)) << "Tab to a row below the fold";
+  EXPECT_FLOAT_EQ(f.w->bounds_of("row-3")->bottom().value, f.w->bounds_of("scroll")->bottom().value - 4)
+      << "the least move that shows it and a quarter rem around it, where its focus ring stands";
+  f.w->simulate_keystrokes("shift-tab shift-tab shift-tab");
+  EXPECT_TRUE(in_view(0)) << "and back above it";
+  f.w->simulate_keystrokes("end");
+  EXPECT_TRUE(in_view(9)) << "a key's own handler";
+  f.w->simulate_keystrokes("shift-tab");
+  const float before = f.w->bounds_of("row-0")->top().value;
+  f.w->window().focus(rows[3]);
+  f.w->draw();
+  EXPECT_FLOAT_EQ(f.w->bounds_of("row-0")->top().value, before);
 }
 
 TEST(Windows, AppearanceChangesReachObservers) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/test_platform.h"
+#include "kit/focus_ring.h"
 #include "kit/kit.h"
 
 namespace {
@@ -215,6 +216,89 @@ TEST(Tooltips, TheNewestReplacesTheOneShown) {
     }
     EXPECT_GT(heights[1], heights[0] * 1.5f) << id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What an element opens over the window (a menu, a popover, a dialog) takes the place of its
+// tooltip and of every hover card, until the pointer has left the element and come back.
+TEST(Tooltips, GoWhenTheirTriggerOpensSomethingAndComeBackOnlyAfterTheyAreLeft) {
+  enum class Opens { Menu, Popover, Dialog };
+  for (Opens opens : {Opens::Menu, Opens::Popover, Opens::Dialog})
+    for (bool by_key : {false, true}) {
+      SCOPED_TRACE(std::to_string(int(opens)) + (by_key ? " by Enter" : " by a click"));
+      gui::TestApp t;
+      kit::init(t.app());
+      std::vector<gui::KeyBinding> tab;
+      if (auto b = gui::KeyBinding::create("tab", std::make_unique<gui::FocusNext>(), "")) tab.push_back(std::move(*b));
+      t.app().bind_keys(std::move(tab));
+      auto open = [opens](gui::Window& w, gui::App& cx) {
+        if (opens == Opens::Menu)
+          kit::open_menu("menu", {kit::MenuItem::action("first", "First", nullptr)}, w.bounds_of("trigger")->bottom_left(), w, cx);
+        else if (opens == Opens::Popover)
+          kit::root_of(w)->update(cx, [&](kit::Root& r, gui::Context<kit::Root>& c) {
+            r.open_popover("p", w.bounds_of("trigger")->bottom_left(), body_text(), w, c);
+          });
+        else
+          kit::open_dialog(w, cx, {}, [](gui::Window&, gui::App&) { return kit::DialogContent{"Dialog", gui::div().child("Body"), {}}; });
+      };
+      auto page = t.app().new_entity<Page>([&](auto&) {
+        return Page{[open](gui::Window&, gui::App& cx) {
+          auto trigger = gui::div();
+          trigger.id("trigger").w(px(80)).h(px(24)).tooltip_text("Add filter")
+              .on_click([open](const gui::ClickEvent&, gui::Window& w, gui::App& a) { open(w, a); });
+          kit::focus_ring(trigger, cx);
+          return gui::AnyElement(gui::div().flex_col().gap(px(60)).child(std::move(trigger))
+                                     .child(kit::hover_card(cx, "pr", gui::div().id("pill").size(px(30)), body_text(), milliseconds(100)))
+                                     .child(kit::open_menu_layer(cx, "menu"))
+                                     .child(gui::div().id("away").size(px(30))));
+        }};
+      });
+      auto root = kit::Root::make(t.app(), gui::AnyView(page));
+      gui::TestWindow w = t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+      auto shows = [&](const char* id) {
+        w.draw();
+        return w.bounds_of(id).has_value();
+      };
+
+      // The hover card of another element, opened first, goes too.
+      w.simulate_hover("pill");
+      t.advance_clock(milliseconds(200));
+      ASSERT_TRUE(shows("popover-pr"));
+      w.simulate_hover("trigger");
+      t.advance_clock(milliseconds(600));
+      ASSERT_TRUE(shows("tooltip"));
+      if (by_key) {
+        w.simulate_keystrokes("tab");
+        ASSERT_TRUE(shows("tooltip"));
+        w.simulate_keystrokes("enter");
+      } else {
+        w.simulate_click("trigger");
+      }
+      ASSERT_TRUE(shows(opens == Opens::Menu ? "menu-item-first" : opens == Opens::Popover ? "popover-p" : "dialog-1"));
+      EXPECT_FALSE(shows("tooltip"));
+      EXPECT_FALSE(shows("popover-pr"));
+      // The pointer stays, moving a little within the trigger: nothing comes back.
+      auto at = w.center_of("trigger");
+      w.simulate_mouse_move({at.x + px(3), at.y});
+      t.advance_clock(milliseconds(1500));
+      EXPECT_FALSE(shows("tooltip"));
+      EXPECT_FALSE(shows("popover-pr"));
+
+      // Nor once what opened has closed (a dialog covers the trigger; the others close the same).
+      w.simulate_keystrokes("escape");
+      ASSERT_FALSE(shows(opens == Opens::Menu ? "menu-item-first" : opens == Opens::Popover ? "popover-p" : "dialog-1"));
+      t.advance_clock(milliseconds(1000));
+      EXPECT_FALSE(shows("tooltip"));
+
+      // Left and entered again, it shows after its delay.
+      w.simulate_mouse_move({px(700), px(500)});
+      w.simulate_mouse_move(at);
+      t.advance_clock(milliseconds(600));
+      EXPECT_TRUE(shows("tooltip"));
+    }
 }
 
 }  // namespace

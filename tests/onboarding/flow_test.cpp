@@ -2,6 +2,7 @@
 // primary button, Back and the keyboard, the logo flight, and how it ends in the application.
 #include "../support/scene_text.h"
 #include "onboarding_fixture.h"
+#include "views/app/actions.h"
 #include "views/file_view/imports_panel.h"
 #include "views/onboarding/qr.h"
 
@@ -91,6 +92,69 @@ TEST_F(OnboardingTest, ThePrimaryButtonBackAndTheStageBars) {
   EXPECT_TRUE(shown("onboarding-stages"));
   EXPECT_FALSE(shown("onboarding-skip"));
   EXPECT_EQ(no_spaces(scene_text(*window_, "onboarding-primary")), "StartmyfirstagentEnter");
+}
+
+// Back pressed from the keyboard takes the welcome, which draws no Back: the focus left on it is
+// none, and Enter is the welcome's "Get started" as its key cap says.
+TEST_F(OnboardingTest, EnterAfterBackFromTheKeyboardGetsStartedAgain) {
+  views::install_bindings(t_.app());
+  start();
+  click("onboarding-primary");
+  wait(std::chrono::milliseconds(700));
+  ASSERT_EQ(view().stage, Stage::Use);
+  auto back = window_->bounds_of("onboarding-back");
+  ASSERT_TRUE(back);
+  for (int i = 0; i < 10 && window_->window().focused_bounds() != back; ++i) keys("shift-tab");
+  ASSERT_EQ(window_->window().focused_bounds(), back) << "Back is reached by Tab";
+  keys("enter");
+  ASSERT_EQ(view().stage, Stage::Welcome);
+  wait(std::chrono::milliseconds(700));
+  keys("enter");
+  EXPECT_EQ(view().stage, Stage::Use);
+}
+
+// Back is the kit's ghost button with its label in fg-subtle; the primary is the kit's primary
+// button, which while busy shows the kit's busy state (its turning mark) and takes no click.
+TEST_F(OnboardingTest, TheBackLabelIsSubtleAndTheBusyPrimaryShowsTheKitsBusyState) {
+  start();
+  go_to(Stage::Use);
+  auto colors_in = [&](const char* id) {
+    std::vector<gui::Rgba> out;
+    auto b = window_->bounds_of(id);
+    const float scale = window_->window().scale_factor();
+    for (const auto& sprite : window_->scene().monochrome_sprites()) {
+      gui::Point<gui::Pixels> c{gui::px((sprite.bounds.origin.x + sprite.bounds.size.width / 2) / scale),
+                                gui::px((sprite.bounds.origin.y + sprite.bounds.size.height / 2) / scale)};
+      if (b && std::holds_alternative<gui::RenderGlyphParams>(sprite.source) && b->contains(c)) out.push_back(sprite.color);
+    }
+    return out;
+  };
+  auto back = colors_in("onboarding-back");
+  ASSERT_FALSE(back.empty());
+  for (const auto& c : back) EXPECT_EQ(c, theme::palette().fg_subtle.to_rgba());
+
+  auto arcs = [&] {
+    window_->draw();
+    auto b = *window_->bounds_of("onboarding-primary");
+    const float scale = window_->window().scale_factor();
+    std::size_t n = 0;
+    for (const auto& p : window_->scene().paths()) {
+      auto pb = p.bounds();
+      gui::Point<gui::Pixels> c{gui::px((pb.origin.x + pb.size.width / 2) / scale), gui::px((pb.origin.y + pb.size.height / 2) / scale)};
+      if (p.mode == gui::Path::Mode::Stroke && b.contains(c)) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(arcs(), 0u);
+  update([](onboarding::Onboarding& o, gui::Context<onboarding::Onboarding>& c) {
+    o.primary_busy = true;
+    c.notify();
+  });
+  EXPECT_GE(arcs(), 1u) << "the busy mark";
+  EXPECT_EQ(no_spaces(scene_text(*window_, "onboarding-primary")), "ContinueEnter");
+  click("onboarding-primary");
+  keys("enter");
+  EXPECT_EQ(view().stage, Stage::Use);
 }
 
 TEST_F(OnboardingTest, BackToTheWelcomeFliesBackAndAStaleTimerDoesNotLandANewerFlight) {

@@ -176,6 +176,7 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
   if (s >= 1) {
     left.child(kit::Button("onboarding-back", "Back")
                    .variant(kit::ButtonVariant::Ghost)
+                   .text_color(pal.fg_subtle)
                    .on_click([self](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                      self.update(app, [](Onboarding& o, gui::Context<Onboarding>& c) { o.back(c); });
                    })
@@ -193,27 +194,16 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
   else if (stage == Stage::Done) label = "Start my first agent";
   else if (stage == Stage::Workspace)
     label = workspace_primary_label(name_input.read(cx).text(), path_input.read(cx).text(), workspace, first_project);
-  auto primary = gui::div()
-                     .id("onboarding-primary")
-                     .h(zpx(32))
-                     .px_(zpx(14))
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .gap(zpx(8))
-                     .rounded(zpx(6))
-                     .bg(pal.accent)
-                     .text_color(pal.on_accent)
-                     .text_size(zpx(13))
-                     .font_weight(gui::FontWeight::Medium)
-                     .cursor_pointer()
-                     .hover([b = pal.accent_bright](gui::StyleRefinement& st) { st.bg(b); })
+  // The kit's primary button (accent, its brighter hover); while busy it shows the kit's busy
+  // state and takes no click.
+  auto primary = kit::Button("onboarding-primary", gui::SharedString(label))
+                     .variant(kit::ButtonVariant::Primary)
+                     .loading(primary_busy)
+                     .trailing([](gui::App&) { return kbd("Enter", true); })
                      .on_click(gui::listener(self, [](Onboarding& o, const gui::ClickEvent&, gui::Window&, gui::Context<Onboarding>& c) {
                        o.continue_stage(c);
                      }))
-                     .child(gui::SharedString(label))
-                     .child(kbd("Enter", true));
-  if (primary_busy) primary.opacity(0.6f).cursor_default();
+                     .build(cx.app());
   auto right = cell().justify_end().gap(rems(0.75f));
   right.child(gui::div().min_w(zpx(132)).flex().flex_row().justify_end().child(std::move(primary)));
   root.child(gui::div()
