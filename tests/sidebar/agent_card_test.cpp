@@ -214,6 +214,12 @@ TEST_F(AgentCard, NoCardUnderAnOpenMenuNorWhileARowIsDragged) {
   EXPECT_FALSE(shown("agent-card.row.a"));
   window->simulate_keystrokes("escape");
   t.run_until_parked();
+  // Nothing comes back under a pointer that has not moved since the menu opened: only leaving the
+  // row and resting on it again brings its card.
+  EXPECT_FALSE(shown("agent-card.row.a"));
+  window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(1000), gui::px(1000)});
+  t.run_until_parked();
+  rest_on("row.a");
   EXPECT_TRUE(shown("agent-card.row.a"));
 
   // A drag from the row ends its card; one that ends on another row leaves none behind.
