@@ -217,7 +217,7 @@ TEST_F(AgentCard, NoCardUnderAnOpenMenuNorWhileARowIsDragged) {
   // Nothing comes back under a pointer that has not moved since the menu opened: only leaving the
   // row and resting on it again brings its card.
   EXPECT_FALSE(shown("agent-card.row.a"));
-  window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(1000), gui::px(1000)});
+  window->simulate_mouse_move(window->center_of("row.a") + gui::Point<gui::Pixels>{gui::px(0), gui::px(300)});
   t.run_until_parked();
   rest_on("row.a");
   EXPECT_TRUE(shown("agent-card.row.a"));

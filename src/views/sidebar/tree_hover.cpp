@@ -65,6 +65,9 @@ void hover_preview_changed(Sidebar& s, const std::string& key, bool entered, gui
       h.key = key;
       start_timer(s, key, false, cx);
     }
+    // A card still due takes the place afresh: something that opened over the window meanwhile
+    // hid it until the pointer came back.
+    if (before && due_hover_key(s)) gui::tooltip_slot::take(cx.app(), *h.window, kCardSlot);
   } else if (h.key == key) {
     if (h.phase == Phase::Showing) {
       h.phase = Phase::Leaving;
