@@ -756,11 +756,15 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
             st.tooltip_generation = kTooltipHeld;
             tooltip_slot::release(cx, w.id(), key);
           }
+          // A left press on a listener is taken; another button's only when its listener acted on
+          // it (stopped it, as an opened menu does): a right press that found nothing to offer is a
+          // press on the page, which moves the focus out of a field as any other does.
           if (hovered)
             for (auto& [b, p, f] : mouse_down)
               if (b == e.button && p == ph) {
-                press::taken();
+                if (e.button == MouseButton::Left) press::taken();
                 f(e, w, cx);
+                if (e.button != MouseButton::Left && w.propagation_stopped()) press::taken();
               }
           if (ph != DispatchPhase::Bubble) return;
           if (!hovered)

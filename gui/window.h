@@ -108,6 +108,7 @@ class Window {
   bool dispatch_input(const PlatformInput& input);
   // Listeners call this to stop the event going to further listeners.
   void stop_propagation() { propagate_event_ = false; }
+  bool propagation_stopped() const { return !propagate_event_; }
   bool has_pending_keystrokes() const { return !pending_keys_.empty(); }
   // The context names on the focused path, root first.
   std::vector<KeyContext> context_stack() const;

@@ -773,6 +773,26 @@ TEST(Elements, KeyboardActivationIsAClickOfCountOne) {
   EXPECT_EQ(counts, (std::vector<int>{1, 3}));
 }
 
+// A right press is taken by a listener that acts on it (stops it, as an opened menu does); one whose
+// listener found nothing to offer is a press on the page, which takes the focus out of a field.
+TEST(Elements, ARightPressNobodyActedOnMovesTheFocusOutOfAField) {
+  gui::FocusHandle field;
+  TreeFixture f([&](gui::Window&, gui::Context<Tree>& cx) {
+    if (!field) field = cx.focus_handle();
+    auto idle = gui::div().id("idle").size(px(20)).on_mouse_down(gui::MouseButton::Right, [](const gui::MouseDownEvent&, gui::Window&, gui::App&) {});
+    auto menu = gui::div().id("menu").size(px(20)).on_mouse_down(gui::MouseButton::Right, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
+      w.stop_propagation();
+    });
+    return gui::AnyElement(gui::div().flex_col().child(gui::div().id("field").size(px(20)).track_focus(field)).child(std::move(idle)).child(std::move(menu)));
+  });
+  auto& w = f.w->window();
+  w.focus(field);
+  f.w->simulate_click("menu", gui::MouseButton::Right);
+  EXPECT_EQ(w.focused(), field.id());
+  f.w->simulate_click("idle", gui::MouseButton::Right);
+  EXPECT_NE(w.focused(), field.id());
+}
+
 TEST(Elements, TextInputGoesToTheFocusedHandlesInputHandler) {
   struct Field : gui::PlatformInputHandler {
     std::string text;
