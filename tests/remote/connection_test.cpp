@@ -179,30 +179,42 @@ TEST_F(HubTest, RevokedFlag) {
   EXPECT_FALSE(c->revoked());
 }
 
+namespace {
+// How often the hub was asked for `path` with `method`, a dropped connection included.
+int times_asked(const HubProcess& hub, const std::string& method, const std::string& path) {
+  int n = 0;
+  const json::Value log = hub.requests();
+  for (const auto& e : log.as_array()) {
+    n += *e.find("method")->get_string() == method && *e.find("path")->get_string() == path;
+  }
+  return n;
+}
+}  // namespace
+
 TEST_F(HubTest, GetIsTriedTwicePostOnce) {
-  hub_->add_route(R"({"method":"GET","path":"/api/flaky","drop":true,"times":1})");
+  // The override added last is matched first.
   hub_->add_route(R"({"method":"GET","path":"/api/flaky","body":{"ok":true}})");
+  hub_->add_route(R"({"method":"GET","path":"/api/flaky","drop":true,"times":1})");
   hub_->add_route(R"({"method":"POST","path":"/api/flaky","drop":true,"times":1})");
   hub_->add_route(R"({"method":"GET","path":"/api/broken","status":500,"text":"no"})");
-  auto c = Connection::create(paired({hub_->url()}));
-  auto g = c->request("GET", "/api/flaky", std::nullopt, std::nullopt);
-  ASSERT_TRUE(g.ok()) << g.error().message;
-  EXPECT_EQ(g->body, R"({"ok":true})");
-  // A fresh connection (the local host is not probed): curl itself retries on a reused one.
+  // The local host is not probed, so its first GET opens the connection that the hub drops.
   Host local = paired({hub_->url()});
   local.id = "local";
-  EXPECT_FALSE(Connection::create(local)->request("POST", "/api/flaky", "application/json", "{}").ok());
+  auto g = Connection::create(local)->request("GET", "/api/flaky", std::nullopt, std::nullopt);
+  ASSERT_TRUE(g.ok()) << g.error().message;
+  EXPECT_EQ(g->body, R"({"ok":true})");
+  EXPECT_EQ(times_asked(*hub_, "GET", "/api/flaky"), 2);
+
+  // A write dropped on a connection kept from the probe is not sent again, by curl either.
+  auto c = Connection::create(paired({hub_->url()}));
+  ASSERT_TRUE(c->request("GET", "/api/server", std::nullopt, std::nullopt).ok());
+  EXPECT_FALSE(c->request("POST", "/api/flaky", "application/json", "{}").ok());
+  EXPECT_EQ(times_asked(*hub_, "POST", "/api/flaky"), 1);
+
   auto b = c->request("GET", "/api/broken", std::nullopt, std::nullopt);
   EXPECT_EQ(b->status, 500);
   EXPECT_EQ(b->content_type, "text/plain");
-  int broken = 0;
-  auto seen = hub_->requests();
-  ASSERT_TRUE(seen.is_array());
-  for (const auto& e : seen.as_array()) {
-    const json::Value* path = e.find("path");
-    broken += path && path->is_string() && path->as_string() == "/api/broken";
-  }
-  EXPECT_EQ(broken, 1);
+  EXPECT_EQ(times_asked(*hub_, "GET", "/api/broken"), 1);
 }
 
 TEST_F(HubTest, HealthGate) {
