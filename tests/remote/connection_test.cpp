@@ -335,6 +335,18 @@ TEST_F(HubTest, StreamsOverPlainHttp) {
   EXPECT_EQ(d.error().message, "/api/files/x answered 404");
 }
 
+// A stream that fails leaves no route behind: a host that moved is looked for again.
+TEST_F(HubTest, AFailedStreamForgetsItsRoute) {
+  hub_->add_route(R"({"method":"GET","path":"/api/events","drop":true})");
+  auto c = Connection::create(paired({hub_->url()}));
+  for (int i = 0; i < 2; ++i) {
+    auto r = c->stream("GET", "/api/events", std::nullopt, 5s, [] { return false; },
+                       [](std::string_view) { return corvex::ok(); });
+    EXPECT_FALSE(r.ok());
+  }
+  EXPECT_EQ(times_asked(*hub_, "GET", "/api/server"), 2);
+}
+
 TEST_F(HubTest, EventStreamBacksOffAndReconnects) {
   hub_->add_route(R"({"method":"GET","path":"/api/events","status":503,"times":3})");
   auto clock = std::make_shared<ManualClock>();
