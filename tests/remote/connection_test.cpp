@@ -44,6 +44,16 @@ std::string dead_url() {
   return "http://127.0.0.1:" + std::to_string(port);
 }
 
+// How often the hub was asked for `path` with `method`, a dropped connection included.
+int times_asked(const HubProcess& hub, const std::string& method, const std::string& path) {
+  int n = 0;
+  const json::Value log = hub.requests();
+  for (const auto& e : log.as_array()) {
+    n += *e.find("method")->get_string() == method && *e.find("path")->get_string() == path;
+  }
+  return n;
+}
+
 class HubTest : public corvex::test::HubSuite {
  protected:
   Host paired(std::vector<std::string> urls) const {
@@ -162,6 +172,28 @@ TEST_F(HubTest, AnotherHostAndUnreachable) {
   EXPECT_NE(Connection::create(none)->resolve_route().error().message.find("invalid base64"), std::string::npos);
 }
 
+// Exchanges that wait while a route is chosen share that choice, a failed one too: a host that does
+// not answer is not probed once more for every exchange in the queue.
+TEST_F(HubTest, WaitingExchangesShareAFailedRouteChoice) {
+  hub_->add_route(R"({"method":"GET","path":"/api/server","status":503,"delayMs":300})");
+  Host h = paired({hub_->url()});
+  h.relay_url.reset();
+  auto c = Connection::create(h);
+  std::vector<std::thread> callers;
+  std::atomic<int> failed{0};
+  for (int i = 0; i < 6; ++i) {
+    callers.emplace_back([&] { failed += !c->request("POST", "/api/x", std::nullopt, std::nullopt).ok(); });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(failed.load(), 6);
+  const int probes = times_asked(*hub_, "GET", "/api/server");
+  EXPECT_LE(probes, 2);
+
+  // An exchange that comes after the choice chooses again.
+  EXPECT_FALSE(c->request("POST", "/api/x", std::nullopt, std::nullopt).ok());
+  EXPECT_EQ(times_asked(*hub_, "GET", "/api/server"), probes + 1);
+}
+
 TEST_F(HubTest, RevokedFlag) {
   Host h = paired({hub_->url()});
   h.token = "wrong";
@@ -178,18 +210,6 @@ TEST_F(HubTest, RevokedFlag) {
   EXPECT_EQ(c->send("GET", "/api/terminals", std::nullopt, std::nullopt)->status, 401);
   EXPECT_FALSE(c->revoked());
 }
-
-namespace {
-// How often the hub was asked for `path` with `method`, a dropped connection included.
-int times_asked(const HubProcess& hub, const std::string& method, const std::string& path) {
-  int n = 0;
-  const json::Value log = hub.requests();
-  for (const auto& e : log.as_array()) {
-    n += *e.find("method")->get_string() == method && *e.find("path")->get_string() == path;
-  }
-  return n;
-}
-}  // namespace
 
 TEST_F(HubTest, GetIsTriedTwicePostOnce) {
   // The override added last is matched first.
