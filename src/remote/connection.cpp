@@ -80,13 +80,23 @@ Result<ServerInfo> Connection::probe(const std::string& base_url) {
 }
 
 Result<Route> Connection::resolve_route() {
+  const uint64_t seen = choices_.load();
   std::lock_guard lock(route_mutex_);
   if (route_) {
     if (auto* relay = std::get_if<RelaySession>(&*route_); !relay || !relay->is_closed()) return *route_;
     route_.reset();
   }
+  // A choice that failed while this caller waited for the lock is its answer too: choosing again
+  // would probe the same addresses once more for every exchange that was waiting.
+  if (choices_.load() != seen && last_choice_error_) return *last_choice_error_;
   auto chosen = choose_route();
-  if (chosen) route_ = *chosen;
+  if (chosen) {
+    route_ = *chosen;
+    last_choice_error_.reset();
+  } else {
+    last_choice_error_ = chosen.error();
+  }
+  choices_.fetch_add(1);
   return chosen;
 }
 

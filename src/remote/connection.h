@@ -107,6 +107,8 @@ class Connection {
 
   std::mutex route_mutex_;  // held for a whole route choice; taken before host_mutex_
   std::optional<Route> route_;
+  std::atomic<uint64_t> choices_{0};         // route choices made so far
+  std::optional<Error> last_choice_error_;  // of the last choice, when it failed; under route_mutex_
   mutable std::mutex host_mutex_;
   Host host_;
   mutable std::mutex health_mutex_;

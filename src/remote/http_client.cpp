@@ -71,6 +71,9 @@ void prepare(CURL* h, const HttpRequest& req, Headers& headers, Transfer& t, std
   // The roots OpenSSL's environment names, as the WebSocket client takes them; else curl's store.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
+  // A request that may change something goes out on a connection of its own: on a pooled one that
+  // the host closed after reading it, curl would quietly send it a second time.
+  if (req.method != "GET" && req.method != "HEAD") curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
   if (req.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (req.body) {

@@ -44,6 +44,16 @@ std::string dead_url() {
   return "http://127.0.0.1:" + std::to_string(port);
 }
 
+// How often the hub was asked for `path` with `method`, a dropped connection included.
+int times_asked(const HubProcess& hub, const std::string& method, const std::string& path) {
+  int n = 0;
+  const json::Value log = hub.requests();
+  for (const auto& e : log.as_array()) {
+    n += *e.find("method")->get_string() == method && *e.find("path")->get_string() == path;
+  }
+  return n;
+}
+
 class HubTest : public corvex::test::HubSuite {
  protected:
   Host paired(std::vector<std::string> urls) const {
@@ -162,6 +172,28 @@ TEST_F(HubTest, AnotherHostAndUnreachable) {
   EXPECT_NE(Connection::create(none)->resolve_route().error().message.find("invalid base64"), std::string::npos);
 }
 
+// Exchanges that wait while a route is chosen share that choice, a failed one too: a host that does
+// not answer is not probed once more for every exchange in the queue.
+TEST_F(HubTest, WaitingExchangesShareAFailedRouteChoice) {
+  hub_->add_route(R"({"method":"GET","path":"/api/server","status":503,"delayMs":300})");
+  Host h = paired({hub_->url()});
+  h.relay_url.reset();
+  auto c = Connection::create(h);
+  std::vector<std::thread> callers;
+  std::atomic<int> failed{0};
+  for (int i = 0; i < 6; ++i) {
+    callers.emplace_back([&] { failed += !c->request("POST", "/api/x", std::nullopt, std::nullopt).ok(); });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(failed.load(), 6);
+  const int probes = times_asked(*hub_, "GET", "/api/server");
+  EXPECT_LE(probes, 2);
+
+  // An exchange that comes after the choice chooses again.
+  EXPECT_FALSE(c->request("POST", "/api/x", std::nullopt, std::nullopt).ok());
+  EXPECT_EQ(times_asked(*hub_, "GET", "/api/server"), probes + 1);
+}
+
 TEST_F(HubTest, RevokedFlag) {
   Host h = paired({hub_->url()});
   h.token = "wrong";
@@ -180,29 +212,29 @@ TEST_F(HubTest, RevokedFlag) {
 }
 
 TEST_F(HubTest, GetIsTriedTwicePostOnce) {
-  hub_->add_route(R"({"method":"GET","path":"/api/flaky","drop":true,"times":1})");
+  // The override added last is matched first.
   hub_->add_route(R"({"method":"GET","path":"/api/flaky","body":{"ok":true}})");
+  hub_->add_route(R"({"method":"GET","path":"/api/flaky","drop":true,"times":1})");
   hub_->add_route(R"({"method":"POST","path":"/api/flaky","drop":true,"times":1})");
   hub_->add_route(R"({"method":"GET","path":"/api/broken","status":500,"text":"no"})");
-  auto c = Connection::create(paired({hub_->url()}));
-  auto g = c->request("GET", "/api/flaky", std::nullopt, std::nullopt);
-  ASSERT_TRUE(g.ok()) << g.error().message;
-  EXPECT_EQ(g->body, R"({"ok":true})");
-  // A fresh connection (the local host is not probed): curl itself retries on a reused one.
+  // The local host is not probed, so its first GET opens the connection that the hub drops.
   Host local = paired({hub_->url()});
   local.id = "local";
-  EXPECT_FALSE(Connection::create(local)->request("POST", "/api/flaky", "application/json", "{}").ok());
+  auto g = Connection::create(local)->request("GET", "/api/flaky", std::nullopt, std::nullopt);
+  ASSERT_TRUE(g.ok()) << g.error().message;
+  EXPECT_EQ(g->body, R"({"ok":true})");
+  EXPECT_EQ(times_asked(*hub_, "GET", "/api/flaky"), 2);
+
+  // A write dropped on a connection kept from the probe is not sent again, by curl either.
+  auto c = Connection::create(paired({hub_->url()}));
+  ASSERT_TRUE(c->request("GET", "/api/server", std::nullopt, std::nullopt).ok());
+  EXPECT_FALSE(c->request("POST", "/api/flaky", "application/json", "{}").ok());
+  EXPECT_EQ(times_asked(*hub_, "POST", "/api/flaky"), 1);
+
   auto b = c->request("GET", "/api/broken", std::nullopt, std::nullopt);
   EXPECT_EQ(b->status, 500);
   EXPECT_EQ(b->content_type, "text/plain");
-  int broken = 0;
-  auto seen = hub_->requests();
-  ASSERT_TRUE(seen.is_array());
-  for (const auto& e : seen.as_array()) {
-    const json::Value* path = e.find("path");
-    broken += path && path->is_string() && path->as_string() == "/api/broken";
-  }
-  EXPECT_EQ(broken, 1);
+  EXPECT_EQ(times_asked(*hub_, "GET", "/api/broken"), 1);
 }
 
 TEST_F(HubTest, HealthGate) {
@@ -321,6 +353,18 @@ TEST_F(HubTest, StreamsOverPlainHttp) {
   hub_->add_route(R"({"method":"GET","path":"/api/files/x","status":404,"text":"gone"})");
   auto d = http_stream::get(*c, "/api/files/x", [] { return false; }, [](std::string_view) {});
   EXPECT_EQ(d.error().message, "/api/files/x answered 404");
+}
+
+// A stream that fails leaves no route behind: a host that moved is looked for again.
+TEST_F(HubTest, AFailedStreamForgetsItsRoute) {
+  hub_->add_route(R"({"method":"GET","path":"/api/events","drop":true})");
+  auto c = Connection::create(paired({hub_->url()}));
+  for (int i = 0; i < 2; ++i) {
+    auto r = c->stream("GET", "/api/events", std::nullopt, 5s, [] { return false; },
+                       [](std::string_view) { return corvex::ok(); });
+    EXPECT_FALSE(r.ok());
+  }
+  EXPECT_EQ(times_asked(*hub_, "GET", "/api/server"), 2);
 }
 
 TEST_F(HubTest, EventStreamBacksOffAndReconnects) {

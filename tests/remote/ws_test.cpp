@@ -81,6 +81,19 @@ TEST(WsConnect, RequestAndRefusal) {
   EXPECT_NE(first, std::string::npos);
   EXPECT_EQ(seen.find("authorization:", first + 1), std::string::npos);  // exactly one
 
+  // An IPv6 literal is connected to without its brackets, and named with them in the Host line.
+  std::string seen6;
+  LoopbackServer v6(
+      [&](int fd) {
+        seen6 = LoopbackServer::read_request(fd);
+        LoopbackServer::send_all(fd, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+      },
+      true);
+  const std::string authority = "[::1]:" + std::to_string(v6.port());
+  auto r6 = connect("ws://" + authority + "/api/panes/p/shell");
+  EXPECT_EQ(r6.http_status, 403) << r6.error;
+  EXPECT_NE(seen6.find("\r\nHost: " + authority + "\r\n"), std::string::npos) << seen6;
+
   // TLS to a server that speaks no TLS fails in the handshake with the library's text.
   LoopbackServer plain([](int fd) { LoopbackServer::send_all(fd, "HTTP/1.1 400 Bad\r\n\r\n"); });
   auto t = connect("wss://127.0.0.1:" + std::to_string(plain.port()) + "/");
