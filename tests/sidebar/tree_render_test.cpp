@@ -238,3 +238,44 @@ TEST_F(Tree, APaneRowShowsItsFileItsTerminalOrItsAgent) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kGreenPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAMAAABFaP0WAAAAA1BMVEUAwABsgOqUAAAAC0lEQVQI12NgAAEAAAYAAWb0yWwAAAAASUVORK5CYII=";
+
+bool has_icon(const std::vector<std::string>& icons, std::string_view path) {
+  return std::find(icons.begin(), icons.end(), path) != icons.end();
+}
+
+// A space whose picture the hub serves shows that picture in place of its kind's icon.
+TEST_F(Tree, ASpacesPictureStandsInForItsIcon) {
+  route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "body": {"groups": [], "order": [], "ungrouped": [
+      {"id": "s-pic", "kind": "folder", "name": "pic", "path": "/home/demo/pic", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0},
+       "tabCount": 0, "customIcon": false, "children": [], "tabs": [], "icon": "/api/spaces/s-pic/icon"},
+      {"id": "s-plain", "kind": "folder", "name": "plain", "path": "/home/demo/plain", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0},
+       "tabCount": 0, "customIcon": false, "children": [], "tabs": []}]}})");
+  route(std::string(R"({"path": "/api/spaces/s-pic/icon", "contentType": "image/png", "base64": ")") + kGreenPng + "\"}");
+  show();
+  ASSERT_TRUE(read().pictures.count("s-pic"));
+  auto images_in = [&](std::string_view id) {
+    auto row = window->bounds_of(id);
+    EXPECT_TRUE(row) << id;
+    std::size_t n = 0;
+    if (!row) return n;
+    const float scale = window->window().scale_factor();
+    for (const auto& s : window->scene().polychrome_sprites()) {
+      if (!std::holds_alternative<std::shared_ptr<const gui::RenderImage>>(s.source)) continue;
+      gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (row->contains(c)) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(images_in("row.s-pic"), 1u);
+  EXPECT_FALSE(has_icon(icons_in(window->scene(), *window->bounds_of("row.s-pic")), "icons/space.svg"));
+  EXPECT_EQ(images_in("row.s-plain"), 0u);
+  EXPECT_TRUE(has_icon(icons_in(window->scene(), *window->bounds_of("row.s-plain")), "icons/space.svg"));
+}
+
+}  // namespace
