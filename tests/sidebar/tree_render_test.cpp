@@ -278,4 +278,51 @@ TEST_F(Tree, ASpacesPictureStandsInForItsIcon) {
   EXPECT_TRUE(has_icon(icons_in(window->scene(), *window->bounds_of("row.s-plain")), "icons/space.svg"));
 }
 
+// A split tab's glyph carries the most urgent state of its panes; an idle agent whose steps are
+// all done reads as done only until someone has seen it, and a queue wins over done.
+TEST_F(Tree, ASplitTabsBadgeIsDoneOnlyWhileItsFinishedAgentIsUnseen) {
+  show();
+  auto split = tab("t-split", "s1", 1, "pair", 2);
+  split.panes[0].activity = api::AgentActivity::Idle;
+  split.panes[0].conversation_id = "c1";
+  api::SpaceListing l;
+  l.ungrouped = {space("s1", "one", {split})};
+  use_listing(l);
+  struct Case {
+    bool seen;
+    std::optional<api::WaitingKind> pane_waits;
+    std::optional<api::AgentActivity> other_pane;
+    const char* badge;
+  };
+  const Case cases[] = {
+      {false, std::nullopt, std::nullopt, "icons/status-done.svg"},
+      {true, std::nullopt, std::nullopt, "icons/status-idle.svg"},
+      {false, api::WaitingKind::Queued, std::nullopt, "icons/status-queued.svg"},
+      {false, std::nullopt, api::AgentActivity::Working, "icons/status-working.svg"},  // working before done
+      {true, std::nullopt, api::AgentActivity::Blocked, "icons/status-blocked.svg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.badge);
+    with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+      auto& pane = s.listing->ungrouped[0].tabs[0].panes[0];
+      pane.waiting = std::nullopt;
+      if (c.pane_waits) pane.waiting = api::AgentWaiting{*c.pane_waits, "", std::nullopt, 0};
+      s.listing->ungrouped[0].tabs[0].panes[1].activity = c.other_pane;
+      api::ConversationSummary conv;
+      conv.id = "c1";
+      conv.activity = api::AgentActivity::Idle;
+      conv.seen = c.seen;
+      conv.steps.resize(3);
+      for (auto& st : conv.steps) st.done = true;
+      s.conversations = {conv};
+      cx.notify();
+    });
+    window->draw();
+    const auto icons = icons_in(window->scene(), *window->bounds_of("tab.t-split"));
+    for (const char* other : {"icons/status-done.svg", "icons/status-idle.svg", "icons/status-queued.svg",
+                              "icons/status-working.svg", "icons/status-blocked.svg"})
+      EXPECT_EQ(has_icon(icons, other), std::string_view(other) == c.badge) << other;
+  }
+}
+
 }  // namespace
