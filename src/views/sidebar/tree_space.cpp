@@ -164,9 +164,10 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, Spa
     row.child(add_middle_click(std::move(button), overview, cx));
   }
   {
-    // Room for the button only where the row's right end holds something it would cover.
+    // Room for the button only where the row's right end holds something it would cover: a
+    // draft's offer too, which the pointer on its row could not press otherwise.
     bool busy_end = flat || (hidden && hidden->working + hidden->idle + hidden->blocked + hidden->done > 0) ||
-                    (!branch_row && space.git && space.git->pull_request);
+                    (!branch_row && space.git && space.git->pull_request) || space.draft;
     float padding = !busy_end ? 0.0f : space.kind == api::SpaceKind::Folder ? 52.0f : 28.0f;
     row = add_create_button(std::move(row), group, "create-in-space." + id, space, space.name, cx, padding);
   }
