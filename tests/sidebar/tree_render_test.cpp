@@ -64,6 +64,15 @@ TEST_F(Tree, FoldedGroupKeepsOnlyTheSelectedTabsSpace) {
   EXPECT_FALSE(shown("row.s-web"));
   EXPECT_FALSE(shown("row.s-api"));
 
+  // The space's own page, no tab: the folded group keeps the space's row alone.
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    s.open_target = state::page::Space{"s-web"};
+    cx.notify();
+  });
+  EXPECT_TRUE(shown("row.s-web"));
+  EXPECT_FALSE(shown("conversation.c-login"));
+  EXPECT_FALSE(shown("row.s-api"));
+
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
     s.open_target = state::page::Space{"s-web"};
     s.shown_tab_id = "t-web-2";
