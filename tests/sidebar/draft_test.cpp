@@ -25,6 +25,7 @@ TEST_F(Draft, KeepOpensTheSpaceTheHubAnswersWithAndLeavesTheRowAsItIs) {
   use_draft(std::nullopt);
   EXPECT_EQ(text("draft-offer-d"), "Keep");
   events.clear();
+  window->simulate_hover("row.d");  // the pointer reaches the offer over its row
   window->simulate_click("draft-offer-d");
   t.run_until_parked();
   std::vector<std::string> opened;
@@ -51,6 +52,29 @@ TEST_F(Draft, AFailedAdoptSaysNotOpenedAndKeepsTheDraftSettled) {
   EXPECT_EQ(n.back().rfind("Not opened", 0), 0u) << n.back();
   for (const auto& e : events) EXPECT_FALSE(std::holds_alternative<OpenSpace>(e));
   EXPECT_TRUE(read().draft_space_ids.count("d"));
+}
+
+// The pointer is on the row while it presses the offer: the buttons the hovered row shows at its
+// right end must leave the offer free, so a press on it keeps the folder.
+TEST_F(Draft, TheOfferStaysClickableWhileItsRowIsHovered) {
+  show();
+  route(R"({"method": "POST", "path": "/api/spaces/d/keep", "body": {"id": "s-kept"}})");
+  use_draft(std::nullopt);
+  window->simulate_hover("row.d");
+  window->draw();
+  auto offer = window->bounds_of("draft-offer-d");
+  ASSERT_TRUE(offer);
+  for (const char* button : {"space-overview.d", "create-in-space.d"}) {
+    auto b = window->bounds_of(button);
+    ASSERT_TRUE(b) << button;
+    EXPECT_LE(offer->origin.x.value + offer->size.width.value, b->origin.x.value) << button;
+  }
+  sidebar_test::hub().control("DELETE", "/__fixture/requests");
+  events.clear();
+  window->simulate_click_at(window->center_of("draft-offer-d"));
+  t.run_until_parked();
+  EXPECT_EQ(count("POST", "/api/spaces/d/keep"), 1u);
+  for (const auto& e : events) EXPECT_FALSE(std::holds_alternative<OpenTarget>(e));  // not the overview
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ TEST_F(TreeDrag, EachDropSendsItsMove) {
       {"space onto a group block's body", "row.d", "row.c", 0.5f, ""},  // a space row takes it instead
       {"group onto its own header", "group.g1", "group.g1", 0.9f, ""},
       {"tab onto a space", "tab.t1", "row.d", 0.5f, ""},
+      {"tab onto itself", "tab.t1", "tab.t1", 0.75f, ""},
   };
   for (const Case& c : cases) {
     std::string sent = drop(c.from, c.to, c.fraction);
@@ -84,6 +85,27 @@ TEST_F(TreeDrag, EachDropSendsItsMove) {
     EXPECT_FALSE(read().drag) << c.name;
     EXPECT_FALSE(read().drop_target) << c.name;
   }
+}
+
+// A row kept in view under its folded group stands for the selection, not for the group's list:
+// it moves nothing.
+TEST_F(TreeDrag, ARowKeptUnderAFoldedGroupIsNoTreeDragSource) {
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    s.folded.insert("group.g1");
+    s.open_target = state::page::Space{"a"};
+    s.shown_tab_id = "t1";
+    cx.notify();
+  });
+  ASSERT_TRUE(shown("row.a"));
+  ASSERT_FALSE(shown("row.b"));
+  clear_log();
+  drag("row.a", "group.g2", 0.75f, /*release=*/false);
+  EXPECT_FALSE(read().drag);
+  EXPECT_FALSE(read().drop_target);
+  EXPECT_FALSE(shown("ungroup-zone"));
+  window->simulate_mouse_up(window->center_of("group.g2"));
+  t.run_until_parked();
+  EXPECT_EQ(writes(), "");
 }
 
 TEST_F(TreeDrag, EscapeEndsTheDragAndItsLineBeforeTheButtonIsReleased) {

@@ -64,6 +64,15 @@ TEST_F(Tree, FoldedGroupKeepsOnlyTheSelectedTabsSpace) {
   EXPECT_FALSE(shown("row.s-web"));
   EXPECT_FALSE(shown("row.s-api"));
 
+  // The space's own page, no tab: the folded group keeps the space's row alone.
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    s.open_target = state::page::Space{"s-web"};
+    cx.notify();
+  });
+  EXPECT_TRUE(shown("row.s-web"));
+  EXPECT_FALSE(shown("conversation.c-login"));
+  EXPECT_FALSE(shown("row.s-api"));
+
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
     s.open_target = state::page::Space{"s-web"};
     s.shown_tab_id = "t-web-2";
@@ -235,6 +244,94 @@ TEST_F(Tree, APaneRowShowsItsFileItsTerminalOrItsAgent) {
   EXPECT_TRUE(shown("glyph.pane.t-agent-p1"));
   EXPECT_FALSE(shown("glyph.pane.t-shell-p1"));
   EXPECT_FALSE(has(icons_in(window->scene(), *window->bounds_of("tab.t-agent")), "icons/terminal.svg"));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kGreenPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAMAAABFaP0WAAAAA1BMVEUAwABsgOqUAAAAC0lEQVQI12NgAAEAAAYAAWb0yWwAAAAASUVORK5CYII=";
+
+bool has_icon(const std::vector<std::string>& icons, std::string_view path) {
+  return std::find(icons.begin(), icons.end(), path) != icons.end();
+}
+
+// A space whose picture the hub serves shows that picture in place of its kind's icon.
+TEST_F(Tree, ASpacesPictureStandsInForItsIcon) {
+  route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "body": {"groups": [], "order": [], "ungrouped": [
+      {"id": "s-pic", "kind": "folder", "name": "pic", "path": "/home/demo/pic", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0},
+       "tabCount": 0, "customIcon": false, "children": [], "tabs": [], "icon": "/api/spaces/s-pic/icon"},
+      {"id": "s-plain", "kind": "folder", "name": "plain", "path": "/home/demo/plain", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0},
+       "tabCount": 0, "customIcon": false, "children": [], "tabs": []}]}})");
+  route(std::string(R"({"path": "/api/spaces/s-pic/icon", "contentType": "image/png", "base64": ")") + kGreenPng + "\"}");
+  show();
+  ASSERT_TRUE(read().pictures.count("s-pic"));
+  auto images_in = [&](std::string_view id) {
+    auto row = window->bounds_of(id);
+    EXPECT_TRUE(row) << id;
+    std::size_t n = 0;
+    if (!row) return n;
+    const float scale = window->window().scale_factor();
+    for (const auto& s : window->scene().polychrome_sprites()) {
+      if (!std::holds_alternative<std::shared_ptr<const gui::RenderImage>>(s.source)) continue;
+      gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (row->contains(c)) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(images_in("row.s-pic"), 1u);
+  EXPECT_FALSE(has_icon(icons_in(window->scene(), *window->bounds_of("row.s-pic")), "icons/space.svg"));
+  EXPECT_EQ(images_in("row.s-plain"), 0u);
+  EXPECT_TRUE(has_icon(icons_in(window->scene(), *window->bounds_of("row.s-plain")), "icons/space.svg"));
+}
+
+// A split tab's glyph carries the most urgent state of its panes; an idle agent whose steps are
+// all done reads as done only until someone has seen it, and a queue wins over done.
+TEST_F(Tree, ASplitTabsBadgeIsDoneOnlyWhileItsFinishedAgentIsUnseen) {
+  show();
+  auto split = tab("t-split", "s1", 1, "pair", 2);
+  split.panes[0].activity = api::AgentActivity::Idle;
+  split.panes[0].conversation_id = "c1";
+  api::SpaceListing l;
+  l.ungrouped = {space("s1", "one", {split})};
+  use_listing(l);
+  struct Case {
+    bool seen;
+    std::optional<api::WaitingKind> pane_waits;
+    std::optional<api::AgentActivity> other_pane;
+    const char* badge;
+  };
+  const Case cases[] = {
+      {false, std::nullopt, std::nullopt, "icons/status-done.svg"},
+      {true, std::nullopt, std::nullopt, "icons/status-idle.svg"},
+      {false, api::WaitingKind::Queued, std::nullopt, "icons/status-queued.svg"},
+      {false, std::nullopt, api::AgentActivity::Working, "icons/status-working.svg"},  // working before done
+      {true, std::nullopt, api::AgentActivity::Blocked, "icons/status-blocked.svg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.badge);
+    with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+      auto& pane = s.listing->ungrouped[0].tabs[0].panes[0];
+      pane.waiting = std::nullopt;
+      if (c.pane_waits) pane.waiting = api::AgentWaiting{*c.pane_waits, "", std::nullopt, 0};
+      s.listing->ungrouped[0].tabs[0].panes[1].activity = c.other_pane;
+      api::ConversationSummary conv;
+      conv.id = "c1";
+      conv.activity = api::AgentActivity::Idle;
+      conv.seen = c.seen;
+      conv.steps.resize(3);
+      for (auto& st : conv.steps) st.done = true;
+      s.conversations = {conv};
+      cx.notify();
+    });
+    window->draw();
+    const auto icons = icons_in(window->scene(), *window->bounds_of("tab.t-split"));
+    for (const char* other : {"icons/status-done.svg", "icons/status-idle.svg", "icons/status-queued.svg",
+                              "icons/status-working.svg", "icons/status-blocked.svg"})
+      EXPECT_EQ(has_icon(icons, other), std::string_view(other) == c.badge) << other;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/status.h"
 
 namespace sidebar {
@@ -30,10 +31,13 @@ using Kind = DragPayload::Kind;
 
 namespace {
 
-entity_icon::EntityIcon space_icon(const api::SpaceSummary& space) {
+entity_icon::EntityIcon space_icon(const Sidebar& s, const api::SpaceSummary& space) {
   entity_icon::EntityIcon icon;
   if (space.appearance) icon.appearance = *space.appearance;
   icon.name = space.name;
+  // The picture the hub serves for the space: drawn where the appearance draws nothing itself.
+  if (auto it = s.pictures.find(space.id); it != s.pictures.end() && it->second.image)
+    icon.image = ui::decoded_picture(&*it->second.image);
   switch (space.kind) {
     case api::SpaceKind::Brain: icon.kind = entity_icon::EntityIconKind::Brain; break;
     case api::SpaceKind::Worktree: icon.kind = entity_icon::EntityIconKind::Branch; break;
@@ -121,7 +125,7 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, Spa
     std::string suffix = space.git && space.git->branch ? *space.git->branch : space.name;
     for (auto& part : single_tab_title(*flat, suffix)) row.child(std::move(part));
   } else {
-    row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
+    row.child(entity_icon::icon_element(space_icon(s, space), 14 * ui::zoom()));
     row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
   }
   if (space.git && space.git->branch && !branch_row && !flat && space.kind != api::SpaceKind::Worktree) {
@@ -160,9 +164,10 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, Spa
     row.child(add_middle_click(std::move(button), overview, cx));
   }
   {
-    // Room for the button only where the row's right end holds something it would cover.
+    // Room for the button only where the row's right end holds something it would cover: a
+    // draft's offer too, which the pointer on its row could not press otherwise.
     bool busy_end = flat || (hidden && hidden->working + hidden->idle + hidden->blocked + hidden->done > 0) ||
-                    (!branch_row && space.git && space.git->pull_request);
+                    (!branch_row && space.git && space.git->pull_request) || space.draft;
     float padding = !busy_end ? 0.0f : space.kind == api::SpaceKind::Folder ? 52.0f : 28.0f;
     row = add_create_button(std::move(row), group, "create-in-space." + id, space, space.name, cx, padding);
   }
