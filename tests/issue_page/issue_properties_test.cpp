@@ -349,6 +349,7 @@ TEST_F(IssueProperties, DueMenuPresetsAndClear) {
   click("menu-row-Tomorrow");
   EXPECT_EQ(bodies("PATCH /api/issues/i-7").at(0).find("dueDate")->as_string(), issues::due_date_in(1));
 
+  wait(600);  // a click where a menu opened, right after it closed, is the one that closed it
   open("i-6", R"("dueDate": "2026-01-02")");
   click("issue-due");
   click("menu-row-Clear");
@@ -513,6 +514,24 @@ TEST_F(IssueProperties, SubIssuesListChildrenWithTheirCountAndAskForNewOnes) {
   settle();
   EXPECT_TRUE(shown("sub-issue-add"));
   EXPECT_FALSE(shown("sub-issue-count"));
+}
+
+// A click on a row or on the add-link button while the menu it opened is open closes that menu,
+// wherever on the row the pointer is; the next click opens it again.
+TEST_F(IssueProperties, AClickOnTheTriggerOfTheOpenMenuClosesIt) {
+  open("i-7", "");
+  for (const char* trigger : {"issue-status", "issue-priority", "issue-labels", "issue-due", "issue-parent", "issue-link-add"}) {
+    click(trigger);
+    ASSERT_TRUE(page().open_menu.has_value()) << trigger;
+    click(trigger);
+    EXPECT_FALSE(page().open_menu.has_value()) << trigger << ": opened again by the click that closed it";
+    wait(600);
+    click(trigger);
+    EXPECT_TRUE(page().open_menu.has_value()) << trigger;
+    w->simulate_keystrokes("escape");
+    settle();
+    wait(600);
+  }
 }
 
 }  // namespace
