@@ -534,4 +534,16 @@ TEST_F(IssueProperties, AClickOnTheTriggerOfTheOpenMenuClosesIt) {
   }
 }
 
+// The add button's tooltip gives way to the menu it opens.
+TEST_F(IssueProperties, TheAddLinkTooltipGivesWayToItsMenu) {
+  open("i-7", "");
+  w->simulate_hover("issue-link-add");
+  wait(1000);
+  ASSERT_NE(no_spaces(scene_text(*w)).find("Addlink"), std::string::npos);
+  click("issue-link-add");
+  ASSERT_TRUE(page().open_menu.has_value());
+  w->draw();
+  EXPECT_EQ(no_spaces(scene_text(*w)).find("Addlink"), std::string::npos) << "the tooltip stays over the menu";
+}
+
 }  // namespace

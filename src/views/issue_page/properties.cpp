@@ -20,6 +20,7 @@
 #include "views/ui/common.h"
 #include "views/ui/extras.h"
 #include "views/ui/rows.h"
+#include "views/ui/tooltips.h"
 
 using menu::MenuEntry;
 
@@ -376,7 +377,7 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
         c.emit(app::PageRequest(app::page_request::Open{state::page::Issue{id}}));
       });
     });
-    auto remove = ui::icon_button("issue-parent-remove", "close", 24 * z).tooltip_text("Remove parent");
+    auto remove = ui::icon_button("issue-parent-remove", "close", 24 * z).tooltip(ui::text_tooltip("Remove parent", ""));
     remove.on_click([self](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       on_page(self, w, app, [](IssuePage& pp, gui::Window&, gui::Context<IssuePage>& c) { pp.set_parent(std::nullopt, c); });
     });
@@ -402,7 +403,7 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
     });
     header.child(std::move(together));
   }
-  auto add = ui::icon_button("issue-link-add", "plus", 24 * z).tooltip_text("Add link").relative_()
+  auto add = ui::icon_button("issue-link-add", "plus", 24 * z).tooltip(ui::text_tooltip("Add link", "")).relative_()
                  .child(ui::bounds_probe(pg.anchors[IssuePage::AddLink]).absolute().top(px(0)).left(px(0)).size_full());
   add.on_click([self, anchor = pg.anchors[IssuePage::AddLink]](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {
     if (closed_its_menu(e, anchor)) return;
@@ -428,7 +429,7 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
     open.on_click([self, link](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       on_page(self, w, app, [&](IssuePage& pp, gui::Window&, gui::Context<IssuePage>& c) { pp.open_issue_link(link, c); });
     });
-    auto remove = ui::icon_button(gui::SharedString("issue-link-remove-" + n), "close", 24 * z).tooltip_text("Remove link");
+    auto remove = ui::icon_button(gui::SharedString("issue-link-remove-" + n), "close", 24 * z).tooltip(ui::text_tooltip("Remove link", ""));
     remove.on_click([self, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       on_page(self, w, app, [i](IssuePage& pp, gui::Window&, gui::Context<IssuePage>& c) {
         if (pp.issue) pp.set_links(issue_links::without(pp.issue->issue.links, i), c);
