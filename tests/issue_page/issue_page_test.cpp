@@ -14,6 +14,7 @@
 #include "json/json.h"
 #include "kit/root.h"
 #include "remote/connection.h"
+#include "views/block_editor/rich_field.h"
 #include "views/issue_page/page.h"
 
 namespace {
@@ -27,6 +28,7 @@ class IssuePageView : public test_support::HubPageTest {
   void SetUp() override {
     HubPageTest::SetUp();
     connection_ = test_support::demo_connection();
+    views::RichField::register_keys(t.app());  // the editors' keys, as the program binds them
   }
   void TearDown() override {
     w.reset();
@@ -342,6 +344,31 @@ TEST_F(IssuePageView, LinksOpenEntitiesAndWikiDocumentsOfTheWorkspace) {
   ASSERT_TRUE(second);
   EXPECT_TRUE(std::holds_alternative<state::page::Issue>(second->location));
   EXPECT_TRUE(t.platform().opened_urls.empty());
+}
+
+// Escape while the description is being edited leaves the editor: the page takes the focus, and
+// what is typed next goes into neither editor. The editor's own popup takes the first Escape.
+TEST_F(IssuePageView, EscapeLeavesTheDescriptionForThePage) {
+  open("i-2");
+  w->simulate_click("issue-title");
+  w->simulate_keystrokes("enter");  // from the title to the description's first block
+  settle();
+  ASSERT_TRUE(page().description.read(t.app()).focused_index().has_value());
+  w->simulate_input("/");  // the block menu
+  settle();
+  w->simulate_keystrokes("escape");
+  settle();
+  EXPECT_TRUE(page().description.read(t.app()).focused_index().has_value()) << "the popup's Escape left the editor";
+  EXPECT_FALSE(page().focus_handle.is_focused(w->window()));
+  w->simulate_keystrokes("escape");
+  settle();
+  EXPECT_FALSE(page().description.read(t.app()).focused_index().has_value());
+  EXPECT_TRUE(page().focus_handle.is_focused(w->window()));
+  const std::string before = page().description.read(t.app()).markdown();
+  w->simulate_input("Q");
+  settle();
+  EXPECT_EQ(page().description.read(t.app()).markdown(), before);
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Rate limits for the public API");
 }
 
 }  // namespace

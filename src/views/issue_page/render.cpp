@@ -183,7 +183,9 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
   }
 
   auto root = gui::div().id("issue-page").flex().flex_col().size_full().min_h(px(0)).track_focus(focus_handle)
-                  .on_key_down([self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
+                  // Before the keymap: a row of the description takes Escape as an action of its
+                  // own, which would leave the window's focus in the row and typing going on there.
+                  .capture_key_down([self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
                     if (e.keystroke.key != "escape") return;
                     self.update(app, [&](IssuePage& pg, gui::Context<IssuePage>& c) {
                       if (pg.open_menu) return;
