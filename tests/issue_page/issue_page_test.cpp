@@ -14,6 +14,7 @@
 #include "json/json.h"
 #include "kit/root.h"
 #include "remote/connection.h"
+#include "state/changes.h"
 #include "views/block_editor/rich_field.h"
 #include "views/issue_page/page.h"
 
@@ -248,6 +249,16 @@ TEST_F(IssuePageView, CommentIsPostedAndTheBoxEmptied) {
   w->simulate_click("issue-comment");
   settle();
   EXPECT_EQ(log("POST /api/issues/i-2/comments").size(), 1u);
+
+  // Ctrl+Enter in the box posts it too.
+  w->simulate_click("issue-comment-editor");
+  w->simulate_input("Ship it");
+  w->simulate_keystrokes("ctrl-enter");
+  settle();
+  sent = log("POST /api/issues/i-2/comments");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].second.find("Ship it"), std::string::npos);
+  EXPECT_EQ(page().comment_editor.read(t.app()).markdown(), "");
 }
 
 TEST_F(IssuePageView, AFailedCommentComesBackIntoTheBox) {
@@ -369,6 +380,39 @@ TEST_F(IssuePageView, EscapeLeavesTheDescriptionForThePage) {
   settle();
   EXPECT_EQ(page().description.read(t.app()).markdown(), before);
   EXPECT_EQ(page().title_input.read(t.app()).text(), "Rate limits for the public API");
+}
+
+// The hub's change of the issue reaches the page through the change watcher; a change of the title
+// while the user types in it leaves the field as typed.
+TEST_F(IssuePageView, AChangeOfTheIssuesReloadsThePageButNotTheFieldBeingTyped) {
+  auto answer = [](const std::string& title) {
+    return R"({"method": "GET", "path": "/api/issues/i-2", "body": {"id": "i-2", "identifier": "DEMO-2", "workspaceId": "w-demo",
+           "number": 2, "title": ")" + title + R"(", "status": "done", "priority": "medium", "labelIds": [], "parentId": null,
+           "links": [], "position": 2, "dueDate": null, "estimate": null, "createdBy": "owner", "reviewedAt": null,
+           "createdAt": 1, "updatedAt": 9, "completedAt": null, "archivedAt": null, "content": "Per token.", "comments": [],
+           "activity": []}})";
+  };
+  open("i-2");
+  requests_.clear();
+  route(answer("Renamed by an agent"));
+  changes::bump(changes::ChangeTopic::Issues);
+  wait(300);
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Renamed by an agent");
+  EXPECT_EQ(page().description.read(t.app()).markdown(), "Per token.\n");
+  EXPECT_EQ(page().issue->issue.status, api::IssueStatus::Done);
+  std::vector<api::IssueStatus> changed;
+  for (const auto& r : requests_)
+    if (const auto* c = std::get_if<app::page_request::IssueChanged>(&r)) changed.push_back(c->issue.status);
+  EXPECT_EQ(changed, std::vector<api::IssueStatus>{api::IssueStatus::Done});  // the sidebar hears of it
+
+  type_title("!");
+  control("DELETE", "/__fixture/routes", std::nullopt);
+  route(answer("Renamed again"));
+  changes::bump(changes::ChangeTopic::Issues);
+  wait(300);  // before the typed title is saved
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Renamed by an agent!");
+  EXPECT_EQ(page().synced.title, "Renamed by an agent");
+  EXPECT_EQ(page().issue->issue.title, "Renamed again");
 }
 
 }  // namespace
