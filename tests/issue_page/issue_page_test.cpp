@@ -215,6 +215,21 @@ TEST_F(IssuePageView, BlankTitleSavesNothingAndLineBreaksAreRemoved) {
   EXPECT_EQ(json::parse(sent[0].second)->find("title")->as_string(), "Oneline");
 }
 
+// A pasted line break goes, and the caret stays where the paste put it: typing on continues there.
+TEST_F(IssuePageView, APastedLineBreakGoesAndTheCaretStaysInPlace) {
+  open("i-2");
+  w->simulate_click("issue-title");
+  page().title_input.update(t.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.select(5, 5, c); });
+  w->simulate_input("per\r\nkey ");
+  w->simulate_input("X");
+  settle();
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Rate perkey Xlimits for the public API");
+  wait(450);
+  auto sent = log("PATCH /api/issues/i-2");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::parse(sent[0].second)->find("title")->as_string(), "Rate perkey Xlimits for the public API");
+}
+
 TEST_F(IssuePageView, LeavingWithinTheDelayStillSendsTheEdit) {
   open("i-2");
   type_title("z");

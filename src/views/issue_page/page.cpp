@@ -343,7 +343,13 @@ void IssuePage::on_title_event(const kit::EditorEvent& e, gui::Context<IssuePage
     if (save_state.kind == SaveState::Kind::Idle && text == synced.title) return;
     if (text.find_first_of("\r\n") != std::string::npos) {
       const std::string clean = issue_page::without_breaks(text);
-      title_input.update(cx, [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& tc) { t.set_text(clean, tc); });
+      // The caret stays where it was in what remains: the breaks before it go with it.
+      const std::size_t head = title_input.read(cx).state().selection().head;
+      const std::size_t at = issue_page::without_breaks(std::string_view(text).substr(0, std::min(head, text.size()))).size();
+      title_input.update(cx, [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& tc) {
+        t.set_text(clean, tc);
+        t.select(at, at, tc);
+      });
     }
     schedule_update(cx);
   } else if (e.kind == K::Enter) {
