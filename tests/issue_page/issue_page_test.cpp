@@ -274,6 +274,10 @@ TEST_F(IssuePageView, CommentIsPostedAndTheBoxEmptied) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_NE(sent[1].second.find("Ship it"), std::string::npos);
   EXPECT_EQ(page().comment_editor.read(t.app()).markdown(), "");
+  // The emptied box keeps the caret: the next comment is typed straight on.
+  w->simulate_input("Next one");
+  settle();
+  EXPECT_EQ(page().comment_editor.read(t.app()).markdown(), "Next one\n");
 }
 
 TEST_F(IssuePageView, AFailedCommentComesBackIntoTheBox) {

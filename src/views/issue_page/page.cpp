@@ -456,7 +456,13 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
   pending.content = text;
   pending.created_at = now;
   issue->comments.push_back(std::move(pending));
-  comment_editor.update(cx, [](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) { e.set_markdown("", ec); });
+  // Emptying the box drops the row the caret was in: a box being typed in keeps the caret, in its
+  // new empty row, or the focus would be left on a row that is gone.
+  comment_editor.update(cx, [](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) {
+    const bool typing = e.focused_index().has_value();
+    e.set_markdown("", ec);
+    if (typing) e.focus_first_row(ec);
+  });
   cx.spawn([client = client, id = issue->issue.id, text, window = window_id](Self s, gui::AsyncApp acx) {
       return comment_task(s, acx, client, id, text, window);
     }).detach();
