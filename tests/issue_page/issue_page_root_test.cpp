@@ -1,5 +1,7 @@
 // The issue page inside the program: its header's "Issues" crumb leads back through the root view.
 #include "../app/root_fixture.h"
+#include "../support/scene_text.h"
+#include "json/json.h"
 #include "views/issue_page/page.h"
 
 namespace {
@@ -36,6 +38,29 @@ TEST_F(IssuePageInRoot, AnIdentifierOpensTheIssueItNames) {
   EXPECT_TRUE(requested("GET /api/issues/i-1"));
   window_->draw();
   EXPECT_FALSE(window_->bounds_of("issue-not-found"));
+}
+
+// "Start agent" opens the start dialog for the shown issue; Enter in its branch field starts the
+// agent in the first repository on the suggested branch.
+TEST_F(IssuePageInRoot, StartAgentOpensTheDialogAndEnterStartsIt) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(Issue{"i-2"});
+  for (int i = 0; i < 100 && !loaded(root(), t_.app()); ++i) settle();
+  ASSERT_TRUE(loaded(root(), t_.app()));
+  window_->draw();
+  clear_log();
+  click("issue-start-agent");
+  settle();
+  EXPECT_NE(scene_text(*window_).find(no_spaces("Start an agent on DEMO-2")), std::string::npos);
+  window_->simulate_keystrokes("enter");
+  for (int i = 0; i < 100 && !requested("POST /api/issues/i-2/start"); ++i) settle();
+  auto log = json::parse(connection_->request("GET", "/__fixture/requests", std::nullopt, std::nullopt)->body);
+  ASSERT_TRUE(log);
+  std::vector<std::string> started;
+  for (const json::Value& e : log->as_array())
+    if (e.find("target")->as_string() == "/api/issues/i-2/start") started.push_back(e.find("body")->as_string());
+  ASSERT_EQ(started.size(), 1u) << testing::PrintToString(requests());
+  EXPECT_EQ(started[0], R"({"spaceId":"s-web","branch":"rate-limits-for-the-public-api"})");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "json/json.h"
 #include "kit/root.h"
 #include "remote/connection.h"
+#include "state/changes.h"
+#include "views/block_editor/rich_field.h"
 #include "views/issue_page/page.h"
 
 namespace {
@@ -27,6 +29,7 @@ class IssuePageView : public test_support::HubPageTest {
   void SetUp() override {
     HubPageTest::SetUp();
     connection_ = test_support::demo_connection();
+    views::RichField::register_keys(t.app());  // the editors' keys, as the program binds them
   }
   void TearDown() override {
     w.reset();
@@ -212,6 +215,21 @@ TEST_F(IssuePageView, BlankTitleSavesNothingAndLineBreaksAreRemoved) {
   EXPECT_EQ(json::parse(sent[0].second)->find("title")->as_string(), "Oneline");
 }
 
+// A pasted line break goes, and the caret stays where the paste put it: typing on continues there.
+TEST_F(IssuePageView, APastedLineBreakGoesAndTheCaretStaysInPlace) {
+  open("i-2");
+  w->simulate_click("issue-title");
+  page().title_input.update(t.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.select(5, 5, c); });
+  w->simulate_input("per\r\nkey ");
+  w->simulate_input("X");
+  settle();
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Rate perkey Xlimits for the public API");
+  wait(450);
+  auto sent = log("PATCH /api/issues/i-2");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::parse(sent[0].second)->find("title")->as_string(), "Rate perkey Xlimits for the public API");
+}
+
 TEST_F(IssuePageView, LeavingWithinTheDelayStillSendsTheEdit) {
   open("i-2");
   type_title("z");
@@ -246,6 +264,20 @@ TEST_F(IssuePageView, CommentIsPostedAndTheBoxEmptied) {
   w->simulate_click("issue-comment");
   settle();
   EXPECT_EQ(log("POST /api/issues/i-2/comments").size(), 1u);
+
+  // Ctrl+Enter in the box posts it too.
+  w->simulate_click("issue-comment-editor");
+  w->simulate_input("Ship it");
+  w->simulate_keystrokes("ctrl-enter");
+  settle();
+  sent = log("POST /api/issues/i-2/comments");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].second.find("Ship it"), std::string::npos);
+  EXPECT_EQ(page().comment_editor.read(t.app()).markdown(), "");
+  // The emptied box keeps the caret: the next comment is typed straight on.
+  w->simulate_input("Next one");
+  settle();
+  EXPECT_EQ(page().comment_editor.read(t.app()).markdown(), "Next one\n");
 }
 
 TEST_F(IssuePageView, AFailedCommentComesBackIntoTheBox) {
@@ -342,6 +374,64 @@ TEST_F(IssuePageView, LinksOpenEntitiesAndWikiDocumentsOfTheWorkspace) {
   ASSERT_TRUE(second);
   EXPECT_TRUE(std::holds_alternative<state::page::Issue>(second->location));
   EXPECT_TRUE(t.platform().opened_urls.empty());
+}
+
+// Escape while the description is being edited leaves the editor: the page takes the focus, and
+// what is typed next goes into neither editor. The editor's own popup takes the first Escape.
+TEST_F(IssuePageView, EscapeLeavesTheDescriptionForThePage) {
+  open("i-2");
+  w->simulate_click("issue-title");
+  w->simulate_keystrokes("enter");  // from the title to the description's first block
+  settle();
+  ASSERT_TRUE(page().description.read(t.app()).focused_index().has_value());
+  w->simulate_input("/");  // the block menu
+  settle();
+  w->simulate_keystrokes("escape");
+  settle();
+  EXPECT_TRUE(page().description.read(t.app()).focused_index().has_value()) << "the popup's Escape left the editor";
+  EXPECT_FALSE(page().focus_handle.is_focused(w->window()));
+  w->simulate_keystrokes("escape");
+  settle();
+  EXPECT_FALSE(page().description.read(t.app()).focused_index().has_value());
+  EXPECT_TRUE(page().focus_handle.is_focused(w->window()));
+  const std::string before = page().description.read(t.app()).markdown();
+  w->simulate_input("Q");
+  settle();
+  EXPECT_EQ(page().description.read(t.app()).markdown(), before);
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Rate limits for the public API");
+}
+
+// The hub's change of the issue reaches the page through the change watcher; a change of the title
+// while the user types in it leaves the field as typed.
+TEST_F(IssuePageView, AChangeOfTheIssuesReloadsThePageButNotTheFieldBeingTyped) {
+  auto answer = [](const std::string& title) {
+    return R"({"method": "GET", "path": "/api/issues/i-2", "body": {"id": "i-2", "identifier": "DEMO-2", "workspaceId": "w-demo",
+           "number": 2, "title": ")" + title + R"(", "status": "done", "priority": "medium", "labelIds": [], "parentId": null,
+           "links": [], "position": 2, "dueDate": null, "estimate": null, "createdBy": "owner", "reviewedAt": null,
+           "createdAt": 1, "updatedAt": 9, "completedAt": null, "archivedAt": null, "content": "Per token.", "comments": [],
+           "activity": []}})";
+  };
+  open("i-2");
+  requests_.clear();
+  route(answer("Renamed by an agent"));
+  changes::bump(changes::ChangeTopic::Issues);
+  wait(300);
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Renamed by an agent");
+  EXPECT_EQ(page().description.read(t.app()).markdown(), "Per token.\n");
+  EXPECT_EQ(page().issue->issue.status, api::IssueStatus::Done);
+  std::vector<api::IssueStatus> changed;
+  for (const auto& r : requests_)
+    if (const auto* c = std::get_if<app::page_request::IssueChanged>(&r)) changed.push_back(c->issue.status);
+  EXPECT_EQ(changed, std::vector<api::IssueStatus>{api::IssueStatus::Done});  // the sidebar hears of it
+
+  type_title("!");
+  control("DELETE", "/__fixture/routes", std::nullopt);
+  route(answer("Renamed again"));
+  changes::bump(changes::ChangeTopic::Issues);
+  wait(300);  // before the typed title is saved
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Renamed by an agent!");
+  EXPECT_EQ(page().synced.title, "Renamed by an agent");
+  EXPECT_EQ(page().issue->issue.title, "Renamed again");
 }
 
 }  // namespace

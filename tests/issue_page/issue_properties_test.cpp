@@ -349,6 +349,7 @@ TEST_F(IssueProperties, DueMenuPresetsAndClear) {
   click("menu-row-Tomorrow");
   EXPECT_EQ(bodies("PATCH /api/issues/i-7").at(0).find("dueDate")->as_string(), issues::due_date_in(1));
 
+  wait(600);  // a click where a menu opened, right after it closed, is the one that closed it
   open("i-6", R"("dueDate": "2026-01-02")");
   click("issue-due");
   click("menu-row-Clear");
@@ -513,6 +514,86 @@ TEST_F(IssueProperties, SubIssuesListChildrenWithTheirCountAndAskForNewOnes) {
   settle();
   EXPECT_TRUE(shown("sub-issue-add"));
   EXPECT_FALSE(shown("sub-issue-count"));
+}
+
+// A click on a row or on the add-link button while the menu it opened is open closes that menu,
+// wherever on the row the pointer is; the next click opens it again.
+TEST_F(IssueProperties, AClickOnTheTriggerOfTheOpenMenuClosesIt) {
+  open("i-7", "");
+  for (const char* trigger : {"issue-status", "issue-priority", "issue-labels", "issue-due", "issue-parent", "issue-link-add"}) {
+    click(trigger);
+    ASSERT_TRUE(page().open_menu.has_value()) << trigger;
+    click(trigger);
+    EXPECT_FALSE(page().open_menu.has_value()) << trigger << ": opened again by the click that closed it";
+    wait(600);
+    click(trigger);
+    EXPECT_TRUE(page().open_menu.has_value()) << trigger;
+    w->simulate_keystrokes("escape");
+    settle();
+    wait(600);
+  }
+}
+
+// The add button's tooltip gives way to the menu it opens.
+TEST_F(IssueProperties, TheAddLinkTooltipGivesWayToItsMenu) {
+  open("i-7", "");
+  w->simulate_hover("issue-link-add");
+  wait(1000);
+  ASSERT_NE(no_spaces(scene_text(*w)).find("Addlink"), std::string::npos);
+  click("issue-link-add");
+  ASSERT_TRUE(page().open_menu.has_value());
+  w->draw();
+  EXPECT_EQ(no_spaces(scene_text(*w)).find("Addlink"), std::string::npos) << "the tooltip stays over the menu";
+}
+
+// "Move to In progress" stands in the header while an issue that has not started has an agent's
+// conversation linked; it moves the issue on at once.
+TEST_F(IssueProperties, MoveToInProgressIsOfferedForAConversationNotYetStarted) {
+  const std::string conversation = R"("links": [{"kind": "conversation", "id": "c-9"}])";
+  const std::pair<std::string, bool> cases[] = {
+      {R"("status": "backlog", )" + conversation, true}, {R"("status": "todo", )" + conversation, true},
+      {R"("status": "in_review", )" + conversation, false}, {R"("status": "backlog")", false}};
+  for (const auto& [extra, offered] : cases) {
+    open("i-7", extra);
+    EXPECT_EQ(shown("issue-move-in-progress"), offered) << extra;
+  }
+  open("i-7", R"("status": "todo", )" + conversation);
+  hub_now("i-7", R"("status": "in_progress", )" + conversation);  // how the hub answers the move
+  control("DELETE", "/__fixture/requests", std::nullopt);
+  requests_.clear();
+  click("issue-move-in-progress");
+  ASSERT_FALSE(seen<app::page_request::IssueChanged>().empty());
+  EXPECT_EQ(seen<app::page_request::IssueChanged>().front().issue.status, api::IssueStatus::InProgress);  // at once
+  EXPECT_EQ(text("issue-status"), "Inprogress");
+  EXPECT_FALSE(shown("issue-move-in-progress"));
+  auto sent = bodies("PATCH /api/issues/i-7");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::to_text(sent[0]), R"({"status":"in_progress"})");
+}
+
+TEST_F(IssueProperties, ACustomDueDateIsCheckedThenSentAndThePageReloads) {
+  open("i-7", R"("dueDate": "2026-01-02")");
+  click("issue-due");
+  click("menu-row-Custom\u2026");
+  ASSERT_TRUE(shown("prompt-input"));
+  EXPECT_NE(text("prompt-input").find("2026-01-02"), std::string::npos);  // the current date to edit
+  w->simulate_keystrokes("ctrl-a");
+  w->simulate_input("2026-02-30");
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_NE(text("prompt-error").find("WritethedateasYYYY-MM-DD"), std::string::npos);
+  EXPECT_TRUE(bodies("PATCH /api/issues/i-7").empty());
+  const auto loads = bodies("GET /api/issues/i-7").size();
+  w->simulate_keystrokes("ctrl-a");
+  w->simulate_input(" 2026-03-01 ");
+  w->simulate_keystrokes("enter");
+  for (int i = 0; i < 20 && bodies("PATCH /api/issues/i-7").empty(); ++i) settle();
+  settle();
+  auto sent = bodies("PATCH /api/issues/i-7");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::to_text(sent[0]), R"({"dueDate":"2026-03-01"})");
+  EXPECT_GT(bodies("GET /api/issues/i-7").size(), loads);
+  EXPECT_FALSE(shown("prompt-input"));
 }
 
 }  // namespace

@@ -343,7 +343,13 @@ void IssuePage::on_title_event(const kit::EditorEvent& e, gui::Context<IssuePage
     if (save_state.kind == SaveState::Kind::Idle && text == synced.title) return;
     if (text.find_first_of("\r\n") != std::string::npos) {
       const std::string clean = issue_page::without_breaks(text);
-      title_input.update(cx, [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& tc) { t.set_text(clean, tc); });
+      // The caret stays where it was in what remains: the breaks before it go with it.
+      const std::size_t head = title_input.read(cx).state().selection().head;
+      const std::size_t at = issue_page::without_breaks(std::string_view(text).substr(0, std::min(head, text.size()))).size();
+      title_input.update(cx, [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& tc) {
+        t.set_text(clean, tc);
+        t.select(at, at, tc);
+      });
     }
     schedule_update(cx);
   } else if (e.kind == K::Enter) {
@@ -450,7 +456,13 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
   pending.content = text;
   pending.created_at = now;
   issue->comments.push_back(std::move(pending));
-  comment_editor.update(cx, [](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) { e.set_markdown("", ec); });
+  // Emptying the box drops the row the caret was in: a box being typed in keeps the caret, in its
+  // new empty row, or the focus would be left on a row that is gone.
+  comment_editor.update(cx, [](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) {
+    const bool typing = e.focused_index().has_value();
+    e.set_markdown("", ec);
+    if (typing) e.focus_first_row(ec);
+  });
   cx.spawn([client = client, id = issue->issue.id, text, window = window_id](Self s, gui::AsyncApp acx) {
       return comment_task(s, acx, client, id, text, window);
     }).detach();

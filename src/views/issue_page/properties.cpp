@@ -20,6 +20,7 @@
 #include "views/ui/common.h"
 #include "views/ui/extras.h"
 #include "views/ui/rows.h"
+#include "views/ui/tooltips.h"
 
 using menu::MenuEntry;
 
@@ -95,6 +96,18 @@ dialogs::WindowAction reload_page(Self self) {
 
 bool studio_mode() { return state::app_mode::current() == api::AppMode::Studio; }
 
+// Where a row's menu opens: under the row's left edge, 4 px below it.
+gui::Point<gui::Pixels> menu_point(const ui::BoundsCell& anchor) {
+  return {anchor->origin.x, anchor->origin.y + anchor->size.height + px(4 * ui::zoom())};
+}
+
+// The press that closed a menu opened from `anchor` reaches the row beneath it as a click: that
+// click closes the menu rather than opening it again. A menu records where it was opened when it
+// closes, so the test is on that point, wherever on the row the pointer was.
+bool closed_its_menu(const gui::ClickEvent& e, const ui::BoundsCell& anchor) {
+  return !e.keyboard && menu::is_repeat_click(menu_point(anchor));
+}
+
 MenuEntry plain_item(std::string label) {
   MenuEntry e = MenuEntry::item(gui::SharedString(std::move(label)));
   e.disabled = true;
@@ -116,7 +129,7 @@ void IssuePage::show_menu(std::vector<MenuEntry> items, const ui::BoundsCell& an
     me.open_menu.reset();
     c.notify();
   });
-  menu_at = {anchor->origin.x, anchor->origin.y + anchor->size.height + px(4 * z)};
+  menu_at = menu_point(anchor);
   kit::open_menu("issue-properties-menu", popup, menu_at, w, cx.app());
   open_menu = popup;
   cx.notify();
@@ -291,8 +304,8 @@ gui::Div menu_row(const char* id, const ui::BoundsCell& anchor, Self self,
                   void (IssuePage::*open)(gui::Window&, gui::Context<IssuePage>&)) {
   // One line: a value that does not fit is cut rather than wrapped under its icon.
   auto row = ui::property_row(gui::SharedString(std::string(id)), anchor).flex_nowrap().whitespace_nowrap();
-  row.on_click([self, open](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {
-    if (!e.keyboard && menu::is_repeat_click(e.up.position)) return;
+  row.on_click([self, open, anchor](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {
+    if (closed_its_menu(e, anchor)) return;
     on_page(self, w, app, [open](IssuePage& p, gui::Window& win, gui::Context<IssuePage>& c) { (p.*open)(win, c); });
   });
   return row;
@@ -364,7 +377,7 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
         c.emit(app::PageRequest(app::page_request::Open{state::page::Issue{id}}));
       });
     });
-    auto remove = ui::icon_button("issue-parent-remove", "close", 24 * z).tooltip_text("Remove parent");
+    auto remove = ui::icon_button("issue-parent-remove", "close", 24 * z).tooltip(ui::text_tooltip("Remove parent", ""));
     remove.on_click([self](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       on_page(self, w, app, [](IssuePage& pp, gui::Window&, gui::Context<IssuePage>& c) { pp.set_parent(std::nullopt, c); });
     });
@@ -390,10 +403,10 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
     });
     header.child(std::move(together));
   }
-  auto add = ui::icon_button("issue-link-add", "plus", 24 * z).tooltip_text("Add link").relative_()
+  auto add = ui::icon_button("issue-link-add", "plus", 24 * z).tooltip(ui::text_tooltip("Add link", "")).relative_()
                  .child(ui::bounds_probe(pg.anchors[IssuePage::AddLink]).absolute().top(px(0)).left(px(0)).size_full());
-  add.on_click([self](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {
-    if (!e.keyboard && menu::is_repeat_click(e.up.position)) return;
+  add.on_click([self, anchor = pg.anchors[IssuePage::AddLink]](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {
+    if (closed_its_menu(e, anchor)) return;
     on_page(self, w, app, [](IssuePage& pp, gui::Window& win, gui::Context<IssuePage>& c) { pp.show_link_menu(win, c); });
   });
   header.child(std::move(add));
@@ -416,7 +429,7 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
     open.on_click([self, link](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       on_page(self, w, app, [&](IssuePage& pp, gui::Window&, gui::Context<IssuePage>& c) { pp.open_issue_link(link, c); });
     });
-    auto remove = ui::icon_button(gui::SharedString("issue-link-remove-" + n), "close", 24 * z).tooltip_text("Remove link");
+    auto remove = ui::icon_button(gui::SharedString("issue-link-remove-" + n), "close", 24 * z).tooltip(ui::text_tooltip("Remove link", ""));
     remove.on_click([self, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       on_page(self, w, app, [i](IssuePage& pp, gui::Window&, gui::Context<IssuePage>& c) {
         if (pp.issue) pp.set_links(issue_links::without(pp.issue->issue.links, i), c);

@@ -14,6 +14,7 @@
 #include "views/ui/icons.h"
 #include "views/ui/extras.h"
 #include "views/ui/page_header.h"
+#include "views/ui/tooltips.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ gui::AnyElement IssuePage::sub_issues_view(gui::Context<IssuePage>& cx) const {
     header.child(gui::div().id("sub-issue-count").text_size(px(12 * z)).text_color(p.fg_faint)
                      .child(std::to_string(finished) + "/" + std::to_string(subs.size())));
   // The ids as drawn: the request carries the issue of the moment the button was drawn.
-  auto add = ui::icon_button("sub-issue-add", "plus", 24 * z).tooltip_text("Add sub-issue");
+  auto add = ui::icon_button("sub-issue-add", "plus", 24 * z).tooltip(ui::text_tooltip("Add sub-issue", ""));
   add.on_click([self, workspace = issue->issue.workspace_id, parent = issue->issue.id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
     self.update(app, [&](IssuePage&, gui::Context<IssuePage>& c) {
       c.emit(app::PageRequest(app::page_request::CreateIssue{workspace, parent, std::nullopt}));
@@ -182,7 +183,9 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
   }
 
   auto root = gui::div().id("issue-page").flex().flex_col().size_full().min_h(px(0)).track_focus(focus_handle)
-                  .on_key_down([self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
+                  // Before the keymap: a row of the description takes Escape as an action of its
+                  // own, which would leave the window's focus in the row and typing going on there.
+                  .capture_key_down([self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
                     if (e.keystroke.key != "escape") return;
                     self.update(app, [&](IssuePage& pg, gui::Context<IssuePage>& c) {
                       if (pg.open_menu) return;
