@@ -295,6 +295,15 @@ TEST_F(FileViewTest, TheViewMenuFollowsThePreferencesAndTheHost) {
   click("file-view-options");
   click("menu-row-Larger text");
   EXPECT_EQ(code_view::prefs(t.app()).font_step, 1);
+
+  // The pressed options button closes its own menu rather than opening it anew.
+  click("file-view-options");
+  ASSERT_TRUE(model().menu_open());
+  click("file-view-options");
+  EXPECT_FALSE(model().menu_open());
+  EXPECT_FALSE(has(text(), "Copy relative path"));
+  click("file-view-options");
+  EXPECT_TRUE(model().menu_open()) << "and the next click opens it again";
 }
 
 }  // namespace

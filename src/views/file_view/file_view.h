@@ -141,6 +141,12 @@ class FileView {
   gui::FocusHandle focus_;
   std::optional<gui::Entity<kit::PopupMenu>> menu_;
   gui::Subscription menu_dismissed_;
+  // Where the pointer was when the menu was closed from outside it.
+  struct MenuDismissal {
+    gui::Instant at;
+    gui::Point<gui::Pixels> pointer;
+  };
+  std::optional<MenuDismissal> menu_dismissal_;
   // What the wrapped list's rows read: the shown lines and how to draw them.
   struct RowSource {
     std::shared_ptr<const PreparedLines> lines;
