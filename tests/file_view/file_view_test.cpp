@@ -69,6 +69,27 @@ TEST_F(FileViewTest, AnImageIsFetchedOnceWhileItsPreviewStaysTheSame) {
   EXPECT_EQ(count("GET", "/api/panes/p-api-image/file/raw"), 1u);
 }
 
+// An image wider than its pane is scaled down as a whole; one that fits keeps its own size.
+TEST_F(FileViewTest, AnImageKeepsItsShapeWhenItIsScaledDown) {
+  for (const float width : {220.f, 1400.f}) {
+    hub().reset();
+    window_options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(width), gui::px(800)}};
+    open("p-api-image", "/home/demo/src/api/docs/architecture.png");
+    const auto* loaded = std::get_if<file_view::image::Loaded>(&model().shown()->image);
+    ASSERT_TRUE(loaded);
+    const float iw = static_cast<float>(loaded->picture->size.width), ih = static_cast<float>(loaded->picture->size.height);
+    ASSERT_GT(iw, 220.f) << "the demo image is wider than the narrow pane";
+    const auto room = w->bounds_of("file-image");
+    const auto drawn = w->bounds_of("file-image-picture");
+    ASSERT_TRUE(room && drawn) << width;
+    EXPECT_LE(drawn->size.width.value, room->size.width.value) << width;
+    EXPECT_NEAR(drawn->size.width.value / drawn->size.height.value, iw / ih, 0.02f) << width;
+    if (width > iw + 100) {
+      EXPECT_FLOAT_EQ(drawn->size.width.value, iw) << "an image that fits is not enlarged";
+    }
+  }
+}
+
 TEST_F(FileViewTest, MessagesForFilesThatAreNotShown) {
   struct Case {
     const char* body;

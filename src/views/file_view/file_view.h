@@ -154,6 +154,7 @@ class FileView {
   };
   std::shared_ptr<RowSource> rows_ = std::make_shared<RowSource>();  // what the wrapped list's rows read
   std::shared_ptr<gui::Bounds<gui::Pixels>> options_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  std::shared_ptr<gui::Size<gui::Pixels>> image_room_ = std::make_shared<gui::Size<gui::Pixels>>();  // the image's room at the last layout
   std::vector<gui::Task<void>> copied_tasks_;
   gui::Task<void> preview_task_;
   gui::Task<void> source_task_;
