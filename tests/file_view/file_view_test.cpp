@@ -397,5 +397,45 @@ TEST_F(FileViewTest, TheLinesScrollAndAnUnchangedPreviewKeepsThePlace) {
   EXPECT_EQ(text("file-lines"), scrolled) << "the same answer again keeps the scroll position";
 }
 
+// "Wrap lines" swaps the one-row list for the wrapped one, whose rows keep their numbers, and an
+// editor opened then wraps too; line numbers off leaves the numbers out of both lists.
+TEST_F(FileViewTest, WrappedLinesKeepTheirNumbersAndTheEditorWrapsToo) {
+  open();
+  ASSERT_TRUE(shown("file-lines"));
+  click("file-view-options");
+  click("menu-row-Wrap lines");
+  EXPECT_TRUE(code_view::prefs(t.app()).wrap);
+  EXPECT_FALSE(shown("file-lines"));
+  ASSERT_TRUE(shown("file-lines-wrapped"));
+  EXPECT_TRUE(has(text("file-lines-wrapped"), "1//Theledger")) << text("file-lines-wrapped").substr(0, 80);
+  EXPECT_TRUE(has(text("file-lines-wrapped"), "6id:EntryId;"));
+  click("file-view-options");
+  click("menu-row-Line numbers");
+  EXPECT_TRUE(has(text("file-lines-wrapped"), "//Theledger"));
+  EXPECT_FALSE(has(text("file-lines-wrapped"), "1//Theledger")) << "no gutter";
+  click("file-edit");
+  auto draft = file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts");
+  ASSERT_TRUE(draft);
+  EXPECT_TRUE(draft->editor.read(t.app()).options().soft_wrap);
+  EXPECT_FALSE(draft->editor.read(t.app()).options().line_numbers);
+}
+
+// Coming back to the window asks for the preview again; redraws while it stays active do not.
+TEST_F(FileViewTest, ReturningToTheWindowRefreshesThePreview) {
+  open();
+  auto set_active = [&](bool on) {
+    t.platform().windows[0]->callbacks.on_active_change(on);
+    settle();
+  };
+  set_active(true);
+  const std::size_t before = count("GET", kPreview);
+  act([](auto&, auto& c) { c.notify(); });
+  EXPECT_EQ(count("GET", kPreview), before) << "a redraw is no return";
+  set_active(false);
+  EXPECT_EQ(count("GET", kPreview), before);
+  set_active(true);
+  EXPECT_EQ(count("GET", kPreview), before + 1);
+}
+
 }  // namespace
 }  // namespace fv_test
