@@ -158,6 +158,31 @@ TEST_F(ImportsPanelTest, AStatusAnswerDuringAnImportLeavesTheImportingRows) {
   EXPECT_FALSE(shown("imports-run") && has(text("imports-run"), "Import 1 project")) << "nothing is offered to import twice";
 }
 
+// A failed run marks its rows Failed (a badge in place of the check box) and keeps them ticked, so
+// the next run sends them again.
+TEST_F(ImportsPanelTest, AFailedRunIsShownAndSentAgain) {
+  open();
+  settle();
+  click("import-2");
+  hub().add_route(R"({"method":"POST","path":"/api/setup/imports","status":500,"times":1,"body":{"error":"tmux went away"}})");
+  click("imports-run");
+  for (const char* row : {"import-0", "import-1"}) {
+    EXPECT_TRUE(has(text(row), "Not imported: ")) << text(row);
+    EXPECT_TRUE(has(text(row), "Failed")) << "the badge";
+  }
+  EXPECT_FALSE(has(text("import-2"), "Failed")) << "the unticked row was not sent";
+  EXPECT_TRUE(has(text(), "0 imported, 2 failed"));
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_FALSE(finished[0].first);
+  EXPECT_TRUE(has(text("imports-run"), "Import 2 projects"));
+  click("imports-run");
+  auto sent = posts();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], sent[0]) << "the failed rows go again";
+  EXPECT_TRUE(has(text("import-0"), "Imported"));
+  EXPECT_FALSE(has(text("import-0"), "Failed"));
+}
+
 TEST_F(ImportsPanelTest, FailedLoadsSayWhyAndTryAgain) {
   hub().add_route(R"({"method":"GET","path":"/api/setup/imports","status":404,"times":1,"body":{"error":"no route"}})");
   open(false);
