@@ -420,6 +420,21 @@ TEST_F(FileViewTest, WrappedLinesKeepTheirNumbersAndTheEditorWrapsToo) {
   EXPECT_FALSE(draft->editor.read(t.app()).options().line_numbers);
 }
 
+// In a pane too narrow for the whole path the folder part goes first and the name ends in an
+// ellipsis, rather than being cut off at the chip's edge.
+TEST_F(FileViewTest, ANarrowPaneShortensThePathChipFromTheFolder) {
+  window_options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(205), gui::px(400)}};
+  open();
+  const std::string chip = text("file-path");
+  EXPECT_FALSE(has(chip, "src/")) << chip;
+  EXPECT_EQ(chip.rfind("le", 0), 0u) << chip;
+  const auto outer = w->bounds_of("file-path");
+  const auto name = w->bounds_of("file-path-name");
+  ASSERT_TRUE(outer && name);
+  // The name is cut to the chip's room (where its ellipsis goes), not laid out past its edge.
+  EXPECT_LE(name->origin.x.value + name->size.width.value, outer->origin.x.value + outer->size.width.value - 10.f);
+}
+
 // Coming back to the window asks for the preview again; redraws while it stays active do not.
 TEST_F(FileViewTest, ReturningToTheWindowRefreshesThePreview) {
   open();
