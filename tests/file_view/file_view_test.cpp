@@ -215,6 +215,33 @@ TEST_F(FileViewTest, DoneAsksOnlyWithUnsavedChanges) {
   act([](auto& v, auto& c) { v.leave_editing(c); });
 }
 
+// "Done" pressed while the text for editing is on its way: the late answer must not make a draft
+// (which would put this pane's next view straight into editing) nor bring the editor back.
+TEST_F(FileViewTest, ASourceThatArrivesAfterDoneIsDropped) {
+  open();
+  route(R"({"method":"GET","path":"/api/panes/p-api-code/file/source","delayMs":300,"times":1,"body":{"path":"/home/demo/src/api/src/ledger.ts",
+           "editable":true,"text":"late\n","mtimeMs":1765900000000,"size":5,"eol":"lf"}})");
+  auto press = [&](const std::string& id) {
+    const auto at = w->center_of(id);
+    w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+    w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+    w->draw();
+  };
+  w->simulate_hover("file-edit");
+  press("file-edit");
+  ASSERT_TRUE(model().editing());
+  press("file-done");
+  EXPECT_FALSE(model().editing());
+  settle();
+  EXPECT_EQ(count("GET", kSource), 1u);
+  EXPECT_FALSE(model().editing());
+  EXPECT_FALSE(shown("file-editor"));
+  EXPECT_FALSE(file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts")) << "no draft is left behind";
+  click("file-edit");
+  EXPECT_EQ(count("GET", kSource), 2u) << "editing again asks for the text afresh";
+  EXPECT_TRUE(shown("file-editor"));
+}
+
 TEST_F(FileViewTest, AFileChangedOnDiskFollowsOrShowsTheBanner) {
   open();
   click("file-edit");
