@@ -69,6 +69,27 @@ TEST_F(FileViewTest, AnImageIsFetchedOnceWhileItsPreviewStaysTheSame) {
   EXPECT_EQ(count("GET", "/api/panes/p-api-image/file/raw"), 1u);
 }
 
+// An image wider than its pane is scaled down as a whole; one that fits keeps its own size.
+TEST_F(FileViewTest, AnImageKeepsItsShapeWhenItIsScaledDown) {
+  for (const float width : {220.f, 1400.f}) {
+    hub().reset();
+    window_options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(width), gui::px(800)}};
+    open("p-api-image", "/home/demo/src/api/docs/architecture.png");
+    const auto* loaded = std::get_if<file_view::image::Loaded>(&model().shown()->image);
+    ASSERT_TRUE(loaded);
+    const float iw = static_cast<float>(loaded->picture->size.width), ih = static_cast<float>(loaded->picture->size.height);
+    ASSERT_GT(iw, 220.f) << "the demo image is wider than the narrow pane";
+    const auto room = w->bounds_of("file-image");
+    const auto drawn = w->bounds_of("file-image-picture");
+    ASSERT_TRUE(room && drawn) << width;
+    EXPECT_LE(drawn->size.width.value, room->size.width.value) << width;
+    EXPECT_NEAR(drawn->size.width.value / drawn->size.height.value, iw / ih, 0.02f) << width;
+    if (width > iw + 100) {
+      EXPECT_FLOAT_EQ(drawn->size.width.value, iw) << "an image that fits is not enlarged";
+    }
+  }
+}
+
 TEST_F(FileViewTest, MessagesForFilesThatAreNotShown) {
   struct Case {
     const char* body;
@@ -194,6 +215,33 @@ TEST_F(FileViewTest, DoneAsksOnlyWithUnsavedChanges) {
   act([](auto& v, auto& c) { v.leave_editing(c); });
 }
 
+// "Done" pressed while the text for editing is on its way: the late answer must not make a draft
+// (which would put this pane's next view straight into editing) nor bring the editor back.
+TEST_F(FileViewTest, ASourceThatArrivesAfterDoneIsDropped) {
+  open();
+  route(R"({"method":"GET","path":"/api/panes/p-api-code/file/source","delayMs":300,"times":1,"body":{"path":"/home/demo/src/api/src/ledger.ts",
+           "editable":true,"text":"late\n","mtimeMs":1765900000000,"size":5,"eol":"lf"}})");
+  auto press = [&](const std::string& id) {
+    const auto at = w->center_of(id);
+    w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+    w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+    w->draw();
+  };
+  w->simulate_hover("file-edit");
+  press("file-edit");
+  ASSERT_TRUE(model().editing());
+  press("file-done");
+  EXPECT_FALSE(model().editing());
+  settle();
+  EXPECT_EQ(count("GET", kSource), 1u);
+  EXPECT_FALSE(model().editing());
+  EXPECT_FALSE(shown("file-editor"));
+  EXPECT_FALSE(file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts")) << "no draft is left behind";
+  click("file-edit");
+  EXPECT_EQ(count("GET", kSource), 2u) << "editing again asks for the text afresh";
+  EXPECT_TRUE(shown("file-editor"));
+}
+
 TEST_F(FileViewTest, AFileChangedOnDiskFollowsOrShowsTheBanner) {
   open();
   click("file-edit");
@@ -295,6 +343,15 @@ TEST_F(FileViewTest, TheViewMenuFollowsThePreferencesAndTheHost) {
   click("file-view-options");
   click("menu-row-Larger text");
   EXPECT_EQ(code_view::prefs(t.app()).font_step, 1);
+
+  // The pressed options button closes its own menu rather than opening it anew.
+  click("file-view-options");
+  ASSERT_TRUE(model().menu_open());
+  click("file-view-options");
+  EXPECT_FALSE(model().menu_open());
+  EXPECT_FALSE(has(text(), "Copy relative path"));
+  click("file-view-options");
+  EXPECT_TRUE(model().menu_open()) << "and the next click opens it again";
 }
 
 }  // namespace
@@ -365,6 +422,61 @@ TEST_F(FileViewTest, TheLinesScrollAndAnUnchangedPreviewKeepsThePlace) {
   EXPECT_FALSE(has(scrolled, "1//Theledger")) << scrolled.substr(0, 60);
   act([](auto& v, auto& c) { v.request_highlight(c); });
   EXPECT_EQ(text("file-lines"), scrolled) << "the same answer again keeps the scroll position";
+}
+
+// "Wrap lines" swaps the one-row list for the wrapped one, whose rows keep their numbers, and an
+// editor opened then wraps too; line numbers off leaves the numbers out of both lists.
+TEST_F(FileViewTest, WrappedLinesKeepTheirNumbersAndTheEditorWrapsToo) {
+  open();
+  ASSERT_TRUE(shown("file-lines"));
+  click("file-view-options");
+  click("menu-row-Wrap lines");
+  EXPECT_TRUE(code_view::prefs(t.app()).wrap);
+  EXPECT_FALSE(shown("file-lines"));
+  ASSERT_TRUE(shown("file-lines-wrapped"));
+  EXPECT_TRUE(has(text("file-lines-wrapped"), "1//Theledger")) << text("file-lines-wrapped").substr(0, 80);
+  EXPECT_TRUE(has(text("file-lines-wrapped"), "6id:EntryId;"));
+  click("file-view-options");
+  click("menu-row-Line numbers");
+  EXPECT_TRUE(has(text("file-lines-wrapped"), "//Theledger"));
+  EXPECT_FALSE(has(text("file-lines-wrapped"), "1//Theledger")) << "no gutter";
+  click("file-edit");
+  auto draft = file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts");
+  ASSERT_TRUE(draft);
+  EXPECT_TRUE(draft->editor.read(t.app()).options().soft_wrap);
+  EXPECT_FALSE(draft->editor.read(t.app()).options().line_numbers);
+}
+
+// In a pane too narrow for the whole path the folder part goes first and the name ends in an
+// ellipsis, rather than being cut off at the chip's edge.
+TEST_F(FileViewTest, ANarrowPaneShortensThePathChipFromTheFolder) {
+  window_options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(205), gui::px(400)}};
+  open();
+  const std::string chip = text("file-path");
+  EXPECT_FALSE(has(chip, "src/")) << chip;
+  EXPECT_EQ(chip.rfind("le", 0), 0u) << chip;
+  const auto outer = w->bounds_of("file-path");
+  const auto name = w->bounds_of("file-path-name");
+  ASSERT_TRUE(outer && name);
+  // The name is cut to the chip's room (where its ellipsis goes), not laid out past its edge.
+  EXPECT_LE(name->origin.x.value + name->size.width.value, outer->origin.x.value + outer->size.width.value - 10.f);
+}
+
+// Coming back to the window asks for the preview again; redraws while it stays active do not.
+TEST_F(FileViewTest, ReturningToTheWindowRefreshesThePreview) {
+  open();
+  auto set_active = [&](bool on) {
+    t.platform().windows[0]->callbacks.on_active_change(on);
+    settle();
+  };
+  set_active(true);
+  const std::size_t before = count("GET", kPreview);
+  act([](auto&, auto& c) { c.notify(); });
+  EXPECT_EQ(count("GET", kPreview), before) << "a redraw is no return";
+  set_active(false);
+  EXPECT_EQ(count("GET", kPreview), before);
+  set_active(true);
+  EXPECT_EQ(count("GET", kPreview), before + 1);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class FileViewTest : public ::testing::Test {
   std::vector<gui::Subscription> subs;
   int keep_open = 0;
   std::filesystem::path state_dir;
+  gui::WindowOptions window_options;  // the next `open`'s window
 
   void SetUp() override {
     ASSERT_TRUE(hub().started());
@@ -79,7 +80,7 @@ class FileViewTest : public ::testing::Test {
     auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(*view)}; });
     root = kit::Root::make(t.app(), gui::AnyView(host));
     auto r = *root;
-    w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+    w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }, window_options));
     settle();
   }
   void settle() {

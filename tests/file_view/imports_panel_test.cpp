@@ -130,6 +130,59 @@ TEST_F(ImportsPanelTest, ResumingIsOfferedOnlyWithOpenSessions) {
   EXPECT_NE(sent[0].find(R"("openSessions":false,"resumeAgents":false)"), std::string::npos) << sent[0];
 }
 
+// A status load that was on its way when the import started must not put the importing rows back
+// to waiting: the import's answer would then find no row to apply to, and the user could send the
+// same projects again.
+TEST_F(ImportsPanelTest, AStatusAnswerDuringAnImportLeavesTheImportingRows) {
+  open();
+  settle();
+  ASSERT_TRUE(shown("import-2"));
+  hub().add_route(R"({"method":"GET","path":"/api/setup/imports","delayMs":200,"times":1,"body":{"sources":[],"tools":[{"tool":"herdr","projects":1}],
+      "projects":[{"sources":["herdr"],"name":"billing","path":"/home/demo/src/billing","kind":"repo","added":false,"tabs":0,"agents":0}]}})");
+  hub().add_route(R"({"method":"POST","path":"/api/setup/imports","delayMs":700,"times":1,"body":{"at":1,"imported":3,"failed":0,"tabs":0,"agents":0,
+      "projects":[{"path":"/home/demo/src/billing","name":"billing","status":"imported","spaceId":"s-billing","tabs":0,"agents":0,"notes":[]},
+                  {"path":"/home/demo/worktrees/billing/invoices","name":"billing: invoices","status":"imported","spaceId":"s-inv","tabs":0,"agents":0,"notes":[]},
+                  {"path":"/home/demo/src/site","name":"site","status":"imported","spaceId":"s-site","tabs":0,"agents":0,"notes":[]}]}})");
+  // The host looks again, and the user presses the button before that answer is in.
+  const auto at = w->center_of("imports-run");
+  w->simulate_mouse_move(at);
+  panel->update(t.app(), [](ImportsPanel& p, gui::Context<ImportsPanel>& c) { p.refresh_status(c); });
+  w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+  w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+  settle();
+  EXPECT_EQ(posts().size(), 1u);
+  for (const char* row : {"import-0", "import-1", "import-2"}) EXPECT_TRUE(has(text(row), "Imported")) << row;
+  EXPECT_TRUE(has(text(), "3 imported"));
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].first, (std::optional<std::pair<std::string, std::string>>{{"/home/demo/src/billing", "s-billing"}}));
+  EXPECT_FALSE(shown("imports-run") && has(text("imports-run"), "Import 1 project")) << "nothing is offered to import twice";
+}
+
+// A failed run marks its rows Failed (a badge in place of the check box) and keeps them ticked, so
+// the next run sends them again.
+TEST_F(ImportsPanelTest, AFailedRunIsShownAndSentAgain) {
+  open();
+  settle();
+  click("import-2");
+  hub().add_route(R"({"method":"POST","path":"/api/setup/imports","status":500,"times":1,"body":{"error":"tmux went away"}})");
+  click("imports-run");
+  for (const char* row : {"import-0", "import-1"}) {
+    EXPECT_TRUE(has(text(row), "Not imported: ")) << text(row);
+    EXPECT_TRUE(has(text(row), "Failed")) << "the badge";
+  }
+  EXPECT_FALSE(has(text("import-2"), "Failed")) << "the unticked row was not sent";
+  EXPECT_TRUE(has(text(), "0 imported, 2 failed"));
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_FALSE(finished[0].first);
+  EXPECT_TRUE(has(text("imports-run"), "Import 2 projects"));
+  click("imports-run");
+  auto sent = posts();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], sent[0]) << "the failed rows go again";
+  EXPECT_TRUE(has(text("import-0"), "Imported"));
+  EXPECT_FALSE(has(text("import-0"), "Failed"));
+}
+
 TEST_F(ImportsPanelTest, FailedLoadsSayWhyAndTryAgain) {
   hub().add_route(R"({"method":"GET","path":"/api/setup/imports","status":404,"times":1,"body":{"error":"no route"}})");
   open(false);

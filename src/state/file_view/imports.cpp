@@ -58,6 +58,9 @@ bool begin_refresh(ImportsState& s) {
 }
 
 void apply_status(ImportsState& s, const api::Result<api::SetupImports>& answer) {
+  // A load that was on its way when an import started is older than that import: rebuilding the
+  // rows would drop their Importing marks, and with them the import's answer.
+  if (s.any_importing()) return;
   if (!answer.ok()) {
     if (answer.error().is_status(404))
       s.load = load_state::Failed{"This host's server is older than this app and cannot import. Update corvex there."};

@@ -70,6 +70,7 @@ struct ImportsState {
 
 // A status load may start (no row is importing); a failed load goes back to Loading.
 bool begin_refresh(ImportsState& s);
+// Dropped while a row is importing.
 void apply_status(ImportsState& s, const api::Result<api::SetupImports>& answer);
 
 // The paths of the rows a run sends, now marked Importing; none when nothing is to be sent.

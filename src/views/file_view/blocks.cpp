@@ -15,6 +15,7 @@ using ui::zpx;
 
 gui::Div path_chip(gui::SharedString id, const std::string& full_path, const std::string& display_path, bool copied) {
   const auto& pal = theme::palette();
+  const std::string name_id = std::string(id.str()) + "-name";
   auto chip = gui::div();
   chip.id(std::move(id))
       .flex()
@@ -36,8 +37,9 @@ gui::Div path_chip(gui::SharedString id, const std::string& full_path, const std
     chip.child(ui::file_icon(full_path, 14 * ui::zoom()).flex_none());
   auto [folder, name] = code_view::split_path(display_path);
   auto text = gui::div().flex().min_w(gui::px(0)).overflow_hidden().whitespace_nowrap();
-  if (!folder.empty()) text.child(gui::div().flex_shrink().min_w(gui::px(0)).truncate().text_color(pal.fg_faint).child(std::move(folder)));
-  text.child(gui::div().flex_none().child(std::move(name)));
+  // In a narrow pane the folder part gives way first; then the name ends in an ellipsis.
+  if (!folder.empty()) text.child(gui::div().flex_shrink(1000).min_w(gui::px(0)).truncate().text_color(pal.fg_faint).child(std::move(folder)));
+  text.child(gui::div().id(gui::SharedString(name_id)).flex_shrink().min_w(gui::px(0)).truncate().child(std::move(name)));
   chip.child(std::move(text));
   chip.tooltip(kit::tooltip(copied ? gui::SharedString("Copied") : gui::SharedString(full_path)));
   return chip;

@@ -201,6 +201,8 @@ void FileView::load_source(gui::Context<FileView>& cx) {
 void FileView::apply_source(api::Result<api::FileSource> answer, gui::Window*, gui::Context<FileView>& cx) {
   loading_source_ = false;
   const bool discarding = std::exchange(discarding_, false);
+  // Editing was left while the text was on its way: a draft made now would outlive the editor.
+  if (!editing_) return;
   auto existing = file_drafts::get(cx.app(), pane_id_, path_);
   if (answer.ok() && existing && existing->modified && !discarding) {
     // Typed while the disk's text was on its way: keep the keystrokes, the banner offers the choice.

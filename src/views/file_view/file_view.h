@@ -141,6 +141,12 @@ class FileView {
   gui::FocusHandle focus_;
   std::optional<gui::Entity<kit::PopupMenu>> menu_;
   gui::Subscription menu_dismissed_;
+  // Where the pointer was when the menu was closed from outside it.
+  struct MenuDismissal {
+    gui::Instant at;
+    gui::Point<gui::Pixels> pointer;
+  };
+  std::optional<MenuDismissal> menu_dismissal_;
   // What the wrapped list's rows read: the shown lines and how to draw them.
   struct RowSource {
     std::shared_ptr<const PreparedLines> lines;
@@ -148,6 +154,7 @@ class FileView {
   };
   std::shared_ptr<RowSource> rows_ = std::make_shared<RowSource>();  // what the wrapped list's rows read
   std::shared_ptr<gui::Bounds<gui::Pixels>> options_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  std::shared_ptr<gui::Size<gui::Pixels>> image_room_ = std::make_shared<gui::Size<gui::Pixels>>();  // the image's room at the last layout
   std::vector<gui::Task<void>> copied_tasks_;
   gui::Task<void> preview_task_;
   gui::Task<void> source_task_;

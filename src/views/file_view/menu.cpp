@@ -1,4 +1,7 @@
 // The file view's view menu: code-view preferences, copying the path, and the local file.
+#include <chrono>
+#include <utility>
+
 #include "gui/clipboard.h"
 #include "kit/menu.h"
 #include "views/file_view/code_view.h"
@@ -29,6 +32,12 @@ void FileView::open_view_menu(gui::Window& w, gui::Context<FileView>& cx) {
   const gui::Point<gui::Pixels> anchor{b.origin.x + b.size.width, b.origin.y + b.size.height + ui::zpx(4)};
   if (menu::is_repeat_click(anchor)) return;
   gui::App& app = cx.app();
+  // The press that closed the menu from outside was on this button: its click leaves it closed.
+  if (auto d = std::exchange(menu_dismissal_, std::nullopt);
+      d && app.now() - d->at < std::chrono::milliseconds(500) && menu::near_repeat_point(d->pointer, w.mouse_position())) {
+    cx.notify();
+    return;
+  }
   std::vector<menu::MenuEntry> entries;
   entries.push_back(code_view::toggle_item("Wrap lines", code_view::toggles::wrap, code_view::toggles::set_wrap, false, app));
   entries.push_back(code_view::toggle_item("Show whitespace", code_view::toggles::whitespace, code_view::toggles::set_whitespace,
@@ -59,9 +68,12 @@ void FileView::open_view_menu(gui::Window& w, gui::Context<FileView>& cx) {
   const gui::SharedString id("file-view-menu-" + pane_id_);
   kit::open_menu(id, popup, {anchor.x - width, anchor.y}, w, app);
   menu_ = popup;
-  menu_dismissed_ = cx.subscribe(popup, [](FileView& me, gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&,
-                                           gui::Context<FileView>& c) {
+  menu_dismissed_ = cx.subscribe(popup, [window = w.id()](FileView& me, gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed& e,
+                                                          gui::Context<FileView>& c) {
     me.menu_.reset();
+    me.menu_dismissal_.reset();
+    if (!e.activated)
+      if (gui::Window* win = c.app().window(window)) me.menu_dismissal_ = MenuDismissal{c.app().now(), win->mouse_position()};
     c.notify();
   });
   cx.notify();

@@ -1,4 +1,5 @@
 // Drawing the file view: header, writing strip, conflict banner and body.
+#include <algorithm>
 #include <cmath>
 
 #include "kit/root.h"
@@ -247,16 +248,24 @@ gui::AnyElement FileView::body(gui::Window& w, gui::Context<FileView>& cx) {
       if (const auto* failed = std::get_if<image::Failed>(&shown_->image)) return placeholder(failed->text);
       if (const auto* loaded = std::get_if<image::Loaded>(&shown_->image)) {
         const auto& pic = *loaded->picture;
-        return gui::div()
-            .id("file-image")
-            .flex_1()
-            .min_h(gui::px(0))
-            .flex()
-            .items_center()
-            .justify_center()
-            .p(zpx(12))
-            .child(gui::img(loaded->picture).max_w(gui::relative(1)).max_h(gui::relative(1))
-                       .w(gui::px(static_cast<float>(pic.size.width))).h(gui::px(static_cast<float>(pic.size.height))));
+        // Scaled down as a whole to the room the body last had, so a narrow pane keeps its shape.
+        auto area = gui::div();
+        area.id("file-image").relative_().flex_1().min_h(gui::px(0)).min_w(gui::px(0)).flex().items_center().justify_center().p(zpx(12));
+        area.child(gui::probe([room = image_room_](gui::Bounds<gui::Pixels> b, gui::Window& win, gui::App&) {
+                     if (room->width == b.size.width && room->height == b.size.height) return;
+                     *room = b.size;
+                     win.refresh();
+                   })
+                       .absolute()
+                       .inset(zpx(12)));
+        const float iw = static_cast<float>(pic.size.width), ih = static_cast<float>(pic.size.height);
+        const float rw = image_room_->width.value, rh = image_room_->height.value;
+        if (iw > 0 && ih > 0 && rw > 0 && rh > 0) {
+          const float scale = std::min({1.f, rw / iw, rh / ih});
+          area.child(gui::div().id("file-image-picture").flex_none().w(gui::px(iw * scale)).h(gui::px(ih * scale))
+                         .child(gui::img(loaded->picture).size_full()));
+        }
+        return area;
       }
       return gui::div().flex_1();
     case api::FilePreviewKind::Binary: return placeholder("Binary file \u2014 not shown");

@@ -65,6 +65,8 @@ gui::Div item_row(const std::string& id, const api::LibraryItem& item, const std
                  .cursor_pointer()
                  .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& s) { s.bg(h).text_color(fg); });
   if (highlighted) row.bg(p.hover).text_color(p.fg_muted);
+  // The whole of what a cut title stands for: where it points, else its file, else the title.
+  row.tooltip(ui::text_tooltip(gui::SharedString(item.url ? *item.url : item.path ? *item.path : item.title), {}));
   row.child(mark(id, item, chip_bg));
   if (item.kind == "commit")
     row.child(gui::div().flex_none().text_color(p.fg_faint).child(gui::SharedString(short_hash(item.key))));
