@@ -176,6 +176,28 @@ TEST(BlockEditorHub, MentionCommandsOfTheSlashMenuLoadTheCandidates) {
   EXPECT_FALSE(f.e().menu_items().empty());
 }
 
+// The hub names its documents "document": every entry that is not an issue is one, and the
+// document menu lists them all and no issue.
+TEST(BlockEditorHub, TheDocumentMentionMenuListsTheHubsDocuments) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f;
+  f.type("/mention");
+  f.w->simulate_keystrokes("down");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  ASSERT_TRUE(f.e().menu());
+  EXPECT_EQ(f.e().menu()->mode, slash::Mode::MentionDocument);
+  std::string shown = scene_text(*f.w, "slash-menu-list");
+  EXPECT_NE(shown.find("Releasechecklist"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Styleguide"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("DEMO-1"), std::string::npos) << shown;
+  f.type("style");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  EXPECT_EQ(f.e().markdown(), "@[Style guide](document:d-9) \n");
+}
+
 // A mention menu without entries ends its "Loading…": an empty answer has nothing to match, a
 // failed one says why and the next "@" asks again.
 TEST(BlockEditorHub, AnEmptyOrFailedAnswerEndsTheMenusLoading) {
