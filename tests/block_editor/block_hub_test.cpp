@@ -271,6 +271,39 @@ TEST(BlockEditorHub, TheAssistantStreamsAnAnswerAndInsertsIt) {
   EXPECT_EQ(f.e().markdown(), "Plan for the week.\n\nThe release ships on **Friday**, after the last checks pass.\n");
 }
 
+// "continue" sends what stands before the caret: the earlier rows and the caret row's text up to
+// the caret, marks written as markdown; the rows after it stay home. A click into another row
+// then takes the panel away.
+TEST(BlockEditorHub, ContinueSendsTheTextBeforeTheCaretAndAClickInARowClosesThePanel) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("# Plan\n\nShip on **Friday** then rest.\n\nLater notes.\n");
+  auto field = f.e().field(1);
+  field.update(f.t.app(), [&](views::RichField& r, auto& cx) { r.select_range(11, 11, f.w->window(), cx); });
+  f.settle();
+  f.w->simulate_keystrokes("ctrl-j");
+  f.settle();
+  ASSERT_TRUE(f.e().assistant_open());
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->phase() != api::WritingAnswer::Phase::Streaming); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  json::Value seen = last_writing_request();
+  ASSERT_TRUE(seen.is_object());
+  EXPECT_EQ(seen.find("body")->as_string(),
+            R"({"action":"continue","prompt":"","selection":"","context":"# Plan\n\nShip on **Fri**\n"})");
+
+  ASSERT_TRUE(f.e().assistant_open());
+  // The heading above: the panel hangs under the caret's row, over the rows below it.
+  f.w->simulate_click("block-" + f.key(0));
+  f.settle();
+  EXPECT_FALSE(f.e().assistant_open());
+  EXPECT_FALSE(f.w->bounds_of("ai-panel"));
+  EXPECT_EQ(f.e().focused_index(), std::optional<std::size_t>(0));
+  EXPECT_EQ(f.e().markdown(), "# Plan\n\nShip on **Friday** then rest.\n\nLater notes.\n");
+}
+
 TEST(BlockEditorHub, ASelectionOfSpacesIsNoSelectionForTheLabelAndTheRange) {
   ASSERT_TRUE(hub().started());
   hub().reset();
