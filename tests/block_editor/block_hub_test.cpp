@@ -173,7 +173,10 @@ TEST(BlockEditorHub, MentionCommandsOfTheSlashMenuLoadTheCandidates) {
   ASSERT_TRUE(f.e().menu());
   EXPECT_EQ(f.e().menu()->mode, slash::Mode::MentionIssue);
   EXPECT_EQ(mention_requests(), 1);
-  EXPECT_FALSE(f.e().menu_items().empty());
+  auto items = f.e().menu_items();
+  ASSERT_FALSE(items.empty());
+  // The row reads the identifier, two blanks and the title.
+  EXPECT_EQ(items[0].label(), "DEMO-1  Login redirects back to the sign-in page");
 }
 
 // The hub names its documents "document": every entry that is not an issue is one, and the

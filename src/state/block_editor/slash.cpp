@@ -106,7 +106,7 @@ std::string MenuItem::label() const {
     case Tag::Language: return language.label;
     case Tag::Diagram: return diagrams()[diagram].label;
     case Tag::DocumentTitle: return title;
-    case Tag::Mention: return mention.identifier ? *mention.identifier + " " + mention.title : mention.title;
+    case Tag::Mention: return mention.identifier ? *mention.identifier + "  " + mention.title : mention.title;
   }
   return {};
 }
