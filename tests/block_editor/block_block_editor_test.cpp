@@ -531,6 +531,21 @@ TEST(BlockEditor, WhatHostPagesAsk) {
   EXPECT_TRUE(views::block_editor::document_titles(docs, std::nullopt).empty());
 }
 
+// The space above a row follows its kind and the row above it.
+TEST(BlockEditor, TheSpaceAboveARowFollowsItsKindAndTheRowAbove) {
+  Editor ed("para\n\n## Two\n\n### Three\n\n#### Four\n\n###### Six\n\n- a\n  - b\n1. n\n- [ ] d\n\nend\n");
+  ASSERT_EQ(ed.e().row_count(), 10u);
+  const float gaps[] = {0, 24, 20, 20, 16, 8, 2, 2, 2, 8};
+  for (std::size_t i = 1; i < 10; ++i) {
+    auto above = ed.w->bounds_of(ed.block_id(i - 1));
+    auto row = ed.w->bounds_of(ed.block_id(i));
+    ASSERT_TRUE(above && row) << i;
+    EXPECT_FLOAT_EQ((row->origin.y - above->bottom()).value, gaps[i]) << "row " << i;
+  }
+  // A level-six heading: 14 px text on a 24 px line.
+  EXPECT_FLOAT_EQ(ed.w->bounds_of(ed.block_id(4))->size.height.value, 24);
+}
+
 TEST(BlockEditor, ZoomScalesPixelSizes) {
   // Check boxes are 16 px at 100 %; spacing and line heights follow the zoom too.
   struct Restore {
