@@ -256,6 +256,26 @@ TEST(BlockEditor, SlashMenuFiltersChoosesAndStaysDismissed) {
   EXPECT_EQ(click.kinds(), std::vector<Kind>{Kind::Quote});
   EXPECT_TRUE(click.field_focused(0));
 
+  // Backspace in a sub-list with nothing typed goes back to the commands, keeping the "/"; in
+  // the commands it closes the menu, and the next one erases the "/".
+  Editor back("");
+  back.focus(0);
+  back.type("/code");
+  back.keys("enter");
+  ASSERT_TRUE(back.e().menu());
+  EXPECT_EQ(back.e().menu()->mode, slash::Mode::CodeLanguage);
+  EXPECT_NE(no_spaces(scene_text(*back.w, "slash-menu-list")).find("Codeblocklanguage"), std::string::npos);
+  back.keys("backspace");
+  ASSERT_TRUE(back.e().menu());
+  EXPECT_EQ(back.e().menu()->mode, slash::Mode::Commands);
+  EXPECT_EQ(back.text(0), "/");
+  EXPECT_EQ(no_spaces(scene_text(*back.w, "slash-menu-list")).find("Codeblocklanguage"), std::string::npos);
+  back.keys("backspace");
+  EXPECT_FALSE(back.e().menu());
+  EXPECT_EQ(back.text(0), "/");
+  back.keys("backspace");
+  EXPECT_EQ(back.text(0), "");
+
   // No matching row: enter splits the row at the caret.
   Editor none("");
   none.focus(0);
