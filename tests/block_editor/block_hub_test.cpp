@@ -390,6 +390,36 @@ TEST(BlockEditorHub, ASecondRequestWhileOneStreamsShowsOnlyItsOwnAnswer) {
   EXPECT_EQ(requests_to("GET", "/api/writing"), status_reads + 1);  // after the second's end only
 }
 
+// Before the answer names its model the badge tells the settings' provider; after, the answer's
+// model and where it ran, in that place's colour.
+TEST(BlockEditorHub, TheBadgeFollowsTheModelTheAnswerNames) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/writing/generate","times":1,"contentType":"text/event-stream","stream":{"chunks":["data: {\"type\":\"start\",\"provider\":\"ollama\",\"model\":\"qwen3.5\",\"local\":true}\n\n"],"hold":true}})");
+  Fixture f("Plan for the week.\n");
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  const theme::ThemePalette& p = theme::palette();
+  auto badge_color = [&] {
+    auto b = f.w->bounds_of("ai-badge");
+    return b ? views_test::text_color_of(f.w->scene(), *b) : std::nullopt;
+  };
+  EXPECT_EQ(no_spaces(scene_text(*f.w, "ai-badge")).rfind("Cloud", 0), 0u);
+  ASSERT_TRUE(badge_color());
+  EXPECT_TRUE(views_test::same_color(*badge_color(), p.warning));
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->model() == "qwen3.5"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  ASSERT_TRUE(f.e().writing_answer());
+  EXPECT_EQ(no_spaces(scene_text(*f.w, "ai-badge")), "Localqwen3.5");
+  ASSERT_TRUE(badge_color());
+  EXPECT_TRUE(views_test::same_color(*badge_color(), p.done));
+  f.w->simulate_keystrokes("escape");
+  f.settle();
+}
+
 TEST(BlockEditorHub, ThePanelLooksAsDrawn) {
   ASSERT_TRUE(hub().started());
   hub().reset();
