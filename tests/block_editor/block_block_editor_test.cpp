@@ -276,6 +276,25 @@ TEST(BlockEditor, SlashMenuFiltersChoosesAndStaysDismissed) {
   back.keys("backspace");
   EXPECT_EQ(back.text(0), "");
 
+  // "Table" on an empty row turns it into the template with "Column 1" selected, so typing
+  // names the first column; on a row with text the table comes after it.
+  Editor table("");
+  table.focus(0);
+  table.type("/table");
+  table.keys("enter");
+  EXPECT_EQ(table.kinds(), std::vector<Kind>{Kind::Table});
+  EXPECT_EQ(table.e().field(0).read(table.t.app()).selection(), (std::pair<std::size_t, std::size_t>{2, 10}));
+  table.type("Name");
+  table.keys("escape");
+  EXPECT_EQ(table.md(), "| Name | Column 2 | Column 3 |\n| --- | --- | --- |\n|  |  |  |\n|  |  |  |\n");
+  Editor after("Intro\n");
+  after.focus(0);
+  after.type(" /table");
+  after.keys("enter");
+  EXPECT_EQ(after.kinds(), (std::vector<Kind>{Kind::Paragraph, Kind::Table}));
+  EXPECT_EQ(after.text(0), "Intro");
+  EXPECT_EQ(after.e().field(1).read(after.t.app()).selection(), (std::pair<std::size_t, std::size_t>{2, 10}));
+
   // No matching row: enter splits the row at the caret.
   Editor none("");
   none.focus(0);
