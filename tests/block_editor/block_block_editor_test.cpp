@@ -627,3 +627,19 @@ TEST(BlockEditor, AClickOnTheRowUnderATableGoesToThatRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu opens at the caret after the trigger, not where the caret stood before it was typed.
+TEST(BlockEditor, TheMenuOpensAtTheCaretAfterItsTrigger) {
+  Editor ed("");
+  ed.focus(0);
+  ed.type("Intro /");
+  ASSERT_TRUE(ed.e().menu());
+  auto caret = ed.e().field(0).read(ed.t.app()).bounds_of_offset(7);
+  auto popup = ed.w->bounds_of("slash-menu");
+  ASSERT_TRUE(caret && popup);
+  EXPECT_FLOAT_EQ(popup->origin.x.value, caret->origin.x.value);
+}
+
+}  // namespace
