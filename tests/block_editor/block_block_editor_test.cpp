@@ -256,6 +256,20 @@ TEST(BlockEditor, SlashMenuFiltersChoosesAndStaysDismissed) {
   EXPECT_EQ(click.kinds(), std::vector<Kind>{Kind::Quote});
   EXPECT_TRUE(click.field_focused(0));
 
+  // Up from the first row wraps to the last, Down from there back to the first.
+  Editor moves("");
+  moves.focus(0);
+  moves.type("/");
+  std::size_t n = moves.e().menu_items().size();
+  ASSERT_GT(n, 2u);
+  moves.keys("up");
+  EXPECT_EQ(moves.e().menu()->selected, n - 1);
+  moves.keys("down");
+  EXPECT_EQ(moves.e().menu()->selected, 0u);
+  moves.keys("down down up");
+  EXPECT_EQ(moves.e().menu()->selected, 1u);
+  EXPECT_EQ(moves.text(0), "/");
+
   // Backspace in a sub-list with nothing typed goes back to the commands, keeping the "/"; in
   // the commands it closes the menu, and the next one erases the "/".
   Editor back("");
