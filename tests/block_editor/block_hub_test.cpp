@@ -307,6 +307,25 @@ TEST(BlockEditorHub, ContinueSendsTheTextBeforeTheCaretAndAClickInARowClosesTheP
   EXPECT_EQ(f.e().markdown(), "# Plan\n\nShip on **Friday** then rest.\n\nLater notes.\n");
 }
 
+// "Write with AI" from the slash menu takes the slash and the query away, not the blank before
+// them, and opens the panel on that row.
+TEST(BlockEditorHub, TheSlashCommandOpensTheAssistant) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("Intro\n");
+  f.w->simulate_keystrokes("end");
+  f.type(" /write");
+  ASSERT_TRUE(f.e().menu());
+  ASSERT_FALSE(f.e().menu_items().empty());
+  EXPECT_EQ(f.e().menu_items()[0].label(), "Write with AI");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  EXPECT_FALSE(f.e().menu());
+  EXPECT_TRUE(f.e().assistant_open());
+  EXPECT_TRUE(f.w->bounds_of("ai-panel"));
+  EXPECT_EQ(f.e().markdown(), "Intro \n");
+}
+
 TEST(BlockEditorHub, ASelectionOfSpacesIsNoSelectionForTheLabelAndTheRange) {
   ASSERT_TRUE(hub().started());
   hub().reset();
