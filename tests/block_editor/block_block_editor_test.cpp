@@ -654,6 +654,14 @@ TEST(BlockEditor, TheMenuOpensAtTheCaretAfterItsTrigger) {
   auto popup = ed.w->bounds_of("slash-menu");
   ASSERT_TRUE(caret && popup);
   EXPECT_FLOAT_EQ(popup->origin.x.value, caret->origin.x.value);
+  // And again when the same text opens it a second time.
+  ed.keys("escape backspace");
+  EXPECT_FALSE(ed.e().menu());
+  ed.type("/");
+  ASSERT_TRUE(ed.e().menu());
+  popup = ed.w->bounds_of("slash-menu");
+  ASSERT_TRUE(popup);
+  EXPECT_FLOAT_EQ(popup->origin.x.value, caret->origin.x.value);
 }
 
 }  // namespace
