@@ -256,6 +256,59 @@ TEST(BlockEditor, SlashMenuFiltersChoosesAndStaysDismissed) {
   EXPECT_EQ(click.kinds(), std::vector<Kind>{Kind::Quote});
   EXPECT_TRUE(click.field_focused(0));
 
+  // Up from the first row wraps to the last, Down from there back to the first.
+  Editor moves("");
+  moves.focus(0);
+  moves.type("/");
+  std::size_t n = moves.e().menu_items().size();
+  ASSERT_GT(n, 2u);
+  moves.keys("up");
+  EXPECT_EQ(moves.e().menu()->selected, n - 1);
+  moves.keys("down");
+  EXPECT_EQ(moves.e().menu()->selected, 0u);
+  moves.keys("down down up");
+  EXPECT_EQ(moves.e().menu()->selected, 1u);
+  EXPECT_EQ(moves.text(0), "/");
+
+  // Backspace in a sub-list with nothing typed goes back to the commands, keeping the "/"; in
+  // the commands it closes the menu, and the next one erases the "/".
+  Editor back("");
+  back.focus(0);
+  back.type("/code");
+  back.keys("enter");
+  ASSERT_TRUE(back.e().menu());
+  EXPECT_EQ(back.e().menu()->mode, slash::Mode::CodeLanguage);
+  EXPECT_NE(no_spaces(scene_text(*back.w, "slash-menu-list")).find("Codeblocklanguage"), std::string::npos);
+  back.keys("backspace");
+  ASSERT_TRUE(back.e().menu());
+  EXPECT_EQ(back.e().menu()->mode, slash::Mode::Commands);
+  EXPECT_EQ(back.text(0), "/");
+  EXPECT_EQ(no_spaces(scene_text(*back.w, "slash-menu-list")).find("Codeblocklanguage"), std::string::npos);
+  back.keys("backspace");
+  EXPECT_FALSE(back.e().menu());
+  EXPECT_EQ(back.text(0), "/");
+  back.keys("backspace");
+  EXPECT_EQ(back.text(0), "");
+
+  // "Table" on an empty row turns it into the template with "Column 1" selected, so typing
+  // names the first column; on a row with text the table comes after it.
+  Editor table("");
+  table.focus(0);
+  table.type("/table");
+  table.keys("enter");
+  EXPECT_EQ(table.kinds(), std::vector<Kind>{Kind::Table});
+  EXPECT_EQ(table.e().field(0).read(table.t.app()).selection(), (std::pair<std::size_t, std::size_t>{2, 10}));
+  table.type("Name");
+  table.keys("escape");
+  EXPECT_EQ(table.md(), "| Name | Column 2 | Column 3 |\n| --- | --- | --- |\n|  |  |  |\n|  |  |  |\n");
+  Editor after("Intro\n");
+  after.focus(0);
+  after.type(" /table");
+  after.keys("enter");
+  EXPECT_EQ(after.kinds(), (std::vector<Kind>{Kind::Paragraph, Kind::Table}));
+  EXPECT_EQ(after.text(0), "Intro");
+  EXPECT_EQ(after.e().field(1).read(after.t.app()).selection(), (std::pair<std::size_t, std::size_t>{2, 10}));
+
   // No matching row: enter splits the row at the caret.
   Editor none("");
   none.focus(0);
@@ -531,6 +584,21 @@ TEST(BlockEditor, WhatHostPagesAsk) {
   EXPECT_TRUE(views::block_editor::document_titles(docs, std::nullopt).empty());
 }
 
+// The space above a row follows its kind and the row above it.
+TEST(BlockEditor, TheSpaceAboveARowFollowsItsKindAndTheRowAbove) {
+  Editor ed("para\n\n## Two\n\n### Three\n\n#### Four\n\n###### Six\n\n- a\n  - b\n1. n\n- [ ] d\n\nend\n");
+  ASSERT_EQ(ed.e().row_count(), 10u);
+  const float gaps[] = {0, 24, 20, 20, 16, 8, 2, 2, 2, 8};
+  for (std::size_t i = 1; i < 10; ++i) {
+    auto above = ed.w->bounds_of(ed.block_id(i - 1));
+    auto row = ed.w->bounds_of(ed.block_id(i));
+    ASSERT_TRUE(above && row) << i;
+    EXPECT_FLOAT_EQ((row->origin.y - above->bottom()).value, gaps[i]) << "row " << i;
+  }
+  // A level-six heading: 14 px text on a 24 px line.
+  EXPECT_FLOAT_EQ(ed.w->bounds_of(ed.block_id(4))->size.height.value, 24);
+}
+
 TEST(BlockEditor, ZoomScalesPixelSizes) {
   // Check boxes are 16 px at 100 %; spacing and line heights follow the zoom too.
   struct Restore {
@@ -570,6 +638,30 @@ TEST(BlockEditor, AClickOnTheRowUnderATableGoesToThatRow) {
     EXPECT_TRUE(ed.field_focused(4)) << x;
     EXPECT_FALSE(ed.field_focused(3)) << x;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The menu opens at the caret after the trigger, not where the caret stood before it was typed.
+TEST(BlockEditor, TheMenuOpensAtTheCaretAfterItsTrigger) {
+  Editor ed("");
+  ed.focus(0);
+  ed.type("Intro /");
+  ASSERT_TRUE(ed.e().menu());
+  auto caret = ed.e().field(0).read(ed.t.app()).bounds_of_offset(7);
+  auto popup = ed.w->bounds_of("slash-menu");
+  ASSERT_TRUE(caret && popup);
+  EXPECT_FLOAT_EQ(popup->origin.x.value, caret->origin.x.value);
+  // And again when the same text opens it a second time.
+  ed.keys("escape backspace");
+  EXPECT_FALSE(ed.e().menu());
+  ed.type("/");
+  ASSERT_TRUE(ed.e().menu());
+  popup = ed.w->bounds_of("slash-menu");
+  ASSERT_TRUE(popup);
+  EXPECT_FLOAT_EQ(popup->origin.x.value, caret->origin.x.value);
 }
 
 }  // namespace

@@ -173,7 +173,32 @@ TEST(BlockEditorHub, MentionCommandsOfTheSlashMenuLoadTheCandidates) {
   ASSERT_TRUE(f.e().menu());
   EXPECT_EQ(f.e().menu()->mode, slash::Mode::MentionIssue);
   EXPECT_EQ(mention_requests(), 1);
-  EXPECT_FALSE(f.e().menu_items().empty());
+  auto items = f.e().menu_items();
+  ASSERT_FALSE(items.empty());
+  // The row reads the identifier, two blanks and the title.
+  EXPECT_EQ(items[0].label(), "DEMO-1  Login redirects back to the sign-in page");
+}
+
+// The hub names its documents "document": every entry that is not an issue is one, and the
+// document menu lists them all and no issue.
+TEST(BlockEditorHub, TheDocumentMentionMenuListsTheHubsDocuments) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f;
+  f.type("/mention");
+  f.w->simulate_keystrokes("down");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  ASSERT_TRUE(f.e().menu());
+  EXPECT_EQ(f.e().menu()->mode, slash::Mode::MentionDocument);
+  std::string shown = scene_text(*f.w, "slash-menu-list");
+  EXPECT_NE(shown.find("Releasechecklist"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Styleguide"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("DEMO-1"), std::string::npos) << shown;
+  f.type("style");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  EXPECT_EQ(f.e().markdown(), "@[Style guide](document:d-9) \n");
 }
 
 // A mention menu without entries ends its "Loading…": an empty answer has nothing to match, a
@@ -247,6 +272,58 @@ TEST(BlockEditorHub, TheAssistantStreamsAnAnswerAndInsertsIt) {
   f.settle();
   EXPECT_FALSE(f.e().assistant_open());
   EXPECT_EQ(f.e().markdown(), "Plan for the week.\n\nThe release ships on **Friday**, after the last checks pass.\n");
+}
+
+// "continue" sends what stands before the caret: the earlier rows and the caret row's text up to
+// the caret, marks written as markdown; the rows after it stay home. A click into another row
+// then takes the panel away.
+TEST(BlockEditorHub, ContinueSendsTheTextBeforeTheCaretAndAClickInARowClosesThePanel) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("# Plan\n\nShip on **Friday** then rest.\n\nLater notes.\n");
+  auto field = f.e().field(1);
+  field.update(f.t.app(), [&](views::RichField& r, auto& cx) { r.select_range(11, 11, f.w->window(), cx); });
+  f.settle();
+  f.w->simulate_keystrokes("ctrl-j");
+  f.settle();
+  ASSERT_TRUE(f.e().assistant_open());
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->phase() != api::WritingAnswer::Phase::Streaming); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  json::Value seen = last_writing_request();
+  ASSERT_TRUE(seen.is_object());
+  EXPECT_EQ(seen.find("body")->as_string(),
+            R"({"action":"continue","prompt":"","selection":"","context":"# Plan\n\nShip on **Fri**\n"})");
+
+  ASSERT_TRUE(f.e().assistant_open());
+  // The heading above: the panel hangs under the caret's row, over the rows below it.
+  f.w->simulate_click("block-" + f.key(0));
+  f.settle();
+  EXPECT_FALSE(f.e().assistant_open());
+  EXPECT_FALSE(f.w->bounds_of("ai-panel"));
+  EXPECT_EQ(f.e().focused_index(), std::optional<std::size_t>(0));
+  EXPECT_EQ(f.e().markdown(), "# Plan\n\nShip on **Friday** then rest.\n\nLater notes.\n");
+}
+
+// "Write with AI" from the slash menu takes the slash and the query away, not the blank before
+// them, and opens the panel on that row.
+TEST(BlockEditorHub, TheSlashCommandOpensTheAssistant) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("Intro\n");
+  f.w->simulate_keystrokes("end");
+  f.type(" /write");
+  ASSERT_TRUE(f.e().menu());
+  ASSERT_FALSE(f.e().menu_items().empty());
+  EXPECT_EQ(f.e().menu_items()[0].label(), "Write with AI");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  EXPECT_FALSE(f.e().menu());
+  EXPECT_TRUE(f.e().assistant_open());
+  EXPECT_TRUE(f.w->bounds_of("ai-panel"));
+  EXPECT_EQ(f.e().markdown(), "Intro \n");
 }
 
 TEST(BlockEditorHub, ASelectionOfSpacesIsNoSelectionForTheLabelAndTheRange) {
@@ -330,6 +407,36 @@ TEST(BlockEditorHub, ASecondRequestWhileOneStreamsShowsOnlyItsOwnAnswer) {
   EXPECT_EQ(f.e().writing_answer()->text(), "The release ships on **Friday**, after the last checks pass.");
   EXPECT_EQ(requests_to("POST", "/api/writing/generate"), 2);
   EXPECT_EQ(requests_to("GET", "/api/writing"), status_reads + 1);  // after the second's end only
+}
+
+// Before the answer names its model the badge tells the settings' provider; after, the answer's
+// model and where it ran, in that place's colour.
+TEST(BlockEditorHub, TheBadgeFollowsTheModelTheAnswerNames) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/writing/generate","times":1,"contentType":"text/event-stream","stream":{"chunks":["data: {\"type\":\"start\",\"provider\":\"ollama\",\"model\":\"qwen3.5\",\"local\":true}\n\n"],"hold":true}})");
+  Fixture f("Plan for the week.\n");
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  const theme::ThemePalette& p = theme::palette();
+  auto badge_color = [&] {
+    auto b = f.w->bounds_of("ai-badge");
+    return b ? views_test::text_color_of(f.w->scene(), *b) : std::nullopt;
+  };
+  EXPECT_EQ(no_spaces(scene_text(*f.w, "ai-badge")).rfind("Cloud", 0), 0u);
+  ASSERT_TRUE(badge_color());
+  EXPECT_TRUE(views_test::same_color(*badge_color(), p.warning));
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->model() == "qwen3.5"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  ASSERT_TRUE(f.e().writing_answer());
+  EXPECT_EQ(no_spaces(scene_text(*f.w, "ai-badge")), "Localqwen3.5");
+  ASSERT_TRUE(badge_color());
+  EXPECT_TRUE(views_test::same_color(*badge_color(), p.done));
+  f.w->simulate_keystrokes("escape");
+  f.settle();
 }
 
 TEST(BlockEditorHub, ThePanelLooksAsDrawn) {

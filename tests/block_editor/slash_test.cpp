@@ -106,9 +106,9 @@ TEST(SlashMenu, SubLists) {
 
   menu.mode = Mode::Mention;
   menu.query = "";
-  EXPECT_EQ(labels(menu_items(menu, src)), (std::vector<std::string>{"Other space doc", "ENG-7 Crash on start", "Design notes"}));
+  EXPECT_EQ(labels(menu_items(menu, src)), (std::vector<std::string>{"Other space doc", "ENG-7  Crash on start", "Design notes"}));
   src.workspace_id = "w1";
-  EXPECT_EQ(labels(menu_items(menu, src)), (std::vector<std::string>{"ENG-7 Crash on start", "Design notes", "Other space doc"}));
+  EXPECT_EQ(labels(menu_items(menu, src)), (std::vector<std::string>{"ENG-7  Crash on start", "Design notes", "Other space doc"}));
   menu.mode = Mode::MentionIssue;
   EXPECT_EQ(menu_items(menu, src).size(), 1u);
 }

@@ -106,7 +106,7 @@ std::string MenuItem::label() const {
     case Tag::Language: return language.label;
     case Tag::Diagram: return diagrams()[diagram].label;
     case Tag::DocumentTitle: return title;
-    case Tag::Mention: return mention.identifier ? *mention.identifier + " " + mention.title : mention.title;
+    case Tag::Mention: return mention.identifier ? *mention.identifier + "  " + mention.title : mention.title;
   }
   return {};
 }
@@ -220,8 +220,9 @@ std::vector<MenuItem> menu_items(const Menu& menu, const Sources& sources) {
     default: {
       std::vector<api::Mentionable> pool;
       for (const auto& m : sources.mentionables) {
-        if (menu.mode == Mode::MentionIssue && m.kind != "issue") continue;
-        if (menu.mode == Mode::MentionDocument && m.kind != "doc") continue;
+        // Every entry that is not an issue is a document, whatever word the hub uses for it.
+        if (menu.mode == Mode::MentionIssue && !m.is_issue()) continue;
+        if (menu.mode == Mode::MentionDocument && m.is_issue()) continue;
         pool.push_back(m);
       }
       auto list = ranked(

@@ -143,6 +143,7 @@ void BlockEditor::set_markdown(std::string_view markdown, Ctx& cx) {
   placeholder_row_.reset();
   focused_.reset();
   menu_.reset();
+  menu_anchor_text_.reset();
   fresh_table_.reset();
   doc_.set_markdown(markdown);
   sync_fields(cx);
@@ -313,6 +314,7 @@ void BlockEditor::close_menu(Ctx& cx) {
   if (auto it = fields_.find(menu_->row); it != fields_.end())
     it->second.field.update(cx.app(), [](RichField& f, gui::Context<RichField>&) { f.set_menu_open(false); });
   menu_.reset();
+  menu_anchor_text_.reset();
   cx.notify();
 }
 

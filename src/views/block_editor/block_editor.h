@@ -287,6 +287,8 @@ class BlockEditor {
   void start_link_task(gui::Context<BlockEditor>& cx);
   const DiagramState* diagram_for(blocks::RowKey key, const std::string& source) const;
   gui::AnyElement render_menu(gui::Window& w, gui::Context<BlockEditor>& cx);
+  // The field text an open menu last asked a frame for, to be placed at its new caret.
+  std::optional<std::string> menu_anchor_text_;
   void on_writing_message(std::uint64_t generation, std::optional<api::WritingEvent> event,
                           std::optional<corvex::Result<void>> end, gui::Context<BlockEditor>& cx);
   struct Assistant;

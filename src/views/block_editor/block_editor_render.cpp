@@ -329,6 +329,14 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
   if (!f.focus_handle().is_focused(w)) return gui::div();
   auto caret = f.bounds_of_offset(f.caret());
   if (!caret) return gui::div();
+  // The field lays out its new text (the trigger just typed) later in this frame: the menu is
+  // placed again once that frame is drawn, at the caret after the trigger. Once per text, so a
+  // field that is not drawn asks for no frames.
+  if (!f.laid_out_current() && menu_anchor_text_ != f.content().text) {
+    menu_anchor_text_ = f.content().text;
+    auto again = cx.weak_entity();
+    w.after_frame([again](gui::Window&, gui::App& app) { again.update(app, [](BlockEditor&, Ctx& c) { c.notify(); }); });
+  }
   const theme::ThemePalette& p = ui::pal();
   float z = ui::zoom();
   auto zp = [z](float v) { return px(v * z); };

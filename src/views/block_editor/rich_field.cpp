@@ -538,6 +538,12 @@ std::optional<Bounds<Pixels>> RichField::bounds_of_offset(std::size_t offset) co
                         {px(1.0f * ui::zoom()), laid_->line_height}};
 }
 
+bool RichField::laid_out_current() const {
+  if (!laid_->valid) return false;
+  if (content_.text.empty()) return !laid_->shows_text;
+  return laid_->shows_text && laid_->source && laid_->source->shown == content_.text;
+}
+
 // ---------------------------------------------------------------- mouse
 
 void RichField::on_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<RichField>& cx) {

@@ -184,6 +184,9 @@ class RichField {
   // The caret's x from the text's left edge (0 without layout).
   float caret_x() const;
   std::optional<gui::Bounds<gui::Pixels>> bounds_of_offset(std::size_t offset) const;
+  // Whether the last layout was made from the text the field holds now (an edit since the last
+  // frame leaves positions of the text before it).
+  bool laid_out_current() const;
 
   gui::AnyElement render(gui::Window& w, gui::Context<RichField>& cx);
 
