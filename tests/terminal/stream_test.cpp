@@ -169,3 +169,15 @@ TEST_F(TerminalViewTest, HiddenViewsSendNoSizeUntilShownAgain) {
   app_.advance_clock(120ms);
   ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 1; })) << "shown again, the size is sent even unchanged";
 }
+
+// What the user types into a terminal that has just opened, before its first output arrives, is
+// the shell's: nothing else saw it.
+TEST_F(TerminalViewTest, KeysTypedBeforeTheFirstOutputReachTheShell) {
+  auto w = open();
+  ASSERT_TRUE(view().connected());
+  w.simulate_input("ab");  // the app has not run since the socket opened: no output is in yet
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  w.simulate_keystrokes("enter");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("you typed: ab"); })) << screen();
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"ab", "\r"}));
+}
