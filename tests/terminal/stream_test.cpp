@@ -181,3 +181,31 @@ TEST_F(TerminalViewTest, KeysTypedBeforeTheFirstOutputReachTheShell) {
   ASSERT_TRUE(wait_for(w, [&] { return shows("you typed: ab"); })) << screen();
   EXPECT_EQ(inputs(), (std::vector<std::string>{"ab", "\r"}));
 }
+
+// The offset asked to resume from counts the output in UTF-16 units, so the hub continues exactly
+// where the screen stands: nothing it sent is replayed. A reconnect that brings output back makes
+// the next drop's wait the first one again.
+TEST_F(TerminalViewTest, AResumeStartsWhereTheOutputStoodAndTheBackOffStartsOver) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("caf\xc3\xa9 \xf0\x9f\x98\x80 mark\r\n");  // é: one unit in two bytes; the face: two in four
+  ASSERT_TRUE(wait_for(w, [&] { return shows("mark"); }));
+  auto session = json::parse(hub().control("GET", "/__fixture/terminals"));
+  ASSERT_TRUE(session && session->is_array());
+  std::string at;
+  for (const auto& s : session->as_array())
+    if (s.find("key")->as_string() == key_)
+      at = s.find("stream")->as_string() + ":" + std::to_string(*s.find("offset")->get_u64());
+  ASSERT_FALSE(at.empty());
+
+  for (std::size_t drop = 1; drop <= 2; ++drop) {
+    SCOPED_TRACE(drop);
+    hub_close(1001, "going away");
+    ASSERT_TRUE(wait_for(w, [&] { return !view().connected(); }));
+    app_.advance_clock(250ms);
+    ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == drop + 1 && !view().reconnecting(); })) << screen();
+    EXPECT_NE(wire().opens[drop].find("&resume=" + at), std::string::npos) << wire().opens[drop];
+    auto s = screen();
+    EXPECT_EQ(s.find("mark"), s.rfind("mark")) << s;
+  }
+}
