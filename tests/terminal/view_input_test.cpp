@@ -309,3 +309,60 @@ TEST_F(TerminalViewTest, SchemeReportModeIsFoundAcrossChunkEdges) {
     EXPECT_EQ(sent(), reports) << c.name;
   }
 }
+
+// Colour queries are answered only while the window is active; other queries whatever the window.
+// Coming back to the window tells a program that asked for scheme reports the scheme again and
+// sends the size once more.
+TEST_F(TerminalViewTest, ColourAnswersAndReportsFollowTheWindowsActivation) {
+  auto w = open();
+  auto set_active = [&](bool on) {
+    app_.platform().windows.back()->callbacks.on_active_change(on);
+    settle(w, 30ms);
+  };
+  set_active(true);
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  app_.advance_clock(400ms);
+  settle(w);
+  output("\x1b[?2031h\x1b]11;?\x1b\\");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
+  EXPECT_EQ(inputs()[0].rfind("\x1b]11;rgb:", 0), 0u) << inputs()[0];
+  EXPECT_EQ(inputs()[1], "\x1b[?997;1n");
+
+  set_active(false);
+  output("\x1b]11;?\x1b\\\x1b]4;1;?\x1b\\\x1b[6n");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 3; }));
+  settle(w);
+  ASSERT_EQ(inputs().size(), 3u) << "no colour answers while inactive";
+  EXPECT_EQ(inputs()[2].substr(inputs()[2].size() - 1), "R") << "the cursor position is answered";
+
+  const auto sizes = resizes().size();
+  set_active(true);
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 4; }));
+  EXPECT_EQ(inputs()[3], "\x1b[?997;1n") << "reported again although the scheme did not change";
+  EXPECT_EQ(resizes().size(), sizes);
+  app_.advance_clock(120ms);
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == sizes + 1; }));
+  EXPECT_EQ(resizes().back(), (std::pair<int, int>{view().cols(), view().rows()}));
+}
+
+// A canvas card's preview that the user has not focused answers no queries; once focused it does.
+TEST_F(TerminalViewTest, AnUnfocusedPreviewAnswersNoQueries) {
+  auto w = open();
+  app_.platform().windows.back()->callbacks.on_active_change(true);
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  update([](views::TerminalView& v, auto& cx) {
+    v.size_on_focus = v.size_always = true;
+    cx.notify();
+  });
+  w.window().blur();
+  settle(w);
+  output("\x1b[6n\x1b]10;?\x1b\\\x1b[c");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  settle(w, 300ms);
+  EXPECT_TRUE(inputs().empty()) << inputs().size();
+  w.window().focus(view().focus_handle());
+  settle(w, 30ms);
+  output("\x1b]10;?\x1b\\");
+  ASSERT_TRUE(wait_for(w, [&] { return !inputs().empty(); }));
+  EXPECT_EQ(inputs().back().rfind("\x1b]10;rgb:", 0), 0u) << inputs().back();
+}
