@@ -170,15 +170,21 @@ TEST_F(TerminalViewTest, MouseReportingAndTheWheel) {
   ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
   EXPECT_EQ(inputs(), (std::vector<std::string>{"\x1b[<0;4;2M", "\x1b[<0;4;2m"}));
   EXPECT_FALSE(view().emulator().has_selection()) << "a reported click does not select";
+  // A press whose release lands outside the terminal is still released for the program, at the
+  // nearest cell.
+  w.simulate_mouse_down(at);
+  w.simulate_mouse_up({gui::px(450), at.y});
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 4; }));
+  EXPECT_EQ(inputs()[3], "\x1b[<0;" + std::to_string(view().cols()) + ";2m");
   w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, 5));  // 15 steps, at most 10 reports
-  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 12; }));
-  for (std::size_t i = 2; i < 12; ++i) EXPECT_EQ(inputs()[i].substr(0, 6), "\x1b[<64;");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 14; }));
+  for (std::size_t i = 4; i < 14; ++i) EXPECT_EQ(inputs()[i].substr(0, 6), "\x1b[<64;");
 
   // Alternate screen with alternate scroll and no reporting: arrows.
   output("\x1b[?1000l\x1b[?1049h");
   ASSERT_TRUE(wait_for(w, [&] { return view().emulator().has_mode(term::kAltScreen); }));
   w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, -1));
-  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 13; }));
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 15; }));
   EXPECT_EQ(inputs().back(), "\x1b[B\x1b[B\x1b[B");
 }
 
