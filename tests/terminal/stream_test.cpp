@@ -153,6 +153,15 @@ TEST_F(TerminalViewTest, ResizesAreDebouncedAndResyncNudgesTheProgram) {
   app_.advance_clock(60ms);
   ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 3; }));
   EXPECT_EQ(resizes()[2], (std::pair<int, int>{view().cols(), view().rows()}));
+  EXPECT_TRUE(shows("fixture terminal")) << "a free terminal keeps its screen for the repaint";
+
+  // A workbench pane clears its screen so that the program's repaint starts on an empty one.
+  update([](views::TerminalView& v, auto& cx) {
+    v.clear_before_repaint = true;
+    v.force_resync(cx);
+  });
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 4; }));
+  EXPECT_EQ(screen().find_first_not_of(" \n"), std::string::npos) << screen();
 }
 
 TEST_F(TerminalViewTest, HiddenViewsSendNoSizeUntilShownAgain) {
