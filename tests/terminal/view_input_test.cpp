@@ -372,3 +372,23 @@ TEST_F(TerminalViewTest, AnUnfocusedPreviewAnswersNoQueries) {
   ASSERT_TRUE(wait_for(w, [&] { return !inputs().empty(); }));
   EXPECT_EQ(inputs().back().rfind("\x1b]10;rgb:", 0), 0u) << inputs().back();
 }
+
+// A terminal opened again on a stream with a past (the program started anew) is sent that past:
+// the queries in it were answered when they were asked, and answering them now would type the
+// answers into whatever reads the terminal today. What the program asks from then on is answered.
+TEST_F(TerminalViewTest, QueriesInTheReplayedPastAreNotAnsweredAgain) {
+  auto first = open();
+  first.window().activate();
+  ASSERT_TRUE(wait_for(first, [&] { return shows("$ "); }));
+  output("\x1b[6n\x1b]11;?\x1b\\\x1b[?2031h");
+  ASSERT_TRUE(wait_for(first, [&] { return inputs().size() == 3; }));
+  first.window().close();
+  auto w = open();
+  w.window().activate();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  settle(w, 300ms);
+  EXPECT_EQ(inputs().size(), 3u) << "nothing answered for the past";
+  output("\x1b[6n");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 4; }));
+  EXPECT_EQ(inputs()[3].substr(inputs()[3].size() - 1), "R");
+}
