@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include "state/shell_prefs.h"
+#include "state/terminal/prefs.h"
 #include "theme/palette.h"
 
 using namespace term_test;
@@ -231,10 +232,22 @@ TEST_F(TerminalViewTest, ZoomStepsTheFontAndTheGrid) {
   settle(w, 30ms);
   EXPECT_EQ(view().font_points(), 12);
   EXPECT_LT(view().cols(), cols);
+  // The size is kept: a terminal made later (after a restart) starts at it.
+  ASSERT_TRUE(wait_for(w, [&] { return terminal_prefs::load() == 12; }));
+  auto later = views::TerminalView::create(app_, [](std::uint16_t, std::uint16_t) { return api::ShellTarget{}; });
+  EXPECT_EQ(later.read(app_).font_points(), 12);
   w.dispatch_action(terminal::ZoomReset{});
   settle(w, 30ms);
   EXPECT_EQ(view().font_points(), 11);
   EXPECT_EQ(view().cols(), cols);
+  ASSERT_TRUE(wait_for(w, [&] { return terminal_prefs::load() == 11; }));
+
+  // A preview of fixed size leaves the zoom keys to its surroundings: its size and the file stay.
+  update([](views::TerminalView& v, auto& cx) { v.set_fixed_font(0.5f, cx); });
+  w.dispatch_action(terminal::ZoomIn{});
+  settle(w, 100ms);
+  EXPECT_EQ(view().font_points(), 11);
+  EXPECT_EQ(terminal_prefs::load(), 11);
 }
 
 TEST_F(TerminalViewTest, ProgramHyperlinksOpenTheirTarget) {
