@@ -203,6 +203,13 @@ TEST_F(TerminalViewTest, CtrlClickOpensAWebAddress) {
   EXPECT_EQ(app_.platform().opened_urls, std::vector<std::string>{"https://example.org/a_(b)"});
   EXPECT_FALSE(view().emulator().has_selection());
   EXPECT_EQ(view().hover_range(), (views::HoverRange{true, 1, 6, 6 + 25}));
+  // The link under the pointer shows the hand; moving without ctrl brings the I-beam back.
+  w.draw();
+  EXPECT_EQ(app_.platform().cursor, gui::CursorStyle::PointingHand);
+  w.simulate_mouse_move(at);
+  settle(w, 20ms);
+  EXPECT_FALSE(view().hover_range().present);
+  EXPECT_EQ(app_.platform().cursor, gui::CursorStyle::IBeam);
 }
 
 TEST_F(TerminalViewTest, AnswersQueriesAndReportsTheColourScheme) {
