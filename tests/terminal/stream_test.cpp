@@ -218,3 +218,22 @@ TEST_F(TerminalViewTest, AResumeStartsWhereTheOutputStoodAndTheBackOffStartsOver
     EXPECT_EQ(s.find("mark"), s.rfind("mark")) << s;
   }
 }
+
+// A view hidden before its stream's first output makes the program repaint at its size once it is
+// shown: the synchronisation it skipped runs then.
+TEST_F(TerminalViewTest, AViewHiddenBeforeItsFirstOutputSyncsItsSizeWhenShown) {
+  auto w = open();
+  update([](views::TerminalView& v, auto& cx) { v.set_visible(false, cx); });
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  app_.platform().windows.back()->resize({gui::px(520), gui::px(150)});
+  w.draw();
+  app_.advance_clock(400ms);
+  settle(w);
+  EXPECT_TRUE(resizes().empty());
+  update([](views::TerminalView& v, auto& cx) { v.set_visible(true, cx); });
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 1; }));
+  EXPECT_EQ(resizes()[0], (std::pair<int, int>{view().cols(), view().rows() - 1}));
+  app_.advance_clock(60ms);
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 2; }));
+  EXPECT_EQ(resizes()[1], (std::pair<int, int>{view().cols(), view().rows()}));
+}
