@@ -153,6 +153,15 @@ TEST_F(TerminalViewTest, ResizesAreDebouncedAndResyncNudgesTheProgram) {
   app_.advance_clock(60ms);
   ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 3; }));
   EXPECT_EQ(resizes()[2], (std::pair<int, int>{view().cols(), view().rows()}));
+  EXPECT_TRUE(shows("fixture terminal")) << "a free terminal keeps its screen for the repaint";
+
+  // A workbench pane clears its screen so that the program's repaint starts on an empty one.
+  update([](views::TerminalView& v, auto& cx) {
+    v.clear_before_repaint = true;
+    v.force_resync(cx);
+  });
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 4; }));
+  EXPECT_EQ(screen().find_first_not_of(" \n"), std::string::npos) << screen();
 }
 
 TEST_F(TerminalViewTest, HiddenViewsSendNoSizeUntilShownAgain) {
@@ -168,4 +177,63 @@ TEST_F(TerminalViewTest, HiddenViewsSendNoSizeUntilShownAgain) {
   update([](views::TerminalView& v, auto& cx) { v.set_visible(true, cx); });
   app_.advance_clock(120ms);
   ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 1; })) << "shown again, the size is sent even unchanged";
+}
+
+// What the user types into a terminal that has just opened, before its first output arrives, is
+// the shell's: nothing else saw it.
+TEST_F(TerminalViewTest, KeysTypedBeforeTheFirstOutputReachTheShell) {
+  auto w = open();
+  ASSERT_TRUE(view().connected());
+  w.simulate_input("ab");  // the app has not run since the socket opened: no output is in yet
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  w.simulate_keystrokes("enter");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("you typed: ab"); })) << screen();
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"ab", "\r"}));
+}
+
+// The offset asked to resume from counts the output in UTF-16 units, so the hub continues exactly
+// where the screen stands: nothing it sent is replayed. A reconnect that brings output back makes
+// the next drop's wait the first one again.
+TEST_F(TerminalViewTest, AResumeStartsWhereTheOutputStoodAndTheBackOffStartsOver) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("caf\xc3\xa9 \xf0\x9f\x98\x80 mark\r\n");  // é: one unit in two bytes; the face: two in four
+  ASSERT_TRUE(wait_for(w, [&] { return shows("mark"); }));
+  auto session = json::parse(hub().control("GET", "/__fixture/terminals"));
+  ASSERT_TRUE(session && session->is_array());
+  std::string at;
+  for (const auto& s : session->as_array())
+    if (s.find("key")->as_string() == key_)
+      at = s.find("stream")->as_string() + ":" + std::to_string(*s.find("offset")->get_u64());
+  ASSERT_FALSE(at.empty());
+
+  for (std::size_t drop = 1; drop <= 2; ++drop) {
+    SCOPED_TRACE(drop);
+    hub_close(1001, "going away");
+    ASSERT_TRUE(wait_for(w, [&] { return !view().connected(); }));
+    app_.advance_clock(250ms);
+    ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == drop + 1 && !view().reconnecting(); })) << screen();
+    EXPECT_NE(wire().opens[drop].find("&resume=" + at), std::string::npos) << wire().opens[drop];
+    auto s = screen();
+    EXPECT_EQ(s.find("mark"), s.rfind("mark")) << s;
+  }
+}
+
+// A view hidden before its stream's first output makes the program repaint at its size once it is
+// shown: the synchronisation it skipped runs then.
+TEST_F(TerminalViewTest, AViewHiddenBeforeItsFirstOutputSyncsItsSizeWhenShown) {
+  auto w = open();
+  update([](views::TerminalView& v, auto& cx) { v.set_visible(false, cx); });
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  app_.platform().windows.back()->resize({gui::px(520), gui::px(150)});
+  w.draw();
+  app_.advance_clock(400ms);
+  settle(w);
+  EXPECT_TRUE(resizes().empty());
+  update([](views::TerminalView& v, auto& cx) { v.set_visible(true, cx); });
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 1; }));
+  EXPECT_EQ(resizes()[0], (std::pair<int, int>{view().cols(), view().rows() - 1}));
+  app_.advance_clock(60ms);
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 2; }));
+  EXPECT_EQ(resizes()[1], (std::pair<int, int>{view().cols(), view().rows()}));
 }

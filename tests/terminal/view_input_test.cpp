@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include "state/shell_prefs.h"
+#include "state/terminal/prefs.h"
 #include "theme/palette.h"
 
 using namespace term_test;
@@ -170,15 +171,21 @@ TEST_F(TerminalViewTest, MouseReportingAndTheWheel) {
   ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
   EXPECT_EQ(inputs(), (std::vector<std::string>{"\x1b[<0;4;2M", "\x1b[<0;4;2m"}));
   EXPECT_FALSE(view().emulator().has_selection()) << "a reported click does not select";
+  // A press whose release lands outside the terminal is still released for the program, at the
+  // nearest cell.
+  w.simulate_mouse_down(at);
+  w.simulate_mouse_up({gui::px(450), at.y});
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 4; }));
+  EXPECT_EQ(inputs()[3], "\x1b[<0;" + std::to_string(view().cols()) + ";2m");
   w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, 5));  // 15 steps, at most 10 reports
-  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 12; }));
-  for (std::size_t i = 2; i < 12; ++i) EXPECT_EQ(inputs()[i].substr(0, 6), "\x1b[<64;");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 14; }));
+  for (std::size_t i = 4; i < 14; ++i) EXPECT_EQ(inputs()[i].substr(0, 6), "\x1b[<64;");
 
   // Alternate screen with alternate scroll and no reporting: arrows.
   output("\x1b[?1000l\x1b[?1049h");
   ASSERT_TRUE(wait_for(w, [&] { return view().emulator().has_mode(term::kAltScreen); }));
   w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, -1));
-  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 13; }));
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 15; }));
   EXPECT_EQ(inputs().back(), "\x1b[B\x1b[B\x1b[B");
 }
 
@@ -196,6 +203,13 @@ TEST_F(TerminalViewTest, CtrlClickOpensAWebAddress) {
   EXPECT_EQ(app_.platform().opened_urls, std::vector<std::string>{"https://example.org/a_(b)"});
   EXPECT_FALSE(view().emulator().has_selection());
   EXPECT_EQ(view().hover_range(), (views::HoverRange{true, 1, 6, 6 + 25}));
+  // The link under the pointer shows the hand; moving without ctrl brings the I-beam back.
+  w.draw();
+  EXPECT_EQ(app_.platform().cursor, gui::CursorStyle::PointingHand);
+  w.simulate_mouse_move(at);
+  settle(w, 20ms);
+  EXPECT_FALSE(view().hover_range().present);
+  EXPECT_EQ(app_.platform().cursor, gui::CursorStyle::IBeam);
 }
 
 TEST_F(TerminalViewTest, AnswersQueriesAndReportsTheColourScheme) {
@@ -225,10 +239,22 @@ TEST_F(TerminalViewTest, ZoomStepsTheFontAndTheGrid) {
   settle(w, 30ms);
   EXPECT_EQ(view().font_points(), 12);
   EXPECT_LT(view().cols(), cols);
+  // The size is kept: a terminal made later (after a restart) starts at it.
+  ASSERT_TRUE(wait_for(w, [&] { return terminal_prefs::load() == 12; }));
+  auto later = views::TerminalView::create(app_, [](std::uint16_t, std::uint16_t) { return api::ShellTarget{}; });
+  EXPECT_EQ(later.read(app_).font_points(), 12);
   w.dispatch_action(terminal::ZoomReset{});
   settle(w, 30ms);
   EXPECT_EQ(view().font_points(), 11);
   EXPECT_EQ(view().cols(), cols);
+  ASSERT_TRUE(wait_for(w, [&] { return terminal_prefs::load() == 11; }));
+
+  // A preview of fixed size leaves the zoom keys to its surroundings: its size and the file stay.
+  update([](views::TerminalView& v, auto& cx) { v.set_fixed_font(0.5f, cx); });
+  w.dispatch_action(terminal::ZoomIn{});
+  settle(w, 100ms);
+  EXPECT_EQ(view().font_points(), 11);
+  EXPECT_EQ(terminal_prefs::load(), 11);
 }
 
 TEST_F(TerminalViewTest, ProgramHyperlinksOpenTheirTarget) {
@@ -308,4 +334,81 @@ TEST_F(TerminalViewTest, SchemeReportModeIsFoundAcrossChunkEdges) {
     else settle(w, 100ms);
     EXPECT_EQ(sent(), reports) << c.name;
   }
+}
+
+// Colour queries are answered only while the window is active; other queries whatever the window.
+// Coming back to the window tells a program that asked for scheme reports the scheme again and
+// sends the size once more.
+TEST_F(TerminalViewTest, ColourAnswersAndReportsFollowTheWindowsActivation) {
+  auto w = open();
+  auto set_active = [&](bool on) {
+    app_.platform().windows.back()->callbacks.on_active_change(on);
+    settle(w, 30ms);
+  };
+  set_active(true);
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  app_.advance_clock(400ms);
+  settle(w);
+  output("\x1b[?2031h\x1b]11;?\x1b\\");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
+  EXPECT_EQ(inputs()[0].rfind("\x1b]11;rgb:", 0), 0u) << inputs()[0];
+  EXPECT_EQ(inputs()[1], "\x1b[?997;1n");
+
+  set_active(false);
+  output("\x1b]11;?\x1b\\\x1b]4;1;?\x1b\\\x1b[6n");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 3; }));
+  settle(w);
+  ASSERT_EQ(inputs().size(), 3u) << "no colour answers while inactive";
+  EXPECT_EQ(inputs()[2].substr(inputs()[2].size() - 1), "R") << "the cursor position is answered";
+
+  const auto sizes = resizes().size();
+  set_active(true);
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 4; }));
+  EXPECT_EQ(inputs()[3], "\x1b[?997;1n") << "reported again although the scheme did not change";
+  EXPECT_EQ(resizes().size(), sizes);
+  app_.advance_clock(120ms);
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == sizes + 1; }));
+  EXPECT_EQ(resizes().back(), (std::pair<int, int>{view().cols(), view().rows()}));
+}
+
+// A canvas card's preview that the user has not focused answers no queries; once focused it does.
+TEST_F(TerminalViewTest, AnUnfocusedPreviewAnswersNoQueries) {
+  auto w = open();
+  app_.platform().windows.back()->callbacks.on_active_change(true);
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  update([](views::TerminalView& v, auto& cx) {
+    v.size_on_focus = v.size_always = true;
+    cx.notify();
+  });
+  w.window().blur();
+  settle(w);
+  output("\x1b[6n\x1b]10;?\x1b\\\x1b[c");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  settle(w, 300ms);
+  EXPECT_TRUE(inputs().empty()) << inputs().size();
+  w.window().focus(view().focus_handle());
+  settle(w, 30ms);
+  output("\x1b]10;?\x1b\\");
+  ASSERT_TRUE(wait_for(w, [&] { return !inputs().empty(); }));
+  EXPECT_EQ(inputs().back().rfind("\x1b]10;rgb:", 0), 0u) << inputs().back();
+}
+
+// A terminal opened again on a stream with a past (the program started anew) is sent that past:
+// the queries in it were answered when they were asked, and answering them now would type the
+// answers into whatever reads the terminal today. What the program asks from then on is answered.
+TEST_F(TerminalViewTest, QueriesInTheReplayedPastAreNotAnsweredAgain) {
+  auto first = open();
+  first.window().activate();
+  ASSERT_TRUE(wait_for(first, [&] { return shows("$ "); }));
+  output("\x1b[6n\x1b]11;?\x1b\\\x1b[?2031h");
+  ASSERT_TRUE(wait_for(first, [&] { return inputs().size() == 3; }));
+  first.window().close();
+  auto w = open();
+  w.window().activate();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  settle(w, 300ms);
+  EXPECT_EQ(inputs().size(), 3u) << "nothing answered for the past";
+  output("\x1b[6n");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 4; }));
+  EXPECT_EQ(inputs()[3].substr(inputs()[3].size() - 1), "R");
 }

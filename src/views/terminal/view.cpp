@@ -226,10 +226,12 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
       reconnect_attempts_ = 0;
       dropped_ = typed_while_away_ = false;
       std::string_view out = data->bytes;
+      bool replay = false;
       if (expect_header_) {
         expect_header_ = false;
         auto split = terminal_attach::split_header(data->bytes);
         bool resumed = split && split->header.resumed;
+        replay = split && !resumed;
         if (!resumed && attached_before_) {
           new_emulator(std::max<std::size_t>(grid_cols_, 1), std::max<std::size_t>(grid_rows_, 1));
           events_->clear();
@@ -250,6 +252,9 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
       } else if (attach_) {
         attach_->second += terminal_attach::utf16_length(data->bytes);
       }
+      // A stream the hub starts again for this view sends its past first: its queries were
+      // answered when they were asked, so the emulator's answers to them go nowhere.
+      replaying_ = replay;
       if (out.size() > 4096 && timing_on()) {
         auto t0 = std::chrono::steady_clock::now();
         feed(out);
@@ -260,6 +265,7 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
       } else {
         feed(out);
       }
+      replaying_ = false;
       if (bench_) bench::on_output(*bench_, out);
       fed = true;
     } else {
@@ -382,7 +388,7 @@ void TerminalView::feed(std::string_view bytes) {
       rows_->invalidate();
       columns_changed_ = true;
     }
-  if (answer_gate()) {
+  if (answer_gate() && !replaying_) {
     for (auto& e : events) {
       if (auto* w = std::get_if<EmulatorEvent::PtyWrite>(&e.v)) {
         input_.send(input_message(w->text));
@@ -422,7 +428,7 @@ void TerminalView::feed(std::string_view bytes) {
     scheme_reporting_ = mode;
     if (mode) {
       dark_ = scheme_is_dark();
-      send_scheme_report();
+      if (!replaying_) send_scheme_report();
     }
   }
 }

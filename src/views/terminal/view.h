@@ -197,6 +197,8 @@ class TerminalView {
   std::uint32_t reconnect_attempts_ = 0;
   bool connected_once_ = false, expect_header_ = false, attached_before_ = false, ended_ = false;
   bool dropped_ = false, typed_while_away_ = false;
+  // The output being fed is the past of a stream the hub started again for this view.
+  bool replaying_ = false;
   bool size_synced_ = false, visible_ = true, focus_claimed_ = false;
   std::uint16_t grid_cols_ = 0, grid_rows_ = 0;
   // Set while the program holds the terminal at 80 or 132 columns (DECCOLM): the grid keeps that

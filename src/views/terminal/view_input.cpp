@@ -24,9 +24,10 @@ constexpr auto kPathFresh = 10s;
 void TerminalView::send_input(std::string bytes, gui::Context<TerminalView>& cx) {
   // The core reports the whole viewport changed; the grid takes the rows that only moved.
   const bool moved = emulator_->scroll_to_bottom();
-  // Keys typed while no connection is up (dropped, or opened but not attached yet) are discarded:
-  // replayed later they would land in a shell the user no longer sees.
-  if (input_ && !expect_header_) {
+  // Keys typed while a dropped stream is being opened again (no socket, or one not attached yet)
+  // are discarded: replayed later they would land in a shell the user no longer sees. A terminal's
+  // first socket is the shell the user is looking at, so its keys wait for the stream.
+  if (input_ && !(expect_header_ && attached_before_)) {
     input_.send(input_message(bytes));
   } else if (reconnecting() && !typed_while_away_) {
     typed_while_away_ = true;  // the badge tells the user their keys went nowhere
