@@ -189,6 +189,16 @@ TEST_F(ViewTest, LinkedDocumentsAreCountedAndOpenFromTheirMenu) {
   });
   win().draw();
   ASSERT_TRUE(shown("linked-docs"));
+  EXPECT_EQ(scene_text(win(), "linked-docs"), no_spaces("2 docs"));
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {}, {}, {{"d-1", "Runbook"}}, cx);
+  });
+  win().draw();
+  EXPECT_EQ(scene_text(win(), "linked-docs"), no_spaces("1 doc"));
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {}, {}, {{"d-1", "Runbook"}, {"d-2", "Release notes"}}, cx);
+  });
+  win().draw();
   win().simulate_click("linked-docs");
   win().draw();
   auto menu = kit::open_menu_of("workbench-popup", b.t.app());
