@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../support/scene_text.h"
 #include "state/workbench/keys.h"
 #include "term/terminal.h"
 #include "view.h"
@@ -193,6 +194,36 @@ TEST(FileViewKeys, OnePerFilePaneInPaneOrderWithTheScheme) {
   EXPECT_EQ(workbench_keys::file_view_keys(&t, true), (V{"a:/w/a.md:dark", "b:/w/b.ts:dark"}));
   EXPECT_EQ(workbench_keys::file_view_keys(&t, false), (V{"a:/w/a.md:light", "b:/w/b.ts:light"}));
   EXPECT_TRUE(workbench_keys::file_view_keys(nullptr, true).empty());
+}
+
+TEST_F(PaneViewsTest, AFilePaneIsReadOnlyWhileAConversationWritesItsFile) {
+  const std::string listing =
+      "[" + tab_json("t-f", 1, pane_json("f", ",\"file\":{\"path\":\"/home/dev/web/a.ts\",\"name\":\"a.ts\"}"), leaf_json("f")) + "]";
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + listing, 100);
+  b.open_web("t-f", "f");
+  win().draw();
+  ASSERT_TRUE(shown("pane-view-f"));
+  EXPECT_FALSE(shown("file-writing-strip"));
+  auto writing = [&](std::vector<std::string> paths) {
+    api::ConversationSummary other, writer;
+    other.id = "c-other";
+    other.space_id = "s-web";
+    other.title = "Elsewhere";
+    other.writing = {"/home/dev/web/b.ts"};
+    writer.id = "c-writer";
+    writer.space_id = "s-web";
+    writer.title = "Fix the totals";
+    writer.seat = "claude:work";
+    writer.writing = std::move(paths);
+    b.act([&](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.apply_space_data(std::nullopt, {other, writer}, {}, {}, cx); });
+    win().draw();
+  };
+  writing({"/home/dev/web/a.ts"});
+  ASSERT_TRUE(shown("file-writing-strip"));
+  EXPECT_NE(scene_text(win(), "file-writing-strip").find(no_spaces("Fix the totals is editing this file")), std::string::npos);
+  // Its turn over, the conversation no longer writes the file: the pane is editable again.
+  writing({});
+  EXPECT_FALSE(shown("file-writing-strip"));
 }
 
 TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
