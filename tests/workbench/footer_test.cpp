@@ -457,6 +457,20 @@ TEST_F(ViewTest, MetersWarnByTheirUnroundedShareAndPlaceholdersStandInUntilTheCo
                          "usage-placeholder-account"})
     EXPECT_TRUE(b2.w->bounds_of(id)) << id;
   EXPECT_FALSE(b2.w->bounds_of("pane-footer-seat-p-web-agent"));
+  // The bars stand where the chips will, from the footer's left, in the chips' order; the pill
+  // stands at its right end, where the account will.
+  const auto footer = *b2.w->bounds_of("pane-footer-p-web-agent");
+  const auto content = *b2.w->bounds_of("pane-footer-content-p-web-agent");
+  const auto pill = *b2.w->bounds_of("usage-placeholder-account");
+  EXPECT_FLOAT_EQ(content.origin.x.value, footer.origin.x.value + 9);
+  float left = content.origin.x.value;
+  for (const char* id : {"usage-placeholder-0", "usage-placeholder-1", "usage-placeholder-2", "usage-placeholder-3"}) {
+    const auto bar = *b2.w->bounds_of(id);
+    EXPECT_GE(bar.origin.x.value, left) << id;
+    left = bar.origin.x.value + bar.size.width.value;
+  }
+  EXPECT_LT(left, pill.origin.x.value);
+  EXPECT_FLOAT_EQ(pill.origin.x.value + pill.size.width.value, footer.origin.x.value + footer.size.width.value - 6);
 }
 
 TEST(UsageChips, LaunchRows) {
