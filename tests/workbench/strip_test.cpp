@@ -1,5 +1,6 @@
 #include "../support/ui_fixture.h"
 #include "kit/theme.h"
+#include "theme/palette.h"
 #include "kit/menu.h"
 #include "state/shell_prefs.h"
 #include "view.h"
@@ -114,6 +115,22 @@ TEST_F(StripTest, TheCloseControlShowsOnlyWhileTheChipIsHovered) {
   win().simulate_hover("tab.t-num");
   win().draw();
   EXPECT_FLOAT_EQ(opacity(), 1);
+}
+
+TEST_F(StripTest, AStatusBadgesRingTakesTheChipsBackground) {
+  open_chips();
+  const auto& pal = theme::palette();
+  auto ring_in = [&](const char* chip, gui::Hsla colour) {
+    win().draw();
+    return views_test::has_fill_in(win().scene(), bounds(chip), colour);
+  };
+  ASSERT_TRUE(shown("tab-status-t-queue-status-queued"));
+  EXPECT_TRUE(ring_in("tab.t-queue", pal.panel)) << "an inactive chip stands on the panel";
+  // Hovered, the chip turns to the hover colour: the ring with it, or a panel-coloured halo
+  // would stand out around the badge.
+  win().simulate_hover("tab.t-queue");
+  EXPECT_FALSE(ring_in("tab.t-queue", pal.panel));
+  EXPECT_FALSE(ring_in("tab.t-mix", pal.panel)) << "the active chip's ring is its own background";
 }
 
 TEST_F(ViewTest, RenamingATabSendsTheNameAndTellsWhatAnEmptyNameFallsBackTo) {
