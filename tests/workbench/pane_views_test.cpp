@@ -257,6 +257,10 @@ TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
   win().simulate_hover("pane-body-p-web-tests");
   win().draw();
   EXPECT_TRUE(shown("close-pane-p-web-tests"));
+  win().simulate_hover("inbox-badge-p-web-tests");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_TRUE(shown("tooltip"));
   win().simulate_click("inbox-badge-p-web-tests");
   win().draw();
   EXPECT_TRUE(b.model().popup_open());
@@ -265,6 +269,11 @@ TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
   const auto badge = bounds("inbox-badge-p-web-tests");
   const auto menu = bounds("menu-row-Deliver now");
   EXPECT_GE(menu.origin.y.value, badge.origin.y.value + badge.size.height.value) << "the menu opens below the badge";
+  // The pointer rests on the badge: its hint would cover the menu it opened.
+  win().simulate_hover("inbox-badge-p-web-tests");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_FALSE(shown("tooltip"));
 
   set_inbox({});
   EXPECT_FALSE(shown("inbox-badge-p-web-tests"));
