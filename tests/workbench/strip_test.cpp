@@ -344,6 +344,10 @@ TEST_F(ViewTest, AskingForTheAgentOpensTheAgentMenuUnderThePlusButton) {
 
 TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   open_split();
+  win().simulate_hover("tab.t-web-1");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_TRUE(shown("tooltip"));
   win().simulate_click("tab.t-web-1", gui::MouseButton::Right);
   auto menu = kit::open_menu_of("context-menu-tab.t-web-1", b.t.app());
   ASSERT_TRUE(menu);
@@ -356,6 +360,12 @@ TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   std::vector<std::string> labels;
   for (const auto& i : menu->read(b.t.app()).items()) labels.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
   EXPECT_EQ(labels, (std::vector<std::string>{"Split right", "Split down", "-", "Rename\u2026", "Copy ID", "-", "Close"}));
+  // The pointer moves on the chip, off the menu that opened where it was pressed: the chip's hint
+  // would cover that menu.
+  win().simulate_mouse_move(at(bounds("tab.t-web-1"), 0.1f, 0.2f));
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_FALSE(shown("tooltip"));
   // A split from the menu of another tab targets that tab's first pane.
   hub().control("DELETE", "/__fixture/requests");
   b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[0].on_activate(win().window(), cx); });

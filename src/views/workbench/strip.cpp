@@ -182,7 +182,9 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
     else if (index + 1 == count && hint->index == count) chip.child(bar("after").right(zoomed(-3)));
   }
 
-  chip.tooltip_text(joined(pane_labels(tab.panes, me)));
+  // No hint while the chip's own menu or a workbench menu is open: it would cover the menu.
+  if (!me.popup_open() && !kit::open_menu_of(gui::SharedString(tab_menu_id(id)), cx.app()))
+    chip.tooltip_text(joined(pane_labels(tab.panes, me)));
   const bool preview = tab.preview;
   chip.on_click(gui::listener(self, [id, preview](Workbench& wb, const gui::ClickEvent& e, gui::Window& w, gui::Context<Workbench>& c) {
     if (e.click_count() != 2) {
