@@ -9,6 +9,7 @@
 #include "theme/palette.h"
 #include "views/workbench/context_hint.h"
 #include "views/workbench/footer.h"
+#include "views/ui/tooltips.h"
 
 using namespace wbv_test;
 using agent_usage::Chip;
@@ -176,6 +177,31 @@ TEST_F(ViewTest, TheLaunchHintKeepsItsLabelsWholeAndCutsALongValue) {
   EXPECT_NE(value.back(), 'w') << value;  // the cut ends in the ellipsis
   EXPECT_LE(bounds("launch-row-value.Name").origin.x.value + bounds("launch-row-value.Name").size.width.value,
             bounds("launch-hint").origin.x.value + bounds("launch-hint").size.width.value);
+}
+
+TEST_F(ViewTest, TheFootersHoverCardsGiveWayToAMenu) {
+  b.open_web("t-web-2");
+  win().draw();
+  win().simulate_mouse_move({gui::px(2), gui::px(2)});
+  win().draw();
+  bool menu = false;
+  ui::set_menu_open_query([&] { return menu; });
+  for (const auto& [trigger, card] : {std::pair{"pane-footer-info-p-web-agent", "launch-hint"},
+                                      std::pair{"pane-footer-content-p-web-agent", "context-hint"}}) {
+    menu = false;
+    win().simulate_mouse_move({gui::px(2), gui::px(2)});
+    win().draw();
+    win().simulate_hover(trigger);
+    b.t.advance_clock(std::chrono::seconds(2));
+    win().draw();
+    EXPECT_TRUE(shown(card)) << card;
+    // A menu opens while the card stands: the card draws nothing, not even its empty box.
+    menu = true;
+    b.act([](Workbench&, gui::Window&, gui::Context<Workbench>& cx) { cx.notify(); });
+    win().draw();
+    EXPECT_FALSE(shown(card)) << card;
+  }
+  ui::set_menu_open_query(nullptr);
 }
 
 TEST_F(ViewTest, AtAnyZoomTheFooterDropsChipsRatherThanCutOffTheAccount) {
@@ -431,6 +457,20 @@ TEST_F(ViewTest, MetersWarnByTheirUnroundedShareAndPlaceholdersStandInUntilTheCo
                          "usage-placeholder-account"})
     EXPECT_TRUE(b2.w->bounds_of(id)) << id;
   EXPECT_FALSE(b2.w->bounds_of("pane-footer-seat-p-web-agent"));
+  // The bars stand where the chips will, from the footer's left, in the chips' order; the pill
+  // stands at its right end, where the account will.
+  const auto footer = *b2.w->bounds_of("pane-footer-p-web-agent");
+  const auto content = *b2.w->bounds_of("pane-footer-content-p-web-agent");
+  const auto pill = *b2.w->bounds_of("usage-placeholder-account");
+  EXPECT_FLOAT_EQ(content.origin.x.value, footer.origin.x.value + 9);
+  float left = content.origin.x.value;
+  for (const char* id : {"usage-placeholder-0", "usage-placeholder-1", "usage-placeholder-2", "usage-placeholder-3"}) {
+    const auto bar = *b2.w->bounds_of(id);
+    EXPECT_GE(bar.origin.x.value, left) << id;
+    left = bar.origin.x.value + bar.size.width.value;
+  }
+  EXPECT_LT(left, pill.origin.x.value);
+  EXPECT_FLOAT_EQ(pill.origin.x.value + pill.size.width.value, footer.origin.x.value + footer.size.width.value - 6);
 }
 
 TEST(UsageChips, LaunchRows) {

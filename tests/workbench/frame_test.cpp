@@ -189,11 +189,30 @@ TEST_F(ViewTest, LinkedDocumentsAreCountedAndOpenFromTheirMenu) {
   });
   win().draw();
   ASSERT_TRUE(shown("linked-docs"));
+  EXPECT_EQ(scene_text(win(), "linked-docs"), no_spaces("2 docs"));
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {}, {}, {{"d-1", "Runbook"}}, cx);
+  });
+  win().draw();
+  EXPECT_EQ(scene_text(win(), "linked-docs"), no_spaces("1 doc"));
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {}, {}, {{"d-1", "Runbook"}, {"d-2", "Release notes"}}, cx);
+  });
+  win().draw();
+  win().simulate_hover("linked-docs");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_TRUE(shown("tooltip"));
   win().simulate_click("linked-docs");
   win().draw();
   auto menu = kit::open_menu_of("workbench-popup", b.t.app());
   ASSERT_TRUE(menu);
   EXPECT_EQ(menu->read(b.t.app()).items().size(), 2u);
+  // The pointer rests on the chip: its hint would cover the menu it opened.
+  win().simulate_hover("linked-docs");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_FALSE(shown("tooltip"));
   b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[1].on_activate(win().window(), cx); });
   b.settle();
   auto* doc = std::get_if<views::workbench::event::OpenDocument>(&b.events.back());

@@ -1,3 +1,5 @@
+#include "../support/ui_fixture.h"
+#include "theme/palette.h"
 #include "view.h"
 
 using namespace wbv_test;
@@ -117,6 +119,36 @@ TEST_F(ViewTest, DraggingADividerMovesThePanesAndSendsTheRatioOnRelease) {
   win().simulate_mouse_up({px(640), from.y});
   EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3/layout {\"splitId\":\"split-web-3\",\"ratio\":0.5}"});
   EXPECT_FALSE(b.model().divider_drag());
+}
+
+TEST_F(ViewTest, ADividersLineShowsOnlyWhileHoveredOrDragged) {
+  open_split();
+  const auto d = bounds("divider.split-web-3");
+  const gui::Point<gui::Pixels> from = at(d, 0.5f, 0.5f);
+  // The line is an accent quad inside the hit area; hidden, it is drawn at opacity 0.
+  auto line_shown = [&] {
+    win().draw();
+    const auto area = bounds("divider.split-web-3");
+    for (const auto& q : win().scene().quads()) {
+      const bool inside = q.bounds.origin.x >= area.origin.x.value && q.bounds.origin.y >= area.origin.y.value &&
+                          q.bounds.origin.x + q.bounds.size.width <= area.origin.x.value + area.size.width.value &&
+                          q.bounds.origin.y + q.bounds.size.height <= area.origin.y.value + area.size.height.value;
+      if (inside && q.opacity > 0 && views_test::same_color(q.background.solid, theme::palette().accent)) return true;
+    }
+    return false;
+  };
+  win().simulate_mouse_move(at(bounds("pane.p-web-review"), 0.5f, 0.5f));
+  EXPECT_FALSE(line_shown()) << "at rest the boundary is the pane's own 1 px border";
+  win().simulate_mouse_move(from);
+  EXPECT_TRUE(line_shown());
+  win().simulate_mouse_down(from);
+  // Dragged past its limit, the divider stops while the pointer runs on: its line stays.
+  win().simulate_mouse_move({px(300), from.y}, gui::MouseButton::Left);
+  win().simulate_mouse_move({px(40), from.y}, gui::MouseButton::Left);
+  EXPECT_TRUE(line_shown());
+  win().simulate_mouse_up({px(40), from.y});
+  win().simulate_mouse_move(at(bounds("pane.p-web-tests"), 0.5f, 0.5f));
+  EXPECT_FALSE(line_shown());
 }
 
 TEST_F(ViewTest, ADividerReleasedOutsideTheGridStillSendsItsRatio) {

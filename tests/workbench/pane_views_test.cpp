@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../support/scene_text.h"
 #include "state/workbench/keys.h"
 #include "term/terminal.h"
 #include "view.h"
@@ -195,6 +196,36 @@ TEST(FileViewKeys, OnePerFilePaneInPaneOrderWithTheScheme) {
   EXPECT_TRUE(workbench_keys::file_view_keys(nullptr, true).empty());
 }
 
+TEST_F(PaneViewsTest, AFilePaneIsReadOnlyWhileAConversationWritesItsFile) {
+  const std::string listing =
+      "[" + tab_json("t-f", 1, pane_json("f", ",\"file\":{\"path\":\"/home/dev/web/a.ts\",\"name\":\"a.ts\"}"), leaf_json("f")) + "]";
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + listing, 100);
+  b.open_web("t-f", "f");
+  win().draw();
+  ASSERT_TRUE(shown("pane-view-f"));
+  EXPECT_FALSE(shown("file-writing-strip"));
+  auto writing = [&](std::vector<std::string> paths) {
+    api::ConversationSummary other, writer;
+    other.id = "c-other";
+    other.space_id = "s-web";
+    other.title = "Elsewhere";
+    other.writing = {"/home/dev/web/b.ts"};
+    writer.id = "c-writer";
+    writer.space_id = "s-web";
+    writer.title = "Fix the totals";
+    writer.seat = "claude:work";
+    writer.writing = std::move(paths);
+    b.act([&](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.apply_space_data(std::nullopt, {other, writer}, {}, {}, cx); });
+    win().draw();
+  };
+  writing({"/home/dev/web/a.ts"});
+  ASSERT_TRUE(shown("file-writing-strip"));
+  EXPECT_NE(scene_text(win(), "file-writing-strip").find(no_spaces("Fix the totals is editing this file")), std::string::npos);
+  // Its turn over, the conversation no longer writes the file: the pane is editable again.
+  writing({});
+  EXPECT_FALSE(shown("file-writing-strip"));
+}
+
 TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
   open_split();
   api::InboxEntry entry;
@@ -226,6 +257,10 @@ TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
   win().simulate_hover("pane-body-p-web-tests");
   win().draw();
   EXPECT_TRUE(shown("close-pane-p-web-tests"));
+  win().simulate_hover("inbox-badge-p-web-tests");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_TRUE(shown("tooltip"));
   win().simulate_click("inbox-badge-p-web-tests");
   win().draw();
   EXPECT_TRUE(b.model().popup_open());
@@ -234,6 +269,11 @@ TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
   const auto badge = bounds("inbox-badge-p-web-tests");
   const auto menu = bounds("menu-row-Deliver now");
   EXPECT_GE(menu.origin.y.value, badge.origin.y.value + badge.size.height.value) << "the menu opens below the badge";
+  // The pointer rests on the badge: its hint would cover the menu it opened.
+  win().simulate_hover("inbox-badge-p-web-tests");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_FALSE(shown("tooltip"));
 
   set_inbox({});
   EXPECT_FALSE(shown("inbox-badge-p-web-tests"));

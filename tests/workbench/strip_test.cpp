@@ -1,5 +1,6 @@
 #include "../support/ui_fixture.h"
 #include "kit/theme.h"
+#include "theme/palette.h"
 #include "kit/menu.h"
 #include "state/shell_prefs.h"
 #include "view.h"
@@ -114,6 +115,22 @@ TEST_F(StripTest, TheCloseControlShowsOnlyWhileTheChipIsHovered) {
   win().simulate_hover("tab.t-num");
   win().draw();
   EXPECT_FLOAT_EQ(opacity(), 1);
+}
+
+TEST_F(StripTest, AStatusBadgesRingTakesTheChipsBackground) {
+  open_chips();
+  const auto& pal = theme::palette();
+  auto ring_in = [&](const char* chip, gui::Hsla colour) {
+    win().draw();
+    return views_test::has_fill_in(win().scene(), bounds(chip), colour);
+  };
+  ASSERT_TRUE(shown("tab-status-t-queue-status-queued"));
+  EXPECT_TRUE(ring_in("tab.t-queue", pal.panel)) << "an inactive chip stands on the panel";
+  // Hovered, the chip turns to the hover colour: the ring with it, or a panel-coloured halo
+  // would stand out around the badge.
+  win().simulate_hover("tab.t-queue");
+  EXPECT_FALSE(ring_in("tab.t-queue", pal.panel));
+  EXPECT_FALSE(ring_in("tab.t-mix", pal.panel)) << "the active chip's ring is its own background";
 }
 
 TEST_F(ViewTest, RenamingATabSendsTheNameAndTellsWhatAnEmptyNameFallsBackTo) {
@@ -327,6 +344,10 @@ TEST_F(ViewTest, AskingForTheAgentOpensTheAgentMenuUnderThePlusButton) {
 
 TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   open_split();
+  win().simulate_hover("tab.t-web-1");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_TRUE(shown("tooltip"));
   win().simulate_click("tab.t-web-1", gui::MouseButton::Right);
   auto menu = kit::open_menu_of("context-menu-tab.t-web-1", b.t.app());
   ASSERT_TRUE(menu);
@@ -339,6 +360,12 @@ TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   std::vector<std::string> labels;
   for (const auto& i : menu->read(b.t.app()).items()) labels.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
   EXPECT_EQ(labels, (std::vector<std::string>{"Split right", "Split down", "-", "Rename\u2026", "Copy ID", "-", "Close"}));
+  // The pointer moves on the chip, off the menu that opened where it was pressed: the chip's hint
+  // would cover that menu.
+  win().simulate_mouse_move(at(bounds("tab.t-web-1"), 0.1f, 0.2f));
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_FALSE(shown("tooltip"));
   // A split from the menu of another tab targets that tab's first pane.
   hub().control("DELETE", "/__fixture/requests");
   b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[0].on_activate(win().window(), cx); });

@@ -27,12 +27,15 @@ void show_menu(Workbench& me, gui::Point<gui::Pixels> at, std::vector<menu::Menu
   me.place_popup(menu::popup_menu(entries, w, cx.app()), at, w, cx);
 }
 
-gui::AnyElement waiting_badge(const api::InboxEntry& entry, const std::string& pane_key, gui::WeakEntity<Workbench> self) {
+gui::AnyElement waiting_badge(const api::InboxEntry& entry, const std::string& pane_key, gui::WeakEntity<Workbench> self,
+                              bool menu_open) {
   const auto& pal = theme::palette();
   const gui::Hsla attention = pal.warning;
   const std::size_t count = entry.messages.size();
   auto cell = std::make_shared<gui::Bounds<gui::Pixels>>();
-  return gui::div()
+  auto badge = gui::div();
+  if (!menu_open) badge.tooltip_text(waiting_tooltip(count));
+  return badge
       .id("inbox-badge-" + pane_key)
       .relative_()
       .flex()
@@ -47,7 +50,6 @@ gui::AnyElement waiting_badge(const api::InboxEntry& entry, const std::string& p
       .font_weight(gui::FontWeight::Medium)
       .text_color(attention)
       .cursor_pointer()
-      .tooltip_text(waiting_tooltip(count))
       .child(ui::icon("status-waiting", attention, zoomed(12).value))
       .child(std::to_string(count) + " waiting")
       .child(gui::AnyElement(ui::bounds_probe(cell).absolute().inset(gui::px(0))))

@@ -24,7 +24,8 @@ std::string waiting_tooltip(std::size_t count);
 void show_menu(Workbench& me, gui::Point<gui::Pixels> at, std::vector<menu::MenuEntry> entries, gui::Window& w,
                gui::Context<Workbench>& cx);
 // "inbox-badge-{pane key}": the count of waiting messages; a click opens the held prompts 4 px
-// below it.
-gui::AnyElement waiting_badge(const api::InboxEntry& entry, const std::string& pane_key, gui::WeakEntity<Workbench> self);
+// below it. While the workbench shows a menu (`menu_open`) it has no hint, which would cover it.
+gui::AnyElement waiting_badge(const api::InboxEntry& entry, const std::string& pane_key, gui::WeakEntity<Workbench> self,
+                              bool menu_open);
 
 }  // namespace views::workbench

@@ -76,7 +76,8 @@ gui::AnyElement footer_button(const std::string& id, const char* label, bool ena
   return gui::AnyElement(std::move(b));
 }
 
-// Grey bars where the chips will be, fitted like the chips.
+// Grey bars where the chips will be, fitted like the chips; then, when room is left, the pill at
+// the footer's right end where the account will be.
 void placeholders(gui::Div& content, gui::Div& root, float width) {
   const auto& pal = theme::palette();
   struct Slot {
@@ -99,6 +100,8 @@ void placeholders(gui::Div& content, gui::Div& root, float width) {
     row.child(gui::div().w(zoomed(slots[i].bar)).h(zoomed(8)).rounded(zoomed(3)).bg(pal.control));
     content.child(std::move(row));
   }
+  // After the bars: pushed right by its auto margin, a pill put first would take them along.
+  root.child(std::move(content));
   if (budget >= 70) root.child(gui::div().id("usage-placeholder-account").ml(gui::auto_length()).w(zoomed(56)).h(zoomed(16)).rounded(px(9999)).bg(pal.control));
 }
 
@@ -274,7 +277,6 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
   if (it == me.agent_contexts().end()) {
     if (pane.tool) content.child(tool_logo(*pane.tool, 12));
     placeholders(content, root, width);
-    root.child(std::move(content));
     return gui::AnyElement(std::move(root));
   }
   const api::AgentContext& c = it->second;

@@ -226,13 +226,10 @@ gui::AnyElement linked_docs(Workbench& me, gui::Context<Workbench>& cx) {
   const std::size_t n = me.linked_documents().size();
   if (n == 0) return gui::AnyElement(gui::div());
   auto self = cx.weak_entity();
-  return gui::div()
-      .id("linked-docs")
-      .relative_()
-      .flex()
-      .flex_none()
-      .cursor_pointer()
-      .tooltip_text("Documents linked to this space")
+  auto chip = gui::div().id("linked-docs").relative_().flex().flex_none().cursor_pointer();
+  // Its hint would cover the menu it opened.
+  if (!me.popup_open()) chip.tooltip_text("Documents linked to this space");
+  return chip
       .child(ui::chip(icon(cx.app(), "document", 12, pal.fg_muted), std::to_string(n) + " doc" + (n == 1 ? "" : "s")))
       .on_click(gui::listener(self, [](Workbench& wb, const gui::ClickEvent& e, gui::Window& w, gui::Context<Workbench>& c) {
         wb.open_linked_docs_menu(e.down.position, w, c);

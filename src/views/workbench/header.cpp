@@ -124,13 +124,12 @@ std::vector<kit::MenuItem> split_menu_entries(const Workbench& me, const api::Ta
 
 gui::AnyElement pane_controls(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, bool hovered,
                               bool full, const std::string& group, gui::Context<Workbench>& cx) {
-  (void)me;
   auto row = gui::div().id("pane-controls-" + pane.id).flex().flex_none().items_center().gap(zoomed(4));
   auto self = cx.weak_entity();
   // Beside a waiting badge the buttons show only while the pane is hovered; a preview tab of one
   // pane has no buttons, but its agent's wait is still shown.
   const std::optional<api::InboxEntry> entry = pane_inbox_entry(pane, cx.app());
-  if (entry) row.child(waiting_badge(*entry, pane.id, self));
+  if (entry) row.child(waiting_badge(*entry, pane.id, self, me.popup_open()));
   if (tab.preview && !full) return gui::AnyElement(std::move(row));
   if (entry && !hovered) return gui::AnyElement(std::move(row));
   const std::string tab_id = tab.id, pane_id = pane.id;

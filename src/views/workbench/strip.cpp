@@ -100,15 +100,11 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
   else if (tab.panes.size() == 1 && tab.panes[0].file) badged.child(gui::AnyElement(ui::file_icon(tab.panes[0].file->name, zoomed(14).value)));
   else badged.child(icon(cx.app(), "terminal", 14, icon_colour));
   if (auto mark = chip_status(me, tab)) {
-    const gui::Hsla ring = active ? pal.control_active : pal.panel;
-    badged.child(gui::div()
-                     .absolute()
-                     .right(zoomed(-2))
-                     .bottom(zoomed(-2))
-                     .rounded(px(9999))
-                     .p(px(1))
-                     .bg(ring)
-                     .child(status_dot("tab-status-" + id + "-", *mark, 9)));
+    // The ring takes the chip's background, hovered too, so that it reads as a cut-out.
+    auto ring = gui::div().absolute().right(zoomed(-2)).bottom(zoomed(-2)).rounded(px(9999)).p(px(1));
+    if (active) ring.bg(pal.control_active);
+    else ring.bg(pal.panel).group_hover("tab-" + id, [h = pal.hover](gui::StyleRefinement& s) { s.bg(h); });
+    badged.child(std::move(ring.child(status_dot("tab-status-" + id + "-", *mark, 9))));
   }
 
   auto content = gui::div()
@@ -186,7 +182,9 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
     else if (index + 1 == count && hint->index == count) chip.child(bar("after").right(zoomed(-3)));
   }
 
-  chip.tooltip_text(joined(pane_labels(tab.panes, me)));
+  // No hint while the chip's own menu or a workbench menu is open: it would cover the menu.
+  if (!me.popup_open() && !kit::open_menu_of(gui::SharedString(tab_menu_id(id)), cx.app()))
+    chip.tooltip_text(joined(pane_labels(tab.panes, me)));
   const bool preview = tab.preview;
   chip.on_click(gui::listener(self, [id, preview](Workbench& wb, const gui::ClickEvent& e, gui::Window& w, gui::Context<Workbench>& c) {
     if (e.click_count() != 2) {
