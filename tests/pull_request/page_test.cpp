@@ -347,6 +347,21 @@ TEST_F(PageTest, TheViewOptionsFoldFilesAndFollowTheWhitespaceOption) {
   ASSERT_TRUE(shown("menu-row-Collapse all files"));
   click("menu-row-Collapse all files");
   EXPECT_FALSE(page().view_options_menu) << "the menu closes";
+
+  // The pressed button closes its own menu rather than opening it anew.
+  click("pr-view-options");
+  ASSERT_TRUE(page().view_options_menu);
+  // The press and the release come in frames of their own, as from a hand.
+  const auto button = w->bounds_of("pr-view-options")->center();
+  w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, button, {}, 1, false});
+  settle();
+  w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, button, {}, 1});
+  settle();
+  EXPECT_FALSE(page().view_options_menu);
+  EXPECT_FALSE(shown("menu-row-Collapse all files"));
+  click("pr-view-options");
+  EXPECT_TRUE(page().view_options_menu) << "and the next click opens it again";
+  click("menu-row-Collapse all files");
   for (const auto& f : *page().loaded_files()) EXPECT_TRUE(page().is_file_collapsed(f)) << f.path;
   EXPECT_FALSE(shown("pr-thread-t1"));
   click("pr-header-src/auth/login.ts");
