@@ -376,6 +376,20 @@ TEST_F(PageTest, TheViewOptionsFoldFilesAndFollowTheWhitespaceOption) {
   EXPECT_EQ(diff_paths().size(), asked);
 }
 
+// A thread reached with n or p is shown even in a file that was folded.
+TEST_F(PageTest, MovingToAThreadOpensItsFoldedFile) {
+  open();
+  click("pr-view-options");
+  click("menu-row-Collapse all files");
+  ASSERT_FALSE(shown("pr-thread-t1"));
+  keys("n");
+  ASSERT_EQ(page().current_thread, "t1");
+  EXPECT_TRUE(shown("pr-thread-t1"));
+  keys("n n");
+  ASSERT_EQ(page().current_thread, "t2");
+  EXPECT_TRUE(shown("pr-thread-t2")) << "the next file opens too";
+}
+
 // A file whose diff is on its way stands as placeholder rows across the whole pane: gutter
 // numbers and a code bar, in split layout a half on each side of the divider.
 TEST_F(PageTest, APendingFilesPlaceholderRowsSpanThePane) {
