@@ -205,6 +205,18 @@ TEST_F(PageTest, TheChecksIndicatorStandsInForTheSelectedTabAndTogglesBack) {
 
 TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
   open();
+  // Viewed files are left out of the whole request only: a commit's changes list them all, even
+  // from a hub that marks them there too.
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/files",
+    "query":{"commit":"4c1d9e0a8b7f6e5d4c3b2a19087f6e5d4c3b2a10"},
+    "body":{"baseSha":"1a2b3c4d5e6f708192a3b4c5d6e7f80912345678","headSha":"9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345",
+      "commit":"4c1d9e0a8b7f6e5d4c3b2a19087f6e5d4c3b2a10","files":[
+      {"path":"src/auth/login.ts","status":"modified","binary":false,"additions":3,"deletions":2,"viewed":false,"oldPath":null},
+      {"path":"src/auth/redirect.ts","status":"added","binary":false,"additions":6,"deletions":0,"viewed":false,"oldPath":null},
+      {"path":"README.md","status":"modified","binary":false,"additions":1,"deletions":1,"viewed":true,"oldPath":null}]}})");
+  code_view::change(t.app(), [](code_view::CodeViewPrefs& p) { p.hide_viewed = true; });
+  settle();
+  EXPECT_FALSE(shown("pr-file-README.md"));
   click("pr-tab-commits");
   EXPECT_TRUE(has_text("pr-commits-summary", "3 commits · 3 authors"));
   EXPECT_TRUE(has_text("pr-commit-" + kFirstCommit, "4c1d9e0"));
@@ -225,9 +237,11 @@ TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
   EXPECT_FALSE(shown("pr-header-viewed-src/auth/login.ts")) << "no viewed marks on a commit's changes";
   EXPECT_TRUE(has_text("pr-file-tree", "3 files in this commit"));
   EXPECT_TRUE(shown("pr-header-README.md")) << "a viewed file opens on a commit's changes";
+  EXPECT_TRUE(shown("pr-file-README.md")) << "and is listed although viewed files are hidden";
 
   click("pr-all-changes");
   EXPECT_FALSE(page().selected_commit);
+  EXPECT_FALSE(shown("pr-file-README.md"));
   EXPECT_EQ(requests("GET", kFiles).size(), 2u) << "the whole request's list was kept";
   click("pr-tab-commits");
   click("pr-commit-" + kFirstCommit);
