@@ -205,6 +205,18 @@ TEST_F(PageTest, TheChecksIndicatorStandsInForTheSelectedTabAndTogglesBack) {
 
 TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
   open();
+  // Viewed files are left out of the whole request only: a commit's changes list them all, even
+  // from a hub that marks them there too.
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/files",
+    "query":{"commit":"4c1d9e0a8b7f6e5d4c3b2a19087f6e5d4c3b2a10"},
+    "body":{"baseSha":"1a2b3c4d5e6f708192a3b4c5d6e7f80912345678","headSha":"9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345",
+      "commit":"4c1d9e0a8b7f6e5d4c3b2a19087f6e5d4c3b2a10","files":[
+      {"path":"src/auth/login.ts","status":"modified","binary":false,"additions":3,"deletions":2,"viewed":false,"oldPath":null},
+      {"path":"src/auth/redirect.ts","status":"added","binary":false,"additions":6,"deletions":0,"viewed":false,"oldPath":null},
+      {"path":"README.md","status":"modified","binary":false,"additions":1,"deletions":1,"viewed":true,"oldPath":null}]}})");
+  code_view::change(t.app(), [](code_view::CodeViewPrefs& p) { p.hide_viewed = true; });
+  settle();
+  EXPECT_FALSE(shown("pr-file-README.md"));
   click("pr-tab-commits");
   EXPECT_TRUE(has_text("pr-commits-summary", "3 commits · 3 authors"));
   EXPECT_TRUE(has_text("pr-commit-" + kFirstCommit, "4c1d9e0"));
@@ -225,9 +237,11 @@ TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
   EXPECT_FALSE(shown("pr-header-viewed-src/auth/login.ts")) << "no viewed marks on a commit's changes";
   EXPECT_TRUE(has_text("pr-file-tree", "3 files in this commit"));
   EXPECT_TRUE(shown("pr-header-README.md")) << "a viewed file opens on a commit's changes";
+  EXPECT_TRUE(shown("pr-file-README.md")) << "and is listed although viewed files are hidden";
 
   click("pr-all-changes");
   EXPECT_FALSE(page().selected_commit);
+  EXPECT_FALSE(shown("pr-file-README.md"));
   EXPECT_EQ(requests("GET", kFiles).size(), 2u) << "the whole request's list was kept";
   click("pr-tab-commits");
   click("pr-commit-" + kFirstCommit);
@@ -347,6 +361,21 @@ TEST_F(PageTest, TheViewOptionsFoldFilesAndFollowTheWhitespaceOption) {
   ASSERT_TRUE(shown("menu-row-Collapse all files"));
   click("menu-row-Collapse all files");
   EXPECT_FALSE(page().view_options_menu) << "the menu closes";
+
+  // The pressed button closes its own menu rather than opening it anew.
+  click("pr-view-options");
+  ASSERT_TRUE(page().view_options_menu);
+  // The press and the release come in frames of their own, as from a hand.
+  const auto button = w->bounds_of("pr-view-options")->center();
+  w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, button, {}, 1, false});
+  settle();
+  w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, button, {}, 1});
+  settle();
+  EXPECT_FALSE(page().view_options_menu);
+  EXPECT_FALSE(shown("menu-row-Collapse all files"));
+  click("pr-view-options");
+  EXPECT_TRUE(page().view_options_menu) << "and the next click opens it again";
+  click("menu-row-Collapse all files");
   for (const auto& f : *page().loaded_files()) EXPECT_TRUE(page().is_file_collapsed(f)) << f.path;
   EXPECT_FALSE(shown("pr-thread-t1"));
   click("pr-header-src/auth/login.ts");
@@ -359,6 +388,20 @@ TEST_F(PageTest, TheViewOptionsFoldFilesAndFollowTheWhitespaceOption) {
   settle();
   EXPECT_EQ(page().diff_prepares, page().diffs.size());
   EXPECT_EQ(diff_paths().size(), asked);
+}
+
+// A thread reached with n or p is shown even in a file that was folded.
+TEST_F(PageTest, MovingToAThreadOpensItsFoldedFile) {
+  open();
+  click("pr-view-options");
+  click("menu-row-Collapse all files");
+  ASSERT_FALSE(shown("pr-thread-t1"));
+  keys("n");
+  ASSERT_EQ(page().current_thread, "t1");
+  EXPECT_TRUE(shown("pr-thread-t1"));
+  keys("n n");
+  ASSERT_EQ(page().current_thread, "t2");
+  EXPECT_TRUE(shown("pr-thread-t2")) << "the next file opens too";
 }
 
 // A file whose diff is on its way stands as placeholder rows across the whole pane: gutter

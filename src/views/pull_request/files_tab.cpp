@@ -1,9 +1,11 @@
 // The Files tab: the changed-file tree beside one virtual list of every listed file's diff, with a
 // pinned header, diffs asked for near the viewport, and the reader's place kept while rows change.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "kit/menu.h"
 #include "kit/scrollbar.h"
@@ -539,6 +541,12 @@ void PullRequestPage::toggle_view_options(gui::Window& w, Ctx& cx) {
   const gui::Point<gui::Pixels> anchor{b.origin.x + b.size.width, b.origin.y + b.size.height + ui::zpx(4)};
   if (menu::is_repeat_click(anchor)) return;
   gui::App& app = cx.app();
+  // The press that closed the menu from outside was on this button: its click leaves it closed.
+  if (auto d = std::exchange(view_options_dismissal, std::nullopt);
+      d && app.now() - d->at < std::chrono::milliseconds(500) && menu::near_repeat_point(d->pointer, w.mouse_position())) {
+    cx.notify();
+    return;
+  }
   std::vector<menu::MenuEntry> entries;
   entries.push_back(code_view::toggle_item("Wrap lines", code_view::toggles::wrap, code_view::toggles::set_wrap, false, app));
   entries.push_back(code_view::toggle_item("Show whitespace changes", code_view::toggles::show_whitespace_changes,
@@ -560,8 +568,12 @@ void PullRequestPage::toggle_view_options(gui::Window& w, Ctx& cx) {
   popup.update(app, [&](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_options({width, width}); });
   kit::open_menu("pr-view-options-menu", popup, {anchor.x - width, anchor.y}, w, app);
   view_options_menu = popup;
-  view_options_dismissed = cx.subscribe(popup, [](PullRequestPage& me, gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&, Ctx& c) {
+  view_options_dismissed = cx.subscribe(popup, [window = w.id()](PullRequestPage& me, gui::Entity<kit::PopupMenu>&,
+                                                                  const kit::MenuDismissed& e, Ctx& c) {
     me.view_options_menu.reset();
+    me.view_options_dismissal.reset();
+    if (!e.activated)
+      if (gui::Window* win = c.app().window(window)) me.view_options_dismissal = MenuDismissal{c.app().now(), win->mouse_position()};
     c.notify();
   });
   cx.notify();

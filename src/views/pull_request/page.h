@@ -190,6 +190,12 @@ class PullRequestPage {
   bool remeasure_rows = false;  // the code font changed: every row is measured again
   std::optional<gui::Entity<kit::PopupMenu>> view_options_menu;
   gui::Subscription view_options_dismissed;
+  // Where the pointer was when the view options menu was closed from outside it.
+  struct MenuDismissal {
+    gui::Instant at;
+    gui::Point<gui::Pixels> pointer;
+  };
+  std::optional<MenuDismissal> view_options_dismissal;
   ui::BoundsCell view_options_bounds;
   std::optional<gui::AnyView> checks;
 
