@@ -40,6 +40,24 @@ TEST_F(ActionsTest, EscapeLeavesTheSettingsForThePageBefore) {
   EXPECT_EQ(kind(), app::PageKind::Home);
 }
 
+// The workspace menu's "g s" chord shows the workspace's settings; Escape leaves them for the page
+// before, and no focus stays behind on a control of the settings page that is gone.
+TEST_F(ActionsTest, EscapeAfterTheSettingsChordLeavesNothingFocused) {
+  open();
+  const state::PageLocation before = location();
+  click("workspace-switcher");
+  ASSERT_TRUE(window_->bounds_of("menu-row-Settings"));
+  window_->simulate_keystrokes("g s");
+  settle();
+  window_->draw();
+  ASSERT_EQ(kind(), app::PageKind::Settings);
+  window_->simulate_keystrokes("escape");
+  settle();
+  window_->draw();
+  EXPECT_EQ(location(), before);
+  EXPECT_FALSE(window_->window().focused_bounds());
+}
+
 TEST_F(ActionsTest, APressOnTheEmptyPageKeepsTheWindowsKeys) {
   open();
   open_item(state::page::List{state::SidebarSection::Agents});

@@ -115,6 +115,29 @@ TEST_F(NarrowWindow, TheSideColumnsGiveWayToThePage) {
   EXPECT_GE(drawn("main-card").size.width.value, 280.f);
 }
 
+// The issue's properties in the context panel need its least width: a window with no room for it
+// beside the page hides the panel rather than cutting its rows at the window's edge.
+TEST_F(NarrowWindow, TheContextPanelNeverNarrowsBelowItsLeast) {
+  struct Case {
+    float window;
+    bool shown;
+  };
+  for (const Case c : {Case{760, false}, Case{860, true}, Case{1280, true}}) {
+    SCOPED_TRACE(c.window);
+    open_at(c.window, R"({"context_open": true})");
+    open_item(Issue{"i-1"});
+    settle();
+    drawn("main-card");
+    auto column = window_->bounds_of("context-column");
+    EXPECT_EQ(column.has_value(), c.shown);
+    if (column) {
+      EXPECT_GE(column->size.width.value, 264.f);
+      EXPECT_LE(right(*column), c.window);
+    }
+    EXPECT_GE(drawn("main-card").size.width.value, 280.f);
+  }
+}
+
 TEST_F(NarrowWindow, TheThemesFilterTakesAtMostItsRow) {
   open_at(560);
   open_item(AppSettings{state::AppSettingsSection::Themes});

@@ -15,6 +15,7 @@
 #include "views/app/commands_host.h"
 #include "views/app/zoom.h"
 #include "views/dialogs/issue_dialogs.h"
+#include "views/issue_page/page.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/menu_create.h"
@@ -174,10 +175,21 @@ void open_issue_start_dialog(CorvexApp& me, const api::IssueEntry& issue, std::o
     for (const api::SpaceSummary& child : s.children) self(child, self);
   };
   for (const api::SpaceSummary& s : sidebar::spaces_of_workspace(me.sidebar.read(cx), issue.workspace_id)) add(s, add);
+  // The issue's own page, when it asked: it loads the issue again once the agent is started.
+  std::optional<gui::WeakEntity<::IssuePage>> issue_page;
+  if (const auto* shown = me.page.as<main_page::Issue>()) {
+    const ::IssuePage& p = shown->view.read(cx);
+    if (p.issue && p.issue->issue.id == issue.id) issue_page = shown->view.downgrade();
+  }
   auto weak = cx.weak_entity();
   issues::open_start_dialog(
       api::ApiClient(me.connection), issue, issues::start_defaults(issue, spaces), std::nullopt,
-      [weak](const api::StartedIssue& started, gui::Window&, gui::App& app) {
+      [weak, issue_page](const api::StartedIssue& started, gui::Window&, gui::App& app) {
+        if (issue_page)
+          issue_page->update(app, [](::IssuePage& p, gui::Context<::IssuePage>& c) {
+            p.reload_requested = true;
+            c.notify();
+          });
         update_in_window(weak, app, [&](CorvexApp& root, gui::Window& w, gui::Context<CorvexApp>& c) {
           // The issue as the start left it goes to the sidebar; the new tab is listed after the
           // reload, and the reveal waits for it.

@@ -69,9 +69,10 @@ namespace {
 
 constexpr float kDefault = state::ClientLayout::kDefaultWidth;
 constexpr float kMax = state::ClientLayout::kMaxWidth;
-// The least a page keeps beside the side columns, and the least the context panel narrows to.
+// The least a page keeps beside the side columns, and the least the context panel narrows to: its
+// content is laid out for the panel's least stored width, and is cut below it.
 constexpr float kPageLeast = 296;
-constexpr float kContextLeast = 200;
+constexpr float kContextLeast = kDefault;
 
 float stored(std::optional<float> w) {
   if (!w || !std::isfinite(*w)) return kDefault;
