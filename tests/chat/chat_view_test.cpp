@@ -292,6 +292,23 @@ TEST_F(ChatViewTest, FailedSendShowsRetryWhichSendsTheSameText) {
   EXPECT_EQ(body->find("text")->as_string(), "Fix the tests");
 }
 
+// The demo chat's last reply is still open, so the view counts as working: Retry still sends.
+TEST_F(ChatViewTest, RetrySendsAgainWhileTheLastReplyIsStillOpen) {
+  open("c-checkout");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_TRUE(read().is_working());
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-checkout/chat/messages","status":500,"body":{"error":"no agent"},"times":1})");
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) { v.send("Sum in cents", {}, cx); });
+  ASSERT_TRUE(settle([&] { return read().turn.failure.has_value(); }));
+  ASSERT_TRUE(drawn("chat-retry"));
+  window().simulate_click("chat-retry");
+  EXPECT_FALSE(read().turn.failure);
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-checkout/chat/messages").size() == 2; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-checkout/chat/messages")[1].find("body")->as_string());
+  EXPECT_EQ(body->find("text")->as_string(), "Sum in cents");
+}
+
 TEST_F(ChatViewTest, StoppingEndsTheWaitAtOnceAndALateFailureShowsNothing) {
   open("c-live");
   ASSERT_TRUE(settle([&] { return !read().loading; }));
