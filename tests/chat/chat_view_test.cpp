@@ -385,6 +385,31 @@ TEST_F(ChatViewTest, ComposerSendsTheTrimmedTextOnEnterAndEscapeStops) {
 
 namespace {
 
+// Escape stops a working agent only: an open menu takes the key first, an idle chat ignores it.
+TEST_F(ChatViewTest, EscapeClosesAnOpenMenuFirstAndDoesNothingWhileIdle) {
+  open("c-live");
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read(0).loading && !read(1).loading && read(1).history; }));
+  window(0).simulate_click("chat-input");
+  window(0).simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_TRUE(seen("POST", "/api/conversations/c-live/chat/interrupt").empty());
+
+  ASSERT_TRUE(read(1).is_working());
+  window(1).simulate_click("chat-input");
+  ASSERT_TRUE(drawn("chat-mode", 1));
+  window(1).simulate_click("chat-mode");
+  window(1).draw();
+  ASSERT_TRUE(drawn("menu-row-Ask first", 1));
+  window(1).simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_FALSE(drawn("menu-row-Ask first", 1));
+  EXPECT_TRUE(seen("POST", "/api/conversations/c-rate/chat/interrupt").empty());
+  EXPECT_TRUE(drawn("chat-stop", 1));
+  window(1).simulate_keystrokes("escape");
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-rate/chat/interrupt").size() == 1; }));
+}
+
 TEST_F(ChatViewTest, DemoConversationWithToolCallsWaitsOnAPermissionAndAQuestion) {
   open("c-rate");
   ASSERT_TRUE(settle([&] { return !read().loading; }));
