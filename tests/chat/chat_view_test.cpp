@@ -470,6 +470,13 @@ TEST_F(ChatViewTest, StudioPageWithoutAConversationAsksToPickOne) {
   windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
   EXPECT_TRUE(drawn("studio-notice"));
   EXPECT_FALSE(drawn("open-as-chat"));
+  // The notice carries a round 36 px badge with the chat icon above its title.
+  auto badge = window().bounds_of("studio-notice-badge");
+  auto title = window().bounds_of("studio-notice-title");
+  ASSERT_TRUE(badge && title);
+  EXPECT_FLOAT_EQ(badge->size.width.value, 36.0f);
+  EXPECT_FLOAT_EQ(badge->size.height.value, 36.0f);
+  EXPECT_LT(badge->origin.y.value, title->origin.y.value);
 }
 
 }  // namespace
