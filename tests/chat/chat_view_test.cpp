@@ -292,6 +292,23 @@ TEST_F(ChatViewTest, FailedSendShowsRetryWhichSendsTheSameText) {
   EXPECT_EQ(body->find("text")->as_string(), "Fix the tests");
 }
 
+// The demo chat's last reply is still open, so the view counts as working: Retry still sends.
+TEST_F(ChatViewTest, RetrySendsAgainWhileTheLastReplyIsStillOpen) {
+  open("c-checkout");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_TRUE(read().is_working());
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-checkout/chat/messages","status":500,"body":{"error":"no agent"},"times":1})");
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) { v.send("Sum in cents", {}, cx); });
+  ASSERT_TRUE(settle([&] { return read().turn.failure.has_value(); }));
+  ASSERT_TRUE(drawn("chat-retry"));
+  window().simulate_click("chat-retry");
+  EXPECT_FALSE(read().turn.failure);
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-checkout/chat/messages").size() == 2; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-checkout/chat/messages")[1].find("body")->as_string());
+  EXPECT_EQ(body->find("text")->as_string(), "Sum in cents");
+}
+
 TEST_F(ChatViewTest, StoppingEndsTheWaitAtOnceAndALateFailureShowsNothing) {
   open("c-live");
   ASSERT_TRUE(settle([&] { return !read().loading; }));
@@ -368,6 +385,31 @@ TEST_F(ChatViewTest, ComposerSendsTheTrimmedTextOnEnterAndEscapeStops) {
 
 namespace {
 
+// Escape stops a working agent only: an open menu takes the key first, an idle chat ignores it.
+TEST_F(ChatViewTest, EscapeClosesAnOpenMenuFirstAndDoesNothingWhileIdle) {
+  open("c-live");
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read(0).loading && !read(1).loading && read(1).history; }));
+  window(0).simulate_click("chat-input");
+  window(0).simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_TRUE(seen("POST", "/api/conversations/c-live/chat/interrupt").empty());
+
+  ASSERT_TRUE(read(1).is_working());
+  window(1).simulate_click("chat-input");
+  ASSERT_TRUE(drawn("chat-mode", 1));
+  window(1).simulate_click("chat-mode");
+  window(1).draw();
+  ASSERT_TRUE(drawn("menu-row-Ask first", 1));
+  window(1).simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_FALSE(drawn("menu-row-Ask first", 1));
+  EXPECT_TRUE(seen("POST", "/api/conversations/c-rate/chat/interrupt").empty());
+  EXPECT_TRUE(drawn("chat-stop", 1));
+  window(1).simulate_keystrokes("escape");
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-rate/chat/interrupt").size() == 1; }));
+}
+
 TEST_F(ChatViewTest, DemoConversationWithToolCallsWaitsOnAPermissionAndAQuestion) {
   open("c-rate");
   ASSERT_TRUE(settle([&] { return !read().loading; }));
@@ -428,6 +470,13 @@ TEST_F(ChatViewTest, StudioPageWithoutAConversationAsksToPickOne) {
   windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
   EXPECT_TRUE(drawn("studio-notice"));
   EXPECT_FALSE(drawn("open-as-chat"));
+  // The notice carries a round 36 px badge with the chat icon above its title.
+  auto badge = window().bounds_of("studio-notice-badge");
+  auto title = window().bounds_of("studio-notice-title");
+  ASSERT_TRUE(badge && title);
+  EXPECT_FLOAT_EQ(badge->size.width.value, 36.0f);
+  EXPECT_FLOAT_EQ(badge->size.height.value, 36.0f);
+  EXPECT_LT(badge->origin.y.value, title->origin.y.value);
 }
 
 }  // namespace

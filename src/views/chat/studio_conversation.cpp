@@ -6,6 +6,7 @@
 #include "views/dialogs/dialogs.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
+#include "views/ui/icons.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,8 +81,12 @@ gui::Task<void> save_dashboard(Self self, gui::AsyncApp cx, api::ApiClient clien
 
 gui::AnyElement notice(gui::App& cx, const std::string& title, const std::string& text, std::optional<gui::AnyElement> button) {
   const auto& theme = kit::theme(cx);
+  const auto& p = ui::pal();
+  auto badge = gui::div().id("studio-notice-badge").size(ui::zpx(36)).flex_none().rounded(gui::px(9999)).bg(p.hover).flex()
+                   .items_center().justify_center().child(ui::icon("comment", p.fg_subtle, 18 * ui::zoom()));
   auto box = gui::div().id("studio-notice").flex().flex_col().items_center().gap(ui::zpx(8)).p(ui::zpx(24))
-                 .child(gui::div().font_weight(gui::FontWeight::Semibold).child(title))
+                 .child(std::move(badge))
+                 .child(gui::div().id("studio-notice-title").text_size(ui::zpx(15)).font_weight(gui::FontWeight::Semibold).child(title))
                  .child(gui::div().text_color(theme.muted_foreground).child(text));
   if (button) box = std::move(box).child(std::move(*button));
   return gui::AnyElement(std::move(box));

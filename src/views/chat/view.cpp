@@ -505,7 +505,7 @@ void ChatView::send(std::string text, std::vector<ComposerAttachment> attachment
 }
 
 void ChatView::retry(gui::Context<ChatView>& cx) {
-  if (!turn.last_sent || is_working()) return;
+  if (!turn.last_sent) return;
   auto last = *turn.last_sent;
   send(last.text, last.attachments, cx);
 }
