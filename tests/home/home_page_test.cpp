@@ -368,6 +368,25 @@ TEST_F(HomeView, SpacePickerFiltersAndPicks) {
   EXPECT_TRUE(page().picker_open);
 }
 
+// The chip closes the picker it opened; a press elsewhere closes it too.
+TEST_F(HomeView, SpaceChipTogglesThePicker) {
+  open();
+  feed(demo_feeds());
+  w->simulate_click("home-space-picker");
+  settle();
+  ASSERT_TRUE(w->bounds_of("home-picker"));
+  w->simulate_click("home-space-picker");
+  settle();
+  EXPECT_FALSE(page().picker_open);
+  EXPECT_FALSE(w->bounds_of("home-picker"));
+  w->simulate_click("home-space-picker");
+  settle();
+  ASSERT_TRUE(page().picker_open);
+  w->simulate_click("home-greeting");
+  settle();
+  EXPECT_FALSE(page().picker_open);
+}
+
 TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
   open();
   feed(demo_feeds());

@@ -547,7 +547,10 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
   gui::BoxShadow b{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4 * zz)}, px(6 * zz), px(-4 * zz)};
   auto box = gui::div().id("home-picker").flex().flex_col().w(px(300 * zz)).rounded(px(10 * zz)).bg(p.menu).border_1().border_color(p.menu_line)
                  .shadow({a, b}).occlude()
-                 .on_mouse_down_out([self](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
+                 // A press on the chip is left to the chip's click, which closes the picker: closing
+                 // here would let that click open it again.
+                 .on_mouse_down_out([self, chip](const gui::MouseDownEvent& e, gui::Window&, gui::App& app) {
+                   if (chip.contains(e.position)) return;
                    self.update(app, [](HomePage& me, gui::Context<HomePage>& c) { me.close_picker(c); });
                  })
                  // Escape closes the picker before the page or the window sees it; so does Tab,
