@@ -40,9 +40,9 @@ class HomeView : public test_support::HubPageTest {
     HubPageTest::TearDown();
   }
 
-  void open() {
+  void open(float width = 1200) {
     gui::WindowOptions o;
-    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2000)}};
+    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(width), gui::px(2000)}};
     w.emplace(t.open_window([&](gui::Window&, gui::App& cx) {
       page_ = HomePage::make(cx, api::ApiClient(connection_), prefs_path());
       listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
@@ -385,6 +385,30 @@ TEST_F(HomeView, SpaceChipTogglesThePicker) {
   w->simulate_click("home-greeting");
   settle();
   EXPECT_FALSE(page().picker_open);
+}
+
+// The page as narrow as a small window with the sidebar open leaves it: the composer's controls
+// stay inside it, whole, and the hint row stays one line.
+TEST_F(HomeView, NarrowPageKeepsTheComposerControlsWhole) {
+  open(285);
+  feed(demo_feeds());
+  for (int i = 0; i < 50 && !page().agent_options; ++i) settle();
+  ASSERT_TRUE(page().agent_options);
+  settle();
+  const auto composer = w->bounds_of("home-composer");
+  const auto bar = w->bounds_of("home-pick-bar");
+  const auto launch = w->bounds_of("home-agent-picker");
+  const auto model = w->bounds_of("home-model-picker");
+  const auto check = w->bounds_of("home-background");
+  const auto hints = w->bounds_of("home-hints");
+  ASSERT_TRUE(composer && bar && launch && model && check && hints);
+  for (const auto& [name, b] : {std::pair{"launch", *launch}, std::pair{"model", *model}, std::pair{"bar", *bar}}) {
+    EXPECT_LE(b.origin.x.value + b.size.width.value, composer->origin.x.value + composer->size.width.value + 0.5f) << name;
+    EXPECT_GE(b.origin.x.value, composer->origin.x.value - 0.5f) << name;
+  }
+  EXPECT_GT(model->size.width.value, 40.0f);  // "Default" and its chevron, not squeezed away
+  EXPECT_LT(check->size.height.value, 20.0f) << "the checkbox label wrapped";
+  EXPECT_LT(hints->size.height.value, 20.0f) << "the hint row wrapped";
 }
 
 TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
