@@ -385,6 +385,25 @@ TEST_F(HomeView, SpaceChipTogglesThePicker) {
   w->simulate_click("home-greeting");
   settle();
   EXPECT_FALSE(page().picker_open);
+  // Opened by the keyboard under the pointer resting on the attach button, the picker hides that
+  // button's tooltip, which would stand over it.
+  w->simulate_hover("home-attach");
+  t.advance_clock(std::chrono::milliseconds(800));
+  w->draw();
+  ASSERT_TRUE(w->bounds_of("tooltip"));
+  std::vector<gui::KeyBinding> keys;
+  if (auto b = gui::KeyBinding::create("tab", std::make_unique<gui::FocusNext>(), "")) keys.push_back(std::move(*b));
+  t.app().bind_keys(std::move(keys));
+  page().composer.read(t.app()).focus(w->window());
+  settle();
+  w->simulate_keystrokes("tab");
+  settle();
+  w->simulate_keystrokes("enter");
+  settle();
+  ASSERT_TRUE(page().picker_open);
+  t.advance_clock(std::chrono::milliseconds(800));
+  w->draw();
+  EXPECT_FALSE(w->bounds_of("tooltip"));
 }
 
 // The page as narrow as a small window with the sidebar open leaves it: the composer's controls
