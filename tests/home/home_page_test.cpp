@@ -355,6 +355,9 @@ TEST_F(HomeView, SpacePickerFiltersAndPicks) {
   settle();
   EXPECT_FALSE(page().picker_open);
   EXPECT_EQ(stored().find("target")->as_string(), "s-lab");
+  w->simulate_input("go");  // the keys are the composer's again
+  settle();
+  EXPECT_EQ(page().composer_text(t.app()), "go");
   EXPECT_NE(no_spaces(scene_text(*w, "home-space-picker")).find("labLab"), std::string::npos);  // with two groups, the group too
   // Opening again starts from an empty query; a query without match changes nothing on Enter.
   w->simulate_click("home-space-picker");

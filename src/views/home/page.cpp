@@ -428,6 +428,8 @@ void HomePage::pick_space(const std::string& id, gui::Context<HomePage>& cx) {
   target = id;
   save_draft(cx);
   picker_open = false;
+  // The query field that had the keys is gone with the picker: they go back to the composer.
+  if (gui::Window* w = shown_in ? cx.app().window(*shown_in) : nullptr) composer.read(cx.app()).focus(*w);
   cx.notify();
 }
 
