@@ -155,13 +155,15 @@ TEST_F(HomeView, SectionsRowsAndTheirClicks) {
   w.simulate_click("home-shell-p-2");
   w.simulate_click("home-all-Recent documents");
   w.simulate_click("home-pr-https://gitlab.com/o/r/-/merge_requests/12");
+  w.simulate_click("home-doc-d-1");
   settle();
-  ASSERT_EQ(requests_.size(), 3u);
+  ASSERT_EQ(requests_.size(), 4u);
   EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[0]).conversation, std::optional<std::string>("c-wait"));
   EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[0]).tab, std::optional<std::string>("t-1"));
   EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[1]).tab, std::optional<std::string>("t-2"));
   EXPECT_FALSE(std::get<app::page_request::Reveal>(requests_[1]).conversation);
   EXPECT_EQ(std::get<app::page_request::Open>(requests_[2]).location, state::PageLocation(state::page::List{state::SidebarSection::Documents}));
+  EXPECT_EQ(std::get<app::page_request::Open>(requests_[3]).location, state::PageLocation(state::page::Document{"d-1"}));
   EXPECT_EQ(t.platform().opened_urls, (std::vector<std::string>{"https://gitlab.com/o/r/-/merge_requests/12"}));
 }
 
@@ -201,6 +203,12 @@ TEST_F(HomeView, StartUploadsFilesThenHandsTheStartOverOnce) {
   w->simulate_keystrokes("enter");
   settle();
   EXPECT_EQ(asks().size(), 1u);
+  // Meanwhile the clear button is gone and the view switch does not react.
+  EXPECT_FALSE(w->bounds_of("home-clear"));
+  ASSERT_TRUE(w->bounds_of("home-view-Chat"));
+  w->simulate_click("home-view-Chat");
+  settle();
+  EXPECT_FALSE(page().agent && page().agent->is_chat());
   t.advance_clock(std::chrono::seconds(11));
   settle();
   w->simulate_click("home-ask");
