@@ -40,9 +40,9 @@ class HomeView : public test_support::HubPageTest {
     HubPageTest::TearDown();
   }
 
-  void open() {
+  void open(float width = 1200) {
     gui::WindowOptions o;
-    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2000)}};
+    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(width), gui::px(2000)}};
     w.emplace(t.open_window([&](gui::Window&, gui::App& cx) {
       page_ = HomePage::make(cx, api::ApiClient(connection_), prefs_path());
       listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
@@ -155,13 +155,15 @@ TEST_F(HomeView, SectionsRowsAndTheirClicks) {
   w.simulate_click("home-shell-p-2");
   w.simulate_click("home-all-Recent documents");
   w.simulate_click("home-pr-https://gitlab.com/o/r/-/merge_requests/12");
+  w.simulate_click("home-doc-d-1");
   settle();
-  ASSERT_EQ(requests_.size(), 3u);
+  ASSERT_EQ(requests_.size(), 4u);
   EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[0]).conversation, std::optional<std::string>("c-wait"));
   EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[0]).tab, std::optional<std::string>("t-1"));
   EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[1]).tab, std::optional<std::string>("t-2"));
   EXPECT_FALSE(std::get<app::page_request::Reveal>(requests_[1]).conversation);
   EXPECT_EQ(std::get<app::page_request::Open>(requests_[2]).location, state::PageLocation(state::page::List{state::SidebarSection::Documents}));
+  EXPECT_EQ(std::get<app::page_request::Open>(requests_[3]).location, state::PageLocation(state::page::Document{"d-1"}));
   EXPECT_EQ(t.platform().opened_urls, (std::vector<std::string>{"https://gitlab.com/o/r/-/merge_requests/12"}));
 }
 
@@ -201,6 +203,12 @@ TEST_F(HomeView, StartUploadsFilesThenHandsTheStartOverOnce) {
   w->simulate_keystrokes("enter");
   settle();
   EXPECT_EQ(asks().size(), 1u);
+  // Meanwhile the clear button is gone and the view switch does not react.
+  EXPECT_FALSE(w->bounds_of("home-clear"));
+  ASSERT_TRUE(w->bounds_of("home-view-Chat"));
+  w->simulate_click("home-view-Chat");
+  settle();
+  EXPECT_FALSE(page().agent && page().agent->is_chat());
   t.advance_clock(std::chrono::seconds(11));
   settle();
   w->simulate_click("home-ask");
@@ -355,6 +363,9 @@ TEST_F(HomeView, SpacePickerFiltersAndPicks) {
   settle();
   EXPECT_FALSE(page().picker_open);
   EXPECT_EQ(stored().find("target")->as_string(), "s-lab");
+  w->simulate_input("go");  // the keys are the composer's again
+  settle();
+  EXPECT_EQ(page().composer_text(t.app()), "go");
   EXPECT_NE(no_spaces(scene_text(*w, "home-space-picker")).find("labLab"), std::string::npos);  // with two groups, the group too
   // Opening again starts from an empty query; a query without match changes nothing on Enter.
   w->simulate_click("home-space-picker");
@@ -366,6 +377,68 @@ TEST_F(HomeView, SpacePickerFiltersAndPicks) {
   w->simulate_keystrokes("enter");
   settle();
   EXPECT_TRUE(page().picker_open);
+}
+
+// The chip closes the picker it opened; a press elsewhere closes it too.
+TEST_F(HomeView, SpaceChipTogglesThePicker) {
+  open();
+  feed(demo_feeds());
+  w->simulate_click("home-space-picker");
+  settle();
+  ASSERT_TRUE(w->bounds_of("home-picker"));
+  w->simulate_click("home-space-picker");
+  settle();
+  EXPECT_FALSE(page().picker_open);
+  EXPECT_FALSE(w->bounds_of("home-picker"));
+  w->simulate_click("home-space-picker");
+  settle();
+  ASSERT_TRUE(page().picker_open);
+  w->simulate_click("home-greeting");
+  settle();
+  EXPECT_FALSE(page().picker_open);
+  // Opened by the keyboard under the pointer resting on the attach button, the picker hides that
+  // button's tooltip, which would stand over it.
+  w->simulate_hover("home-attach");
+  t.advance_clock(std::chrono::milliseconds(800));
+  w->draw();
+  ASSERT_TRUE(w->bounds_of("tooltip"));
+  std::vector<gui::KeyBinding> keys;
+  if (auto b = gui::KeyBinding::create("tab", std::make_unique<gui::FocusNext>(), "")) keys.push_back(std::move(*b));
+  t.app().bind_keys(std::move(keys));
+  page().composer.read(t.app()).focus(w->window());
+  settle();
+  w->simulate_keystrokes("tab");
+  settle();
+  w->simulate_keystrokes("enter");
+  settle();
+  ASSERT_TRUE(page().picker_open);
+  t.advance_clock(std::chrono::milliseconds(800));
+  w->draw();
+  EXPECT_FALSE(w->bounds_of("tooltip"));
+}
+
+// The page as narrow as a small window with the sidebar open leaves it: the composer's controls
+// stay inside it, whole, and the hint row stays one line.
+TEST_F(HomeView, NarrowPageKeepsTheComposerControlsWhole) {
+  open(285);
+  feed(demo_feeds());
+  for (int i = 0; i < 50 && !page().agent_options; ++i) settle();
+  ASSERT_TRUE(page().agent_options);
+  settle();
+  const auto composer = w->bounds_of("home-composer");
+  const auto bar = w->bounds_of("home-pick-bar");
+  const auto launch = w->bounds_of("home-agent-picker");
+  const auto model = w->bounds_of("home-model-picker");
+  const auto check = w->bounds_of("home-background");
+  const auto hints = w->bounds_of("home-hints");
+  ASSERT_TRUE(composer && bar && launch && model && check && hints);
+  for (const auto& [name, b] : {std::pair{"launch", *launch}, std::pair{"model", *model}, std::pair{"bar", *bar}}) {
+    EXPECT_LE(b.origin.x.value + b.size.width.value, composer->origin.x.value + composer->size.width.value + 0.5f) << name;
+    EXPECT_GE(b.origin.x.value, composer->origin.x.value - 0.5f) << name;
+  }
+  EXPECT_GT(model->size.width.value, 40.0f);  // "Default" and its chevron, not squeezed away
+  EXPECT_LT(check->size.height.value, 20.0f) << "the checkbox label wrapped";
+  EXPECT_LT(hints->size.height.value, 20.0f) << "the hint row wrapped";
 }
 
 TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {

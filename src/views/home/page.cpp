@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "gui/platform.h"
+#include "gui/tooltip_slot.h"
 #include "gui/window.h"
 #include "state/newest_write.h"
 #include "state/prompt_checks.h"
@@ -412,6 +413,8 @@ void HomePage::toggle_picker(gui::Window& w, gui::Context<HomePage>& cx) {
   if (picker_open) {
     picker_query.update(cx.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("", ec); });
     picker_query.read(cx.app()).focus(w);
+    // It opens over the page as a menu does: a tooltip shown (the attach button's) goes.
+    gui::tooltip_slot::hide_all(cx.app(), w.id());
   }
   cx.notify();
 }
@@ -425,6 +428,8 @@ void HomePage::pick_space(const std::string& id, gui::Context<HomePage>& cx) {
   target = id;
   save_draft(cx);
   picker_open = false;
+  // The query field that had the keys is gone with the picker: they go back to the composer.
+  if (gui::Window* w = shown_in ? cx.app().window(*shown_in) : nullptr) composer.read(cx.app()).focus(*w);
   cx.notify();
 }
 

@@ -330,8 +330,14 @@ gui::AnyElement agent_pick_bar(gui::App& app, std::string_view prefix, const api
   auto strip = gui::div().id(gui::SharedString(std::string(prefix) + "-pick-bar")).flex().items_center().justify_between().gap(rems(0.5f))
                    .mx(rems(0.5f)).rounded_tl(px(12 * zz)).rounded_tr(px(12 * zz)).border_t(px(1)).border_l(px(1)).border_r(px(1))
                    .border_color(p.line).bg(p.app).pt(px(6 * zz)).pl(px(6 * zz)).pr(px(6 * zz)).pb(px(18 * zz));
-  if (view_switch_el) strip.child(std::move(*view_switch_el));
-  else strip.self_end();
+  if (view_switch_el) {
+    // Too narrow for the switch and the buttons side by side, the buttons go under the switch,
+    // still at the right, rather than being squeezed out of the strip.
+    strip.flex_wrap().child(std::move(*view_switch_el));
+    buttons.ml(gui::Length());
+  } else {
+    strip.self_end();
+  }
   strip.child(std::move(buttons));
   return gui::AnyElement(std::move(strip));
 }
@@ -392,7 +398,8 @@ gui::AnyElement checkbox(gui::App& app, const char* id, bool checked, const char
   auto box = gui::div().size(px(14 * zz)).flex().items_center().justify_center().rounded(px(4 * zz)).border_1()
                  .border_color(checked ? p.accent : p.line).bg(checked ? p.accent : p.control);
   if (checked) box.child(ui::icon("check", p.fg, 10 * zz));
-  auto d = gui::div().id(gui::SharedString(std::string(id))).flex().items_center().gap(rems(0.375f)).rounded(px(4 * zz)).cursor_pointer()
+  auto d = gui::div().id(gui::SharedString(std::string(id))).flex_none().flex().items_center().gap(rems(0.375f)).whitespace_nowrap()
+               .rounded(px(4 * zz)).cursor_pointer()
                .on_click([checked, toggle](const gui::ClickEvent&, gui::Window&, gui::App& a) { toggle(!checked, a); })
                .child(std::move(box))
                .child(gui::div().text_color(checked ? p.fg : p.fg_faint).child(label));
@@ -509,7 +516,7 @@ gui::AnyElement hint_row(gui::App& app, HomePage& page, Self self) {
                           [self](bool on, gui::App& a) {
                             self.update(a, [&](HomePage& me, gui::Context<HomePage>& c) { me.on_background_toggle(on, c); });
                           }))
-          .child(gui::div().child("Enter to start \u00b7 Shift+Enter for a new line")));
+          .child(one_line(gui::div()).child("Enter to start \u00b7 Shift+Enter for a new line")));
 }
 
 // ---- the space picker
@@ -547,7 +554,10 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
   gui::BoxShadow b{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4 * zz)}, px(6 * zz), px(-4 * zz)};
   auto box = gui::div().id("home-picker").flex().flex_col().w(px(300 * zz)).rounded(px(10 * zz)).bg(p.menu).border_1().border_color(p.menu_line)
                  .shadow({a, b}).occlude()
-                 .on_mouse_down_out([self](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
+                 // A press on the chip is left to the chip's click, which closes the picker: closing
+                 // here would let that click open it again.
+                 .on_mouse_down_out([self, chip](const gui::MouseDownEvent& e, gui::Window&, gui::App& app) {
+                   if (chip.contains(e.position)) return;
                    self.update(app, [](HomePage& me, gui::Context<HomePage>& c) { me.close_picker(c); });
                  })
                  // Escape closes the picker before the page or the window sees it; so does Tab,
