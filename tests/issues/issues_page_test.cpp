@@ -359,6 +359,15 @@ TEST_F(IssuesPageTest, SaveAsNewViewKeepsThePresetConditionsAsFilters) {
   auto changed = seen_of<app::page_request::IssueViewChanged>();
   ASSERT_FALSE(changed.empty());
   EXPECT_EQ(changed.back().views.saved.size(), 1u);
+
+  // Saved again from the saved view, the copy proposes that view's own name.
+  with([&](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_view_key(saved.id, c); });
+  f->w->simulate_click("issues-save");
+  f->redraw();
+  f->w->simulate_keystrokes("enter");
+  settle([&] { return me().views.saved.size() == 2; });
+  ASSERT_EQ(me().views.saved.size(), 2u);
+  EXPECT_EQ(me().views.saved[1].name, "Active (copy)");
 }
 
 TEST_F(IssuesPageTest, TheIssuesTopicReloadsOnlyTheLabels) {
