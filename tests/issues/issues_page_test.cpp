@@ -220,6 +220,50 @@ TEST_F(IssuesPageTest, TheFilterRowFollowsTheConditionsAndTheEdit) {
   EXPECT_EQ(views_test::without_spaces(text("issues-filter")), "Filter");
 }
 
+// "Update view" makes a saved view's edit its stored state; the view is then unedited again.
+TEST_F(IssuesPageTest, UpdateViewStoresTheEditInTheSavedView) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.views.saved.push_back({"v1", "Mine", issue_view::ViewState::defaults()});
+    p.set_view_key("v1", c);
+  });
+  EXPECT_FALSE(shows("issues-update"));
+  f->w->simulate_click("issues-layout-board");
+  f->redraw();
+  ASSERT_TRUE(shows("issues-update"));
+  f->w->simulate_click("issues-update");
+  f->redraw();
+  EXPECT_EQ(me().views.saved[0].state.layout, issue_view::Layout::Board);
+  EXPECT_FALSE(me().views.edits.count("v1"));
+  EXPECT_FALSE(shows("issues-chip-add"));  // no edit left, no filter row
+  EXPECT_TRUE(shows("issues-board"));
+  auto changed = seen_of<app::page_request::IssueViewChanged>();
+  ASSERT_FALSE(changed.empty());
+  ASSERT_EQ(changed.back().views.saved.size(), 1u);
+  EXPECT_TRUE(changed.back().views.states.empty());
+  EXPECT_EQ(issue_view::IssueViews::from_store(changed.back().views).saved[0].state.layout, issue_view::Layout::Board);
+}
+
+// The sub-issue chip lists a parent's sub-issues under it and folds them again, without
+// opening the parent.
+TEST_F(IssuesPageTest, TheSubIssueChipListsAndFoldsTheSubIssues) {
+  auto parent = issue("i-1", api::IssueStatus::InProgress);
+  auto sub = issue("i-2", api::IssueStatus::Todo);
+  sub.parent_id = "i-1";
+  hand({parent, sub});
+  const std::string chip = "issue-subs-status:in_progress/i-1";
+  const std::string child = "issue-row-status:in_progress/i-1/i-2";
+  EXPECT_EQ(views_test::without_spaces(text(chip)), "1sub-issue");
+  EXPECT_FALSE(shows(child));
+  f->w->simulate_click(chip);
+  f->redraw();
+  EXPECT_TRUE(shows(child));
+  f->w->simulate_click(chip);
+  f->redraw();
+  EXPECT_FALSE(shows(child));
+  EXPECT_TRUE(seen_of<app::page_request::Open>().empty());
+}
+
 // The strip counts what the list shows as rows of its own: a sub-issue listed under its parent is
 // one of the parent's rows. A due date says that it is one.
 TEST_F(IssuesPageTest, TheViewCountsLeaveOutSubIssuesUnderTheirParentAndTheDueDateSaysSo) {
