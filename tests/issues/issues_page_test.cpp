@@ -264,6 +264,29 @@ TEST_F(IssuesPageTest, TheSubIssueChipListsAndFoldsTheSubIssues) {
   EXPECT_TRUE(seen_of<app::page_request::Open>().empty());
 }
 
+// In a narrow page the facts at a row's end give way: the title keeps a readable width, and a
+// fact either shows whole inside the row or not at all.
+TEST_F(IssuesPageTest, ANarrowRowKeepsItsTitleAndDrawsNoFactCut) {
+  width = 420;
+  auto e = issue("i-1", api::IssueStatus::Todo);
+  e.title = "Login redirects back to the sign-in page";
+  e.due_date = "2026-12-30";
+  hand({e});
+  const std::string key = "status:todo/i-1";
+  auto row = f->w->bounds_of("issue-row-" + key);
+  auto title = f->w->bounds_of("issue-title-" + key);
+  ASSERT_TRUE(row && title);
+  EXPECT_GE(title->size.width.value, 60.0f);
+  for (std::string fact : {"issue-due-", "issue-created-"}) {
+    auto b = f->w->bounds_of(fact + key);
+    ASSERT_TRUE(b) << fact;
+    bool on_the_line = b->top() < title->bottom() && b->bottom() > title->top();
+    if (on_the_line) {
+      EXPECT_LE(b->right().value, row->right().value) << fact;
+    }
+  }
+}
+
 // The strip counts what the list shows as rows of its own: a sub-issue listed under its parent is
 // one of the parent's rows. A due date says that it is one.
 TEST_F(IssuesPageTest, TheViewCountsLeaveOutSubIssuesUnderTheirParentAndTheDueDateSaysSo) {
