@@ -193,6 +193,27 @@ TEST_F(IssuesPageTest, KeysWalkTheOpenGroupsAndOpenTheSelection) {
   f->w->simulate_click("issues-group-status:todo");  // open it again for the next tests
 }
 
+// Enter on a toolbar button reached with Tab presses the button; it does not open the selected row.
+TEST_F(IssuesPageTest, EnterOnAFocusedButtonPressesIt) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  focus_page();
+  f->w->simulate_keystrokes("j");
+  ASSERT_TRUE(me().selected);
+  auto target = f->w->bounds_of("issues-filter");
+  ASSERT_TRUE(target);
+  bool there = false;
+  for (int i = 0; i < 30 && !there; ++i) {
+    f->window().dispatch_action(gui::FocusNext{});
+    f->redraw();
+    there = f->window().focused_bounds() == target;
+  }
+  ASSERT_TRUE(there);
+  f->w->simulate_keystrokes("enter");
+  f->redraw();
+  EXPECT_TRUE(me().menu.has_value());  // the "Filter" menu
+  EXPECT_TRUE(seen_of<app::page_request::Open>().empty());
+}
+
 TEST_F(IssuesPageTest, TheFilterRowFollowsTheConditionsAndTheEdit) {
   hand({issue("i-1", api::IssueStatus::Todo)});
   EXPECT_FALSE(shows("issues-chip-add"));  // an unedited view without conditions has no row
