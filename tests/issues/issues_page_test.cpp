@@ -387,6 +387,39 @@ TEST_F(IssuesPageTest, StatusChangesAreWrittenAndFailuresBecomeNotices) {
   EXPECT_FALSE(seen_of<app::page_request::IssueChanged>().empty());
 }
 
+TEST_F(IssuesPageTest, ThePriorityMenuWritesOnlyThePriority) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  f->w->simulate_click("issue-priority-status:todo/i-1");
+  f->redraw();
+  EXPECT_TRUE(seen_of<app::page_request::Open>().empty());
+  f->w->simulate_click("menu-row-Urgent");
+  settle([&] { return !requests_to("PATCH", "/api/issues/i-1").empty(); });
+  auto sent = requests_to("PATCH", "/api/issues/i-1");
+  ASSERT_EQ(sent.size(), 1u);
+  auto body = json::parse(sent[0].find("body")->as_string());
+  EXPECT_EQ(body->find("priority")->as_string(), "urgent");
+  EXPECT_FALSE(body->find("status"));
+  EXPECT_EQ(me().issues->front().priority, api::IssuePriority::Urgent);
+  auto changed = seen_of<app::page_request::IssueChanged>();
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ(changed.front().issue.priority, api::IssuePriority::Urgent);
+}
+
+// "New issue" asks for an issue without a status; a status group's add button for one in that
+// status, and the press does not fold the group.
+TEST_F(IssuesPageTest, TheNewButtonsAskForAnIssueInTheirStatus) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  f->w->simulate_click("issues-new");
+  f->w->simulate_click("issues-new-todo");
+  f->redraw();
+  auto asked = seen_of<app::page_request::CreateIssue>();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].status, std::nullopt);
+  EXPECT_EQ(asked[1].status, std::optional<api::IssueStatus>(api::IssueStatus::Todo));
+  EXPECT_FALSE(asked[1].workspace || asked[1].parent);
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1"));  // the group stays open
+}
+
 TEST_F(IssuesPageTest, ABoardCardDroppedOnAnotherMovesInFrontOfIt) {
   api::IssueEntry a = issue("i-1", api::IssueStatus::Todo), b = issue("i-2", api::IssueStatus::Todo),
                   m = issue("i-3", api::IssueStatus::Backlog);
