@@ -455,6 +455,30 @@ TEST_F(IssuesPageTest, ABoardCardDroppedOnAnotherMovesInFrontOfIt) {
   EXPECT_EQ(requests_to("POST", "/api/issues/i-1/move").size(), 0u);
 }
 
+// While a card is dragged the column under the pointer is the drop target; a release outside
+// every column moves nothing and the mark goes.
+TEST_F(IssuesPageTest, TheColumnUnderADraggedCardIsMarkedUntilTheDragEnds) {
+  hand({issue("i-1", api::IssueStatus::Todo), issue("i-3", api::IssueStatus::Backlog)});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    issue_view::ViewState s = p.effective_state();
+    s.layout = issue_view::Layout::Board;
+    p.edit_view(s, c);
+  });
+  auto card = f->w->bounds_of("issue-card-status:backlog/i-3");
+  auto todo = f->w->bounds_of("issues-column-frame-status:todo");
+  ASSERT_TRUE(card && todo);
+  f->w->simulate_drag_to(card->center(), {todo->center().x, todo->bottom() - gui::px(20)}, false);
+  f->redraw();
+  EXPECT_EQ(me().drag_column, std::optional<std::string>("status:todo"));
+  EXPECT_EQ(me().drag_issue, std::optional<std::string>("i-3"));
+  f->w->simulate_mouse_up({gui::px(4), gui::px(4)});
+  f->redraw();
+  f->redraw();
+  EXPECT_FALSE(me().drag_column || me().drag_issue);
+  EXPECT_TRUE(requests_to("POST", "/api/issues/i-3/move").empty());
+  EXPECT_TRUE(requests_to("PATCH", "/api/issues/i-3").empty());
+}
+
 TEST_F(IssuesPageTest, SaveAsNewViewKeepsThePresetConditionsAsFilters) {
   hand({issue("i-1", api::IssueStatus::Todo)});
   with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
