@@ -193,6 +193,27 @@ TEST_F(IssuesPageTest, KeysWalkTheOpenGroupsAndOpenTheSelection) {
   f->w->simulate_click("issues-group-status:todo");  // open it again for the next tests
 }
 
+// Enter on a toolbar button reached with Tab presses the button; it does not open the selected row.
+TEST_F(IssuesPageTest, EnterOnAFocusedButtonPressesIt) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  focus_page();
+  f->w->simulate_keystrokes("j");
+  ASSERT_TRUE(me().selected);
+  auto target = f->w->bounds_of("issues-filter");
+  ASSERT_TRUE(target);
+  bool there = false;
+  for (int i = 0; i < 30 && !there; ++i) {
+    f->window().dispatch_action(gui::FocusNext{});
+    f->redraw();
+    there = f->window().focused_bounds() == target;
+  }
+  ASSERT_TRUE(there);
+  f->w->simulate_keystrokes("enter");
+  f->redraw();
+  EXPECT_TRUE(me().menu.has_value());  // the "Filter" menu
+  EXPECT_TRUE(seen_of<app::page_request::Open>().empty());
+}
+
 TEST_F(IssuesPageTest, TheFilterRowFollowsTheConditionsAndTheEdit) {
   hand({issue("i-1", api::IssueStatus::Todo)});
   EXPECT_FALSE(shows("issues-chip-add"));  // an unedited view without conditions has no row
@@ -218,6 +239,73 @@ TEST_F(IssuesPageTest, TheFilterRowFollowsTheConditionsAndTheEdit) {
   f->redraw();
   EXPECT_FALSE(shows("issues-chip-add"));
   EXPECT_EQ(views_test::without_spaces(text("issues-filter")), "Filter");
+}
+
+// "Update view" makes a saved view's edit its stored state; the view is then unedited again.
+TEST_F(IssuesPageTest, UpdateViewStoresTheEditInTheSavedView) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.views.saved.push_back({"v1", "Mine", issue_view::ViewState::defaults()});
+    p.set_view_key("v1", c);
+  });
+  EXPECT_FALSE(shows("issues-update"));
+  f->w->simulate_click("issues-layout-board");
+  f->redraw();
+  ASSERT_TRUE(shows("issues-update"));
+  f->w->simulate_click("issues-update");
+  f->redraw();
+  EXPECT_EQ(me().views.saved[0].state.layout, issue_view::Layout::Board);
+  EXPECT_FALSE(me().views.edits.count("v1"));
+  EXPECT_FALSE(shows("issues-chip-add"));  // no edit left, no filter row
+  EXPECT_TRUE(shows("issues-board"));
+  auto changed = seen_of<app::page_request::IssueViewChanged>();
+  ASSERT_FALSE(changed.empty());
+  ASSERT_EQ(changed.back().views.saved.size(), 1u);
+  EXPECT_TRUE(changed.back().views.states.empty());
+  EXPECT_EQ(issue_view::IssueViews::from_store(changed.back().views).saved[0].state.layout, issue_view::Layout::Board);
+}
+
+// The sub-issue chip lists a parent's sub-issues under it and folds them again, without
+// opening the parent.
+TEST_F(IssuesPageTest, TheSubIssueChipListsAndFoldsTheSubIssues) {
+  auto parent = issue("i-1", api::IssueStatus::InProgress);
+  auto sub = issue("i-2", api::IssueStatus::Todo);
+  sub.parent_id = "i-1";
+  hand({parent, sub});
+  const std::string chip = "issue-subs-status:in_progress/i-1";
+  const std::string child = "issue-row-status:in_progress/i-1/i-2";
+  EXPECT_EQ(views_test::without_spaces(text(chip)), "1sub-issue");
+  EXPECT_FALSE(shows(child));
+  f->w->simulate_click(chip);
+  f->redraw();
+  EXPECT_TRUE(shows(child));
+  f->w->simulate_click(chip);
+  f->redraw();
+  EXPECT_FALSE(shows(child));
+  EXPECT_TRUE(seen_of<app::page_request::Open>().empty());
+}
+
+// In a narrow page the facts at a row's end give way: the title keeps a readable width, and a
+// fact either shows whole inside the row or not at all.
+TEST_F(IssuesPageTest, ANarrowRowKeepsItsTitleAndDrawsNoFactCut) {
+  width = 420;
+  auto e = issue("i-1", api::IssueStatus::Todo);
+  e.title = "Login redirects back to the sign-in page";
+  e.due_date = "2026-12-30";
+  hand({e});
+  const std::string key = "status:todo/i-1";
+  auto row = f->w->bounds_of("issue-row-" + key);
+  auto title = f->w->bounds_of("issue-title-" + key);
+  ASSERT_TRUE(row && title);
+  EXPECT_GE(title->size.width.value, 60.0f);
+  for (std::string fact : {"issue-due-", "issue-created-"}) {
+    auto b = f->w->bounds_of(fact + key);
+    ASSERT_TRUE(b) << fact;
+    bool on_the_line = b->top() < title->bottom() && b->bottom() > title->top();
+    if (on_the_line) {
+      EXPECT_LE(b->right().value, row->right().value) << fact;
+    }
+  }
 }
 
 // The strip counts what the list shows as rows of its own: a sub-issue listed under its parent is
@@ -299,6 +387,39 @@ TEST_F(IssuesPageTest, StatusChangesAreWrittenAndFailuresBecomeNotices) {
   EXPECT_FALSE(seen_of<app::page_request::IssueChanged>().empty());
 }
 
+TEST_F(IssuesPageTest, ThePriorityMenuWritesOnlyThePriority) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  f->w->simulate_click("issue-priority-status:todo/i-1");
+  f->redraw();
+  EXPECT_TRUE(seen_of<app::page_request::Open>().empty());
+  f->w->simulate_click("menu-row-Urgent");
+  settle([&] { return !requests_to("PATCH", "/api/issues/i-1").empty(); });
+  auto sent = requests_to("PATCH", "/api/issues/i-1");
+  ASSERT_EQ(sent.size(), 1u);
+  auto body = json::parse(sent[0].find("body")->as_string());
+  EXPECT_EQ(body->find("priority")->as_string(), "urgent");
+  EXPECT_FALSE(body->find("status"));
+  EXPECT_EQ(me().issues->front().priority, api::IssuePriority::Urgent);
+  auto changed = seen_of<app::page_request::IssueChanged>();
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ(changed.front().issue.priority, api::IssuePriority::Urgent);
+}
+
+// "New issue" asks for an issue without a status; a status group's add button for one in that
+// status, and the press does not fold the group.
+TEST_F(IssuesPageTest, TheNewButtonsAskForAnIssueInTheirStatus) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  f->w->simulate_click("issues-new");
+  f->w->simulate_click("issues-new-todo");
+  f->redraw();
+  auto asked = seen_of<app::page_request::CreateIssue>();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].status, std::nullopt);
+  EXPECT_EQ(asked[1].status, std::optional<api::IssueStatus>(api::IssueStatus::Todo));
+  EXPECT_FALSE(asked[1].workspace || asked[1].parent);
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1"));  // the group stays open
+}
+
 TEST_F(IssuesPageTest, ABoardCardDroppedOnAnotherMovesInFrontOfIt) {
   api::IssueEntry a = issue("i-1", api::IssueStatus::Todo), b = issue("i-2", api::IssueStatus::Todo),
                   m = issue("i-3", api::IssueStatus::Backlog);
@@ -334,6 +455,30 @@ TEST_F(IssuesPageTest, ABoardCardDroppedOnAnotherMovesInFrontOfIt) {
   EXPECT_EQ(requests_to("POST", "/api/issues/i-1/move").size(), 0u);
 }
 
+// While a card is dragged the column under the pointer is the drop target; a release outside
+// every column moves nothing and the mark goes.
+TEST_F(IssuesPageTest, TheColumnUnderADraggedCardIsMarkedUntilTheDragEnds) {
+  hand({issue("i-1", api::IssueStatus::Todo), issue("i-3", api::IssueStatus::Backlog)});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    issue_view::ViewState s = p.effective_state();
+    s.layout = issue_view::Layout::Board;
+    p.edit_view(s, c);
+  });
+  auto card = f->w->bounds_of("issue-card-status:backlog/i-3");
+  auto todo = f->w->bounds_of("issues-column-frame-status:todo");
+  ASSERT_TRUE(card && todo);
+  f->w->simulate_drag_to(card->center(), {todo->center().x, todo->bottom() - gui::px(20)}, false);
+  f->redraw();
+  EXPECT_EQ(me().drag_column, std::optional<std::string>("status:todo"));
+  EXPECT_EQ(me().drag_issue, std::optional<std::string>("i-3"));
+  f->w->simulate_mouse_up({gui::px(4), gui::px(4)});
+  f->redraw();
+  f->redraw();
+  EXPECT_FALSE(me().drag_column || me().drag_issue);
+  EXPECT_TRUE(requests_to("POST", "/api/issues/i-3/move").empty());
+  EXPECT_TRUE(requests_to("PATCH", "/api/issues/i-3").empty());
+}
+
 TEST_F(IssuesPageTest, SaveAsNewViewKeepsThePresetConditionsAsFilters) {
   hand({issue("i-1", api::IssueStatus::Todo)});
   with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
@@ -359,6 +504,15 @@ TEST_F(IssuesPageTest, SaveAsNewViewKeepsThePresetConditionsAsFilters) {
   auto changed = seen_of<app::page_request::IssueViewChanged>();
   ASSERT_FALSE(changed.empty());
   EXPECT_EQ(changed.back().views.saved.size(), 1u);
+
+  // Saved again from the saved view, the copy proposes that view's own name.
+  with([&](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_view_key(saved.id, c); });
+  f->w->simulate_click("issues-save");
+  f->redraw();
+  f->w->simulate_keystrokes("enter");
+  settle([&] { return me().views.saved.size() == 2; });
+  ASSERT_EQ(me().views.saved.size(), 2u);
+  EXPECT_EQ(me().views.saved[1].name, "Active (copy)");
 }
 
 TEST_F(IssuesPageTest, TheIssuesTopicReloadsOnlyTheLabels) {

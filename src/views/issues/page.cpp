@@ -658,7 +658,8 @@ void IssuesPage::drag_over_column(const std::string& column_key, const gui::Drag
 
 void IssuesPage::save_as_new_view(gui::Window& w, gui::Context<IssuesPage>& cx) {
   issue_view::ViewEntry view = current_view();
-  std::string initial = view.name + " (copy)";
+  // A copy of a saved view starts under its own name; a built-in one's name stays the built-in's.
+  std::string initial = view.builtin ? view.name + " (copy)" : view.name;
   auto weak = cx.weak_entity();
   auto options = dialogs::PromptOptions::make("Save as new view", [](std::string) { return api::Result<void>(); })
                      .with_hint("A view keeps its filters, grouping, ordering and display options.")

@@ -452,7 +452,9 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
       .on_action<::issues::PreviousIssue>(on(cx, [](IssuesPage& me, const ::issues::PreviousIssue&, gui::Window&, gui::Context<IssuesPage>& c) {
         me.move_selection(false, c);
       }))
-      .on_action<::issues::OpenIssue>(on(cx, [](IssuesPage& me, const ::issues::OpenIssue&, gui::Window&, gui::Context<IssuesPage>& c) {
+      .on_action<::issues::OpenIssue>(on(cx, [](IssuesPage& me, const ::issues::OpenIssue&, gui::Window& win, gui::Context<IssuesPage>& c) {
+        // On a focused control of the page, Enter is that control's: it goes on to press it.
+        if (!me.focus.is_focused(win)) return c.app().propagate();
         me.open_selected(c);
       }))
       .on_action<::issues::FocusSearch>(on(cx, [](IssuesPage& me, const ::issues::FocusSearch&, gui::Window& win, gui::Context<IssuesPage>& c) {

@@ -148,7 +148,7 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
                     me.open_status_menu(id, current, below(e, w, bid), w, c);
                   })));
   }
-  row.child(gui::div().min_w_0().overflow_hidden().truncate().font_weight(gui::FontWeight::Medium)
+  row.child(gui::div().id(gui::SharedString("issue-title-" + key)).min_w_0().overflow_hidden().truncate().font_weight(gui::FontWeight::Medium)
                 .text_color(closed(issue.status) ? p.fg_subtle : p.fg).child(gui::SharedString(issue.title)));
   if (entry.sub_issues > 0) {
     gui::Hsla hover = p.control_active;
@@ -168,7 +168,11 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
                   .text_color(p.accent).bg(ui::with_alpha(p.accent, 0.15f)).child("Not reviewed"));
 
   auto trailing = gui::div();
-  trailing.ml(gui::auto_length()).flex().flex_none().items_center().gap(zpx(6));
+  // In a narrow row the facts give way with the title, so that the title never shrinks to
+  // nothing: those that no longer fit wrap onto a second line, which is not shown; no fact is
+  // drawn cut.
+  trailing.ml(gui::auto_length()).flex().flex_wrap().flex_shrink().min_w_0().h(zpx(20)).overflow_hidden().justify_end()
+      .items_center().gap(zpx(6)).whitespace_nowrap().line_height(zpx(20));
   if (state.has(Property::Labels))
     for (const auto& lid : issue.label_ids)
       if (const api::IssueLabel* l = find_label(lid)) trailing.child(ui::issue_label_chip(*l));
@@ -181,7 +185,7 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
     if (const auto* pr = first_link<api::IssuePrLink>(issue)) trailing.child(pr_fact(*pr, 14));
   if (state.has(Property::Workspace) && workspaces)
     if (auto it = workspaces->find(issue.workspace_id); it != workspaces->end())
-      trailing.child(gui::div().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(it->second)));
+      trailing.child(gui::div().flex_none().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(it->second)));
   // Beside the updated and created dates a bare due date reads as one of them: it says what it is.
   if (state.has(Property::Due) && issue.due_date)
     trailing.child(gui::div().id(gui::SharedString("issue-due-" + key)).flex_none().text_size(zpx(12)).text_color(p.fg_subtle)
