@@ -67,7 +67,7 @@ struct Page {
   std::vector<api::DocumentEntry> saved;
   gui::Subscription sub, saved_sub;
 
-  explicit Page(std::string id, WorkspaceDocuments scope = {}) {
+  explicit Page(std::string id, WorkspaceDocuments scope = {}, gui::WindowOptions options = {}) {
     kit::init(app.app(), nullptr);
     views::RichField::register_keys(app.app());
     page = EditorPage::make(app.app(), client(), std::move(id), std::move(scope));
@@ -77,7 +77,7 @@ struct Page {
     saved_sub = app.app().subscribe_entity<DocumentSavedEvent>(
         page.id(), [this](gui::App&, const DocumentSavedEvent& e) { saved.push_back(e.entry); });
     auto e = page;
-    window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }));
+    window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }, options));
     settle();
   }
   void settle() {
@@ -398,6 +398,20 @@ TEST_F(EditorPageTest, TheTitleChipsAndButtonsFollowTheZoom) {
     ASSERT_GT(at_100[i].first, 0) << ids[i];
     EXPECT_NEAR(at_150[i].first, at_100[i].first * 1.5f, 0.01f) << ids[i];
     EXPECT_NEAR(at_150[i].second, at_100[i].second * 1.5f, 1.0f) << ids[i];
+  }
+}
+
+// A field too narrow for the title shows its beginning, also after the zoom changed.
+TEST_F(EditorPageTest, ANarrowTitleShowsItsBeginning) {
+  gui::WindowOptions narrow;
+  narrow.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(240), gui::px(600)}};
+  Page p("d-blocks", {}, narrow);
+  ASSERT_EQ(p.me().title_input().read(p.app.app()).text(), "Block editor tour");
+  for (int zoom : {150, 100}) {
+    app::apply_zoom(p.app.app(), zoom);
+    p.settle();
+    p.settle();
+    EXPECT_EQ(p.me().title_input().read(p.app.app()).scroll_x(), gui::px(0)) << zoom;
   }
 }
 

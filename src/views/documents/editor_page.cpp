@@ -156,6 +156,15 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
 
 std::string EditorPage::body_text(const gui::App& cx) const { return editor_.read(cx).markdown(); }
 
+// The caret goes to the start: a field too narrow for the title, which keeps its caret in view
+// when the zoom changes, shows the title's beginning rather than its end.
+void EditorPage::set_title_text(const std::string& text, gui::Context<EditorPage>& cx) {
+  title_.update(cx.app(), [&](kit::TextEditor& ed, gui::Context<kit::TextEditor>& ecx) {
+    ed.set_text(text, ecx);
+    ed.select(0, 0, ecx);
+  });
+}
+
 void EditorPage::set_body_text(const std::string& text, gui::Context<EditorPage>& cx) {
   editor_.update(cx.app(), [&](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) { ed.set_markdown(text, ecx); });
 }
@@ -223,7 +232,7 @@ void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<do
   std::string content = d.content;
   if (title == "Untitled" && content.empty()) title.clear();
   applying_ = true;
-  title_.update(cx.app(), [&](kit::TextEditor& ed, gui::Context<kit::TextEditor>& ecx) { ed.set_text(title, ecx); });
+  set_title_text(title, cx);
   set_body_text(content, cx);
   applying_ = false;
   dirty_ = false;
@@ -235,7 +244,7 @@ void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<do
   // Text that a failed save left on disk comes back, and is saved again.
   if (draft && (draft->title != saved_title_ || draft->content != saved_content_)) {
     applying_ = true;
-    title_.update(cx.app(), [&](kit::TextEditor& ed, gui::Context<kit::TextEditor>& ecx) { ed.set_text(draft->title, ecx); });
+    set_title_text(draft->title, cx);
     set_body_text(draft->content, cx);
     applying_ = false;
     dirty_ = true;

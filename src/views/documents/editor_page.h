@@ -104,6 +104,7 @@ class EditorPage {
 
   // The body as markdown, and loading it (a load is no edit).
   std::string body_text(const gui::App& cx) const;
+  void set_title_text(const std::string& text, gui::Context<EditorPage>& cx);
   void set_body_text(const std::string& text, gui::Context<EditorPage>& cx);
   gui::Entity<views::BlockEditor> block_editor() const { return editor_; }
 
