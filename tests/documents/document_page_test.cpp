@@ -13,6 +13,7 @@
 #include "gui/window.h"
 #include "remote/connection.h"
 #include "state/changes.h"
+#include "theme/palette.h"
 #include "views/documents/document_page.h"
 
 namespace {
@@ -88,6 +89,24 @@ TEST_F(DocumentPageTest, RootListsTheVaultAndRowsOpenTheirPaths) {
   EXPECT_TRUE(p.has("crumb-1-"));  // the root: one crumb with an empty label
   EXPECT_TRUE(p.has("listing-meetings"));
   EXPECT_TRUE(p.has("listing-ideas.md"));
+  // Each row leads with its kind's icon, 14 px in the subtle text colour.
+  auto icon_in = [&p](const std::string& row) -> std::string {
+    auto b = p.window->bounds_of(row);
+    if (!b) return "";
+    float scale = p.window->window().scale_factor();
+    for (const auto& s : p.window->scene().monochrome_sprites()) {
+      const auto* svg = std::get_if<gui::SvgKey>(&s.source);
+      gui::Point<gui::Pixels> mid{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                  gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (!svg || !b->contains(mid)) continue;
+      EXPECT_NEAR(s.bounds.size.width / scale, 14.0f, 0.5f) << row;
+      EXPECT_EQ(s.color, theme::palette().fg_subtle.to_rgba()) << row;
+      return svg->path.str();
+    }
+    return "";
+  };
+  EXPECT_EQ(icon_in("listing-meetings"), "icons/folder.svg");
+  EXPECT_EQ(icon_in("listing-ideas.md"), "icons/document.svg");
   p.window->simulate_click("listing-meetings");
   EXPECT_EQ(p.opened, std::vector<std::string>{"meetings"});
   EXPECT_TRUE(targets("/api/vault/document").empty());  // folders are not fetched

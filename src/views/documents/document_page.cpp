@@ -14,6 +14,7 @@
 #include "views/markdown/markdown.h"
 #include "views/markdown/fetch.h"
 #include "views/ui/common.h"
+#include "views/ui/icons.h"
 #include "views/ui/page_header.h"
 
 namespace document_page {
@@ -206,6 +207,7 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
                            cc.emit(app::PageRequest(app::page_request::Open{state::page::Doc{target}}));
                          });
                        })
+                       .child(ui::icon(c.is_folder() ? "folder" : "document", pal.fg_subtle, 14 * ui::zoom()).flex_none())
                        .child(gui::div().flex_1().min_w_0().truncate().child(name));
         if (c.is_folder()) {
           row = std::move(row).child(gui::div().text_size(ui::zpx(12)).font_weight(gui::FontWeight::Normal)
