@@ -179,6 +179,27 @@ TEST_F(EditorPageTest, AFailedSaveIsKeptAndSavedAgainAfterARestart) {
   EXPECT_FALSE(document_drafts::load("d-arch"));
 }
 
+// A long failure in a narrow page is cut beside the trail, not run over it or under the toggle.
+TEST_F(EditorPageTest, ALongSaveFailureLeavesTheTrailAndTheToggle) {
+  ui::frame::set_context_toggle_shown(true);
+  gui::WindowOptions narrow;
+  narrow.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(360), gui::px(600)}};
+  Page p("d-arch", {}, narrow);
+  hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","status":422,
+      "body":{"error":"the document could not be written because the disk is full"}})");
+  p.type_body("Q");
+  p.wait_save();
+  p.settle();
+  ASSERT_EQ(p.me().save_state().kind, EditorPage::SaveState::Kind::Failed);
+  auto status = p.window->bounds_of("save-status");
+  auto trail = p.window->bounds_of("crumb-0-Documents");
+  ASSERT_TRUE(status && trail);
+  EXPECT_LE(status->right(), gui::px(360 - 44));
+  EXPECT_GT(trail->size.width, gui::px(0));
+  EXPECT_LE(trail->right(), status->left());
+  ui::frame::set_context_toggle_shown(false);
+}
+
 TEST_F(EditorPageTest, MissingAndFailedLoads) {
   // The hub's 404, whatever its words, and a text that says "not found".
   hub().add_route(R"({"path":"/api/documents/gone","status":404,"body":{"error":"document not found"}})");

@@ -1,5 +1,6 @@
 #include "views/documents/editor_page.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "api/client.h"
@@ -682,9 +683,14 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
     std::string text = save_state_.kind == SaveState::Kind::Saved    ? "Saved"
                        : save_state_.kind == SaveState::Kind::Saving ? "Saving\xE2\x80\xA6"
                                                                      : "Not saved: " + save_state_.error;
-    status = gui::AnyElement(gui::div().flex().items_center().gap(gui::rems(0.5f)).child(
-        gui::div().id("save-status").text_size(ui::zpx(12))
-            .text_color(save_state_.kind == SaveState::Kind::Failed ? pal.danger : pal.fg_faint).child(std::move(text))));
+    // The header does not shrink its right side: a long failure is cut to half of what the page
+    // leaves beside the header's padding, with the whole text in its tooltip, so the trail stays.
+    float z = ui::zoom();
+    float room = page_width_->value > 0 ? (page_width_->value - 92.0f * z) / 2.0f : 240.0f * z;
+    auto label = gui::div().id("save-status").text_size(ui::zpx(12)).max_w(gui::px(std::max(room, 24.0f * z))).truncate()
+                     .text_color(save_state_.kind == SaveState::Kind::Failed ? pal.danger : pal.fg_faint);
+    if (save_state_.kind == SaveState::Kind::Failed) label = std::move(label).tooltip_text(gui::SharedString(text));
+    status = gui::AnyElement(gui::div().flex().items_center().gap(gui::rems(0.5f)).child(std::move(label).child(std::move(text))));
   }
   // The header leaves room on the right for the window's floating panel toggle.
   auto header = ui::page_header(cx.app(), std::move(crumbs), {}, std::move(status));
@@ -721,6 +727,11 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
         if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
         weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) { me.on_escape(w, c); });
       })
+      .child(gui::probe([width = page_width_](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+               if (b.size.width == *width) return;
+               *width = b.size.width;
+               w.refresh();
+             }).absolute().size_full())
       .child(std::move(header)).child(std::move(body));
   if (auto layer = menu_layer(window)) page = std::move(page).child(std::move(*layer));
   return page;
