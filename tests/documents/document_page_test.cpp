@@ -9,10 +9,12 @@
 #include "../support/scene_text.h"
 #include "api/client.h"
 #include "gui/app.h"
+#include "gui/image/image_decoder.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
 #include "remote/connection.h"
 #include "state/changes.h"
+#include "theme/palette.h"
 #include "views/documents/document_page.h"
 
 namespace {
@@ -88,6 +90,24 @@ TEST_F(DocumentPageTest, RootListsTheVaultAndRowsOpenTheirPaths) {
   EXPECT_TRUE(p.has("crumb-1-"));  // the root: one crumb with an empty label
   EXPECT_TRUE(p.has("listing-meetings"));
   EXPECT_TRUE(p.has("listing-ideas.md"));
+  // Each row leads with its kind's icon, 14 px in the subtle text colour.
+  auto icon_in = [&p](const std::string& row) -> std::string {
+    auto b = p.window->bounds_of(row);
+    if (!b) return "";
+    float scale = p.window->window().scale_factor();
+    for (const auto& s : p.window->scene().monochrome_sprites()) {
+      const auto* svg = std::get_if<gui::SvgKey>(&s.source);
+      gui::Point<gui::Pixels> mid{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                  gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (!svg || !b->contains(mid)) continue;
+      EXPECT_NEAR(s.bounds.size.width / scale, 14.0f, 0.5f) << row;
+      EXPECT_EQ(s.color, theme::palette().fg_subtle.to_rgba()) << row;
+      return svg->path.str();
+    }
+    return "";
+  };
+  EXPECT_EQ(icon_in("listing-meetings"), "icons/folder.svg");
+  EXPECT_EQ(icon_in("listing-ideas.md"), "icons/document.svg");
   p.window->simulate_click("listing-meetings");
   EXPECT_EQ(p.opened, std::vector<std::string>{"meetings"});
   EXPECT_TRUE(targets("/api/vault/document").empty());  // folders are not fetched
@@ -173,6 +193,57 @@ TEST_F(DocumentPageTest, FilesWithoutPreviewOfferADownloadOnlyForThisComputer) {
   EXPECT_FALSE(remote.has("download"));
   unsetenv("CX_WEB_URL");
   EXPECT_TRUE(targets("/api/vault/").empty());
+}
+
+std::string base64(const std::vector<std::uint8_t>& in) {
+  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); i += 3) {
+    std::uint32_t v = in[i] << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) | (i + 2 < in.size() ? in[i + 2] : 0);
+    out += abc[v >> 18 & 63];
+    out += abc[v >> 12 & 63];
+    out += i + 1 < in.size() ? abc[v >> 6 & 63] : '=';
+    out += i + 2 < in.size() ? abc[v & 63] : '=';
+  }
+  return out;
+}
+
+// An image is drawn at its own size, at most 640 px high and as wide as the column, keeping its shape.
+TEST_F(DocumentPageTest, ImagesKeepTheirShapeWithinTheColumn) {
+  struct Case {
+    int w, h;
+    float window;
+    float drawn_w, drawn_h;
+  } cases[] = {
+      {200, 100, 1200, 200, 100},  // fits: its own size
+      {100, 1280, 1200, 50, 640},  // too high: 640 px high
+      {600, 300, 400, 336, 168},   // too wide: the column (400 less 2 x 32 px padding)
+  };
+  for (const Case& c : cases) {
+    hub().reset();
+    gui::RenderImage pic;
+    pic.size = {c.w, c.h};
+    pic.rgba.assign(static_cast<std::size_t>(c.w) * c.h * 4, 200);
+    auto png = gui::encode_png(pic);
+    ASSERT_TRUE(png.ok());
+    hub().add_route(R"({"path":"/api/vault/raw","contentType":"image/png","base64":")" + base64(png.value()) + R"("})");
+    gui::TestApp app;
+    auto page = DocumentPage::make(app.app(), client(), std::nullopt, "pic.png", {}, {});
+    gui::WindowOptions o;
+    o.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(c.window), gui::px(800)}};
+    auto window = app.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); }, o);
+    app.run_until_parked();
+    window.draw();
+    ASSERT_TRUE(std::holds_alternative<document_page::Image>(page.read(app.app()).content())) << c.w;
+    float scale = window.window().scale_factor();
+    std::optional<gui::Bounds<float>> drawn;
+    for (const auto& s : window.scene().polychrome_sprites())
+      if (std::holds_alternative<std::shared_ptr<const gui::RenderImage>>(s.source)) drawn = s.bounds;
+    ASSERT_TRUE(drawn) << c.w;
+    EXPECT_NEAR(drawn->size.width / scale, c.drawn_w, 1.0f) << c.w << "x" << c.h;
+    EXPECT_NEAR(drawn->size.height / scale, c.drawn_h, 1.0f) << c.w << "x" << c.h;
+    app.run_until_parked();
+  }
 }
 
 TEST_F(DocumentPageTest, Extensions) {

@@ -67,7 +67,7 @@ struct Page {
   std::vector<api::DocumentEntry> saved;
   gui::Subscription sub, saved_sub;
 
-  explicit Page(std::string id, WorkspaceDocuments scope = {}) {
+  explicit Page(std::string id, WorkspaceDocuments scope = {}, gui::WindowOptions options = {}) {
     kit::init(app.app(), nullptr);
     views::RichField::register_keys(app.app());
     page = EditorPage::make(app.app(), client(), std::move(id), std::move(scope));
@@ -77,7 +77,7 @@ struct Page {
     saved_sub = app.app().subscribe_entity<DocumentSavedEvent>(
         page.id(), [this](gui::App&, const DocumentSavedEvent& e) { saved.push_back(e.entry); });
     auto e = page;
-    window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }));
+    window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }, options));
     settle();
   }
   void settle() {
@@ -177,6 +177,27 @@ TEST_F(EditorPageTest, AFailedSaveIsKeptAndSavedAgainAfterARestart) {
   ASSERT_EQ(patches.size(), 1u);
   EXPECT_NE(patches[0].body.find('Q'), std::string::npos);
   EXPECT_FALSE(document_drafts::load("d-arch"));
+}
+
+// A long failure in a narrow page is cut beside the trail, not run over it or under the toggle.
+TEST_F(EditorPageTest, ALongSaveFailureLeavesTheTrailAndTheToggle) {
+  ui::frame::set_context_toggle_shown(true);
+  gui::WindowOptions narrow;
+  narrow.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(360), gui::px(600)}};
+  Page p("d-arch", {}, narrow);
+  hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","status":422,
+      "body":{"error":"the document could not be written because the disk is full"}})");
+  p.type_body("Q");
+  p.wait_save();
+  p.settle();
+  ASSERT_EQ(p.me().save_state().kind, EditorPage::SaveState::Kind::Failed);
+  auto status = p.window->bounds_of("save-status");
+  auto trail = p.window->bounds_of("crumb-0-Documents");
+  ASSERT_TRUE(status && trail);
+  EXPECT_LE(status->right(), gui::px(360 - 44));
+  EXPECT_GT(trail->size.width, gui::px(0));
+  EXPECT_LE(trail->right(), status->left());
+  ui::frame::set_context_toggle_shown(false);
 }
 
 TEST_F(EditorPageTest, MissingAndFailedLoads) {
@@ -398,6 +419,20 @@ TEST_F(EditorPageTest, TheTitleChipsAndButtonsFollowTheZoom) {
     ASSERT_GT(at_100[i].first, 0) << ids[i];
     EXPECT_NEAR(at_150[i].first, at_100[i].first * 1.5f, 0.01f) << ids[i];
     EXPECT_NEAR(at_150[i].second, at_100[i].second * 1.5f, 1.0f) << ids[i];
+  }
+}
+
+// A field too narrow for the title shows its beginning, also after the zoom changed.
+TEST_F(EditorPageTest, ANarrowTitleShowsItsBeginning) {
+  gui::WindowOptions narrow;
+  narrow.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(240), gui::px(600)}};
+  Page p("d-blocks", {}, narrow);
+  ASSERT_EQ(p.me().title_input().read(p.app.app()).text(), "Block editor tour");
+  for (int zoom : {150, 100}) {
+    app::apply_zoom(p.app.app(), zoom);
+    p.settle();
+    p.settle();
+    EXPECT_EQ(p.me().title_input().read(p.app.app()).scroll_x(), gui::px(0)) << zoom;
   }
 }
 

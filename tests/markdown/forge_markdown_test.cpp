@@ -93,6 +93,7 @@ TEST(ForgeMarkdown, PictureTakesTheSchemesSource) {
   EXPECT_EQ(fm::to_markdown(pic, {std::nullopt, fm::Scheme::Dark}), "![Logo](d.png)");
   EXPECT_EQ(fm::to_markdown(pic, {std::nullopt, fm::Scheme::Light}), "![Logo](l.png)");
   EXPECT_EQ(fm::normalize(pic, "corvex-asset:p7/42/", "light"), "![Logo](corvex-asset:p7/42/l.png)");
+  EXPECT_EQ(fm::normalize(pic, "corvex-asset:p7/42/", "dark"), "![Logo](corvex-asset:p7/42/d.png)");
 }
 
 TEST(ForgeMarkdown, SmallPieces) {

@@ -253,6 +253,34 @@ TEST_F(MarkdownRender, CodeIsColouredByTheHubOncePerText) {
   EXPECT_TRUE(painted_colour(*r.window, 1, 0, 0));
 }
 
+// An answer that does not fit the code, or that colours nothing, leaves the block plain.
+TEST_F(MarkdownRender, CodeAnswersThatDoNotFitAreIgnored) {
+  ASSERT_TRUE(hub().started());
+  struct Case {
+    const char* name;
+    std::string code, answer;
+  } cases[] = {
+      {"a line short", "let a\nlet b",
+       R"({"foreground":"#aaaaaa","lines":[[{"text":"let","color":"#ff0000"},{"text":" a","color":"#aaaaaa"}]]})"},
+      {"a line too many", "let d",
+       R"({"foreground":"#aaaaaa","lines":[[{"text":"let","color":"#ff0000"},{"text":" d","color":"#aaaaaa"}],[]]})"},
+      {"all in the foreground", "let c",
+       R"({"foreground":"#ff0000","lines":[[{"text":"let","color":"#ff0000"},{"text":" c","color":"#ff0000"}]]})"},
+  };
+  for (const Case& c : cases) {
+    hub().reset();
+    hub().add_route(std::string(R"({"method":"POST","path":"/api/highlight","body":)") + c.answer + "}");
+    forge_text::set_diagram_client(hub_client());
+    const std::string& code = c.code;
+    Rendered r(MarkdownView("```rust\n" + code + "\n```\n"));
+    r.app.run_until_parked();
+    r.window->draw();
+    EXPECT_EQ(requests_to("POST", "/api/highlight"), 1) << c.name;
+    EXPECT_FALSE(painted_colour(*r.window, 1, 0, 0)) << c.name;
+    EXPECT_TRUE(r.has("forge-code-" + std::to_string(forge_text::text_hash({code, "snippet.rust"})))) << c.name;
+  }
+}
+
 TEST_F(MarkdownRender, PlainCodeIsNeverSent) {
   ASSERT_TRUE(hub().started());
   hub().reset();

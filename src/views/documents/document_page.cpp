@@ -1,5 +1,6 @@
 #include "views/documents/document_page.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "api/client.h"
@@ -14,6 +15,7 @@
 #include "views/markdown/markdown.h"
 #include "views/markdown/fetch.h"
 #include "views/ui/common.h"
+#include "views/ui/icons.h"
 #include "views/ui/page_header.h"
 
 namespace document_page {
@@ -206,6 +208,7 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
                            cc.emit(app::PageRequest(app::page_request::Open{state::page::Doc{target}}));
                          });
                        })
+                       .child(ui::icon(c.is_folder() ? "folder" : "document", pal.fg_subtle, 14 * ui::zoom()).flex_none())
                        .child(gui::div().flex_1().min_w_0().truncate().child(name));
         if (c.is_folder()) {
           row = std::move(row).child(gui::div().text_size(ui::zpx(12)).font_weight(gui::FontWeight::Normal)
@@ -238,9 +241,14 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
                                              .child(t->document.content));
       }
     } else if (const auto* im = std::get_if<Image>(&content_)) {
+      // An image has no size of its own in the layout: its box is its natural size, shrunk to at
+      // most 640 px high and, through the ratio the image keeps, to the column's width.
+      float nat_w = static_cast<float>(im->image ? im->image->size.width : 0);
+      float nat_h = static_cast<float>(im->image ? im->image->size.height : 0);
+      float fit = nat_h > 0 ? std::min(1.0f, 640.0f / nat_h) : 1.0f;
       column = std::move(column).child(gui::div().id("document-image").flex().justify_center().child(
-          gui::img(im->image).max_w(gui::relative(1)).max_h(ui::zpx(640)).rounded(ui::zpx(8))
-              .border_1().border_color(pal.panel_line)));
+          gui::img(im->image).w(gui::relative(1)).max_w(ui::zpx(nat_w * fit)).max_h(ui::zpx(nat_h * fit))
+              .rounded(ui::zpx(8)).border_1().border_color(pal.panel_line)));
     }
   } else {
     auto row = gui::div().id("no-preview").flex().flex_row().gap(gui::rems(0.25f)).text_color(pal.fg_subtle)

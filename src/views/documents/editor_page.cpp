@@ -1,5 +1,6 @@
 #include "views/documents/editor_page.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "api/client.h"
@@ -156,6 +157,15 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
 
 std::string EditorPage::body_text(const gui::App& cx) const { return editor_.read(cx).markdown(); }
 
+// The caret goes to the start: a field too narrow for the title, which keeps its caret in view
+// when the zoom changes, shows the title's beginning rather than its end.
+void EditorPage::set_title_text(const std::string& text, gui::Context<EditorPage>& cx) {
+  title_.update(cx.app(), [&](kit::TextEditor& ed, gui::Context<kit::TextEditor>& ecx) {
+    ed.set_text(text, ecx);
+    ed.select(0, 0, ecx);
+  });
+}
+
 void EditorPage::set_body_text(const std::string& text, gui::Context<EditorPage>& cx) {
   editor_.update(cx.app(), [&](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) { ed.set_markdown(text, ecx); });
 }
@@ -223,7 +233,7 @@ void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<do
   std::string content = d.content;
   if (title == "Untitled" && content.empty()) title.clear();
   applying_ = true;
-  title_.update(cx.app(), [&](kit::TextEditor& ed, gui::Context<kit::TextEditor>& ecx) { ed.set_text(title, ecx); });
+  set_title_text(title, cx);
   set_body_text(content, cx);
   applying_ = false;
   dirty_ = false;
@@ -235,7 +245,7 @@ void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<do
   // Text that a failed save left on disk comes back, and is saved again.
   if (draft && (draft->title != saved_title_ || draft->content != saved_content_)) {
     applying_ = true;
-    title_.update(cx.app(), [&](kit::TextEditor& ed, gui::Context<kit::TextEditor>& ecx) { ed.set_text(draft->title, ecx); });
+    set_title_text(draft->title, cx);
     set_body_text(draft->content, cx);
     applying_ = false;
     dirty_ = true;
@@ -673,9 +683,14 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
     std::string text = save_state_.kind == SaveState::Kind::Saved    ? "Saved"
                        : save_state_.kind == SaveState::Kind::Saving ? "Saving\xE2\x80\xA6"
                                                                      : "Not saved: " + save_state_.error;
-    status = gui::AnyElement(gui::div().flex().items_center().gap(gui::rems(0.5f)).child(
-        gui::div().id("save-status").text_size(ui::zpx(12))
-            .text_color(save_state_.kind == SaveState::Kind::Failed ? pal.danger : pal.fg_faint).child(std::move(text))));
+    // The header does not shrink its right side: a long failure is cut to half of what the page
+    // leaves beside the header's padding, with the whole text in its tooltip, so the trail stays.
+    float z = ui::zoom();
+    float room = page_width_->value > 0 ? (page_width_->value - 92.0f * z) / 2.0f : 240.0f * z;
+    auto label = gui::div().id("save-status").text_size(ui::zpx(12)).max_w(gui::px(std::max(room, 24.0f * z))).truncate()
+                     .text_color(save_state_.kind == SaveState::Kind::Failed ? pal.danger : pal.fg_faint);
+    if (save_state_.kind == SaveState::Kind::Failed) label = std::move(label).tooltip_text(gui::SharedString(text));
+    status = gui::AnyElement(gui::div().flex().items_center().gap(gui::rems(0.5f)).child(std::move(label).child(std::move(text))));
   }
   // The header leaves room on the right for the window's floating panel toggle.
   auto header = ui::page_header(cx.app(), std::move(crumbs), {}, std::move(status));
@@ -712,6 +727,11 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
         if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
         weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) { me.on_escape(w, c); });
       })
+      .child(gui::probe([width = page_width_](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+               if (b.size.width == *width) return;
+               *width = b.size.width;
+               w.refresh();
+             }).absolute().size_full())
       .child(std::move(header)).child(std::move(body));
   if (auto layer = menu_layer(window)) page = std::move(page).child(std::move(*layer));
   return page;

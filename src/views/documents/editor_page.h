@@ -104,6 +104,7 @@ class EditorPage {
 
   // The body as markdown, and loading it (a load is no edit).
   std::string body_text(const gui::App& cx) const;
+  void set_title_text(const std::string& text, gui::Context<EditorPage>& cx);
   void set_body_text(const std::string& text, gui::Context<EditorPage>& cx);
   gui::Entity<views::BlockEditor> block_editor() const { return editor_; }
 
@@ -142,6 +143,8 @@ class EditorPage {
   std::vector<api::DocumentAttachment> attachments_;
   std::optional<api::DocumentBacklinks> backlinks_;
   std::shared_ptr<gui::Bounds<gui::Pixels>> link_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  // The page's width as last laid out: the save status is cut to fit beside the header trail.
+  std::shared_ptr<gui::Pixels> page_width_ = std::make_shared<gui::Pixels>(0);
   std::shared_ptr<gui::Bounds<gui::Pixels>> folder_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   std::shared_ptr<gui::Bounds<gui::Pixels>> details_link_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   // The open link or folder menu; one at a time.
