@@ -127,6 +127,10 @@ void AppSettingsPage::show(AppSettingsSection section, gui::Context<AppSettingsP
   if (flashed_token) flash_token(std::nullopt, cx);
   // Each visit of the providers section asks again, so a failed load can be retried by coming back.
   if (section == AppSettingsSection::Providers) load_providers(cx);
+  // Coming back to the import section asks the host again: the tools may have left new sessions.
+  if (section == AppSettingsSection::Import && imports_panel)
+    if (auto panel = imports_panel->downcast<imports::ImportsPanel>())
+      panel->update(cx, [](imports::ImportsPanel& p, gui::Context<imports::ImportsPanel>& c) { p.refresh_status(c); });
   cx.notify();
 }
 
