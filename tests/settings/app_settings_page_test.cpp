@@ -208,6 +208,20 @@ TEST_F(PageTest, TheAgentLimitIsCheckedAgainstTheHost) {
   EXPECT_EQ(patches().size(), 1u);
 }
 
+TEST_F(PageTest, LeavingTheSectionCommitsTheFieldBeingTypedIn) {
+  open(S::Agents);
+  settle();
+  type_into("limit-field", "9", "");
+  EXPECT_TRUE(patches().empty());
+  show(S::Providers);
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentLimit":9})"}));
+  hub().control("DELETE", "/__fixture/requests");
+  show(S::General);
+  type_into("storage-field", "/srv/agents", "");
+  show(S::Agents);
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"storageDir":"/srv/agents"})"}));
+}
+
 TEST_F(PageTest, OneLimitOrFolderWriteAtATime) {
   route(R"({"method": "PATCH", "path": "/api/preferences", "delayMs": 300, "body": {"tabNaming": "agent", "agentLimit": 3}})");
   open(S::General);

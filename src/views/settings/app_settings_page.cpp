@@ -121,6 +121,17 @@ AppSettingsPage::AppSettingsPage(AppSettingsSection section, api::ApiClient api,
 
 void AppSettingsPage::show(AppSettingsSection section, gui::Context<AppSettingsPage>& cx) {
   if (section_ == section) return;
+  // The field being typed in goes with its section and hears no blur: leaving commits it as one would.
+  if (gui::Window* w = cx.app().window(window)) {
+    const bool limit = limit_input.read(cx).focus_handle().is_focused(*w);
+    const bool storage = !limit && storage_input.read(cx).focus_handle().is_focused(*w);
+    if (limit || storage) {
+      // Unfocused first, so that a later switch does not send it again.
+      w->blur();
+      if (limit) commit_agent_limit(cx);
+      else commit_storage_dir(cx);
+    }
+  }
   section_ = section;
   scroll.set_offset({});
   // The token rows go without a hover leave: their flash goes with them.
