@@ -114,6 +114,14 @@ TEST_F(PageTest, TheDefaultAgentTakesTheHostsWholeAnswer) {
   EXPECT_EQ(seen_of<app::page_request::SettingsChanged>().size(), 1u);
 }
 
+TEST_F(PageTest, TheLoadedTabNamingReachesEveryTabRow) {
+  route(R"({"method": "GET", "path": "/api/preferences", "body": {"tabNaming": "number"}})");
+  open(S::General);
+  settle();
+  EXPECT_EQ(tab_rows::naming_mode(), api::TabNaming::Number);
+  tab_rows::set_naming_mode(api::TabNaming::Agent);
+}
+
 TEST_F(PageTest, TheHubsAnswerTakesOverTheChoice) {
   route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "both"}})");
   open(S::General);
