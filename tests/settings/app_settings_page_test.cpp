@@ -167,6 +167,17 @@ TEST_F(PageTest, TheStorageFolderCommitsOnlyAChangedFolder) {
   EXPECT_EQ(patches()[1], R"({"storageDir":null})");
 }
 
+TEST_F(PageTest, TheStorageFieldStaysInsideANarrowCard) {
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<AppSettingsPage>(
+      [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, S::General, client, win.id()); }, 300, 1600);
+  settle();
+  auto field = w->bounds_of("storage-field");
+  ASSERT_TRUE(field);
+  EXPECT_GE(field->origin.x.value, 0.0f);
+  EXPECT_LE(field->origin.x.value + field->size.width.value, 300.0f);
+}
+
 TEST_F(PageTest, AFailedStorageWriteKeepsTheTextAndShowsWhy) {
   route(R"({"method": "PATCH", "path": "/api/preferences", "status": 400, "body": {"error": "not a folder"}})");
   open(S::General);

@@ -286,7 +286,7 @@ static gui::AnyElement build_row(const std::string& title, std::optional<gui::An
   if (note) text.child(std::move(*note));
   row.child(std::move(text));
   if (control)
-    row.child(gui::div().flex().flex_row().flex_none().items_center().justify_end().gap(rems(0.5f)).child(std::move(*control)));
+    row.child(gui::div().flex().flex_row().flex_none().max_w(gui::relative(1)).items_center().justify_end().gap(rems(0.5f)).child(std::move(*control)));
   return row;
 }
 
@@ -469,6 +469,7 @@ gui::Div field_box(gui::AnyView input, const std::string& id, float width, bool 
   return gui::div()
       .id(gui::SharedString(id))
       .w(ui::zpx(width))
+      .max_w(gui::relative(1))
       .min_h(ui::zpx(32))
       .flex()
       .items_center()
