@@ -114,6 +114,14 @@ TEST_F(PageTest, TheDefaultAgentTakesTheHostsWholeAnswer) {
   EXPECT_EQ(seen_of<app::page_request::SettingsChanged>().size(), 1u);
 }
 
+TEST_F(PageTest, TheLoadedTabNamingReachesEveryTabRow) {
+  route(R"({"method": "GET", "path": "/api/preferences", "body": {"tabNaming": "number"}})");
+  open(S::General);
+  settle();
+  EXPECT_EQ(tab_rows::naming_mode(), api::TabNaming::Number);
+  tab_rows::set_naming_mode(api::TabNaming::Agent);
+}
+
 TEST_F(PageTest, TheHubsAnswerTakesOverTheChoice) {
   route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "both"}})");
   open(S::General);
@@ -157,6 +165,17 @@ TEST_F(PageTest, TheStorageFolderCommitsOnlyAChangedFolder) {
   type_into("storage-field", "");
   ASSERT_EQ(patches().size(), 2u);
   EXPECT_EQ(patches()[1], R"({"storageDir":null})");
+}
+
+TEST_F(PageTest, TheStorageFieldStaysInsideANarrowCard) {
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<AppSettingsPage>(
+      [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, S::General, client, win.id()); }, 300, 1600);
+  settle();
+  auto field = w->bounds_of("storage-field");
+  ASSERT_TRUE(field);
+  EXPECT_GE(field->origin.x.value, 0.0f);
+  EXPECT_LE(field->origin.x.value + field->size.width.value, 300.0f);
 }
 
 TEST_F(PageTest, AFailedStorageWriteKeepsTheTextAndShowsWhy) {
@@ -206,6 +225,20 @@ TEST_F(PageTest, TheAgentLimitIsCheckedAgainstTheHost) {
   w->simulate_keystrokes("tab");
   settle();
   EXPECT_EQ(patches().size(), 1u);
+}
+
+TEST_F(PageTest, LeavingTheSectionCommitsTheFieldBeingTypedIn) {
+  open(S::Agents);
+  settle();
+  type_into("limit-field", "9", "");
+  EXPECT_TRUE(patches().empty());
+  show(S::Providers);
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentLimit":9})"}));
+  hub().control("DELETE", "/__fixture/requests");
+  show(S::General);
+  type_into("storage-field", "/srv/agents", "");
+  show(S::Agents);
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"storageDir":"/srv/agents"})"}));
 }
 
 TEST_F(PageTest, OneLimitOrFolderWriteAtATime) {

@@ -19,5 +19,14 @@ TEST_F(PageTest, NotificationsSectionShowsTheSoundsPageUnderItsHeading) {
   EXPECT_FALSE(shown("finished-sound"));  // the alert stays off
 }
 
+TEST_F(PageTest, TheImportSectionAsksAgainEachTimeItIsShown) {
+  open(state::AppSettingsSection::Import);
+  settle();
+  EXPECT_EQ(count("GET", "/api/setup/imports"), 1u);
+  show(state::AppSettingsSection::General);
+  show(state::AppSettingsSection::Import);
+  EXPECT_EQ(count("GET", "/api/setup/imports"), 2u);
+}
+
 }  // namespace
 }  // namespace views_app_settings_test

@@ -121,12 +121,27 @@ AppSettingsPage::AppSettingsPage(AppSettingsSection section, api::ApiClient api,
 
 void AppSettingsPage::show(AppSettingsSection section, gui::Context<AppSettingsPage>& cx) {
   if (section_ == section) return;
+  // The field being typed in goes with its section and hears no blur: leaving commits it as one would.
+  if (gui::Window* w = cx.app().window(window)) {
+    const bool limit = limit_input.read(cx).focus_handle().is_focused(*w);
+    const bool storage = !limit && storage_input.read(cx).focus_handle().is_focused(*w);
+    if (limit || storage) {
+      // Unfocused first, so that a later switch does not send it again.
+      w->blur();
+      if (limit) commit_agent_limit(cx);
+      else commit_storage_dir(cx);
+    }
+  }
   section_ = section;
   scroll.set_offset({});
   // The token rows go without a hover leave: their flash goes with them.
   if (flashed_token) flash_token(std::nullopt, cx);
   // Each visit of the providers section asks again, so a failed load can be retried by coming back.
   if (section == AppSettingsSection::Providers) load_providers(cx);
+  // Coming back to the import section asks the host again: the tools may have left new sessions.
+  if (section == AppSettingsSection::Import && imports_panel)
+    if (auto panel = imports_panel->downcast<imports::ImportsPanel>())
+      panel->update(cx, [](imports::ImportsPanel& p, gui::Context<imports::ImportsPanel>& c) { p.refresh_status(c); });
   cx.notify();
 }
 

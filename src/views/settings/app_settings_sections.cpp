@@ -80,7 +80,7 @@ AnyElement storage_row(SectionContext& sc, Weak weak) {
   const api::Preferences& prefs = *page.prefs;
   if (prefs.storage_dir.empty())
     return settings::setting_row("Storage folder", "This host does not say where it keeps its files (an older server)", std::nullopt, true);
-  auto control = gui::div().flex().flex_col().items_end().gap(zpx(4));
+  auto control = gui::div().flex().flex_col().items_end().min_w_0().gap(zpx(4));
   control.child(field_box(page.storage_input, "storage-field", 280, page.prefs_error.has_value(), page.saving));
   if (page.prefs_error) {
     control.child(settings::error_line(*page.prefs_error));

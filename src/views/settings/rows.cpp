@@ -270,7 +270,9 @@ static gui::AnyElement build_row(const std::string& title, std::optional<gui::An
                                  std::optional<gui::AnyElement> control, bool last) {
   const auto& p = ui::pal();
   auto row = searchable_row(title, last);
-  auto text = gui::div().flex().flex_col().flex_1().min_w_0().gap(ui::zpx(3));
+  // A narrow row puts its control under the text rather than squeezing the text into a sliver.
+  row.flex_wrap();
+  auto text = gui::div().flex().flex_col().flex_1().flex_basis(ui::zpx(220)).min_w_0().gap(ui::zpx(3));
   if (mark)
     text.child(gui::div().flex().flex_row().items_center().gap(ui::zpx(6)).child(row_title(title)).child(std::move(*mark)));
   else
@@ -284,7 +286,7 @@ static gui::AnyElement build_row(const std::string& title, std::optional<gui::An
   if (note) text.child(std::move(*note));
   row.child(std::move(text));
   if (control)
-    row.child(gui::div().flex().flex_row().flex_none().items_center().justify_end().gap(rems(0.5f)).child(std::move(*control)));
+    row.child(gui::div().flex().flex_row().flex_none().max_w(gui::relative(1)).items_center().justify_end().gap(rems(0.5f)).child(std::move(*control)));
   return row;
 }
 
@@ -467,6 +469,7 @@ gui::Div field_box(gui::AnyView input, const std::string& id, float width, bool 
   return gui::div()
       .id(gui::SharedString(id))
       .w(ui::zpx(width))
+      .max_w(gui::relative(1))
       .min_h(ui::zpx(32))
       .flex()
       .items_center()
