@@ -26,30 +26,6 @@ gui::AnyElement boxed(std::string id, gui::AnyElement row) {
 
 gui::AnyElement control(const char* id, float width) { return gui::div().id(gui::SharedString(std::string(id))).w(px(width)).h(px(20)); }
 
-TEST(SettingRow, ANarrowRowPutsItsControlUnderTheText) {
-  for (std::uint32_t zoom : {100u, 150u}) {
-    SCOPED_TRACE(zoom);
-    views_test::ZoomScope scope(zoom);
-    const float z = zoom / 100.0f;
-    Fixture f([&](gui::Window&, gui::App&) {
-      auto narrow = gui::div().id("narrow").w(px(300 * z)).flex().flex_col().child(
-          settings::setting_row("Default agent", std::string("The host's own (CORVEX_SEAT). Applies to agents started from now on"),
-                                control("c-narrow", 200 * z), true));
-      return gui::AnyElement(gui::div().flex().flex_col().child(std::move(narrow)).child(
-          boxed("wide", settings::setting_row("Name", std::string("Shown here"), control("c-wide", 120), true))));
-    });
-    auto row = f.bounds("narrow"), c = f.bounds("c-narrow");
-    // Under the title and the description, from the row's start, not beside a sliver of them.
-    EXPECT_GT(c.origin.y.value, row.origin.y.value + 40 * z);
-    EXPECT_NEAR(c.origin.x.value, row.origin.x.value, 0.5f);
-    EXPECT_LE(c.origin.x.value + c.size.width.value, row.origin.x.value + row.size.width.value + 0.5f);
-    // A row with room keeps the control beside its text.
-    auto wide = f.bounds("wide"), cw = f.bounds("c-wide");
-    EXPECT_LT(cw.origin.y.value, wide.origin.y.value + wide.size.height.value / 2);
-    EXPECT_GT(cw.origin.x.value, wide.origin.x.value + 300);
-  }
-}
-
 TEST(SettingRow, DividerTitleDescriptionAndControl) {
   for (std::uint32_t zoom : {100u, 150u}) {
     SCOPED_TRACE(zoom);

@@ -270,9 +270,7 @@ static gui::AnyElement build_row(const std::string& title, std::optional<gui::An
                                  std::optional<gui::AnyElement> control, bool last) {
   const auto& p = ui::pal();
   auto row = searchable_row(title, last);
-  // A narrow row puts its control under the text rather than squeezing the text into a sliver.
-  row.flex_wrap();
-  auto text = gui::div().flex().flex_col().flex_1().flex_basis(ui::zpx(220)).min_w_0().gap(ui::zpx(3));
+  auto text = gui::div().flex().flex_col().flex_1().min_w_0().gap(ui::zpx(3));
   if (mark)
     text.child(gui::div().flex().flex_row().items_center().gap(ui::zpx(6)).child(row_title(title)).child(std::move(*mark)));
   else
