@@ -82,10 +82,24 @@ static void focus(Display* d, Window win) {
   XSync(d, False);
 }
 
+/* The part of the window that lies on the screen: XGetImage refuses (BadMatch) any rectangle of a
+ * window that reaches past the screen's edge, which a terminal taller than the screen does. */
 static Rect whole(Display* d, Window win) {
   XWindowAttributes a;
   XGetWindowAttributes(d, win, &a);
-  Rect r = {0, 0, a.width, a.height};
+  int rx = 0, ry = 0;
+  Window child;
+  XTranslateCoordinates(d, win, a.root, 0, 0, &rx, &ry, &child);
+  XWindowAttributes ra;
+  XGetWindowAttributes(d, a.root, &ra);
+  int x0 = rx < 0 ? -rx : 0, y0 = ry < 0 ? -ry : 0;
+  int x1 = rx + a.width > ra.width ? ra.width - rx : a.width;
+  int y1 = ry + a.height > ra.height ? ra.height - ry : a.height;
+  Rect r = {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+  if (r.w == 0 || r.h == 0) {
+    fprintf(stderr, "window 0x%lx: not on the screen\n", win);
+    exit(1);
+  }
   return r;
 }
 
@@ -129,6 +143,8 @@ static Rect locate_echo(Display* d, Window win) {
   Rect r = {x0 - m < 0 ? 0 : x0 - m, y0 - m < 0 ? 0 : y0 - m, 0, 0};
   r.w = (x1 + m >= all.w ? all.w - 1 : x1 + m) - r.x + 1;
   r.h = (y1 + m >= all.h ? all.h - 1 : y1 + m) - r.y + 1;
+  r.x += all.x;  /* from the grab's corner to the window's */
+  r.y += all.y;
   return r;
 }
 
@@ -188,7 +204,7 @@ static int flood(Display* d, Window win, const char* command) {
   sleep_ms(300);
   Rect all = whole(d, win);
   /* The bottom rows: every frame of a flood changes them, and the prompt after it lands there. */
-  Rect strip = {0, all.h * 85 / 100, all.w, all.h - all.h * 85 / 100};
+  Rect strip = {all.x, all.y + all.h * 85 / 100, all.w, all.h - all.h * 85 / 100};
   size_t size = 0;
   unsigned char* ref = grab(d, win, strip, &size);
   double start = now_ms();

@@ -23,7 +23,7 @@ trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$dir"' EXI
 cc -O2 -o "$dir/probe" "$here/screen_probe.c" -lX11 -l:libXtst.so.6
 
 renderers=${CX_SCREEN_RENDERERS:-}
-Xvfb -displayfd 3 -screen 0 $((4400 + 1460 * $(echo $renderers | wc -w)))x1000x24 3>"$dir/display" >/dev/null 2>&1 & pids="$pids $!"
+Xvfb -displayfd 3 -screen 0 $((4400 + 1460 * $(echo $renderers | wc -w)))x1400x24 3>"$dir/display" >/dev/null 2>&1 & pids="$pids $!"
 while [ ! -s "$dir/display" ]; do sleep 0.05; done
 export DISPLAY=":$(cat "$dir/display")" HOME="$dir/home" SHELL=/bin/bash
 
