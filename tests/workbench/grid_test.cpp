@@ -89,6 +89,23 @@ TEST_F(ViewTest, ThreeSplitsGiveThreeDividersAndMissingPanesLeaveAHole) {
   expect_boxes(*this, win(), {{"pane.c", 640, 445, 320, 355}});
 }
 
+TEST_F(ViewTest, ARatioPastTheEndsFromTheHubKeepsBothPanesInsideTheGrid) {
+  const std::string panes = pane_json("a") + "," + pane_json("b");
+  for (double ratio : {1.7, -0.4}) {
+    hub().reset();
+    const std::string layout = split_json("s1", "down", ratio, leaf_json("a"), leaf_json("b"));
+    Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":[" + tab_json("t-two", 1, panes, layout) + "]", 100);
+    b.open_web("t-two", "a");
+    win().draw();
+    const float full = ratio > 1 ? 710 : 0;
+    expect_boxes(*this, win(), {{"pane.a", 0, 90, 1280, full}});
+    if (auto second = win().bounds_of("pane.b")) {
+      EXPECT_GE(second->origin.y.value, 90.0f) << ratio;
+      EXPECT_LE(second->origin.y.value, 800.0f) << ratio;
+    }
+  }
+}
+
 TEST_F(ViewTest, DividersScaleWithTheZoom) {
   open_split();
   theme::set_zoom_percent(150);

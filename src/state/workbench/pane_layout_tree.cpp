@@ -15,7 +15,9 @@ void layout_rects(const PaneLayout& layout, LayoutRect area, std::vector<PaneRec
     return;
   }
   const api::PaneSplit& s = *layout.as_split();
-  const float r = s.ratio;
+  // A ratio past 0..1 (or none at all) from the hub would give a side of negative size and push
+  // the other past the grid's edge.
+  const float r = s.layout_ratio();
   LayoutRect a = area, b = area;
   if (s.direction == SplitDirection::Right) {
     a.w = r * area.w;
@@ -28,7 +30,7 @@ void layout_rects(const PaneLayout& layout, LayoutRect area, std::vector<PaneRec
   }
   layout_rects(*s.first, a, panes, splits);
   layout_rects(*s.second, b, panes, splits);
-  splits.push_back({s.id, area, s.ratio, s.direction});
+  splits.push_back({s.id, area, r, s.direction});
 }
 
 namespace {
