@@ -105,8 +105,8 @@ Result<HubHandOver> hand_hosts_to_hub(const ::api::ApiClient& hub, const std::ve
       if (stored_it != stored.end() && stored_it->icon_url == e.icon && stored_it->icon) {
         h.icon = stored_it->icon;
         h.icon_url = e.icon;
-      } else if (auto image = hub.get_bytes(*e.icon)) {
-        if (auto text = icon_to_text(*image)) {
+      } else if (auto image = hub.get_image(*e.icon)) {  // an icon file comes back as PNG
+        if (auto text = icon_to_text(image->bytes)) {
           h.icon = std::move(*text);
           h.icon_url = e.icon;
         }

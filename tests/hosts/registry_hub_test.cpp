@@ -142,6 +142,25 @@ TEST_F(HubSync, HandsOverAndMerges) {
                                              "PUT /api/hosts/a/icon", "GET /api/hosts", "GET /api/hosts/a/icon"}));
 }
 
+TEST_F(HubSync, AListedHostsIconFileIsKeptAsPng) {
+  fixture_hub_launch::Hub hub({"--no-token"});
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  // A 1x1 icon file, as a hub serves what a desktop uploaded.
+  control(hub.url(), "POST", "/__fixture/routes",
+          R"([{"method":"GET","path":"/api/hosts","body":[{"id":"fixture-hub","name":"Desk","local":true},
+                 {"id":"a","name":"A","icon":"/api/hosts/a/icon"}]},
+               {"method":"GET","path":"/api/hosts/a/icon","contentType":"image/x-icon",
+                "base64":"AAABAAEAAQEAAAEAIAAwAAAAFgAAACgAAAABAAAAAgAAAAEAIAAAAAAACAAAAAAAAAAAAAAAAAAAAAAAAAAQIDD/AAAAAA=="}])");
+  ASSERT_TRUE(HostFile::save(hosts_path(), HostFile{}));
+  HostRegistry r("app", hosts_path(), hub.url());
+  ASSERT_TRUE(host_profile::fetch(r));
+  auto back = HostFile::load(hosts_path());
+  ASSERT_EQ(back.hub.size(), 1u);
+  ASSERT_TRUE(back.hub[0].icon);
+  EXPECT_EQ(back.hub[0].icon->rfind("png:", 0), 0u) << *back.hub[0].icon;
+  EXPECT_EQ(back.hub[0].icon_url, "/api/hosts/a/icon");
+}
+
 // Each kind of item names its own path word in every icon call.
 TEST_F(HubSync, IconChangesNameTheItemKindsPathWord) {
   fixture_hub_launch::Hub hub({"--no-token"});
