@@ -185,8 +185,9 @@ TEST_F(BehaviourTest, AttachmentUploads) {
   EXPECT_EQ(seen.target, "/api/documents/d%201/attachments?name=my%20notes.txt");
   EXPECT_EQ(seen.body, std::optional<std::string>("hello"));
   EXPECT_EQ(seen.content_type, std::optional<std::string>("application/octet-stream"));
-  EXPECT_TRUE(posted.ok() || posted.error().message.find("missing field") != std::string::npos)
-      << posted.error().message;
+  ASSERT_TRUE(posted.ok()) << posted.error().message;
+  EXPECT_EQ(posted->id, "a1");
+  EXPECT_EQ(posted->name, "my notes.txt");
   // A file that cannot be read is not uploaded, not even as empty bytes.
   for (const fs::path& unreadable : {dir.path() / "absent", dir.path()}) {
     SCOPED_TRACE(unreadable.string());

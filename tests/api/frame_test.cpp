@@ -273,4 +273,28 @@ TEST(RequestTiming, LinesOnlyWhileTheSwitchMarkIsFresh) {
       ::testing::ExitedWithCode(0), "^$");
 }
 
+// Over the wire: a typed read writes its line, named without its query, whatever its answer;
+// writes and raw reads write none.
+TEST_F(FrameTest, OnlyTypedReadsWriteTimingLines) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";  // re-run the program: fresh statics
+  EXPECT_EXIT(
+      {
+        ::setenv("CX_TIMING", "1", 1);
+        hub().add_route(R"({"path":"/api/tabs/{id}","status":404,"body":{"error":"No such tab"}})");
+        hub().add_route(R"({"method":"PATCH","path":"/api/workspaces/{id}","status":204})");
+        ApiClient client = paired();
+        api::timing::mark_switch();
+        (void)client.get_spaces("w 1");
+        (void)client.patch_workspace("w1", "Main");
+        (void)client.get_pane_file_raw("p1");
+        (void)client.get_tab("t1");
+        (void)client.send_json("GET", "/api/workspaces", std::nullopt);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "^SWITCH [0-9]+\\.[0-9] api GET /api/spaces \\([0-9]+\\.[0-9] ms\\)\n"
+      "SWITCH [0-9]+\\.[0-9] api GET /api/tabs/t1 \\([0-9]+\\.[0-9] ms\\)\n$");
+}
+
 }  // namespace
