@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -319,12 +320,23 @@ TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
   EXPECT_FALSE(details.bounds_of("details-heading-1"));
   EXPECT_TRUE(details.bounds_of("details-back-0"));
   EXPECT_TRUE(details.bounds_of("details-issue-0"));
-  // An outgoing link row carries the document icon; an unresolved one opens nothing.
-  auto out = details.bounds_of("details-out-0");
+  // The outgoing link and backlink rows carry the document icon, the citing issue its state's; an
+  // unresolved outgoing link opens nothing.
+  auto icon_in = [&](const char* row, const char* path) -> std::optional<gui::MonochromeSprite> {
+    auto b = details.bounds_of(row);
+    if (!b) return std::nullopt;
+    const float scale = details.window().scale_factor();
+    for (const auto& s : views_test::svgs(details.scene(), path)) {
+      const float y = (s.bounds.origin.y + s.bounds.size.height / 2) / scale;
+      if (y > b->origin.y.value && y < b->origin.y.value + b->size.height.value) return s;
+    }
+    return std::nullopt;
+  };
+  auto out = icon_in("details-out-0", "icons/document.svg");
   ASSERT_TRUE(out);
-  auto icons = views_test::svgs(details.scene(), "icons/document.svg");
-  ASSERT_EQ(icons.size(), 1u);
-  EXPECT_TRUE(views_test::same_color(icons[0].color, theme::palette().fg_subtle));
+  EXPECT_TRUE(views_test::same_color(out->color, theme::palette().fg_subtle));
+  EXPECT_TRUE(icon_in("details-back-0", "icons/document.svg"));
+  EXPECT_TRUE(icon_in("details-issue-0", "icons/issue-todo.svg"));
   details.simulate_click("details-out-0");
   EXPECT_TRUE(p.opened.empty());
   details.simulate_click("details-back-0");

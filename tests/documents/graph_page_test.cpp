@@ -741,4 +741,32 @@ TEST_F(GraphPageTest, AnUnchangedReloadKeepsTheLayoutAndANewDocumentMovesAlone) 
   EXPECT_EQ(now[1].y, states[1].y);
 }
 
+// A graph that cannot be read leaves the page saying so until a load succeeds; a graph once shown
+// stays through a failed reload.
+TEST_F(GraphPageTest, AnUnreadableFirstGraphSaysSoAndAShownOneStaysThroughAFailedReload) {
+  serve({R"({"id":"d1","kind":"document","label":"d1","workspaceId":"w-t","degree":-1})"}, {});
+  Page p;
+  EXPECT_FALSE(p.read_page().graph());
+  ASSERT_TRUE(p.has("graph-load-error"));
+  EXPECT_NE(no_spaces(scene_text(*p.window)).find("Thegraphcouldnotberead"), std::string::npos);
+  EXPECT_NE(no_spaces(scene_text(*p.window, "graph-load-error")).find("expectedu32"), std::string::npos);
+
+  serve({node("d1", "document")}, {});
+  changes::bump(changes::ChangeTopic::Documents);
+  p.app.advance_clock(std::chrono::milliseconds(300));
+  p.settle();
+  EXPECT_FALSE(p.has("graph-load-error"));
+  ASSERT_TRUE(p.read_page().picture());
+  EXPECT_TRUE(p.has("legend-Documents"));
+
+  hub().control("DELETE", "/__fixture/routes");
+  hub().add_route(R"({"method":"GET","path":"/api/graph","status":500,"body":{"error":"boom"}})");
+  changes::bump(changes::ChangeTopic::Documents);
+  p.app.advance_clock(std::chrono::milliseconds(300));
+  p.settle();
+  EXPECT_FALSE(p.has("graph-load-error"));
+  EXPECT_TRUE(p.has("legend-Documents"));
+  EXPECT_EQ(p.read_page().picture()->nodes.size(), 1u);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "../support/hub_page.h"
+#include "page_connection.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
 #include "gui/test_platform.h"
@@ -28,7 +29,7 @@ class IssuePageView : public test_support::HubPageTest {
  protected:
   void SetUp() override {
     HubPageTest::SetUp();
-    connection_ = test_support::demo_connection();
+    connection_ = issue_page_test::connection();
     views::RichField::register_keys(t.app());  // the editors' keys, as the program binds them
   }
   void TearDown() override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/hub_page.h"
+#include "page_connection.h"
 #include "gui/window.h"
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
@@ -40,7 +41,7 @@ class IssuePageZoom : public test_support::HubPageTest {
 
 TEST_F(IssuePageZoom, TheTitleAndTheCommentBoxFollowAZoomChangedWhileOpen) {
   open_page<IssuePage>([](gui::Window& win, gui::App& cx) {
-    return IssuePage::make(cx, test_support::demo_client(), "i-2", win.id());
+    return IssuePage::make(cx, issue_page_test::client(), "i-2", win.id());
   });
   settle();
   ASSERT_TRUE(w->bounds_of("issue-title"));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "../support/hub_page.h"
+#include "page_connection.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
 #include "gui/test_platform.h"
@@ -61,7 +62,7 @@ class IssueProperties : public test_support::HubPageTest {
  protected:
   void SetUp() override {
     HubPageTest::SetUp();
-    connection_ = test_support::demo_connection();
+    connection_ = issue_page_test::connection();
   }
   void TearDown() override {
     w.reset();

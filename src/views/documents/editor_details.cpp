@@ -1,6 +1,7 @@
 // The details column of the editor page: folder, links to groups and spaces, dates, words and
 // reading time, outline, outgoing [[links]], backlinks and citing issues.
 #include <chrono>
+#include <optional>
 
 #include "gui/window.h"
 #include "kit/root.h"
@@ -9,6 +10,7 @@
 #include "theme/palette.h"
 #include "views/context_panel/place_rows.h"
 #include "views/ui/common.h"
+#include "views/ui/extras.h"
 #include "views/ui/icons.h"
 #include "views/documents/editor_page.h"
 
@@ -33,14 +35,17 @@ gui::Div section_title(const std::string& title, std::optional<std::size_t> coun
   return d;
 }
 
-gui::Div row(std::string id, std::string label, const char* icon = nullptr) {
+// A row of a section, after its 14 px mark when it has one.
+gui::Div row(std::string id, std::string label, std::optional<gui::AnyElement> mark = std::nullopt) {
   const theme::ThemePalette& pal = theme::palette();
   auto d = gui::div().id(std::move(id)).flex().flex_row().items_center().h(ui::zpx(28)).gap(gui::rems(0.5f))
       .px_(gui::rems(0.5f)).rounded(ui::zpx(6)).text_size(ui::zpx(13)).text_color(pal.fg_muted).cursor_pointer()
       .hover([](gui::StyleRefinement& st) { st.bg(theme::palette().hover).text_color(theme::palette().fg); });
-  if (icon) d = std::move(d).child(ui::icon(icon, pal.fg_subtle, 14 * ui::zoom()));
+  if (mark) d = std::move(d).child(gui::div().flex_none().flex().items_center().child(std::move(*mark)));
   return std::move(d).child(gui::div().min_w_0().truncate().child(std::move(label)));
 }
+
+gui::AnyElement document_mark() { return gui::AnyElement(ui::icon("document", theme::palette().fg_subtle, 14 * ui::zoom())); }
 
 gui::Div hint(const std::string& text) {
   return gui::div().px_(gui::rems(0.5f)).text_size(ui::zpx(12)).text_color(theme::palette().fg_faint).child(text);
@@ -146,7 +151,7 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window& window, g
   col = std::move(col).child(section_title("Links", links.empty() ? std::nullopt : std::optional(links.size())));
   if (links.empty()) col = std::move(col).child(hint("[[Title]] links to other documents show here."));
   for (std::size_t i = 0; i < links.size(); ++i) {
-    auto r = row("details-out-" + std::to_string(i), links[i].title, "document");
+    auto r = row("details-out-" + std::to_string(i), links[i].title, document_mark());
     if (links[i].target) r = std::move(r).on_click(open(state::page::Document{*links[i].target}));
     else r = std::move(r).text_color(pal.fg_faint).cursor_default();
     col = std::move(col).child(std::move(r));
@@ -159,12 +164,14 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window& window, g
     col = std::move(col).child(section_title("Backlinks", docs.empty() ? std::nullopt : std::optional(docs.size())));
     if (docs.empty()) col = std::move(col).child(hint("Documents that link here with [[Title]] show here."));
     for (std::size_t i = 0; i < docs.size(); ++i)
-      col = std::move(col).child(row("details-back-" + std::to_string(i), docs[i].title).on_click(open(state::page::Document{docs[i].id})));
+      col = std::move(col).child(row("details-back-" + std::to_string(i), docs[i].title, document_mark())
+                                     .on_click(open(state::page::Document{docs[i].id})));
     const auto& issues = backlinks_->issues;
     col = std::move(col).child(section_title("Issues", issues.empty() ? std::nullopt : std::optional(issues.size())));
     if (issues.empty()) col = std::move(col).child(hint("Issues that link or cite this document show here."));
     for (std::size_t i = 0; i < issues.size(); ++i)
-      col = std::move(col).child(row("details-issue-" + std::to_string(i), issues[i].identifier + "  " + issues[i].title)
+      col = std::move(col).child(row("details-issue-" + std::to_string(i), issues[i].identifier + "  " + issues[i].title,
+                                     gui::AnyElement(ui::issue_state_icon(issues[i].status, 14 * ui::zoom())))
                                      .on_click(open(state::page::Issue{issues[i].id})));
   }
   if (auto layer = menu_layer(window)) col = std::move(col).child(std::move(*layer));

@@ -66,6 +66,8 @@ void GraphPage::start_loader(gui::Context<GraphPage>& cx) {
       if (result) {
         api::WorkspaceGraph g = std::move(*result);
         if (!self.update(acx, [&g](GraphPage& me, gui::Context<GraphPage>& c) { me.apply_graph(std::move(g), c); })) co_return;
+      } else if (!self.update(acx, [&result](GraphPage& me, gui::Context<GraphPage>& c) { me.apply_failure(result.error(), c); })) {
+        co_return;
       }
       auto wait = changes::wait_for_topics(acx, {changes::ChangeTopic::Documents}, std::chrono::seconds(60));
       co_await wait;
@@ -73,7 +75,15 @@ void GraphPage::start_loader(gui::Context<GraphPage>& cx) {
   });
 }
 
+// A graph once shown stays through a failed reload; before the first one the page says why it is empty.
+void GraphPage::apply_failure(const api::Failure& failure, gui::Context<GraphPage>& cx) {
+  if (graph_ || load_error_ == failure.message) return;
+  load_error_ = failure.message;
+  cx.notify();
+}
+
 void GraphPage::apply_graph(api::WorkspaceGraph graph, gui::Context<GraphPage>& cx) {
+  load_error_.reset();
   if (graph_ && *graph_ == graph) return;
   graph_ = std::move(graph);
   count_kinds();

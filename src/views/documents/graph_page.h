@@ -205,6 +205,8 @@ class GraphPage {
   void show_laid_out(api::WorkspaceGraph graph, std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx);
 
   const std::optional<api::WorkspaceGraph>& graph() const { return graph_; }
+  // Why no graph could be loaded yet; none once one is, whatever a later load meets.
+  const std::optional<std::string>& load_error() const { return load_error_; }
   const std::vector<graph::Kind>& hidden() const { return hidden_; }
   const std::shared_ptr<const graph::Picture>& picture() const { return picture_; }
   // The id of the node under the pointer.
@@ -224,6 +226,7 @@ class GraphPage {
 
  private:
   void start_loader(gui::Context<GraphPage>& cx);
+  void apply_failure(const api::Failure& failure, gui::Context<GraphPage>& cx);
   std::optional<std::size_t> hit(graph_camera::Vec pointer) const;
   void on_down(graph_camera::Vec at, gui::Context<GraphPage>& cx);
   void on_move(graph_camera::Vec at, bool left_held, gui::Context<GraphPage>& cx);
@@ -240,6 +243,7 @@ class GraphPage {
   std::optional<std::vector<std::string>> workspaces_;
   std::filesystem::path prefs_file_;
   std::optional<api::WorkspaceGraph> graph_;
+  std::optional<std::string> load_error_;
   std::array<std::size_t, graph::kHideable.size()> kind_counts_{};  // of graph_, for the legend
   gui::SharedString counts_line_;                                    // of graph_, for the header
   bool has_document_ = false;

@@ -631,6 +631,12 @@ gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& 
                   .child(gui::canvas(nullptr, [in](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& a) { paint_graph(in, b, w, a); })
                              .absolute()
                              .inset(px(0)));
+  if (!graph_ && load_error_) {
+    std::vector<gui::AnyElement> why;
+    why.push_back(gui::div().id("graph-load-error").text_color(p.fg_subtle).child(gui::SharedString(*load_error_)));
+    area.child(gui::div().absolute().inset(px(0)).child(
+        ui::empty_state("graph", "The graph could not be read", std::span<const std::string_view>(), std::move(why))));
+  }
   if (graph_) {
     area.child(legend(cx));
     const bool has_document = has_document_;

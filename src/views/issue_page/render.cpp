@@ -259,7 +259,9 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
                         .child(editor_box("issue-description", description))
                         .child(sub_issues_view(cx))
                         .child(std::move(activity));
-      root.child(gui::div().id("issue-scroll").flex_1().min_w(px(0)).min_h(px(0)).overflow_y_scroll().child(std::move(column)));
+      // A column: as a row it would stretch the page's column to the visible height, leaving nothing to scroll.
+      root.child(gui::div().id("issue-scroll").flex_1().min_w(px(0)).min_h(px(0)).overflow_y_scroll().flex().flex_col()
+                     .child(std::move(column)));
       break;
     }
   }
