@@ -183,6 +183,32 @@ TEST(AgentMarker, DotsOverflowAndNothingForNoAgents) {
   EXPECT_FLOAT_EQ(done[0].bounds.origin.x - blocked[0].bounds.origin.x, 10);
 }
 
+TEST(Flash, CoversItsRowWithATintThatFadesOrStays) {
+  for (bool steady : {true, false}) {
+    SCOPED_TRACE(steady);
+    Fixture f([&](gui::Window&, gui::App&) {
+      return gui::AnyElement(gui::div().p(px(10)).child(
+          gui::div().id("row").relative_().w(px(200)).h(px(28)).child(flash("r1", FlashMark{1, 2}, steady))));
+    });
+    const theme::ThemePalette p = pal();
+    const auto row = f.bounds("row");
+    auto tint = [&]() -> std::optional<gui::Rgba> {
+      for (const auto& q : f.w->scene().quads())
+        if (q.bounds.origin.x == row.origin.x.value && q.bounds.origin.y == row.origin.y.value && q.bounds.size.width == row.size.width.value &&
+            q.bounds.size.height == row.size.height.value && !q.background.is_transparent())
+          return q.background.solid;
+      return std::nullopt;
+    };
+    // The done colour at 22 %, over the whole row.
+    ASSERT_TRUE(tint());
+    EXPECT_TRUE(views_test::same_color(*tint(), with_alpha(p.done, 0.22f)));
+    f.t.advance_clock(std::chrono::milliseconds(700));
+    f.redraw();
+    if (steady) EXPECT_TRUE(tint() && views_test::same_color(*tint(), with_alpha(p.done, 0.22f)));
+    else EXPECT_FALSE(tint());
+  }
+}
+
 TEST(StatusDots, KindsAndColours) {
   const theme::ThemePalette p = pal();  // a copy: each window sets the palette anew
   struct Case {
