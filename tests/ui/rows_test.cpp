@@ -183,7 +183,7 @@ TEST(AgentMarker, DotsOverflowAndNothingForNoAgents) {
   EXPECT_FLOAT_EQ(done[0].bounds.origin.x - blocked[0].bounds.origin.x, 10);
 }
 
-TEST(Flash, CoversItsRowWithATintThatFadesOrStays) {
+TEST(Flash, CoversItsRowWithATintKeyedByItsSequence) {
   for (bool steady : {true, false}) {
     SCOPED_TRACE(steady);
     Fixture f([&](gui::Window&, gui::App&) {
@@ -202,11 +202,10 @@ TEST(Flash, CoversItsRowWithATintThatFadesOrStays) {
     // The done colour at 22 %, over the whole row.
     ASSERT_TRUE(tint());
     EXPECT_TRUE(views_test::same_color(*tint(), with_alpha(p.done, 0.22f)));
-    f.t.advance_clock(std::chrono::milliseconds(700));
-    f.redraw();
-    if (steady) EXPECT_TRUE(tint() && views_test::same_color(*tint(), with_alpha(p.done, 0.22f)));
-    else EXPECT_FALSE(tint());
+    // The fading one is keyed by the row and the sequence, so a new sequence starts it afresh.
+    EXPECT_EQ(f.w->bounds_of("flash-r1-1").has_value(), !steady);
   }
+  EXPECT_FLOAT_EQ(flash_alpha(0.5f), 0.22f * (1 - (1 - std::pow(0.5f, 5.0f))));
 }
 
 TEST(StatusDots, KindsAndColours) {
