@@ -43,6 +43,9 @@ TEST(PillButton, LooksAtRestAndOnHover) {
     f.w->simulate_hover("b");
     f.redraw();
     EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("b"), p.*c.hover_bg));
+    // The label brightens to `fg` on hover; the accent keeps its own text colour.
+    gui::Hsla hover_text = c.style == ButtonStyle::Accent ? p.on_accent : p.fg;
+    EXPECT_TRUE(views_test::same_color(*views_test::text_color_of(f.w->scene(), f.bounds("b")), hover_text));
   }
 }
 

@@ -49,9 +49,13 @@ TEST(EntityIcon, DecisionOrder) {
   api::IconAppearance unknown_glyph;
   unknown_glyph.draw = api::IconGlyph{"no-such-glyph"};
   unknown_glyph.color = "#ff0000";
+  // A catalogue glyph in a colour: a branch draws it only when the user chose it.
   api::IconAppearance inherited;
-  inherited.draw = api::IconGlyph{"no-such-glyph"};
+  inherited.draw = api::IconGlyph{"box"};
+  inherited.color = "#ff0000";
   inherited.source = api::IconSource::Inherited;
+  api::IconAppearance chosen = inherited;
+  chosen.source = api::IconSource::Custom;
   struct Case {
     const char* what;
     EntityIcon icon;
@@ -62,6 +66,7 @@ TEST(EntityIcon, DecisionOrder) {
       {"space, glyph not in the catalogue", {unknown_glyph, "s", nullptr, EntityIconKind::Space}, "icons/space.svg",
        [] { return *parse_color("#ff0000"); }},
       {"inherited branch", {inherited, "b", nullptr, EntityIconKind::Branch}, "icons/branch.svg", [] { return ui::pal().fg_subtle; }},
+      {"chosen branch", {chosen, "b", nullptr, EntityIconKind::Branch}, "glyphs/box.svg", [] { return *parse_color("#ff0000"); }},
       {"terminal", {unknown_glyph, "t", nullptr, EntityIconKind::Terminal}, "icons/terminal.svg", [] { return ui::pal().fg_faint; }},
   };
   for (const Case& c : cases) {

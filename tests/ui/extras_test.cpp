@@ -29,6 +29,14 @@ TEST(MoreButton, InactiveUntilHoveredAndAnchorsItsMenu) {
   EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("file-more"), p.hover));
 }
 
+TEST(MoreButton, ActiveWhileItsMenuIsOpen) {
+  auto anchor = std::make_shared<gui::Bounds<gui::Pixels>>();
+  Fixture f([&](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().p(px(30)).child(more_button("file-more", true, anchor))); });
+  const theme::ThemePalette p = pal();
+  EXPECT_TRUE(views_test::same_color(views_test::svgs(f.w->scene(), "icons/more.svg").at(0).color, p.fg));
+  EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("file-more"), p.hover));
+}
+
 TEST(IssueStateIcon, IconAndColourByStatus) {
   Fixture f([](gui::Window&, gui::App&) {
     auto row = gui::div().flex();

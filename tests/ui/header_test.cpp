@@ -116,6 +116,28 @@ TEST(PageHeader, PaddingFollowsThePanelToggleAndZoom) {
   }
 }
 
+TEST(PageHeader, AWideAfterLeavesTheCurrentCrumbAndCutsItsText) {
+  // A listing's header in a narrow window: the trail, then a count and the view buttons.
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    auto after = gui::div().flex().flex_row().items_center().gap(px(12))
+                     .child(gui::div().id("meta").min_w_0().truncate().child("Demo workspace \u00b7 7"))
+                     .child(gui::div().id("words").child("two words"))
+                     .child(gui::div().id("views").flex_none().w(px(120)).h(px(24)));
+    return gui::AnyElement(gui::div().w(px(360)).flex_col().child(
+        page_header(cx, {Crumb::to_page("Home", state::saved::Home{}), Crumb::plain("Agents")}, gui::AnyElement(std::move(after)))
+            .id("header")));
+  });
+  const auto header = f.bounds("header"), current = f.bounds("crumb-1-Agents"), views = f.bounds("views");
+  // The current page keeps its letter and its ellipsis, inside the bar's padding.
+  EXPECT_GE(current.origin.x, header.origin.x + px(48));
+  EXPECT_EQ(views_test::text_in(f.w->scene(), current).substr(0, 1), "A");
+  // The count cut its text, so the buttons stay inside the bar.
+  EXPECT_LE(views.origin.x + views.size.width, header.origin.x + header.size.width - px(8));
+  EXPECT_LT(f.bounds("meta").size.width, px(18 * 6.5f));
+  // What does not cut stays on its one line.
+  EXPECT_EQ(f.bounds("words").size.height, f.bounds("meta").size.height);
+}
+
 TEST(CrumbTrail, GapAndChevronFollowTheZoom) {
   struct Case {
     std::uint32_t zoom;

@@ -32,6 +32,7 @@ TEST(AgentStatus, DecisionOrder) {
       {"ended and lost", [](auto& c) { c.ended = api::ConversationEnded{1, std::nullopt}; c.lost_at = 5; }, "Ended"},
       {"exit code", [](auto& c) { c.ended = api::ConversationEnded{1, -3}; }, "Ended (exit -3)"},
       {"lost", [](auto& c) { c.lost_at = 5; }, "Lost: it stopped reporting"},
+      {"lost with its terminal closed", [](auto& c) { c.lost_at = 5; c.terminal_open = false; }, "Lost: it stopped reporting"},
       {"terminal closed while working", [](auto& c) { c.activity = api::AgentActivity::Working; c.terminal_open = false; }, "Stopped"},
       {"queued", [](auto& c) { c.waiting = api::AgentWaiting{api::WaitingKind::Queued, "make release", 2, now - 185'000}; },
        "Waiting for a build slot: make release (2nd in line, 3 min)"},

@@ -48,6 +48,7 @@ TEST(PlaceholderBlock, ScalesBothSizesOnce) {
 }
 
 TEST(EmptyState, TitleLinesAndActionsOnlyWhenGiven) {
+  float ring_top[2] = {};
   for (bool with_actions : {false, true}) {
     Fixture f([&](gui::Window&, gui::App&) {
       std::vector<gui::AnyElement> actions;
@@ -61,7 +62,11 @@ TEST(EmptyState, TitleLinesAndActionsOnlyWhenGiven) {
     EXPECT_EQ(views_test::svgs(f.w->scene(), "icons/empty-ring.svg").size(), 1u);
     EXPECT_EQ(views_test::svgs(f.w->scene(), "icons/graph.svg").at(0).bounds.size.width, 32.0f);
     EXPECT_EQ(f.w->bounds_of("empty-new").has_value(), with_actions);
+    ring_top[with_actions] = views_test::svgs(f.w->scene(), "icons/empty-ring.svg").at(0).bounds.origin.y;
   }
+  // The centred column grows by the action row alone (its 1.25 rem margin and the 28 px button):
+  // without actions there is no row, not even its margin.
+  EXPECT_FLOAT_EQ(ring_top[0] - ring_top[1], (20 + 28) / 2.0f);
 }
 
 TEST(EmptyState, ColumnShrinksToANarrowParentAndStaysLeftAligned) {

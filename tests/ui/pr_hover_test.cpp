@@ -2,6 +2,7 @@
 #include "../support/ui_fixture.h"
 #include "views/menu/menu.h"
 #include "views/ui/common.h"
+#include "views/ui/extras.h"
 #include "views/ui/forge.h"
 #include "views/ui/pr_hover.h"
 #include "views/ui/tooltips.h"
@@ -140,12 +141,16 @@ TEST(Tooltips, HiddenWhileAMenuIsOpen) {
   bool open = true;
   set_menu_open_query([&] { return open; });
   Fixture f([](gui::Window&, gui::App&) {
-    return gui::AnyElement(gui::div().p(px(40)).child(gui::div().id("tipped").size(px(40)).tooltip(text_tooltip("Text", "Detail", gui::SharedString("Title")))));
+    return gui::AnyElement(gui::div().p(px(40)).flex().gap(px(40))
+                               .child(gui::div().id("tipped").size(px(40)).tooltip(text_tooltip("Text", "Detail", gui::SharedString("Title"))))
+                               .child(gui::div().id("row").size(px(40)).tooltip(sidebar_tooltip("Row"))));
   });
-  f.w->simulate_hover("tipped");
-  f.t.advance_clock(std::chrono::seconds(2));
-  f.redraw();
-  EXPECT_EQ(views_test::all_text(f.w->scene()), "");
+  for (const char* id : {"row", "tipped"}) {
+    f.w->simulate_hover(id);
+    f.t.advance_clock(std::chrono::seconds(2));
+    f.redraw();
+    EXPECT_EQ(views_test::all_text(f.w->scene()), "") << id;
+  }
   open = false;
   f.w->simulate_mouse_move({px(300), px(300)});
   f.w->simulate_hover("tipped");

@@ -183,24 +183,51 @@ TEST(AgentMarker, DotsOverflowAndNothingForNoAgents) {
   EXPECT_FLOAT_EQ(done[0].bounds.origin.x - blocked[0].bounds.origin.x, 10);
 }
 
+TEST(Flash, CoversItsRowWithATintKeyedByItsSequence) {
+  for (bool steady : {true, false}) {
+    SCOPED_TRACE(steady);
+    gui::Hsla want{};  // the palette the flash is built with
+    Fixture f([&](gui::Window&, gui::App&) {
+      want = with_alpha(pal().done, 0.22f);
+      return gui::AnyElement(gui::div().p(px(10)).child(
+          gui::div().id("row").relative_().w(px(200)).h(px(28)).child(flash("r1", FlashMark{1, 2}, steady))));
+    });
+    const auto row = f.bounds("row");
+    auto tint = [&]() -> std::optional<gui::Rgba> {
+      for (const auto& q : f.w->scene().quads())
+        if (q.bounds.origin.x == row.origin.x.value && q.bounds.origin.y == row.origin.y.value && q.bounds.size.width == row.size.width.value &&
+            q.bounds.size.height == row.size.height.value && !q.background.is_transparent())
+          return q.background.solid;
+      return std::nullopt;
+    };
+    // The done colour at 22 %, over the whole row.
+    ASSERT_TRUE(tint());
+    EXPECT_TRUE(views_test::same_color(*tint(), want));
+    // The fading one is keyed by the row and the sequence, so a new sequence starts it afresh.
+    EXPECT_EQ(f.w->bounds_of("flash-r1-1").has_value(), !steady);
+  }
+  EXPECT_FLOAT_EQ(flash_alpha(0.5f), 0.22f * (1 - (1 - std::pow(0.5f, 5.0f))));
+}
+
 TEST(StatusDots, KindsAndColours) {
-  const theme::ThemePalette p = pal();  // a copy: each window sets the palette anew
+  using P = theme::ThemePalette;
   struct Case {
     StatusDotKind kind;
     const char* icon;
-    gui::Hsla color;
-  } cases[] = {{StatusDotKind::Blocked, "icons/status-blocked.svg", p.blocked}, {StatusDotKind::Working, "icons/status-working.svg", p.in_progress},
-               {StatusDotKind::Queued, "icons/status-queued.svg", p.queued}, {StatusDotKind::Background, "icons/status-background.svg", p.background},
-               {StatusDotKind::Done, "icons/status-done.svg", p.done}, {StatusDotKind::Idle, "icons/status-idle.svg", p.status_backlog_glyph}};
+    gui::Hsla P::*color;
+  } cases[] = {{StatusDotKind::Blocked, "icons/status-blocked.svg", &P::blocked}, {StatusDotKind::Working, "icons/status-working.svg", &P::in_progress},
+               {StatusDotKind::Queued, "icons/status-queued.svg", &P::queued}, {StatusDotKind::Background, "icons/status-background.svg", &P::background},
+               {StatusDotKind::Done, "icons/status-done.svg", &P::done}, {StatusDotKind::Idle, "icons/status-idle.svg", &P::status_backlog_glyph}};
   Fixture f([&](gui::Window&, gui::App&) {
     auto row = gui::div().flex();
     for (const Case& c : cases) row.child(status_dot_for(c.kind, 9));
     return gui::AnyElement(std::move(row));
   });
+  const theme::ThemePalette p = pal();  // the one the window set
   for (const Case& c : cases) {
     auto s = views_test::svgs(f.w->scene(), c.icon);
     ASSERT_EQ(s.size(), 1u) << c.icon;
-    EXPECT_TRUE(views_test::same_color(s[0].color, c.color)) << c.icon;
+    EXPECT_TRUE(views_test::same_color(s[0].color, p.*c.color)) << c.icon;
   }
 }
 

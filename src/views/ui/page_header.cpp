@@ -63,13 +63,21 @@ gui::Div page_header(gui::App& cx, std::vector<Crumb> crumbs, gui::AnyElement af
   const auto& p = pal();
   float z = zoom();
   std::size_t last = crumbs.empty() ? 0 : crumbs.size() - 1;
+  // The least the current page's crumb keeps (its chevron, a letter and "…"): the trail never
+  // gives way below it, so a page whose `after` is wide still shows where it is.
+  gui::Pixels current_keeps = crumbs.empty() ? px(0)
+                                             : cut_label_min(cx, crumbs.back().label.view(), 13 * z, gui::FontWeight::Medium) +
+                                                   px(last >= 1 ? 20 * z : 0);
   // What the crumbs' least widths cannot fit is clipped from the start, the outermost places: the
-  // current page's crumb stays, and nothing runs under `after`.
-  auto trail = gui::div().flex().flex_row().min_w_0().overflow_hidden().justify_end().items_center().gap(px(6 * z))
-                   .font_weight(gui::FontWeight::Medium);
+  // current page's crumb stays, and nothing runs under `after`. The trail gives way before `after`.
+  auto trail = gui::div().flex().flex_row().min_w(current_keeps).flex_shrink(kGivesWayFirst).overflow_hidden().justify_end()
+                   .items_center().gap(px(6 * z)).font_weight(gui::FontWeight::Medium);
   for (std::size_t i = 0; i < crumbs.size(); ++i) trail.child(crumb(cx, std::move(crumbs[i]), i, last, p));
   auto left = gui::div().flex().flex_row().min_w_0().items_center().gap(rems(0.75f)).child(std::move(trail));
-  if (after) left.child(gui::div().flex().flex_none().items_center().gap(rems(0.5f)).child(std::move(after)));
+  // Then `after` may give way, for what it holds that cuts its text; the rest keeps its one line.
+  if (after)
+    left.child(gui::div().flex().flex_grow(0).flex_shrink(1).min_w_0().whitespace_nowrap().items_center().gap(rems(0.5f))
+                   .child(std::move(after)));
   // The trail's own size: the window's text size is not zoomed.
   auto bar = gui::div().flex().flex_row().h(px(45 * z)).flex_none().text_size(px(13 * z)).items_center().justify_between().gap(rems(0.75f))
                  .border_b(px(1)).border_color(p.panel_line).pl(px(48 * z)).pr(px((frame::context_toggle_shown() ? 44 : 8) * z))
