@@ -667,6 +667,8 @@ struct CanvasRender {
     if (!small.empty()) root.child(small_cards(std::move(small)));
     if (!painted.empty()) root.child(glyph_cards(std::move(looks), std::move(painted)));
     for (auto& c : cards) root.child(std::move(c));
+    // Zoomed out, the text is taller than its 28-unit band and about as wide as a column: it
+    // stands out of the band on one line rather than being cut or wrapped away.
     for (const ColumnHeader& h : scene.headers)
       root.child(gui::div()
                      .id(gui::SharedString("canvas-column-" + h.key))
@@ -677,13 +679,13 @@ struct CanvasRender {
                      .h(px(28 * me.zoom_))
                      .flex()
                      .items_center()
-                     .gap(px(6))
-                     .overflow_hidden()
+                     .gap(px(std::min(6.f, 6 * me.zoom_)))
+                     .whitespace_nowrap()
                      .text_size(px(std::min(48 * me.zoom_, 13.f)))
                      .font_weight(gui::FontWeight::Medium)
                      .text_color(p.fg_muted)
-                     .child(h.label)
-                     .child(gui::div().text_color(p.fg_faint).child(std::to_string(h.count))));
+                     .child(gui::div().flex_none().child(h.label))
+                     .child(gui::div().flex_none().text_color(p.fg_faint).child(std::to_string(h.count))));
     root.child(top_bar(tally()));
     if (me.loaded_ && me.items_.empty())
       root.child(gui::div().id("canvas-empty").absolute().inset(px(0)).child(
