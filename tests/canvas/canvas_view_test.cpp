@@ -484,6 +484,21 @@ TEST(CanvasView, DoubleClickOpensTheCardsTab) {
   EXPECT_EQ(std::get<canvas::event::Open>(b.events[0]), (canvas::event::Open{"s-web", "a", "p-a", "c-1"}));
 }
 
+// A right press on a card's open menu (it opens where the card was pressed) leaves the menu
+// open and holding the focus: Escape still closes it.
+TEST(CanvasView, ARightPressOnTheOpenCardMenuKeepsEscapeWorking) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle, "c-1")})});
+  for (int i = 0; i < 2; ++i) {
+    b.w->simulate_click("canvas-card-tab:a", gui::MouseButton::Right);
+    b.redraw();
+    ASSERT_TRUE(b.state().menu_open()) << i;
+  }
+  b.w->simulate_keystrokes("escape");
+  b.redraw();
+  EXPECT_FALSE(b.state().menu_open());
+}
+
 TEST(CanvasView, CollapsingKeepsTheCardStillOnScreen) {
   Bench b;
   CanvasCard group = agent("g", CardState::Idle);
