@@ -1,4 +1,5 @@
 // The canvas as a user meets it: counts, fitting, the tools, panning, zooming and dragging cards.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -201,6 +202,35 @@ void view_at(Bench& b, canvas::Pt pan, float zoom) {
 
 // Wheel steps in and out through every form of a card: each frame paints what a canvas shown at
 // that zoom from the start paints (nothing kept from the zoom before), the text at its form's size.
+// Zoomed out, a column's name is still shown whole on one line, not cut by its 28-unit band.
+TEST(CanvasView, ColumnHeadersKeepTheirWholeNameWhenZoomedOut) {
+  Bench b;
+  b.show({space({agent("a", CardState::Blocked), agent("b", CardState::Working)})});
+  b.w->simulate_click("canvas-layout-columns");
+  b.redraw();
+  for (float zoom : {1.f, 0.4f, 0.2f}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    view_at(b, {40, 80}, zoom);
+    const gui::Bounds<gui::Pixels> head = b.bounds("canvas-column-blocked");
+    const float s = b.w->window().scale_factor();
+    std::vector<float> lines;  // the centre height of each whole glyph next to the header
+    for (const gui::MonochromeSprite& m : b.w->scene().monochrome_sprites()) {
+      const float cx = (m.bounds.origin.x + m.bounds.size.width / 2) / s, cy = (m.bounds.origin.y + m.bounds.size.height / 2) / s;
+      if (cx < head.origin.x.value || cx > head.origin.x.value + head.size.width.value + 20) continue;
+      if (std::abs(cy - (head.origin.y.value + head.size.height.value / 2)) > std::min(48 * zoom, 13.f)) continue;
+      const gui::DeviceBounds& mask = m.content_mask.bounds;
+      const bool whole = m.bounds.origin.x >= mask.origin.x - 0.5f && m.bounds.origin.y >= mask.origin.y - 0.5f &&
+                         m.bounds.origin.x + m.bounds.size.width <= mask.origin.x + mask.size.width + 0.5f &&
+                         m.bounds.origin.y + m.bounds.size.height <= mask.origin.y + mask.size.height + 0.5f;
+      if (whole) lines.push_back(cy);
+    }
+    EXPECT_EQ(lines.size(), 9u);  // "Needs you" and its count "1"
+    if (!lines.empty()) {
+      EXPECT_LT(*std::max_element(lines.begin(), lines.end()) - *std::min_element(lines.begin(), lines.end()), 14 * zoom);
+    }
+  }
+}
+
 TEST(CanvasView, EachZoomStepPaintsWhatAFreshCanvasPaintsAtThatZoom) {
   CanvasCard tool = agent("w", CardState::Working, "c-w");
   tool.tool = "claude";
@@ -452,6 +482,21 @@ TEST(CanvasView, DoubleClickOpensTheCardsTab) {
   b.redraw();
   ASSERT_EQ(b.events.size(), 1u);
   EXPECT_EQ(std::get<canvas::event::Open>(b.events[0]), (canvas::event::Open{"s-web", "a", "p-a", "c-1"}));
+}
+
+// A right press on a card's open menu (it opens where the card was pressed) leaves the menu
+// open and holding the focus: Escape still closes it.
+TEST(CanvasView, ARightPressOnTheOpenCardMenuKeepsEscapeWorking) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle, "c-1")})});
+  for (int i = 0; i < 2; ++i) {
+    b.w->simulate_click("canvas-card-tab:a", gui::MouseButton::Right);
+    b.redraw();
+    ASSERT_TRUE(b.state().menu_open()) << i;
+  }
+  b.w->simulate_keystrokes("escape");
+  b.redraw();
+  EXPECT_FALSE(b.state().menu_open());
 }
 
 TEST(CanvasView, CollapsingKeepsTheCardStillOnScreen) {

@@ -143,6 +143,15 @@ TEST(CanvasLayout, ColumnsByState) {
   EXPECT_EQ(l.size.y, 44 + 4 * 108 + 3 * 16);
   EXPECT_TRUE(l.paths.empty());
   EXPECT_EQ(columns_layout(Input{}.in()).size, (Pt{264 * 3 + 96 * 2, 28}));
+
+  // A small canvas still stacks four cards a column: five working agents make columns of 4 and 1.
+  Input few;
+  kids.resize(5);
+  few.top = {space_with(kids)};
+  CanvasLayout small = columns_layout(few.in());
+  EXPECT_EQ(placed(small, "tab:w3").x, 264 + 96);
+  EXPECT_EQ(placed(small, "tab:w3").y, 44 + 3 * (108 + 16));
+  EXPECT_EQ(placed(small, "tab:w4").x, 264 + 96 + 264 + 24);
 }
 
 TEST(CanvasLayout, TreeRowsAndLeftRail) {

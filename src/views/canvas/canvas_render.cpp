@@ -667,6 +667,8 @@ struct CanvasRender {
     if (!small.empty()) root.child(small_cards(std::move(small)));
     if (!painted.empty()) root.child(glyph_cards(std::move(looks), std::move(painted)));
     for (auto& c : cards) root.child(std::move(c));
+    // Zoomed out, the text is taller than its 28-unit band and about as wide as a column: it
+    // stands out of the band on one line rather than being cut or wrapped away.
     for (const ColumnHeader& h : scene.headers)
       root.child(gui::div()
                      .id(gui::SharedString("canvas-column-" + h.key))
@@ -677,23 +679,32 @@ struct CanvasRender {
                      .h(px(28 * me.zoom_))
                      .flex()
                      .items_center()
-                     .gap(px(6))
-                     .overflow_hidden()
+                     .gap(px(std::min(6.f, 6 * me.zoom_)))
+                     .whitespace_nowrap()
                      .text_size(px(std::min(48 * me.zoom_, 13.f)))
                      .font_weight(gui::FontWeight::Medium)
                      .text_color(p.fg_muted)
-                     .child(h.label)
-                     .child(gui::div().text_color(p.fg_faint).child(std::to_string(h.count))));
+                     .child(gui::div().flex_none().child(h.label))
+                     .child(gui::div().flex_none().text_color(p.fg_faint).child(std::to_string(h.count))));
     root.child(top_bar(tally()));
     if (me.loaded_ && me.items_.empty())
       root.child(gui::div().id("canvas-empty").absolute().inset(px(0)).child(
           ui::empty_state("canvas", "No agents running", {"Agents working in these spaces show here as cards, with what each is doing."}).size_full()));
     root.child(tools());
     root.child(view_tools());
-    if (me.menu_)
-      root.child(gui::AnyElement(gui::deferred(gui::anchored().position(me.menu_at_).snap_to_window().child(
-                                                   gui::AnyElement(gui::AnyView(me.menu_->menu))))
-                                     .priority(10)));
+    if (me.menu_) {
+      // The menu stands in a focusable frame of its own: a right or middle press on the open menu,
+      // which no row takes, moves the focus to the nearest focusable element around the menu; the
+      // frame hands it straight back, so Escape and the arrows keep working in the menu.
+      if (!me.menu_guard_) me.menu_guard_ = cx.focus_handle();
+      auto menu_view = me.menu_->menu;
+      auto frame = gui::div().track_focus(*me.menu_guard_).on_focus([menu_view](gui::Window& win, gui::App& a) {
+        win.focus(menu_view.read(a).focus_handle());
+      });
+      frame.child(gui::AnyElement(gui::AnyView(menu_view)));
+      root.child(gui::AnyElement(
+          gui::deferred(gui::anchored().position(me.menu_at_).snap_to_window().child(gui::AnyElement(std::move(frame)))).priority(10)));
+    }
     return gui::AnyElement(std::move(root));
   }
 };

@@ -129,7 +129,9 @@ Notifications& Notifications::global(gui::App& cx) {
     n.prefs = load(n.path);
     cx.set_global(std::move(n));
   }
-  return cx.global_mut<Notifications>();
+  Notifications& n = cx.global_mut<Notifications>();
+  n.app_ = &cx;
+  return n;
 }
 
 void Notifications::set_handle(api::ApiClient c, std::set<std::string> m) {
@@ -138,8 +140,8 @@ void Notifications::set_handle(api::ApiClient c, std::set<std::string> m) {
 }
 
 void Notifications::set_muted(const std::string& id, bool on) {
-  if (on) muted.insert(id);
-  else muted.erase(id);
+  const bool changed = on ? muted.insert(id).second : muted.erase(id) > 0;
+  if (changed && app_) app_->update_global<Notifications>([](Notifications&, gui::App&) {});
 }
 
 void Notifications::set_pref(bool NotifyPrefs::*flag, bool value, gui::App& cx) {

@@ -59,6 +59,7 @@ class Notifications {
   static Notifications& global(gui::App& cx);
 
   void set_handle(api::ApiClient client, std::set<std::string> muted);
+  // Tells the global's observers (the root keeps the set in its session and filters alerts by it).
   void set_muted(const std::string& id, bool muted);
   // One switch of the settings page; the file is written off the main thread, the newest write
   // winning.
@@ -82,6 +83,7 @@ class Notifications {
  private:
   void save_soon(gui::App& cx);
   state::NewestWrite saves_;
+  gui::App* app_ = nullptr;  // the application that holds this global
 };
 
 // Routes the platform's notification callbacks to the global; `raise` brings the window to the
