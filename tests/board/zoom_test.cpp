@@ -106,6 +106,14 @@ TEST_F(BoardZoom, ALongColumnGrowsWithTheZoomWithTheCardsItHasNotBuilt) {
   EXPECT_NEAR(bounds("kanban-column-backlog-all").size.height.value, normal * 1.5f, normal * 1.5f * 0.01f);
 }
 
+// The running count beside the lanes toggle stays one line in a board as narrow as a 760 px
+// window leaves it at 150 %.
+TEST_F(BoardZoom, TheRunningCountStaysOnOneLineWhenNarrowAndLarge) {
+  app::apply_zoom(t.app(), 150);
+  open({issue(0, api::IssueStatus::Backlog)}, 330);
+  EXPECT_LT(bounds("kanban-wip").size.height.value, 12 * 1.5f * 2);
+}
+
 // At a large zoom in a narrow window the columns keep a least width and the board scrolls
 // sideways: a header's title stays on its one line instead of wrapping in its 28 px row.
 TEST_F(BoardZoom, ALargeZoomScrollsTheColumnsSidewaysInsteadOfSqueezingThem) {

@@ -273,7 +273,8 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
 
   const auto running = agent_board::running_text(live_agents(), agent_limit);
   auto count = gui::div();
-  count.text_size(zpx(12)).text_color(running.warn ? p.warning : p.fg_subtle).child(gui::SharedString(running.text));
+  // One line beside the toggle, however narrow the board: cut rather than wrapped out of the header.
+  count.min_w(px(0)).truncate().text_size(zpx(12)).text_color(running.warn ? p.warning : p.fg_subtle).child(gui::SharedString(running.text));
   if (running.tooltip) count.id("kanban-wip").tooltip_text(gui::SharedString(*running.tooltip));
   auto header = gui::div();
   header.flex().flex_none().h(zpx(45)).px_(zpx(8)).items_center().justify_between().gap(rems(0.75f)).border_b(px(1))
