@@ -218,6 +218,21 @@ TEST_F(PipelinePageTest, TheColumnsScrollSidewaysByTheirScrollbar) {
   EXPECT_TRUE(has(text("pipeline-column-On main"), "DEMO-5"));
 }
 
+// A card as wide as its column whatever its text: a short title does not leave it narrower than
+// the cards beside it.
+TEST_F(PipelinePageTest, CardsFillTheirColumnsWidth) {
+  open();
+  settle();
+  ASSERT_TRUE(shown("pipeline-card-i-5"));
+  ASSERT_TRUE(shown("pipeline-card-i-1"));
+  const float short_card = w->bounds_of("pipeline-card-i-5")->size.width.value;
+  const float long_card = w->bounds_of("pipeline-card-i-1")->size.width.value;
+  const float column = w->bounds_of("pipeline-column-On main")->size.width.value;
+  // The column's 1 px border and the list's 8 px padding on each side.
+  EXPECT_NEAR(short_card, column - 2 - 16, 1.0f);
+  EXPECT_NEAR(short_card, long_card, 1.0f) << "the columns share the row equally";
+}
+
 TEST_F(PipelinePageTest, WithoutAWorkspaceNothingLoads) {
   open(std::nullopt);
   settle();
