@@ -166,6 +166,32 @@ TEST_F(ChecksPaneTest, TreeClicksFoldRunsAndOpenJobs) {
   EXPECT_FALSE(shown("pr-checks-step-9104-1"));
 }
 
+TEST_F(ChecksPaneTest, AReloadKeepsThePickedRunWhileItIsListed) {
+  open();
+  settle();
+  click("pr-checks-run-7102");
+  ASSERT_EQ(me().selected_run, 7102u);
+  const std::size_t loads = count("GET", kChecks);
+  tick();  // the queued review check reloads every tick
+  ASSERT_EQ(count("GET", kChecks), loads + 1);
+  EXPECT_EQ(me().selected_run, 7102u);
+  EXPECT_TRUE(has(text("pr-checks-run-header"), "pull request · attempt 2"));
+  // A reload that no longer lists it falls back to the failed run and shows its failed job's
+  // first error.
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks", "body": {"headSha": "b", "supported": true,
+    "canRerun": true, "others": [{"name": "code review", "state": "queued"}], "runs": [{"id": 7101, "workflow": "CI", "title": "t",
+    "event": "pull_request", "state": "failed", "url": "u", "attempt": 1, "jobs": [{"id": 9102, "name": "unit tests",
+    "state": "failed", "url": "u", "steps": [{"number": 4, "name": "Run tests", "state": "failed"}]}]}]}})");
+  tick();
+  EXPECT_EQ(me().selected_run, 7101u);
+  EXPECT_FALSE(me().reveal_job);
+  const auto& rows = *me().run_rows;
+  auto at = std::find(rows.begin(), rows.end(), pull_checks::RunPageRow::line_row(4, 0, 12));
+  ASSERT_NE(at, rows.end());
+  EXPECT_EQ(me().run_list.scroll_top().item_ix, static_cast<std::size_t>(at - rows.begin()) - 8);
+  EXPECT_TRUE(has(text("pr-checks-line-9102-4-12"), "Error: Process completed with exit code 1."));
+}
+
 TEST_F(ChecksPaneTest, TheLogScrollsSidewaysTogetherWithinItsWidth) {
   open();
   settle();
