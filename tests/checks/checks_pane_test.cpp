@@ -254,6 +254,26 @@ TEST_F(ChecksPaneTest, LogSearchCountsStepsAndWraps) {
   EXPECT_FALSE(me().current_hit) << "Enter without hits changes nothing";
 }
 
+// Enter steps to a hit in a job the user closed: the job and the hit's step open to show it.
+TEST_F(ChecksPaneTest, SteppingToAHitOpensItsClosedJobAndStep) {
+  open();
+  settle();
+  click("pr-checks-job-9101");         // opens the passed job and reads its log
+  click("pr-checks-job-header-9101");  // and closes it again; the log stays
+  ASSERT_FALSE(me().expanded_jobs.at(9101));
+  ASSERT_FALSE(shown("pr-checks-step-9101-1"));
+  me().search_input->read(t.app()).focus(w->window());
+  w->draw();
+  w->simulate_input("runner version");
+  settle();
+  ASSERT_FALSE(shown("pr-checks-line-9101-1-0")) << "a hit in a closed job stays hidden until stepped to";
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-search-count"), "1 /"));
+  EXPECT_TRUE(shown("pr-checks-step-9101-1"));
+  EXPECT_TRUE(has(text("pr-checks-line-9101-1-0"), "Current runner version"));
+}
+
 TEST_F(ChecksPaneTest, ReRunSendsOneRequestAndReloads) {
   open();
   settle();
