@@ -192,6 +192,20 @@ TEST_F(ChecksPaneTest, AReloadKeepsThePickedRunWhileItIsListed) {
   EXPECT_TRUE(has(text("pr-checks-line-9102-4-12"), "Error: Process completed with exit code 1."));
 }
 
+// A plain check opens its page on the forge; one without a page does nothing.
+TEST_F(ChecksPaneTest, AnOtherCheckOpensItsPage) {
+  open();
+  settle();
+  click("pr-checks-run-7101");  // folded, so both plain checks fit
+  ASSERT_TRUE(shown("pr-checks-other-1"));
+  click("pr-checks-other-0");
+  ASSERT_EQ(t.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/demo/web/pull/39");
+  click("pr-checks-other-1");
+  EXPECT_EQ(t.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(me().selected_run, 7101u) << "a plain check has no page of its own here";
+}
+
 TEST_F(ChecksPaneTest, TheLogScrollsSidewaysTogetherWithinItsWidth) {
   open();
   settle();
