@@ -11,9 +11,11 @@
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "remote/host.h"
+#include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "views/checks/pipeline.h"
+#include "views/ui/page_link.h"
 
 namespace {
 
@@ -184,6 +186,10 @@ TEST_F(PipelinePageTest, IntegratesThePickedReadyIssuesInTheViewsOrder) {
   click("pipeline-integrate");
   EXPECT_FALSE(shown("prompt-submit")) << "nothing picked: no prompt";
   click("pipeline-pick-i-6");
+  click("pipeline-pick-i-6");
+  EXPECT_TRUE(me().picked.empty()) << "a second click takes the pick back";
+  EXPECT_EQ(no_spaces(text("pipeline-integrate")), "Integrate");
+  click("pipeline-pick-i-6");
   click("pipeline-pick-i-3");
   click("pipeline-pick-i-6");
   click("pipeline-pick-i-6");
@@ -231,6 +237,34 @@ TEST_F(PipelinePageTest, CardsFillTheirColumnsWidth) {
   // The column's 1 px border and the list's 8 px padding on each side.
   EXPECT_NEAR(short_card, column - 2 - 16, 1.0f);
   EXPECT_NEAR(short_card, long_card, 1.0f) << "the columns share the row equally";
+}
+
+// A failed load shows nothing of its own and leaves the columns empty; a change of the issues
+// loads again without waiting for the period.
+TEST_F(PipelinePageTest, AFailedLoadIsSilentAndAChangeOfTheIssuesLoadsAgain) {
+  hub().add_route(R"({"path": "/api/pipeline", "status": 500, "body": {"error": "the hub is busy"}, "times": 1})");
+  open();
+  settle();
+  ASSERT_EQ(bodies("GET", "/api/pipeline").size(), 1u);
+  EXPECT_TRUE(has(text("pipeline-count-Ready"), "0"));
+  EXPECT_FALSE(has(text(), "the hub is busy"));
+  changes::bump(changes::ChangeTopic::Issues);
+  t.advance_clock(300ms);
+  settle();
+  EXPECT_EQ(bodies("GET", "/api/pipeline").size(), 2u);
+  EXPECT_TRUE(has(text("pipeline-count-Ready"), "2"));
+}
+
+// "Open together" opens the page of every pull request of the batch, each once, in order.
+TEST_F(PipelinePageTest, OpenTogetherOpensEachPullRequestOfTheBatch) {
+  open();
+  settle();
+  std::vector<state::SavedPage> opened;
+  auto previous = page_link::register_window(w->window().id(), [&](state::SavedPage p, gui::Window&, gui::App&) { opened.push_back(p); });
+  click("pipeline-batch-open-b-web-12");
+  page_link::register_window(w->window().id(), previous ? *previous : page_link::Opener());
+  EXPECT_EQ(opened, (std::vector<state::SavedPage>{state::SavedPage(state::saved::PullRequest{"s-web", 41}),
+                                                   state::SavedPage(state::saved::PullRequest{"s-web", 44})}));
 }
 
 TEST_F(PipelinePageTest, WithoutAWorkspaceNothingLoads) {
