@@ -288,6 +288,52 @@ TEST_F(ChecksPaneTest, SteppingToAHitOpensItsClosedJobAndStep) {
   EXPECT_TRUE(has(text("pr-checks-line-9101-1-0"), "Current runner version"));
 }
 
+// The colour the frame painted the first glyph `c` inside an element in.
+std::optional<gui::Rgba> glyph_color(gui::TestWindow& w, const std::string& id, char c) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return std::nullopt;
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g || g->glyph != static_cast<std::uint32_t>(c)) continue;
+    gui::Point<gui::Pixels> centre{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                   gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (area->contains(centre)) return s.color;
+  }
+  return std::nullopt;
+}
+
+bool same(std::optional<gui::Rgba> a, gui::Rgba b) {
+  return a && std::abs(a->r - b.r) < 0.01f && std::abs(a->g - b.g) < 0.01f && std::abs(a->b - b.b) < 0.01f && std::abs(a->a - b.a) < 0.01f;
+}
+
+// A log line takes its colours from its spans: the theme's terminal colour for an index under 16,
+// the kind's colour for a larger index, the colour of a "#rrggbb" text, and the subtle text colour
+// for a dim span without one. Lines the log dropped are counted above the first line.
+TEST_F(ChecksPaneTest, LogSpansTakeTheirColoursAndDroppedLinesAreCounted) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log", "body": {"jobId": 9102, "complete": true,
+    "available": true, "steps": [{"number": 4, "name": "Run tests", "dropped": 500, "lines": [
+      {"n": 501, "kind": "error", "depth": 0, "text": "Kkk Www Ggg Ddd", "spans": [{"text": "Kkk", "fg": 9}, {"text": " "},
+       {"text": "Www", "fg": 200}, {"text": " "}, {"text": "Ggg", "fg": "#00ff00"}, {"text": " "}, {"text": "Ddd", "dim": true}]}]}]}})");
+  open();
+  settle();
+  // The note and the line sit under the job's other steps: bring them to the top.
+  pane->update(t.app(), [](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.run_list.scroll_to(gui::ListState::ScrollTop{6, gui::px(0)});
+    c.notify();
+  });
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-note-9102-3"), "500 earlier lines are only on GitHub."));
+  const std::string line = "pr-checks-line-9102-4-0";
+  ASSERT_TRUE(shown(line));
+  const auto& p = theme::palette();
+  EXPECT_TRUE(same(glyph_color(*w, line, 'K'), p.terminal_ansi[9]));
+  EXPECT_TRUE(same(glyph_color(*w, line, 'W'), p.fg_muted.to_rgba())) << "an index past the sixteen leaves the line's colour";
+  EXPECT_TRUE(same(glyph_color(*w, line, 'G'), gui::Rgba{0, 1, 0, 1}));
+  EXPECT_TRUE(same(glyph_color(*w, line, 'D'), p.fg_subtle.to_rgba()));
+}
+
 TEST_F(ChecksPaneTest, ReRunSendsOneRequestAndReloads) {
   open();
   settle();
