@@ -206,6 +206,25 @@ TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   EXPECT_EQ(dialogs(), 0u);
 }
 
+// A press on a part of the picker that is no control (the base menu's heading) leaves the typing in
+// the search field: Escape still closes only the base menu, and the arrows still move.
+TEST_F(BranchPickerTest, APressOnTheListsTextKeepsTheKeysInThePicker) {
+  open(false);
+  settle();
+  w->simulate_input("spike2");
+  settle();
+  click("pick-base");
+  ASSERT_TRUE(shown("branch-base-heading"));
+  click("branch-base-heading");
+  EXPECT_TRUE(picker->read(t.app()).input.read(t.app()).focus_handle().is_focused(w->window()));
+  keys("down");
+  EXPECT_EQ(highlighted(), 1u);
+  keys("escape");
+  EXPECT_EQ(dialogs(), 1u) << "the first Escape closes only the base menu";
+  EXPECT_FALSE(picker->read(t.app()).choosing_base);
+  EXPECT_EQ(picker->read(t.app()).query, "spike2");
+}
+
 TEST_F(BranchPickerTest, ALongBranchListScrollsWithItsScrollbar) {
   std::string local;
   for (int i = 0; i < 40; ++i) local += std::string(i ? "," : "") + R"({"name": "feature/b)" + std::to_string(i) + R"("})";
