@@ -187,6 +187,22 @@ TEST_F(BranchPickerTest, RemoteTabsFetchAndForgetTheBase) {
   EXPECT_FALSE(shown("fetch-remote"));
 }
 
+// A fetch says so while it runs; when it fails the list stays as it was, with the failure under it.
+TEST_F(BranchPickerTest, AFailedFetchKeepsTheListAndShowsWhy) {
+  open(true);
+  settle();
+  click("scope-origin");
+  ASSERT_TRUE(has(text("branch-row-4"), "release/2.4"));
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/remotes/origin/fetch", "status": 502, "delayMs": 200,
+                      "body": {"error": "could not reach origin"}})");
+  picker->update(t.app(), [](branch_picker::BranchPicker& p, gui::Context<branch_picker::BranchPicker>& c) { p.fetch_remote(c); });
+  EXPECT_TRUE(has(text("fetch-remote"), "Fetching"));
+  settle();
+  EXPECT_TRUE(has(text("branch-error"), "could not reach origin"));
+  EXPECT_TRUE(has(text("fetch-remote"), "Fetch origin"));
+  EXPECT_TRUE(has(text("branch-row-4"), "release/2.4")) << "the list from before stays";
+}
+
 TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   hub().add_route(R"({"path": "/api/spaces/s-web/branches", "body": {"local": [], "remotes": [{"name": "origin", "branches": []}]}})");
   open(false);
