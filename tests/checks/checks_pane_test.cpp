@@ -468,6 +468,33 @@ TEST_F(ChecksPaneTest, ATitleWithoutRoomStopsAtTheSearchBox) {
   app::apply_zoom(t.app(), 100);  // the zoom is process-wide
 }
 
+// A page too narrow for the header buttons' labels shows their icons, with the labels as
+// tooltips, instead of running the last button past its edge; wide again, the labels come back.
+TEST_F(ChecksPaneTest, ANarrowRunPageKeepsItsHeaderButtonsInside) {
+  open();
+  settle();
+  auto inside = [&] {
+    auto page = w->bounds_of("pr-checks-run-page");
+    auto last = w->bounds_of("pr-checks-open-run");
+    return page && last && last->right().value <= page->right().value + 0.5f;
+  };
+  ASSERT_TRUE(has(text("pr-checks-open-run"), "Open on GitHub"));
+  t.platform().windows.back()->resize({gui::px(600), gui::px(260)});
+  settle();
+  ASSERT_TRUE(shown("pr-checks-rerun"));
+  EXPECT_TRUE(inside());
+  EXPECT_FALSE(has(text("pr-checks-open-run"), "Open on GitHub"));
+  w->simulate_hover("pr-checks-open-run");
+  t.advance_clock(2s);
+  settle();
+  EXPECT_TRUE(has(text(), "Open on GitHub")) << "the label shows as the tooltip";
+  t.platform().windows.back()->resize({gui::px(1200), gui::px(260)});
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-open-run"), "Open on GitHub"));
+  EXPECT_TRUE(has(text("pr-checks-rerun"), "Re-run failed jobs"));
+  EXPECT_TRUE(inside());
+}
+
 TEST_F(ChecksPaneTest, AFailedLogStaysUntilTheJobIsAskedForAgain) {
   const std::string log = "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log";
   hub().add_route(R"({"path": ")" + log + R"(", "status": 503, "body": {"error": "the log store is down"}, "times": 1})");
