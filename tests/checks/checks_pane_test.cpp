@@ -219,6 +219,15 @@ TEST_F(ChecksPaneTest, TheLogScrollsSidewaysTogetherWithinItsWidth) {
   EXPECT_FLOAT_EQ(sideways(-100), 100);
   EXPECT_FLOAT_EQ(sideways(-1000), max);
   EXPECT_FLOAT_EQ(sideways(5000), 0);
+  // With Shift held a plain wheel scrolls the log sideways (most mice have no sideways wheel).
+  gui::Modifiers shift;
+  shift.shift = true;
+  w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-60)), gui::TouchPhase::Moved, shift);
+  settle();
+  EXPECT_FLOAT_EQ(*me().log_offset, 60);
+  w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(60)), gui::TouchPhase::Moved, shift);
+  settle();
+  EXPECT_FLOAT_EQ(*me().log_offset, 0);
   // A plain vertical wheel is the list's.
   const auto top = me().run_list.scroll_top();
   w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-40)));
