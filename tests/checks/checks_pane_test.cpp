@@ -317,6 +317,20 @@ bool same(std::optional<gui::Rgba> a, gui::Rgba b) {
   return a && std::abs(a->r - b.r) < 0.01f && std::abs(a->g - b.g) < 0.01f && std::abs(a->b - b.b) < 0.01f && std::abs(a->a - b.a) < 0.01f;
 }
 
+// Whether the frame filled a box centred inside an element with this colour.
+bool filled_in(gui::TestWindow& w, const std::string& id, gui::Hsla colour) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return false;
+  const float scale = w.window().scale_factor();
+  for (const auto& q : w.scene().quads()) {
+    gui::Point<gui::Pixels> centre{gui::px((q.bounds.origin.x + q.bounds.size.width / 2) / scale),
+                                   gui::px((q.bounds.origin.y + q.bounds.size.height / 2) / scale)};
+    if (area->contains(centre) && same(q.background.solid, colour.to_rgba())) return true;
+  }
+  return false;
+}
+
 // A log line takes its colours from its spans: the theme's terminal colour for an index under 16,
 // the kind's colour for a larger index, the colour of a "#rrggbb" text, and the subtle text colour
 // for a dim span without one. Lines the log dropped are counted above the first line.
@@ -341,6 +355,48 @@ TEST_F(ChecksPaneTest, LogSpansTakeTheirColoursAndDroppedLinesAreCounted) {
   EXPECT_TRUE(same(glyph_color(*w, line, 'W'), p.fg_muted.to_rgba())) << "an index past the sixteen leaves the line's colour";
   EXPECT_TRUE(same(glyph_color(*w, line, 'G'), gui::Rgba{0, 1, 0, 1}));
   EXPECT_TRUE(same(glyph_color(*w, line, 'D'), p.fg_subtle.to_rgba()));
+}
+
+// A line the search found is tinted and its matches are marked, the stepped-to line's more
+// strongly; an error line keeps its own tint.
+TEST_F(ChecksPaneTest, SearchMarksItsMatchesInTheLines) {
+  open();
+  settle();
+  const auto& p = theme::palette();
+  me().search_input->read(t.app()).focus(w->window());
+  w->draw();
+  w->simulate_input("exit");
+  settle();
+  const std::string line = "pr-checks-line-9102-4-12";  // "Process completed with exit code 1."
+  ASSERT_TRUE(shown(line));
+  EXPECT_TRUE(filled_in(*w, line, p.danger.opacity(0.10f)));
+  EXPECT_FALSE(filled_in(*w, line, p.warning.opacity(0.06f))) << "the error tint stays";
+  EXPECT_TRUE(filled_in(*w, line, p.warning.opacity(0.25f)));
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_TRUE(filled_in(*w, line, p.warning.opacity(0.55f))) << "the stepped-to hit is marked more strongly";
+  // A plain line that holds a hit takes the search tint.
+  me().search_input->update(t.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text("Expected", c); });
+  settle();
+  ASSERT_TRUE(shown("pr-checks-line-9102-4-9"));
+  EXPECT_TRUE(filled_in(*w, "pr-checks-line-9102-4-9", p.warning.opacity(0.06f)));
+  EXPECT_FALSE(filled_in(*w, "pr-checks-line-9102-4-10", p.warning.opacity(0.06f)));
+}
+
+// A job to reveal with no failed step is brought up by its heading.
+TEST_F(ChecksPaneTest, AFailedJobWithoutAFailedStepIsRevealedByItsHeading) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks", "body": {"headSha": "a", "supported": true,
+    "canRerun": false, "others": [], "runs": [{"id": 7101, "workflow": "CI", "title": "t", "event": "push", "state": "failed",
+    "url": "u", "attempt": 1, "jobs": [
+      {"id": 9101, "name": "lint", "state": "passed", "url": "u", "steps": [{"number": 1, "name": "a", "state": "passed"}]},
+      {"id": 9103, "name": "build", "state": "passed", "url": "u", "steps": [{"number": 1, "name": "a", "state": "passed"}]},
+      {"id": 9102, "name": "unit tests", "state": "failed", "url": "u", "steps": [{"number": 1, "name": "s1", "state": "passed"}, {"number": 2, "name": "s2", "state": "passed"}, {"number": 3, "name": "s3", "state": "passed"}, {"number": 4, "name": "s4", "state": "passed"}, {"number": 5, "name": "s5", "state": "passed"}, {"number": 6, "name": "s6", "state": "passed"}, {"number": 7, "name": "s7", "state": "passed"}, {"number": 8, "name": "s8", "state": "passed"}, {"number": 9, "name": "s9", "state": "passed"}, {"number": 10, "name": "s10", "state": "passed"}]}]}]}})");
+  open();
+  settle();
+  EXPECT_FALSE(me().reveal_job);
+  EXPECT_EQ(me().run_list.scroll_top().item_ix, 2u) << "the failed job's heading is the third row";
+  EXPECT_TRUE(shown("pr-checks-job-header-9102"));
+  EXPECT_FALSE(shown("pr-checks-job-header-9101"));
 }
 
 TEST_F(ChecksPaneTest, ReRunSendsOneRequestAndReloads) {
@@ -567,6 +623,8 @@ TEST_F(ChecksPaneTest, EmptyAndUnsupportedViews) {
        "No checks ran on this commit."},
       {R"({"headSha": "a", "supported": false, "canRerun": false, "runs": [], "others": [{"name": "build", "state": "failed"}]})",
        "pr-checks-message", "GitLab pipelines open on GitLab: pick it on the left.", "Pipelines"},
+      {R"({"headSha": "a", "supported": true, "canRerun": false, "runs": [], "others": [{"name": "build", "state": "failed"}]})",
+       "pr-checks-message", "Pick a check on the left to open its page.", "0 workflow runs"},
       {R"({"headSha": "a", "supported": true, "canRerun": false, "runs": [{"id": 1, "workflow": "CI", "title": "t", "event": "push",
           "state": "queued", "url": "u", "attempt": 1, "jobs": []}], "others": []})", "pr-checks-message", "This run has no jobs yet.",
        "1 workflow run"},
