@@ -29,6 +29,22 @@ corvex::test::HubProcess& hub() {
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(no_spaces(needle)) != std::string::npos; }
 
+// The opacity the frame painted the first glyph `c` inside an element with.
+float glyph_alpha(gui::TestWindow& w, const std::string& id, char c) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return -1;
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g || g->glyph != static_cast<std::uint32_t>(c)) continue;
+    gui::Point<gui::Pixels> centre{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                   gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (area->contains(centre)) return s.color.a * s.opacity;
+  }
+  return -1;
+}
+
 class PipelinePageTest : public ::testing::Test {
  protected:
   gui::TestApp t;
@@ -183,6 +199,7 @@ TEST_F(PipelinePageTest, IntegratesThePickedReadyIssuesInTheViewsOrder) {
   open();
   settle();
   EXPECT_TRUE(has(text("pipeline-integrate"), "Integrate"));
+  const float dimmed = glyph_alpha(*w, "pipeline-integrate", 'I');
   click("pipeline-integrate");
   EXPECT_FALSE(shown("prompt-submit")) << "nothing picked: no prompt";
   click("pipeline-pick-i-6");
@@ -194,6 +211,7 @@ TEST_F(PipelinePageTest, IntegratesThePickedReadyIssuesInTheViewsOrder) {
   click("pipeline-pick-i-6");
   click("pipeline-pick-i-6");
   EXPECT_TRUE(has(text("pipeline-integrate"), "Integrate 2"));
+  EXPECT_NEAR(dimmed, glyph_alpha(*w, "pipeline-integrate", 'I') * 0.5f, 0.02f) << "with nothing picked the button is half transparent";
   click("pipeline-integrate");
   ASSERT_TRUE(shown("prompt-submit"));
   EXPECT_TRUE(has(text(), "Integrate 2 issues"));

@@ -167,7 +167,11 @@ TEST_F(BranchPickerTest, AFailedSwitchKeepsTheDialogWithItsError) {
 TEST_F(BranchPickerTest, RemoteTabsFetchAndForgetTheBase) {
   open(true);
   settle();
+  keys("down");
+  keys("down");
+  ASSERT_EQ(highlighted(), 4u);
   click("scope-origin");
+  EXPECT_EQ(highlighted(), 2u) << "another tab highlights its first row that is not checked out";
   EXPECT_TRUE(has(text("fetch-remote"), "Fetch origin"));
   EXPECT_TRUE(has(text("branch-row-0"), "main current"));
   EXPECT_TRUE(has(text("branch-row-2"), "checkout-rounding has a local branch"));
