@@ -245,6 +245,24 @@ TEST_F(BranchPickerTest, APressOnTheListsTextKeepsTheKeysInThePicker) {
   EXPECT_EQ(picker->read(t.app()).query, "spike2");
 }
 
+// Escape out of the base menu, after moving in it, leaves the Create row highlighted: Enter then
+// creates the branch from the base the chip showed.
+TEST_F(BranchPickerTest, EscapeFromTheBaseMenuGoesBackToTheCreateRow) {
+  open(false);
+  settle();
+  w->simulate_input("feature/late");
+  settle();
+  click("pick-base");
+  keys("down");
+  keys("down");
+  keys("escape");
+  ASSERT_EQ(dialogs(), 1u);
+  keys("enter");
+  auto sent = posts("/api/spaces/s-web/worktrees");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], R"({"source":{"kind":"new","branch":"feature/late","base":"main"}})");
+}
+
 TEST_F(BranchPickerTest, ALongBranchListScrollsWithItsScrollbar) {
   std::string local;
   for (int i = 0; i < 40; ++i) local += std::string(i ? "," : "") + R"({"name": "feature/b)" + std::to_string(i) + R"("})";
