@@ -285,6 +285,18 @@ TEST_F(PipelinePageTest, OpenTogetherOpensEachPullRequestOfTheBatch) {
                                                    state::SavedPage(state::saved::PullRequest{"s-web", 44})}));
 }
 
+// Without a batch to follow, the suggested version follows the program's own (0.1.5-beta here).
+TEST_F(PipelinePageTest, WithoutABatchTheVersionFollowsTheProgramsOwn) {
+  hub().add_route(R"({"path": "/api/pipeline", "query": {"workspace": "w-demo"}, "body": {"items": [
+      {"issue": {"id": "i-3", "identifier": "DEMO-3", "title": "t"}, "stage": "ready"}], "batches": []}})");
+  open();
+  settle();
+  click("pipeline-pick-i-3");
+  click("pipeline-integrate");
+  ASSERT_TRUE(shown("prompt-input"));
+  EXPECT_EQ(no_spaces(text("prompt-input")), "0.1.6-beta");
+}
+
 TEST_F(PipelinePageTest, WithoutAWorkspaceNothingLoads) {
   open(std::nullopt);
   settle();
