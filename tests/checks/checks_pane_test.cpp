@@ -399,6 +399,35 @@ TEST_F(ChecksPaneTest, AFailedJobWithoutAFailedStepIsRevealedByItsHeading) {
   EXPECT_FALSE(shown("pr-checks-job-header-9101"));
 }
 
+// While a job's log is on its way its open steps say so; a skipped step shows no time.
+TEST_F(ChecksPaneTest, ALogOnItsWaySaysSoAndASkippedStepHasNoTime) {
+  open();
+  settle();
+  const auto& rows = *me().run_rows;
+  auto skipped = std::find(rows.begin(), rows.end(), pull_checks::RunPageRow::step_row(1, 4));
+  ASSERT_NE(skipped, rows.end());
+  pane->update(t.app(), [at = static_cast<std::size_t>(skipped - rows.begin())](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.run_list.scroll_to(gui::ListState::ScrollTop{at - 2, gui::px(0)});
+    c.notify();
+  });
+  settle();
+  ASSERT_TRUE(shown("pr-checks-step-9102-5"));
+  EXPECT_TRUE(has(text("pr-checks-step-9102-5"), "Upload coverage"));
+  EXPECT_FALSE(has(text("pr-checks-step-9102-5"), "0s")) << "the skipped step started and ended at once";
+  // The log is read again (as after a reload that found the job finished): until it is there the
+  // failed step reads that it is on its way.
+  pane->update(t.app(), [](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.job_logs.erase(9102);
+    p.run_list.scroll_to(gui::ListState::ScrollTop{0, gui::px(0)});
+    c.notify();
+  });
+  w->draw();
+  w->draw();
+  EXPECT_TRUE(has(text(), "Reading the log"));
+  settle();
+  EXPECT_FALSE(has(text(), "Reading the log"));
+}
+
 TEST_F(ChecksPaneTest, ReRunSendsOneRequestAndReloads) {
   open();
   settle();
