@@ -582,6 +582,9 @@ TEST_F(ChecksPaneTest, ANarrowRunPageKeepsItsHeaderButtonsInside) {
   t.advance_clock(2s);
   settle();
   EXPECT_TRUE(has(text(), "Open on GitHub")) << "the label shows as the tooltip";
+  click("pr-checks-open-run");
+  ASSERT_FALSE(t.platform().opened_urls.empty());
+  EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/demo/web/actions/runs/7101");
   t.platform().windows.back()->resize({gui::px(1200), gui::px(260)});
   settle();
   EXPECT_TRUE(has(text("pr-checks-open-run"), "Open on GitHub"));
