@@ -166,6 +166,46 @@ TEST_F(ChecksPaneTest, TreeClicksFoldRunsAndOpenJobs) {
   EXPECT_FALSE(shown("pr-checks-step-9104-1"));
 }
 
+TEST_F(ChecksPaneTest, AReloadKeepsThePickedRunWhileItIsListed) {
+  open();
+  settle();
+  click("pr-checks-run-7102");
+  ASSERT_EQ(me().selected_run, 7102u);
+  const std::size_t loads = count("GET", kChecks);
+  tick();  // the queued review check reloads every tick
+  ASSERT_EQ(count("GET", kChecks), loads + 1);
+  EXPECT_EQ(me().selected_run, 7102u);
+  EXPECT_TRUE(has(text("pr-checks-run-header"), "pull request · attempt 2"));
+  // A reload that no longer lists it falls back to the failed run and shows its failed job's
+  // first error.
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks", "body": {"headSha": "b", "supported": true,
+    "canRerun": true, "others": [{"name": "code review", "state": "queued"}], "runs": [{"id": 7101, "workflow": "CI", "title": "t",
+    "event": "pull_request", "state": "failed", "url": "u", "attempt": 1, "jobs": [{"id": 9102, "name": "unit tests",
+    "state": "failed", "url": "u", "steps": [{"number": 4, "name": "Run tests", "state": "failed"}]}]}]}})");
+  tick();
+  EXPECT_EQ(me().selected_run, 7101u);
+  EXPECT_FALSE(me().reveal_job);
+  const auto& rows = *me().run_rows;
+  auto at = std::find(rows.begin(), rows.end(), pull_checks::RunPageRow::line_row(4, 0, 12));
+  ASSERT_NE(at, rows.end());
+  EXPECT_EQ(me().run_list.scroll_top().item_ix, static_cast<std::size_t>(at - rows.begin()) - 8);
+  EXPECT_TRUE(has(text("pr-checks-line-9102-4-12"), "Error: Process completed with exit code 1."));
+}
+
+// A plain check opens its page on the forge; one without a page does nothing.
+TEST_F(ChecksPaneTest, AnOtherCheckOpensItsPage) {
+  open();
+  settle();
+  click("pr-checks-run-7101");  // folded, so both plain checks fit
+  ASSERT_TRUE(shown("pr-checks-other-1"));
+  click("pr-checks-other-0");
+  ASSERT_EQ(t.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/demo/web/pull/39");
+  click("pr-checks-other-1");
+  EXPECT_EQ(t.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(me().selected_run, 7101u) << "a plain check has no page of its own here";
+}
+
 TEST_F(ChecksPaneTest, TheLogScrollsSidewaysTogetherWithinItsWidth) {
   open();
   settle();
@@ -179,6 +219,15 @@ TEST_F(ChecksPaneTest, TheLogScrollsSidewaysTogetherWithinItsWidth) {
   EXPECT_FLOAT_EQ(sideways(-100), 100);
   EXPECT_FLOAT_EQ(sideways(-1000), max);
   EXPECT_FLOAT_EQ(sideways(5000), 0);
+  // With Shift held a plain wheel scrolls the log sideways (most mice have no sideways wheel).
+  gui::Modifiers shift;
+  shift.shift = true;
+  w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-60)), gui::TouchPhase::Moved, shift);
+  settle();
+  EXPECT_FLOAT_EQ(*me().log_offset, 60);
+  w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(60)), gui::TouchPhase::Moved, shift);
+  settle();
+  EXPECT_FLOAT_EQ(*me().log_offset, 0);
   // A plain vertical wheel is the list's.
   const auto top = me().run_list.scroll_top();
   w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-40)));
@@ -226,6 +275,157 @@ TEST_F(ChecksPaneTest, LogSearchCountsStepsAndWraps) {
   w->simulate_keystrokes("enter");
   settle();
   EXPECT_FALSE(me().current_hit) << "Enter without hits changes nothing";
+}
+
+// Enter steps to a hit in a job the user closed: the job and the hit's step open to show it.
+TEST_F(ChecksPaneTest, SteppingToAHitOpensItsClosedJobAndStep) {
+  open();
+  settle();
+  click("pr-checks-job-9101");         // opens the passed job and reads its log
+  click("pr-checks-job-header-9101");  // and closes it again; the log stays
+  ASSERT_FALSE(me().expanded_jobs.at(9101));
+  ASSERT_FALSE(shown("pr-checks-step-9101-1"));
+  me().search_input->read(t.app()).focus(w->window());
+  w->draw();
+  w->simulate_input("runner version");
+  settle();
+  ASSERT_FALSE(shown("pr-checks-line-9101-1-0")) << "a hit in a closed job stays hidden until stepped to";
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-search-count"), "1 /"));
+  EXPECT_TRUE(shown("pr-checks-step-9101-1"));
+  EXPECT_TRUE(has(text("pr-checks-line-9101-1-0"), "Current runner version"));
+}
+
+// The colour the frame painted the first glyph `c` inside an element in.
+std::optional<gui::Rgba> glyph_color(gui::TestWindow& w, const std::string& id, char c) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return std::nullopt;
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g || g->glyph != static_cast<std::uint32_t>(c)) continue;
+    gui::Point<gui::Pixels> centre{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                   gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (area->contains(centre)) return s.color;
+  }
+  return std::nullopt;
+}
+
+bool same(std::optional<gui::Rgba> a, gui::Rgba b) {
+  return a && std::abs(a->r - b.r) < 0.01f && std::abs(a->g - b.g) < 0.01f && std::abs(a->b - b.b) < 0.01f && std::abs(a->a - b.a) < 0.01f;
+}
+
+// Whether the frame filled a box centred inside an element with this colour.
+bool filled_in(gui::TestWindow& w, const std::string& id, gui::Hsla colour) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return false;
+  const float scale = w.window().scale_factor();
+  for (const auto& q : w.scene().quads()) {
+    gui::Point<gui::Pixels> centre{gui::px((q.bounds.origin.x + q.bounds.size.width / 2) / scale),
+                                   gui::px((q.bounds.origin.y + q.bounds.size.height / 2) / scale)};
+    if (area->contains(centre) && same(q.background.solid, colour.to_rgba())) return true;
+  }
+  return false;
+}
+
+// A log line takes its colours from its spans: the theme's terminal colour for an index under 16,
+// the kind's colour for a larger index, the colour of a "#rrggbb" text, and the subtle text colour
+// for a dim span without one. Lines the log dropped are counted above the first line.
+TEST_F(ChecksPaneTest, LogSpansTakeTheirColoursAndDroppedLinesAreCounted) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log", "body": {"jobId": 9102, "complete": true,
+    "available": true, "steps": [{"number": 4, "name": "Run tests", "dropped": 500, "lines": [
+      {"n": 501, "kind": "error", "depth": 0, "text": "Kkk Www Ggg Ddd", "spans": [{"text": "Kkk", "fg": 9}, {"text": " "},
+       {"text": "Www", "fg": 200}, {"text": " "}, {"text": "Ggg", "fg": "#00ff00"}, {"text": " "}, {"text": "Ddd", "dim": true}]}]}]}})");
+  open();
+  settle();
+  // The note and the line sit under the job's other steps: bring them to the top.
+  pane->update(t.app(), [](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.run_list.scroll_to(gui::ListState::ScrollTop{6, gui::px(0)});
+    c.notify();
+  });
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-note-9102-3"), "500 earlier lines are only on GitHub."));
+  const std::string line = "pr-checks-line-9102-4-0";
+  ASSERT_TRUE(shown(line));
+  const auto& p = theme::palette();
+  EXPECT_TRUE(same(glyph_color(*w, line, 'K'), p.terminal_ansi[9]));
+  EXPECT_TRUE(same(glyph_color(*w, line, 'W'), p.fg_muted.to_rgba())) << "an index past the sixteen leaves the line's colour";
+  EXPECT_TRUE(same(glyph_color(*w, line, 'G'), gui::Rgba{0, 1, 0, 1}));
+  EXPECT_TRUE(same(glyph_color(*w, line, 'D'), p.fg_subtle.to_rgba()));
+}
+
+// A line the search found is tinted and its matches are marked, the stepped-to line's more
+// strongly; an error line keeps its own tint.
+TEST_F(ChecksPaneTest, SearchMarksItsMatchesInTheLines) {
+  open();
+  settle();
+  const auto& p = theme::palette();
+  me().search_input->read(t.app()).focus(w->window());
+  w->draw();
+  w->simulate_input("exit");
+  settle();
+  const std::string line = "pr-checks-line-9102-4-12";  // "Process completed with exit code 1."
+  ASSERT_TRUE(shown(line));
+  EXPECT_TRUE(filled_in(*w, line, p.danger.opacity(0.10f)));
+  EXPECT_FALSE(filled_in(*w, line, p.warning.opacity(0.06f))) << "the error tint stays";
+  EXPECT_TRUE(filled_in(*w, line, p.warning.opacity(0.25f)));
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_TRUE(filled_in(*w, line, p.warning.opacity(0.55f))) << "the stepped-to hit is marked more strongly";
+  // A plain line that holds a hit takes the search tint.
+  me().search_input->update(t.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text("Expected", c); });
+  settle();
+  ASSERT_TRUE(shown("pr-checks-line-9102-4-9"));
+  EXPECT_TRUE(filled_in(*w, "pr-checks-line-9102-4-9", p.warning.opacity(0.06f)));
+  EXPECT_FALSE(filled_in(*w, "pr-checks-line-9102-4-10", p.warning.opacity(0.06f)));
+}
+
+// A job to reveal with no failed step is brought up by its heading.
+TEST_F(ChecksPaneTest, AFailedJobWithoutAFailedStepIsRevealedByItsHeading) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks", "body": {"headSha": "a", "supported": true,
+    "canRerun": false, "others": [], "runs": [{"id": 7101, "workflow": "CI", "title": "t", "event": "push", "state": "failed",
+    "url": "u", "attempt": 1, "jobs": [
+      {"id": 9101, "name": "lint", "state": "passed", "url": "u", "steps": [{"number": 1, "name": "a", "state": "passed"}]},
+      {"id": 9103, "name": "build", "state": "passed", "url": "u", "steps": [{"number": 1, "name": "a", "state": "passed"}]},
+      {"id": 9102, "name": "unit tests", "state": "failed", "url": "u", "steps": [{"number": 1, "name": "s1", "state": "passed"}, {"number": 2, "name": "s2", "state": "passed"}, {"number": 3, "name": "s3", "state": "passed"}, {"number": 4, "name": "s4", "state": "passed"}, {"number": 5, "name": "s5", "state": "passed"}, {"number": 6, "name": "s6", "state": "passed"}, {"number": 7, "name": "s7", "state": "passed"}, {"number": 8, "name": "s8", "state": "passed"}, {"number": 9, "name": "s9", "state": "passed"}, {"number": 10, "name": "s10", "state": "passed"}]}]}]}})");
+  open();
+  settle();
+  EXPECT_FALSE(me().reveal_job);
+  EXPECT_EQ(me().run_list.scroll_top().item_ix, 2u) << "the failed job's heading is the third row";
+  EXPECT_TRUE(shown("pr-checks-job-header-9102"));
+  EXPECT_FALSE(shown("pr-checks-job-header-9101"));
+}
+
+// While a job's log is on its way its open steps say so; a skipped step shows no time.
+TEST_F(ChecksPaneTest, ALogOnItsWaySaysSoAndASkippedStepHasNoTime) {
+  open();
+  settle();
+  const auto& rows = *me().run_rows;
+  auto skipped = std::find(rows.begin(), rows.end(), pull_checks::RunPageRow::step_row(1, 4));
+  ASSERT_NE(skipped, rows.end());
+  pane->update(t.app(), [at = static_cast<std::size_t>(skipped - rows.begin())](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.run_list.scroll_to(gui::ListState::ScrollTop{at - 2, gui::px(0)});
+    c.notify();
+  });
+  settle();
+  ASSERT_TRUE(shown("pr-checks-step-9102-5"));
+  EXPECT_TRUE(has(text("pr-checks-step-9102-5"), "Upload coverage"));
+  EXPECT_FALSE(has(text("pr-checks-step-9102-5"), "0s")) << "the skipped step started and ended at once";
+  // The log is read again (as after a reload that found the job finished): until it is there the
+  // failed step reads that it is on its way.
+  pane->update(t.app(), [](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.job_logs.erase(9102);
+    p.run_list.scroll_to(gui::ListState::ScrollTop{0, gui::px(0)});
+    c.notify();
+  });
+  w->draw();
+  w->draw();
+  EXPECT_TRUE(has(text(), "Reading the log"));
+  settle();
+  EXPECT_FALSE(has(text(), "Reading the log"));
 }
 
 TEST_F(ChecksPaneTest, ReRunSendsOneRequestAndReloads) {
@@ -362,6 +562,36 @@ TEST_F(ChecksPaneTest, ATitleWithoutRoomStopsAtTheSearchBox) {
   app::apply_zoom(t.app(), 100);  // the zoom is process-wide
 }
 
+// A page too narrow for the header buttons' labels shows their icons, with the labels as
+// tooltips, instead of running the last button past its edge; wide again, the labels come back.
+TEST_F(ChecksPaneTest, ANarrowRunPageKeepsItsHeaderButtonsInside) {
+  open();
+  settle();
+  auto inside = [&] {
+    auto page = w->bounds_of("pr-checks-run-page");
+    auto last = w->bounds_of("pr-checks-open-run");
+    return page && last && last->right().value <= page->right().value + 0.5f;
+  };
+  ASSERT_TRUE(has(text("pr-checks-open-run"), "Open on GitHub"));
+  t.platform().windows.back()->resize({gui::px(600), gui::px(260)});
+  settle();
+  ASSERT_TRUE(shown("pr-checks-rerun"));
+  EXPECT_TRUE(inside());
+  EXPECT_FALSE(has(text("pr-checks-open-run"), "Open on GitHub"));
+  w->simulate_hover("pr-checks-open-run");
+  t.advance_clock(2s);
+  settle();
+  EXPECT_TRUE(has(text(), "Open on GitHub")) << "the label shows as the tooltip";
+  click("pr-checks-open-run");
+  ASSERT_FALSE(t.platform().opened_urls.empty());
+  EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/demo/web/actions/runs/7101");
+  t.platform().windows.back()->resize({gui::px(1200), gui::px(260)});
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-open-run"), "Open on GitHub"));
+  EXPECT_TRUE(has(text("pr-checks-rerun"), "Re-run failed jobs"));
+  EXPECT_TRUE(inside());
+}
+
 TEST_F(ChecksPaneTest, AFailedLogStaysUntilTheJobIsAskedForAgain) {
   const std::string log = "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log";
   hub().add_route(R"({"path": ")" + log + R"(", "status": 503, "body": {"error": "the log store is down"}, "times": 1})");
@@ -425,6 +655,8 @@ TEST_F(ChecksPaneTest, EmptyAndUnsupportedViews) {
        "No checks ran on this commit."},
       {R"({"headSha": "a", "supported": false, "canRerun": false, "runs": [], "others": [{"name": "build", "state": "failed"}]})",
        "pr-checks-message", "GitLab pipelines open on GitLab: pick it on the left.", "Pipelines"},
+      {R"({"headSha": "a", "supported": true, "canRerun": false, "runs": [], "others": [{"name": "build", "state": "failed"}]})",
+       "pr-checks-message", "Pick a check on the left to open its page.", "0 workflow runs"},
       {R"({"headSha": "a", "supported": true, "canRerun": false, "runs": [{"id": 1, "workflow": "CI", "title": "t", "event": "push",
           "state": "queued", "url": "u", "attempt": 1, "jobs": []}], "others": []})", "pr-checks-message", "This run has no jobs yet.",
        "1 workflow run"},

@@ -11,9 +11,11 @@
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "remote/host.h"
+#include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "views/checks/pipeline.h"
+#include "views/ui/page_link.h"
 
 namespace {
 
@@ -26,6 +28,22 @@ corvex::test::HubProcess& hub() {
 }
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(no_spaces(needle)) != std::string::npos; }
+
+// The opacity the frame painted the first glyph `c` inside an element with.
+float glyph_alpha(gui::TestWindow& w, const std::string& id, char c) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return -1;
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g || g->glyph != static_cast<std::uint32_t>(c)) continue;
+    gui::Point<gui::Pixels> centre{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                   gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (area->contains(centre)) return s.color.a * s.opacity;
+  }
+  return -1;
+}
 
 class PipelinePageTest : public ::testing::Test {
  protected:
@@ -181,13 +199,19 @@ TEST_F(PipelinePageTest, IntegratesThePickedReadyIssuesInTheViewsOrder) {
   open();
   settle();
   EXPECT_TRUE(has(text("pipeline-integrate"), "Integrate"));
+  const float dimmed = glyph_alpha(*w, "pipeline-integrate", 'I');
   click("pipeline-integrate");
   EXPECT_FALSE(shown("prompt-submit")) << "nothing picked: no prompt";
+  click("pipeline-pick-i-6");
+  click("pipeline-pick-i-6");
+  EXPECT_TRUE(me().picked.empty()) << "a second click takes the pick back";
+  EXPECT_EQ(no_spaces(text("pipeline-integrate")), "Integrate");
   click("pipeline-pick-i-6");
   click("pipeline-pick-i-3");
   click("pipeline-pick-i-6");
   click("pipeline-pick-i-6");
   EXPECT_TRUE(has(text("pipeline-integrate"), "Integrate 2"));
+  EXPECT_NEAR(dimmed, glyph_alpha(*w, "pipeline-integrate", 'I') * 0.5f, 0.02f) << "with nothing picked the button is half transparent";
   click("pipeline-integrate");
   ASSERT_TRUE(shown("prompt-submit"));
   EXPECT_TRUE(has(text(), "Integrate 2 issues"));
@@ -216,6 +240,61 @@ TEST_F(PipelinePageTest, TheColumnsScrollSidewaysByTheirScrollbar) {
   settle();
   EXPECT_LE((last().origin.x + last().size.width).value, width + 0.5f) << "the last column is in view";
   EXPECT_TRUE(has(text("pipeline-column-On main"), "DEMO-5"));
+}
+
+// A card as wide as its column whatever its text: a short title does not leave it narrower than
+// the cards beside it.
+TEST_F(PipelinePageTest, CardsFillTheirColumnsWidth) {
+  open();
+  settle();
+  ASSERT_TRUE(shown("pipeline-card-i-5"));
+  ASSERT_TRUE(shown("pipeline-card-i-1"));
+  const float short_card = w->bounds_of("pipeline-card-i-5")->size.width.value;
+  const float long_card = w->bounds_of("pipeline-card-i-1")->size.width.value;
+  const float column = w->bounds_of("pipeline-column-On main")->size.width.value;
+  // The column's 1 px border and the list's 8 px padding on each side.
+  EXPECT_NEAR(short_card, column - 2 - 16, 1.0f);
+  EXPECT_NEAR(short_card, long_card, 1.0f) << "the columns share the row equally";
+}
+
+// A failed load shows nothing of its own and leaves the columns empty; a change of the issues
+// loads again without waiting for the period.
+TEST_F(PipelinePageTest, AFailedLoadIsSilentAndAChangeOfTheIssuesLoadsAgain) {
+  hub().add_route(R"({"path": "/api/pipeline", "status": 500, "body": {"error": "the hub is busy"}, "times": 1})");
+  open();
+  settle();
+  ASSERT_EQ(bodies("GET", "/api/pipeline").size(), 1u);
+  EXPECT_TRUE(has(text("pipeline-count-Ready"), "0"));
+  EXPECT_FALSE(has(text(), "the hub is busy"));
+  changes::bump(changes::ChangeTopic::Issues);
+  t.advance_clock(300ms);
+  settle();
+  EXPECT_EQ(bodies("GET", "/api/pipeline").size(), 2u);
+  EXPECT_TRUE(has(text("pipeline-count-Ready"), "2"));
+}
+
+// "Open together" opens the page of every pull request of the batch, each once, in order.
+TEST_F(PipelinePageTest, OpenTogetherOpensEachPullRequestOfTheBatch) {
+  open();
+  settle();
+  std::vector<state::SavedPage> opened;
+  auto previous = page_link::register_window(w->window().id(), [&](state::SavedPage p, gui::Window&, gui::App&) { opened.push_back(p); });
+  click("pipeline-batch-open-b-web-12");
+  page_link::register_window(w->window().id(), previous ? *previous : page_link::Opener());
+  EXPECT_EQ(opened, (std::vector<state::SavedPage>{state::SavedPage(state::saved::PullRequest{"s-web", 41}),
+                                                   state::SavedPage(state::saved::PullRequest{"s-web", 44})}));
+}
+
+// Without a batch to follow, the suggested version follows the program's own (0.1.5-beta here).
+TEST_F(PipelinePageTest, WithoutABatchTheVersionFollowsTheProgramsOwn) {
+  hub().add_route(R"({"path": "/api/pipeline", "query": {"workspace": "w-demo"}, "body": {"items": [
+      {"issue": {"id": "i-3", "identifier": "DEMO-3", "title": "t"}, "stage": "ready"}], "batches": []}})");
+  open();
+  settle();
+  click("pipeline-pick-i-3");
+  click("pipeline-integrate");
+  ASSERT_TRUE(shown("prompt-input"));
+  EXPECT_EQ(no_spaces(text("prompt-input")), "0.1.6-beta");
 }
 
 TEST_F(PipelinePageTest, WithoutAWorkspaceNothingLoads) {

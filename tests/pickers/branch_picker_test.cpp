@@ -167,7 +167,11 @@ TEST_F(BranchPickerTest, AFailedSwitchKeepsTheDialogWithItsError) {
 TEST_F(BranchPickerTest, RemoteTabsFetchAndForgetTheBase) {
   open(true);
   settle();
+  keys("down");
+  keys("down");
+  ASSERT_EQ(highlighted(), 4u);
   click("scope-origin");
+  EXPECT_EQ(highlighted(), 2u) << "another tab highlights its first row that is not checked out";
   EXPECT_TRUE(has(text("fetch-remote"), "Fetch origin"));
   EXPECT_TRUE(has(text("branch-row-0"), "main current"));
   EXPECT_TRUE(has(text("branch-row-2"), "checkout-rounding has a local branch"));
@@ -187,6 +191,22 @@ TEST_F(BranchPickerTest, RemoteTabsFetchAndForgetTheBase) {
   EXPECT_FALSE(shown("fetch-remote"));
 }
 
+// A fetch says so while it runs; when it fails the list stays as it was, with the failure under it.
+TEST_F(BranchPickerTest, AFailedFetchKeepsTheListAndShowsWhy) {
+  open(true);
+  settle();
+  click("scope-origin");
+  ASSERT_TRUE(has(text("branch-row-4"), "release/2.4"));
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/remotes/origin/fetch", "status": 502, "delayMs": 200,
+                      "body": {"error": "could not reach origin"}})");
+  picker->update(t.app(), [](branch_picker::BranchPicker& p, gui::Context<branch_picker::BranchPicker>& c) { p.fetch_remote(c); });
+  EXPECT_TRUE(has(text("fetch-remote"), "Fetching"));
+  settle();
+  EXPECT_TRUE(has(text("branch-error"), "could not reach origin"));
+  EXPECT_TRUE(has(text("fetch-remote"), "Fetch origin"));
+  EXPECT_TRUE(has(text("branch-row-4"), "release/2.4")) << "the list from before stays";
+}
+
 TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   hub().add_route(R"({"path": "/api/spaces/s-web/branches", "body": {"local": [], "remotes": [{"name": "origin", "branches": []}]}})");
   open(false);
@@ -204,6 +224,43 @@ TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   EXPECT_FALSE(has(text("branch-list"), "Start the new branch from"));
   keys("escape");
   EXPECT_EQ(dialogs(), 0u);
+}
+
+// A press on a part of the picker that is no control (the base menu's heading) leaves the typing in
+// the search field: Escape still closes only the base menu, and the arrows still move.
+TEST_F(BranchPickerTest, APressOnTheListsTextKeepsTheKeysInThePicker) {
+  open(false);
+  settle();
+  w->simulate_input("spike2");
+  settle();
+  click("pick-base");
+  ASSERT_TRUE(shown("branch-base-heading"));
+  click("branch-base-heading");
+  EXPECT_TRUE(picker->read(t.app()).input.read(t.app()).focus_handle().is_focused(w->window()));
+  keys("down");
+  EXPECT_EQ(highlighted(), 1u);
+  keys("escape");
+  EXPECT_EQ(dialogs(), 1u) << "the first Escape closes only the base menu";
+  EXPECT_FALSE(picker->read(t.app()).choosing_base);
+  EXPECT_EQ(picker->read(t.app()).query, "spike2");
+}
+
+// Escape out of the base menu, after moving in it, leaves the Create row highlighted: Enter then
+// creates the branch from the base the chip showed.
+TEST_F(BranchPickerTest, EscapeFromTheBaseMenuGoesBackToTheCreateRow) {
+  open(false);
+  settle();
+  w->simulate_input("feature/late");
+  settle();
+  click("pick-base");
+  keys("down");
+  keys("down");
+  keys("escape");
+  ASSERT_EQ(dialogs(), 1u);
+  keys("enter");
+  auto sent = posts("/api/spaces/s-web/worktrees");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], R"({"source":{"kind":"new","branch":"feature/late","base":"main"}})");
 }
 
 TEST_F(BranchPickerTest, ALongBranchListScrollsWithItsScrollbar) {

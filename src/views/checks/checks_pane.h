@@ -110,6 +110,13 @@ class ChecksPane {
   gui::UniformListScrollHandle tree_scroll;
   std::optional<gui::Entity<kit::TextEditor>> search_input;
   std::uint32_t loads_started = 0;
+  // The run page's header buttons show only their icons while their labels do not fit; they
+  // take their labels back once the page is `full_header_width` wide (pixels at 100 %).
+  bool compact_header = false;
+  float full_header_width = 0;
+  float run_page_left = 0, run_page_width = 0, last_button_right = 0, header_overflow = 0;  // the last layout's
+  // Asks for another frame when the last layout calls for the other form of the header.
+  void check_header_fit(gui::Window& window);
 
  private:
   friend struct PaneAccess;

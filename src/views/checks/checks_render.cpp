@@ -60,6 +60,14 @@ std::string tree_header(const api::ChecksView& view) {
 
 }  // namespace
 
+void ChecksPane::check_header_fit(gui::Window& window) {
+  // What the last button needs past the page's right edge, its 16 px padding included.
+  const float overflow = compact_header ? 0.0f : std::max(0.0f, last_button_right + 16 - (run_page_left + run_page_width));
+  const bool flip = compact_header ? run_page_width >= full_header_width : overflow > 0.5f;
+  header_overflow = overflow;
+  if (flip) window.refresh();
+}
+
 gui::Div pane_message(gui::SharedString text) {
   const auto& p = ui::pal();
   return gui::div().flex_1().w_full().px_(zpx(16)).py(zpx(40)).flex().flex_col().items_center().text_size(zpx(13))
@@ -130,6 +138,19 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
   const float z = ui::zoom();
   const std::int64_t now = now_ms();
   Self weak = cx.weak_entity();
+  // A narrow page (a small window, a large zoom) cannot hold the buttons' labels beside the search
+  // box: the last button ran past the page's edge. Its icons (with the labels as tooltips) fit.
+  // The widths are the last layout's, reported by probes in the page and in its last button.
+  if (!compact_header && header_overflow > 0.5f) {
+    compact_header = true;
+    full_header_width = run_page_width + header_overflow + 1;
+  } else if (compact_header && run_page_width >= full_header_width) {
+    compact_header = false;
+  }
+  auto header_button = [&](gui::SharedString id, std::string_view icon, gui::SharedString label, ui::ButtonStyle style) {
+    if (!compact_header) return ui::button(std::move(id), icon, std::move(label), style);
+    return ui::button(std::move(id), icon, "", style).gap(px(0)).w(zpx(28)).px_(px(0)).tooltip_text(std::move(label));
+  };
   if (!search_input) {
     auto o = kit::EditorOptions::input("Search logs");
     o.frameless = true;
@@ -168,18 +189,40 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
   auto header = header_bar().id("pr-checks-run-header").gap(zpx(12)).px_(zpx(16));
   header.child(std::move(title)).child(std::move(search));
   if (run.offers_rerun(view.can_rerun)) {
-    header.child(ui::button("pr-checks-rerun", "restart", rerunning ? gui::SharedString("Re-running…") : gui::SharedString("Re-run failed jobs"),
-                            ui::ButtonStyle::Outlined)
+    header.child(header_button("pr-checks-rerun", "restart", rerunning ? gui::SharedString("Re-running…") : gui::SharedString("Re-run failed jobs"),
+                               ui::ButtonStyle::Outlined)
                      .on_click(gui::listener(weak, [id = run.id](ChecksPane& me, const gui::ClickEvent&, gui::Window&,
                                                                  gui::Context<ChecksPane>& c) { me.rerun(id, c); })));
   }
-  header.child(ui::button("pr-checks-open-run", "open", "Open on GitHub", ui::ButtonStyle::Ghost)
+  header.child(header_button("pr-checks-open-run", "open", "Open on GitHub", ui::ButtonStyle::Ghost)
+                   .relative_()
                    .on_click([url = run.url](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                      w.stop_propagation();
                      app.platform().open_url(url);
-                   }));
+                   })
+                   .child(gui::AnyElement(gui::probe([weak, z](gui::Bounds<gui::Pixels> b, gui::Window& win, gui::App& app) {
+                                            weak.update(app, [&](ChecksPane& me, gui::Context<ChecksPane>&) {
+                                              me.last_button_right = b.right().value / z;
+                                              me.check_header_fit(win);
+                                            });
+                                          })
+                                              .absolute()
+                                              .top(px(0))
+                                              .left(px(0))
+                                              .size_full())));
 
-  auto page = gui::div().id("pr-checks-run-page").flex_1().min_w_0().min_h(px(0)).flex().flex_col();
+  auto page = gui::div().id("pr-checks-run-page").relative_().flex_1().min_w_0().min_h(px(0)).flex().flex_col();
+  page.child(gui::AnyElement(gui::probe([weak, z](gui::Bounds<gui::Pixels> b, gui::Window& win, gui::App& app) {
+                               weak.update(app, [&](ChecksPane& me, gui::Context<ChecksPane>&) {
+                                 me.run_page_left = b.left().value / z;
+                                 me.run_page_width = b.size.width.value / z;
+                                 me.check_header_fit(win);
+                               });
+                             })
+                                 .absolute()
+                                 .top(px(0))
+                                 .left(px(0))
+                                 .size_full()));
   page.child(std::move(header));
   if (rerun_error)
     page.child(gui::div().id("pr-checks-rerun-error").flex_none().px_(zpx(16)).py(zpx(8)).border_b(px(1)).border_color(p.panel_line)

@@ -232,7 +232,8 @@ gui::AnyElement column(const Drawing& d, const api::PipelineView& view, Pipeline
                 .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(gui::SharedString(title)))
                 .child(gui::div().id(gui::SharedString("pipeline-count-" + title)).text_size(zpx(12)).text_color(p.fg_subtle)
                            .child(gui::SharedString(std::to_string(content.items.size())))));
-  auto cards = gui::div().flex().flex_col().p(zpx(8)).gap(zpx(8));
+  // Full width: inside the scrolling box the list would otherwise take its cards' own width.
+  auto cards = gui::div().w_full().flex().flex_col().p(zpx(8)).gap(zpx(8));
   for (std::size_t b : content.batches) cards.child(batch_card(d, view.batches[b]));
   const bool pickable = stage == PipelineStage::Ready && !d.studio;
   for (std::size_t i : content.items) cards.child(item_card(d, view.items[i], pickable));

@@ -84,7 +84,11 @@ bool BranchPicker::on_key(std::string_view key, gui::Window& window, gui::Contex
   }
   if (key == "escape") {
     if (choosing_base) {
+      // Back on the rows, as after choosing a base: the highlight left at a base's place could
+      // lie past the rows, so that Enter would do nothing.
       choosing_base = false;
+      const std::size_t rows = visible_rows().size();
+      highlighted = rows == 0 ? 0 : rows - 1;
       cx.notify();
     } else {
       kit::close_dialog(window, cx.app());

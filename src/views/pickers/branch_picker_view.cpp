@@ -69,6 +69,13 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
   root.capture_key_down(gui::listener(weak, [](BranchPicker& me, const gui::KeyDownEvent& e, gui::Window& w, gui::Context<BranchPicker>& c) {
     if (me.on_key(e.keystroke.key, w, c)) w.stop_propagation();
   }));
+  // The keys are heard only on the focus path: a press on a part that is no control (a heading, a
+  // gap between rows) keeps the focus in the search field instead of handing it to the dialog,
+  // where Escape would close the whole dialog and the arrows would do nothing.
+  root.on_mouse_down(gui::MouseButton::Left, [input = input](const gui::MouseDownEvent&, gui::Window& w, gui::App& app) {
+    const kit::TextEditor& field = input.read(app);
+    if (!field.focus_handle().is_focused(w)) field.focus(w);
+  });
 
   auto sources = gui::div().id("branch-sources").flex().flex_row().flex_wrap().items_center().gap(zpx(4));
   sources.child(source_tab(std::nullopt, remote, weak));
@@ -98,7 +105,7 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
     case ListingState::Kind::Failed: list.child(note(listing.error, p.danger)); break;
     case ListingState::Kind::Loaded:
       if (choosing_base) {
-        list.child(gui::div().py(zpx(4)).px_(zpx(10)).text_size(zpx(12)).text_color(p.fg_faint).child("Start the new branch from"));
+        list.child(gui::div().id("branch-base-heading").py(zpx(4)).px_(zpx(10)).text_size(zpx(12)).text_color(p.fg_faint).child("Start the new branch from"));
         std::vector<std::string> bases = base_candidates();
         for (std::size_t i = 0; i < bases.size(); ++i)
           list.child(list_row(weak, highlighted, i,
