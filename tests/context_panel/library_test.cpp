@@ -250,6 +250,31 @@ TEST(ContextLibrary, AFoldedGroupStaysFoldedInDetailsJson) {
   EXPECT_EQ(details_prefs::load(details_prefs::path()).library_closed, std::vector<std::string>{"image"});
 }
 
+// Another process of the program with the same app id folds a group of its own meanwhile: each
+// fold here keeps the other's.
+TEST(ContextLibrary, FoldsOfAnotherProcessStayInDetailsJson) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  details_prefs::DetailsPrefs theirs;
+  theirs.library_closed = {"commit"};
+  std::filesystem::create_directories(details_prefs::path().parent_path());
+  write_text(details_prefs::path(), json::to_pretty(theirs));
+  // Read as a stranger to the file would, not as a load of this process (which takes it as seen).
+  auto closed = [&] {
+    auto read = json::from_text<details_prefs::DetailsPrefs>(read_text(details_prefs::path()));
+    return read ? read->library_closed : std::vector<std::string>{"unreadable"};
+  };
+  p.f->w->simulate_click("library-group-image");
+  EXPECT_TRUE(p.settle([&] { return closed().size() == 2; }));
+  auto both = closed();
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(both, (std::vector<std::string>{"commit", "image"}));
+  p.f->w->simulate_click("library-group-image");
+  EXPECT_TRUE(p.settle([&] { return closed().size() == 1; }));
+  EXPECT_EQ(closed(), std::vector<std::string>{"commit"});
+}
+
 TEST(ContextLibrary, TheLinkOfAnItemOpensOnlyForWebAddresses) {
   PanelFixture p;
   auto item = [](std::string url) {
