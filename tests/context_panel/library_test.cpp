@@ -359,6 +359,14 @@ TEST(ContextLibrary, ALongSearchResultScrollsWithABar) {
   ASSERT_TRUE(p.shows("library-search-results"));
   EXPECT_LE(p.f->bounds("library-search-results").size.height.value, 360.5f);
   EXPECT_TRUE(p.shows("library-search-results.scrollbar"));
+  EXPECT_FLOAT_EQ(p.f->bounds("library-search-0").size.height.value, 28.0f);  // rows keep their height in a long list
+  // The keys walk the highlight past the visible rows: the list scrolls to keep it in view.
+  for (int n = 0; n < 20; ++n) p.f->w->simulate_keystrokes("down");
+  p.settle();
+  const auto list = p.f->bounds("library-search-results");
+  const auto row = p.f->bounds("library-search-20");
+  EXPECT_GE(row.origin.y.value, list.origin.y.value - 0.5f);
+  EXPECT_LE((row.origin.y + row.size.height).value, (list.origin.y + list.size.height).value + 0.5f);
 }
 
 

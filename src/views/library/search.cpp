@@ -27,6 +27,8 @@ void LibrarySearch::move_selection(int delta, std::size_t count, gui::Context<Li
   } else if (count > 0) {
     selected = std::min(selected + 1, count - 1);
   }
+  // The highlighted row stays in view as the keys walk past the list's visible part.
+  if (count > 0) scroll.scroll_to_child(selected);
   cx.notify();
 }
 
@@ -102,7 +104,8 @@ gui::AnyElement LibrarySearch::render(gui::Window&, gui::Context<LibrarySearch>&
       std::optional<std::string> label;
       if (item.conversation_id)
         if (auto it = labels.find(*item.conversation_id); it != labels.end()) label = it->second;
-      auto row = item_row("library-search-" + std::to_string(n), item, label, now, n == shown, p.menu);
+      // Rows keep their height in a list longer than the dialog: it scrolls instead.
+      auto row = item_row("library-search-" + std::to_string(n), item, label, now, n == shown, p.menu).flex_none();
       row.on_hover([self, n](const bool& over, gui::Window&, gui::App& a) {
         if (!over) return;
         self.update(a, [n](LibrarySearch& me, gui::Context<LibrarySearch>& c) {
