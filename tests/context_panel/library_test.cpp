@@ -189,6 +189,36 @@ TEST(ContextLibrary, ImagesLoadOnceAndOpenInTheViewer) {
   EXPECT_EQ(beside.conversation, "c-rate");
 }
 
+// A thumbnail whose image did not load asks for it again on a click: clicked twice before the
+// answer comes, it opens one viewer, not two stacked.
+TEST(ContextLibrary, ClicksOnAThumbnailStillLoadingOpenOneViewer) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","delayMs":300,"contentType":"image/png",)"
+                            R"("base64":"iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII="})");
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","status":500,"times":2,"body":{"error":"down"}})");
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] {
+    if (!loaded(p) || p.me().images.size() != 2) return false;
+    for (const auto& [k, e] : p.me().images)
+      if (e.state != context_panel::Load::Failed) return false;
+    return true;
+  }));
+  std::string id = "thumb-" + library::image_key("c-rate", "bench-chart.png", 1764999940000.0 - 900e3);
+  std::replace(id.begin(), id.end(), '\0', ':');
+  const auto thumb = p.f->bounds(id);
+  const gui::Point<gui::Pixels> at{thumb.origin.x + gui::px(4), thumb.origin.y + gui::px(4)};
+  // A double click, both presses before any answer arrives.
+  p.f->w->simulate_mouse_move(at);
+  p.f->w->draw();
+  for (int count : {1, 2}) {
+    p.f->w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, count, false});
+    p.f->w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, count});
+  }
+  EXPECT_TRUE(p.settle([&] { return p.requests("/api/conversations/c-rate/items/image").size() == 4; }));
+  p.settle();
+  EXPECT_EQ(p.f->dialogs(), 1u);
+}
+
 // The library runs longer than the panel, so its body overflows and scrolls: the thumbnails stay
 // square at every zoom all the same.
 TEST(ContextLibrary, ImageThumbnailsStaySquareInAnOverflowingLibrary) {

@@ -398,6 +398,9 @@ void ContextPanel::open_library_item(const api::LibraryItem& item, gui::Window& 
     viewer.width = std::min(1200 * z, 0.8f * size.width.value);
     viewer.height = std::min(900 * z, 0.7f * size.height.value);
     const std::string key = library::image_key(*conversation, item.key, item.last_at);
+    // Only the latest click opens a viewer: a double click, or another image clicked while the
+    // first still loads, never leaves viewers stacked.
+    const std::uint64_t ask = ++viewer_asks;
     if (auto it = images.find(key); it != images.end() && it->second.state == Load::Loaded) {
       viewer.image = it->second.image;
       dialogs::open_image_viewer(w, cx.app(), std::move(viewer));
@@ -406,12 +409,13 @@ void ContextPanel::open_library_item(const api::LibraryItem& item, gui::Window& 
     auto request = cx.background_spawn([api = api, id = *conversation, k = item.key] { return decode(api.get_conversation_item_image(id, k)); });
     auto job = std::make_shared<decltype(request)>(std::move(request));
     const gui::WindowId window = w.id();
-    cx.spawn([job, window, viewer](Self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+    cx.spawn([job, window, viewer, ask](Self self, gui::AsyncApp acx) mutable -> gui::Task<void> {
          auto pending = job;
          DecodedImage got = co_await std::move(*pending);
          if (!got.ok) co_return;
          gui::App* app = acx.app();
          if (!app) co_return;
+         if (self.read_with(*app, [](const ContextPanel& p) { return p.viewer_asks; }) != std::optional<std::uint64_t>(ask)) co_return;
          gui::Window* win = app->window(window);
          if (!win) co_return;
          viewer.image = got.image;

@@ -130,6 +130,7 @@ class ContextPanel {
   std::uint64_t library_loads = 0;  // answers applied
   std::unordered_map<std::string, std::string> conversation_titles;
   std::unordered_map<std::string, ImageEntry> images;
+  std::uint64_t viewer_asks = 0;  // clicks that open the image viewer; a load opens it only for the latest
   // The image grid's width at its last layout: the thumbnails' side is worked out from it, since a
   // scrolling body that overflows lays its blocks out at their content's minimum, in which a box
   // sized by its aspect ratio alone counts only its border.
