@@ -103,6 +103,19 @@ TEST(ContextTabs, AltDigitsPickOfferedTabsOnly) {
   EXPECT_FALSE(press("alt-0"));
   ASSERT_EQ(p.events.size(), 1u);
   EXPECT_TRUE(std::get<pe::TabChanged>(p.events[0]).codebase);
+  // Each tab names its key in its tooltip.
+  for (auto [tab, label, key] : {std::tuple{"panel-tab-library", "Library", "Alt+1"}, std::tuple{"panel-tab-codebase", "Codebase", "Alt+2"}}) {
+    p.f->w->simulate_hover(tab);
+    p.f->t.advance_clock(std::chrono::seconds(1));
+    p.f->redraw();
+    ASSERT_TRUE(p.shows("kit-tooltip")) << tab;
+    const std::string tip = p.text_of("kit-tooltip");
+    EXPECT_TRUE(tip.starts_with(label)) << tip;
+    EXPECT_NE(tip.find(key), std::string::npos) << tip;
+    p.f->w->simulate_mouse_move({gui::px(5), gui::px(700)});
+    p.f->t.advance_clock(std::chrono::seconds(1));
+    p.f->redraw();
+  }
   p.f->w->simulate_click("panel-tab-library");
   EXPECT_EQ(p.me().selected_tab, context_panel::PanelTab::Library);
   EXPECT_EQ(p.events.size(), 2u);
