@@ -268,6 +268,23 @@ TEST(ContextLibrary, RowClicksOpenTheirTargets) {
   EXPECT_EQ(p.f->t.platform().opened_urls[1], "https://github.com/demo/api/pull/42");
 }
 
+// A file of the library opens with the agent that wrote it, not the one the panel follows.
+TEST(ContextLibrary, ALibraryFileOpensWithTheAgentThatWroteIt) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-other/library","body":{"scope":"space","items":[)"
+                            R"({"kind":"file","key":"f1","title":"b.ts","path":"/home/demo/src/api/src/b.ts","conversationId":"c-rate"},)"
+                            R"({"kind":"file","key":"f2","title":"c.ts","path":"/home/demo/src/api/src/c.ts"}]}})");
+  auto pane = rate_pane();
+  pane.conversation_id = "c-other";
+  p.focus(pane);
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  p.f->w->simulate_click("written-file-lib:src/b.ts");
+  p.f->w->simulate_click("written-file-lib:src/c.ts");
+  ASSERT_EQ(p.events.size(), 2u);
+  EXPECT_EQ(std::get<pe::OpenConversationFile>(p.events[0]).conversation, "c-rate");
+  EXPECT_EQ(std::get<pe::OpenConversationFile>(p.events[1]).conversation, "c-other");  // no writer named: the followed agent
+}
+
 TEST(ContextLibrary, AFoldedGroupStaysFoldedInDetailsJson) {
   PanelFixture p;
   p.focus(rate_pane());
