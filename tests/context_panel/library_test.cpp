@@ -355,11 +355,18 @@ TEST(ContextLibrary, SearchFiltersWalksAndPicks) {
   EXPECT_FALSE(p.shows("library-search-4"));
   p.f->w->simulate_keystrokes("down down down down up up");
   p.f->redraw();
+  // The panel follows an agent of another space meanwhile: the pick is still this space's file.
+  auto other = rate_pane();
+  other.space_id = "s-web";
+  other.conversation_id = "c-login";
+  p.focus(other);
   p.f->w->simulate_keystrokes("enter");
   p.settle();
   EXPECT_EQ(p.f->dialogs(), 0u);
   ASSERT_EQ(p.events.size(), 1u);
-  EXPECT_EQ(std::get<pe::OpenConversationFile>(p.events[0]).path, "/home/demo/src/api/src/middleware/rate_limit.ts");
+  const auto& open = std::get<pe::OpenConversationFile>(p.events[0]);
+  EXPECT_EQ(open.path, "/home/demo/src/api/src/middleware/rate_limit.ts");
+  EXPECT_EQ(open.space, "s-api");
 }
 
 TEST(LibraryRow, TheForgeButtonTakesTheAgesPlaceUnderThePointer) {

@@ -378,8 +378,11 @@ std::string ContextPanel::conversation_label(const std::optional<std::string>& i
 }
 
 void ContextPanel::open_library_item(const api::LibraryItem& item, gui::Window& w, gui::Context<ContextPanel>& cx) {
-  const std::string space = pane ? pane->space_id : std::string();
-  const std::optional<std::string> pane_conversation = pane ? pane->conversation_id : std::nullopt;
+  open_library_item(item, pane ? pane->space_id : std::string(), pane ? pane->conversation_id : std::nullopt, w, cx);
+}
+
+void ContextPanel::open_library_item(const api::LibraryItem& item, const std::string& space,
+                                     const std::optional<std::string>& pane_conversation, gui::Window& w, gui::Context<ContextPanel>& cx) {
   if (item.kind == "image") {
     std::optional<std::string> conversation = item.conversation_id ? item.conversation_id : pane_conversation;
     if (!conversation) return;
@@ -437,9 +440,13 @@ void ContextPanel::open_library_search(gui::Window& w, gui::Context<ContextPanel
   for (const auto& it : library_items)
     if (it.conversation_id) labels[*it.conversation_id] = conversation_label(it.conversation_id);
   auto self = cx.weak_entity();
+  // A pick opens the item for the pane the search was opened from, whatever has the focus since.
   library::LibrarySearch::open(library_items, std::move(labels),
-                               [self](const api::LibraryItem& item, gui::Window& win, gui::App& a) {
-                                 self.update(a, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.open_library_item(item, win, c); });
+                               [self, space = pane->space_id, conversation = pane->conversation_id](const api::LibraryItem& item, gui::Window& win,
+                                                                                                    gui::App& a) {
+                                 self.update(a, [&](ContextPanel& p, gui::Context<ContextPanel>& c) {
+                                   p.open_library_item(item, space, conversation, win, c);
+                                 });
                                },
                                w, cx.app());
 }

@@ -100,6 +100,9 @@ class ContextPanel {
   // Enter in the filter field: the first file row as drawn.
   void open_first_file(gui::Context<ContextPanel>& cx);
   void open_library_item(const api::LibraryItem& item, gui::Window& w, gui::Context<ContextPanel>& cx);
+  // The same for the pane of that space and agent.
+  void open_library_item(const api::LibraryItem& item, const std::string& space, const std::optional<std::string>& pane_conversation,
+                         gui::Window& w, gui::Context<ContextPanel>& cx);
   void open_library_search(gui::Window& w, gui::Context<ContextPanel>& cx);
   bool on_key_down(const gui::KeyDownEvent& e, gui::Context<ContextPanel>& cx);
 
