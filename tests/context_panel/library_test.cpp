@@ -408,17 +408,23 @@ TEST(ContextLibrary, ALongSearchResultScrollsWithABar) {
     i.key = i.title = "https://example.com/" + std::to_string(n);
     items.push_back(i);
   }
-  p.update([&](auto&, auto& c) { library::LibrarySearch::open(items, {}, {}, p.f->window(), c); });
+  std::optional<gui::Entity<library::LibrarySearch>> opened;
+  p.update([&](auto&, auto& c) { opened = library::LibrarySearch::open(items, {}, {}, p.f->window(), c); });
+  auto search = *opened;
   p.settle();
   ASSERT_TRUE(p.shows("library-search-results"));
   EXPECT_LE(p.f->bounds("library-search-results").size.height.value, 360.5f);
   EXPECT_TRUE(p.shows("library-search-results.scrollbar"));
   EXPECT_FLOAT_EQ(p.f->bounds("library-search-0").size.height.value, 28.0f);  // rows keep their height in a long list
-  // The keys walk the highlight past the visible rows: the list scrolls to keep it in view.
+  // The keys walk the highlight past the visible rows: the list scrolls to keep it in view, and
+  // the row that comes under a resting pointer does not take the highlight.
+  p.f->w->simulate_hover("library-search-5");  // the pointer takes the sixth row
   for (int n = 0; n < 20; ++n) p.f->w->simulate_keystrokes("down");
   p.settle();
+  EXPECT_EQ(search.read(p.f->t.app()).selected, 25u);
+  p.settle();
   const auto list = p.f->bounds("library-search-results");
-  const auto row = p.f->bounds("library-search-20");
+  const auto row = p.f->bounds("library-search-25");
   EXPECT_GE(row.origin.y.value, list.origin.y.value - 0.5f);
   EXPECT_LE((row.origin.y + row.size.height).value, (list.origin.y + list.size.height).value + 0.5f);
 }

@@ -106,8 +106,9 @@ gui::AnyElement LibrarySearch::render(gui::Window&, gui::Context<LibrarySearch>&
         if (auto it = labels.find(*item.conversation_id); it != labels.end()) label = it->second;
       // Rows keep their height in a list longer than the dialog: it scrolls instead.
       auto row = item_row("library-search-" + std::to_string(n), item, label, now, n == shown, p.menu).flex_none();
-      row.on_hover([self, n](const bool& over, gui::Window&, gui::App& a) {
-        if (!over) return;
+      // Only a moving pointer takes the highlight: a row that scrolls under a resting one does not
+      // take it from the keys.
+      row.on_mouse_move([self, n](const gui::MouseMoveEvent&, gui::Window&, gui::App& a) {
         self.update(a, [n](LibrarySearch& me, gui::Context<LibrarySearch>& c) {
           if (me.selected == n) return;
           me.selected = n;
