@@ -24,7 +24,9 @@ TEST(ContextCodebase, TreeFoldersAndFileClicks) {
   p.f->w->simulate_click("codebase-src", gui::MouseButton::Left, 2);  // the double click's second press changes nothing
   p.f->redraw();
   EXPECT_TRUE(p.shows("codebase-src/index.ts"));
-  EXPECT_EQ(p.f->bounds("codebase-src/middleware").origin.x - p.f->bounds("codebase-src").origin.x, gui::px(0));
+  // Rows are indented 8 px, and 12 more a level, from the row's edge to what they paint.
+  EXPECT_FLOAT_EQ(p.painted_inset("codebase-src"), 8.0f);
+  EXPECT_FLOAT_EQ(p.painted_inset("codebase-src/middleware"), 20.0f);
   p.f->w->simulate_click("codebase-src/index.ts");
   p.f->w->simulate_click("codebase-src/index.ts", gui::MouseButton::Left, 2);
   ASSERT_EQ(p.events.size(), 2u);

@@ -130,17 +130,7 @@ TEST(ContextDetails, WrittenFilesInsideAndOutsideTheSpace) {
 TEST(ContextDetails, WrittenRowsAreIndentedByTheirDepth) {
   PanelFixture p({.details_mode = true});
   p.focus(agent());
-  auto inset = [&](std::string_view id) {
-    const auto row = p.f->bounds(id);
-    float left = 1e9f;
-    for (const auto& s : p.f->w->scene().monochrome_sprites()) {
-      const float cx = s.bounds.origin.x + s.bounds.size.width / 2, cy = s.bounds.origin.y + s.bounds.size.height / 2;
-      if (cx >= row.origin.x.value && cx < (row.origin.x + row.size.width).value && cy >= row.origin.y.value &&
-          cy < (row.origin.y + row.size.height).value)
-        left = std::min(left, s.bounds.origin.x);
-    }
-    return left - row.origin.x.value;
-  };
+  auto inset = [&](std::string_view id) { return p.painted_inset(id); };
   EXPECT_FLOAT_EQ(inset("written-folder-written:src"), 8.0f);
   EXPECT_FLOAT_EQ(inset("written-folder-written:src/lib"), 20.0f);
   EXPECT_FLOAT_EQ(inset("written-file-written:src/lib/b.ts"), 32.0f);
