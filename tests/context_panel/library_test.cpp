@@ -427,6 +427,11 @@ TEST(ContextLibrary, ALongSearchResultScrollsWithABar) {
   const auto row = p.f->bounds("library-search-25");
   EXPECT_GE(row.origin.y.value, list.origin.y.value - 0.5f);
   EXPECT_LE((row.origin.y + row.size.height).value, (list.origin.y + list.size.height).value + 0.5f);
+  // Typing takes the highlight back to the first row, and the list back to its top to show it.
+  p.f->w->simulate_input("/");
+  p.settle();
+  EXPECT_EQ(search.read(p.f->t.app()).selected, 0u);
+  EXPECT_NEAR(p.f->bounds("library-search-0").origin.y.value, p.f->bounds("library-search-results").origin.y.value, 0.5f);
 }
 
 

@@ -57,6 +57,7 @@ gui::Entity<LibrarySearch> LibrarySearch::open(std::vector<api::LibraryItem> ite
       if (e.kind == kit::EditorEvent::Kind::Change) {
         me.query = field.read(sc).text();
         me.selected = 0;
+        me.scroll.set_offset({});  // the new first row, highlighted, in view
         sc.notify();
       } else if (e.kind == kit::EditorEvent::Kind::Enter) {
         auto self = sc.entity();
