@@ -45,6 +45,26 @@ TEST_F(ContextWiring, BothPanelsFollowTheFocusedAgentAndLetGoOnOtherPages) {
   EXPECT_FALSE(root().frame.read(t_.app()).page_wants_context);
 }
 
+// The issue page shows its properties in the page panel, the editor page its document's details;
+// the workbench and other pages show none.
+TEST_F(ContextWiring, TheIssueAndEditorPagesShowTheirDetailsInThePagePanel) {
+  show(PageLocation(page::Issue{"i-1"}));
+  ASSERT_TRUE(page_panel().page_details);
+  EXPECT_TRUE(root().frame.read(t_.app()).page_wants_context);
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("agent-panel-tabs"));
+  const gui::EntityId issue_view = page_panel().page_details->id();
+  show(PageLocation(page::Document{"d-setup"}));
+  ASSERT_TRUE(page_panel().page_details);
+  EXPECT_NE(page_panel().page_details->id(), issue_view);
+  EXPECT_TRUE(root().frame.read(t_.app()).page_wants_context);
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
+  settle();
+  EXPECT_FALSE(page_panel().page_details);
+  show(PageLocation(page::Home{}));
+  EXPECT_FALSE(page_panel().page_details);
+}
+
 TEST_F(ContextWiring, APanelEventOpensItsPageAndATabChangeIsKeptInTheLayout) {
   sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
   settle();
