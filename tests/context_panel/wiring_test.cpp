@@ -65,6 +65,19 @@ TEST_F(ContextWiring, TheIssueAndEditorPagesShowTheirDetailsInThePagePanel) {
   EXPECT_FALSE(page_panel().page_details);
 }
 
+// A file that no agent wrote, focused after the agent, leaves the details on that agent.
+TEST_F(ContextWiring, AFileNoAgentWroteKeepsTheDetailsOnTheAgentBefore) {
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
+  settle();
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-files"), std::string("p-api-code"), std::nullopt});
+  settle();
+  const auto* wb = root().page.as<app::main_page::Workbench>();
+  ASSERT_TRUE(wb);
+  ASSERT_EQ(wb->view.read(t_.app()).focused_pane(), std::optional<std::string>("p-api-code"));
+  ASSERT_TRUE(details_panel().pane);
+  EXPECT_EQ(details_panel().pane->conversation_id, std::optional<std::string>("c-rate"));
+}
+
 TEST_F(ContextWiring, APanelEventOpensItsPageAndATabChangeIsKeptInTheLayout) {
   sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
   settle();
