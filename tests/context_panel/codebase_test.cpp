@@ -79,6 +79,27 @@ TEST(ContextCodebase, FilterShowsTheMatchesAndEnterOpensTheFirstFile) {
   EXPECT_EQ(p.text_of("codebase-message"), "Nofilematches.");
 }
 
+// A capped listing says so under the tree; a filter that matches more than it shows says that too.
+TEST(ContextCodebase, TheNoteOfACappedListingAndOfTheBestMatches) {
+  PanelFixture p;
+  std::string files;
+  for (int n = 0; n < 250; ++n) files += (n ? "," : "") + std::string("\"f") + std::to_string(n) + ".txt\"";
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/spaces/s-api/codebase/files","body":{"folder":"/r","capped":true,"files":[)" +
+                            files + "]}}");
+  p.focus(shell());
+  ASSERT_TRUE(p.settle([&] { return p.shows("codebase-note"); }));
+  auto to_the_end = [&] {
+    p.f->w->simulate_scroll("context-scroll", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-100000)));
+    p.f->redraw();
+  };
+  to_the_end();
+  EXPECT_EQ(p.text_of("codebase-note"), "Onlythefirst250filesarelisted.");
+  p.update([](auto& me, auto&) { me.codebase_filter = "f"; });
+  EXPECT_EQ(p.me().codebase_rows("s-api")->second.size(), 200u);
+  to_the_end();
+  EXPECT_EQ(p.text_of("codebase-note"), "Showingthebest200matches.Onlythefirst250filesarelisted.");
+}
+
 TEST(ContextCodebase, AFailedListingSaysSo) {
   PanelFixture p;
   ctx_test::hub().add_route(R"({"method":"GET","path":"/api/spaces/{id}/codebase/files","status":500,"body":{"error":"no"}})");
