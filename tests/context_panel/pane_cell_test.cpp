@@ -51,6 +51,17 @@ TEST(PaneCell, TheMarkByToolFileOrNeither) {
   }
 }
 
+// A tool's logo carries its agent's status dot only when the pane has an activity.
+TEST(PaneCell, AToolsLogoIsBadgedOnlyWithAnActivity) {
+  auto painted = [](std::optional<api::AgentActivity> activity) {
+    Cell c({"pane", std::nullopt, std::string("claude"), 0, 0, 1, 1, false, false, activity});
+    return c.f->w->scene().quads().size();
+  };
+  const std::size_t bare = painted(std::nullopt);
+  EXPECT_GT(painted(api::AgentActivity::Working), bare);
+  EXPECT_GT(painted(api::AgentActivity::Idle), bare);
+}
+
 // The colours of the inner box's border, as painted.
 std::vector<gui::Rgba> borders_in(const gui::Scene& scene, gui::Bounds<gui::Pixels> area) {
   std::vector<gui::Rgba> out;
