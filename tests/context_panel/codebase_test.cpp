@@ -24,7 +24,9 @@ TEST(ContextCodebase, TreeFoldersAndFileClicks) {
   p.f->w->simulate_click("codebase-src", gui::MouseButton::Left, 2);  // the double click's second press changes nothing
   p.f->redraw();
   EXPECT_TRUE(p.shows("codebase-src/index.ts"));
-  EXPECT_EQ(p.f->bounds("codebase-src/middleware").origin.x - p.f->bounds("codebase-src").origin.x, gui::px(0));
+  // Rows are indented 8 px, and 12 more a level, from the row's edge to what they paint.
+  EXPECT_FLOAT_EQ(p.painted_inset("codebase-src"), 8.0f);
+  EXPECT_FLOAT_EQ(p.painted_inset("codebase-src/middleware"), 20.0f);
   p.f->w->simulate_click("codebase-src/index.ts");
   p.f->w->simulate_click("codebase-src/index.ts", gui::MouseButton::Left, 2);
   ASSERT_EQ(p.events.size(), 2u);
@@ -77,6 +79,27 @@ TEST(ContextCodebase, FilterShowsTheMatchesAndEnterOpensTheFirstFile) {
   EXPECT_EQ(p.text_of("codebase-message"), "Nofilematches.");
 }
 
+// A capped listing says so under the tree; a filter that matches more than it shows says that too.
+TEST(ContextCodebase, TheNoteOfACappedListingAndOfTheBestMatches) {
+  PanelFixture p;
+  std::string files;
+  for (int n = 0; n < 250; ++n) files += (n ? "," : "") + std::string("\"f") + std::to_string(n) + ".txt\"";
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/spaces/s-api/codebase/files","body":{"folder":"/r","capped":true,"files":[)" +
+                            files + "]}}");
+  p.focus(shell());
+  ASSERT_TRUE(p.settle([&] { return p.shows("codebase-note"); }));
+  auto to_the_end = [&] {
+    p.f->w->simulate_scroll("context-scroll", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-100000)));
+    p.f->redraw();
+  };
+  to_the_end();
+  EXPECT_EQ(p.text_of("codebase-note"), "Onlythefirst250filesarelisted.");
+  p.update([](auto& me, auto&) { me.codebase_filter = "f"; });
+  EXPECT_EQ(p.me().codebase_rows("s-api")->second.size(), 200u);
+  to_the_end();
+  EXPECT_EQ(p.text_of("codebase-note"), "Showingthebest200matches.Onlythefirst250filesarelisted.");
+}
+
 TEST(ContextCodebase, AFailedListingSaysSo) {
   PanelFixture p;
   ctx_test::hub().add_route(R"({"method":"GET","path":"/api/spaces/{id}/codebase/files","status":500,"body":{"error":"no"}})");
@@ -103,6 +126,19 @@ TEST(ContextTabs, AltDigitsPickOfferedTabsOnly) {
   EXPECT_FALSE(press("alt-0"));
   ASSERT_EQ(p.events.size(), 1u);
   EXPECT_TRUE(std::get<pe::TabChanged>(p.events[0]).codebase);
+  // Each tab names its key in its tooltip.
+  for (auto [tab, label, key] : {std::tuple{"panel-tab-library", "Library", "Alt+1"}, std::tuple{"panel-tab-codebase", "Codebase", "Alt+2"}}) {
+    p.f->w->simulate_hover(tab);
+    p.f->t.advance_clock(std::chrono::seconds(1));
+    p.f->redraw();
+    ASSERT_TRUE(p.shows("kit-tooltip")) << tab;
+    const std::string tip = p.text_of("kit-tooltip");
+    EXPECT_TRUE(tip.starts_with(label)) << tip;
+    EXPECT_NE(tip.find(key), std::string::npos) << tip;
+    p.f->w->simulate_mouse_move({gui::px(5), gui::px(700)});
+    p.f->t.advance_clock(std::chrono::seconds(1));
+    p.f->redraw();
+  }
   p.f->w->simulate_click("panel-tab-library");
   EXPECT_EQ(p.me().selected_tab, context_panel::PanelTab::Library);
   EXPECT_EQ(p.events.size(), 2u);

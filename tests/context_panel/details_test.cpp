@@ -86,6 +86,23 @@ TEST(ContextDetails, FoldsAreWrittenAtOnceAndSharedByBothPanels) {
   EXPECT_TRUE(other.read(p.f->t.app()).prefs.read(p.f->t.app()).prefs.done_open);
 }
 
+// A file that gives a key twice is shown as the defaults, and the first fold writes the defaults
+// with that one change: none of its refused values comes back.
+TEST(ContextDetails, AFileGivingAKeyTwiceIsWrittenBackAsTheDefaults) {
+  PanelFixture p({.details_mode = true});
+  std::filesystem::create_directories(details_prefs::path().parent_path());
+  write_text(details_prefs::path(), R"({"summary_open": false, "summary_open": false, "files_open": false})");
+  p.f->t.app().update([&](gui::App& cx) { p.panel = context_panel::ContextPanel::make(cx, {PanelFixture::client(), std::nullopt, true}); });
+  p.focus(agent());
+  EXPECT_TRUE(p.shows("summary-body"));
+  p.f->w->simulate_click("steps-done");
+  p.f->redraw();
+  EXPECT_TRUE(p.settle([&] { return details_prefs::load(details_prefs::path()).done_open; }));
+  auto saved = details_prefs::load(details_prefs::path());
+  EXPECT_TRUE(saved.summary_open);
+  EXPECT_TRUE(saved.files_open);
+}
+
 TEST(ContextDetails, WrittenFilesInsideAndOutsideTheSpace) {
   PanelFixture p({.details_mode = true});
   p.focus(agent());
@@ -113,17 +130,7 @@ TEST(ContextDetails, WrittenFilesInsideAndOutsideTheSpace) {
 TEST(ContextDetails, WrittenRowsAreIndentedByTheirDepth) {
   PanelFixture p({.details_mode = true});
   p.focus(agent());
-  auto inset = [&](std::string_view id) {
-    const auto row = p.f->bounds(id);
-    float left = 1e9f;
-    for (const auto& s : p.f->w->scene().monochrome_sprites()) {
-      const float cx = s.bounds.origin.x + s.bounds.size.width / 2, cy = s.bounds.origin.y + s.bounds.size.height / 2;
-      if (cx >= row.origin.x.value && cx < (row.origin.x + row.size.width).value && cy >= row.origin.y.value &&
-          cy < (row.origin.y + row.size.height).value)
-        left = std::min(left, s.bounds.origin.x);
-    }
-    return left - row.origin.x.value;
-  };
+  auto inset = [&](std::string_view id) { return p.painted_inset(id); };
   EXPECT_FLOAT_EQ(inset("written-folder-written:src"), 8.0f);
   EXPECT_FLOAT_EQ(inset("written-folder-written:src/lib"), 20.0f);
   EXPECT_FLOAT_EQ(inset("written-file-written:src/lib/b.ts"), 32.0f);

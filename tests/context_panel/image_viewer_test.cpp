@@ -33,6 +33,10 @@ TEST(ImageViewer, HeaderAndAction) {
   EXPECT_EQ(image.size.width, gui::px(400));
   EXPECT_EQ(image.size.height, gui::px(100));
   EXPECT_EQ(image.origin.y - box.origin.y, gui::px(100));  // centred along the other axis
+  // The dialog is 32 px wider than the box, which sits in its middle.
+  auto dialog = f.bounds("dialog-1");
+  EXPECT_EQ(dialog.size.width, box.size.width + gui::px(32));
+  EXPECT_EQ(box.origin.x - dialog.origin.x, dialog.right() - box.right());
   auto title = f.bounds("image-viewer-title");
   auto button = f.bounds("image-viewer-open");
   EXPECT_LT(title.origin.x + title.size.width, button.origin.x + gui::px(1));  // the long title leaves the button in view

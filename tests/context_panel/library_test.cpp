@@ -189,6 +189,36 @@ TEST(ContextLibrary, ImagesLoadOnceAndOpenInTheViewer) {
   EXPECT_EQ(beside.conversation, "c-rate");
 }
 
+// A thumbnail whose image did not load asks for it again on a click: clicked twice before the
+// answer comes, it opens one viewer, not two stacked.
+TEST(ContextLibrary, ClicksOnAThumbnailStillLoadingOpenOneViewer) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","delayMs":300,"contentType":"image/png",)"
+                            R"("base64":"iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII="})");
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","status":500,"times":2,"body":{"error":"down"}})");
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] {
+    if (!loaded(p) || p.me().images.size() != 2) return false;
+    for (const auto& [k, e] : p.me().images)
+      if (e.state != context_panel::Load::Failed) return false;
+    return true;
+  }));
+  std::string id = "thumb-" + library::image_key("c-rate", "bench-chart.png", 1764999940000.0 - 900e3);
+  std::replace(id.begin(), id.end(), '\0', ':');
+  const auto thumb = p.f->bounds(id);
+  const gui::Point<gui::Pixels> at{thumb.origin.x + gui::px(4), thumb.origin.y + gui::px(4)};
+  // A double click, both presses before any answer arrives.
+  p.f->w->simulate_mouse_move(at);
+  p.f->w->draw();
+  for (int count : {1, 2}) {
+    p.f->w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, count, false});
+    p.f->w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, count});
+  }
+  EXPECT_TRUE(p.settle([&] { return p.requests("/api/conversations/c-rate/items/image").size() == 4; }));
+  p.settle();
+  EXPECT_EQ(p.f->dialogs(), 1u);
+}
+
 // The library runs longer than the panel, so its body overflows and scrolls: the thumbnails stay
 // square at every zoom all the same.
 TEST(ContextLibrary, ImageThumbnailsStaySquareInAnOverflowingLibrary) {
@@ -238,6 +268,23 @@ TEST(ContextLibrary, RowClicksOpenTheirTargets) {
   EXPECT_EQ(p.f->t.platform().opened_urls[1], "https://github.com/demo/api/pull/42");
 }
 
+// A file of the library opens with the agent that wrote it, not the one the panel follows.
+TEST(ContextLibrary, ALibraryFileOpensWithTheAgentThatWroteIt) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-other/library","body":{"scope":"space","items":[)"
+                            R"({"kind":"file","key":"f1","title":"b.ts","path":"/home/demo/src/api/src/b.ts","conversationId":"c-rate"},)"
+                            R"({"kind":"file","key":"f2","title":"c.ts","path":"/home/demo/src/api/src/c.ts"}]}})");
+  auto pane = rate_pane();
+  pane.conversation_id = "c-other";
+  p.focus(pane);
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  p.f->w->simulate_click("written-file-lib:src/b.ts");
+  p.f->w->simulate_click("written-file-lib:src/c.ts");
+  ASSERT_EQ(p.events.size(), 2u);
+  EXPECT_EQ(std::get<pe::OpenConversationFile>(p.events[0]).conversation, "c-rate");
+  EXPECT_EQ(std::get<pe::OpenConversationFile>(p.events[1]).conversation, "c-other");  // no writer named: the followed agent
+}
+
 TEST(ContextLibrary, AFoldedGroupStaysFoldedInDetailsJson) {
   PanelFixture p;
   p.focus(rate_pane());
@@ -248,6 +295,31 @@ TEST(ContextLibrary, AFoldedGroupStaysFoldedInDetailsJson) {
   EXPECT_FALSE(p.shows("library-images"));
   EXPECT_TRUE(p.shows("library-group-image"));  // the header stays
   EXPECT_EQ(details_prefs::load(details_prefs::path()).library_closed, std::vector<std::string>{"image"});
+}
+
+// Another process of the program with the same app id folds a group of its own meanwhile: each
+// fold here keeps the other's.
+TEST(ContextLibrary, FoldsOfAnotherProcessStayInDetailsJson) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  details_prefs::DetailsPrefs theirs;
+  theirs.library_closed = {"commit"};
+  std::filesystem::create_directories(details_prefs::path().parent_path());
+  write_text(details_prefs::path(), json::to_pretty(theirs));
+  // Read as a stranger to the file would, not as a load of this process (which takes it as seen).
+  auto closed = [&] {
+    auto read = json::from_text<details_prefs::DetailsPrefs>(read_text(details_prefs::path()));
+    return read ? read->library_closed : std::vector<std::string>{"unreadable"};
+  };
+  p.f->w->simulate_click("library-group-image");
+  EXPECT_TRUE(p.settle([&] { return closed().size() == 2; }));
+  auto both = closed();
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(both, (std::vector<std::string>{"commit", "image"}));
+  p.f->w->simulate_click("library-group-image");
+  EXPECT_TRUE(p.settle([&] { return closed().size() == 1; }));
+  EXPECT_EQ(closed(), std::vector<std::string>{"commit"});
 }
 
 TEST(ContextLibrary, TheLinkOfAnItemOpensOnlyForWebAddresses) {
@@ -283,11 +355,18 @@ TEST(ContextLibrary, SearchFiltersWalksAndPicks) {
   EXPECT_FALSE(p.shows("library-search-4"));
   p.f->w->simulate_keystrokes("down down down down up up");
   p.f->redraw();
+  // The panel follows an agent of another space meanwhile: the pick is still this space's file.
+  auto other = rate_pane();
+  other.space_id = "s-web";
+  other.conversation_id = "c-login";
+  p.focus(other);
   p.f->w->simulate_keystrokes("enter");
   p.settle();
   EXPECT_EQ(p.f->dialogs(), 0u);
   ASSERT_EQ(p.events.size(), 1u);
-  EXPECT_EQ(std::get<pe::OpenConversationFile>(p.events[0]).path, "/home/demo/src/api/src/middleware/rate_limit.ts");
+  const auto& open = std::get<pe::OpenConversationFile>(p.events[0]);
+  EXPECT_EQ(open.path, "/home/demo/src/api/src/middleware/rate_limit.ts");
+  EXPECT_EQ(open.space, "s-api");
 }
 
 TEST(LibraryRow, TheForgeButtonTakesTheAgesPlaceUnderThePointer) {
@@ -329,11 +408,30 @@ TEST(ContextLibrary, ALongSearchResultScrollsWithABar) {
     i.key = i.title = "https://example.com/" + std::to_string(n);
     items.push_back(i);
   }
-  p.update([&](auto&, auto& c) { library::LibrarySearch::open(items, {}, {}, p.f->window(), c); });
+  std::optional<gui::Entity<library::LibrarySearch>> opened;
+  p.update([&](auto&, auto& c) { opened = library::LibrarySearch::open(items, {}, {}, p.f->window(), c); });
+  auto search = *opened;
   p.settle();
   ASSERT_TRUE(p.shows("library-search-results"));
   EXPECT_LE(p.f->bounds("library-search-results").size.height.value, 360.5f);
   EXPECT_TRUE(p.shows("library-search-results.scrollbar"));
+  EXPECT_FLOAT_EQ(p.f->bounds("library-search-0").size.height.value, 28.0f);  // rows keep their height in a long list
+  // The keys walk the highlight past the visible rows: the list scrolls to keep it in view, and
+  // the row that comes under a resting pointer does not take the highlight.
+  p.f->w->simulate_hover("library-search-5");  // the pointer takes the sixth row
+  for (int n = 0; n < 20; ++n) p.f->w->simulate_keystrokes("down");
+  p.settle();
+  EXPECT_EQ(search.read(p.f->t.app()).selected, 25u);
+  p.settle();
+  const auto list = p.f->bounds("library-search-results");
+  const auto row = p.f->bounds("library-search-25");
+  EXPECT_GE(row.origin.y.value, list.origin.y.value - 0.5f);
+  EXPECT_LE((row.origin.y + row.size.height).value, (list.origin.y + list.size.height).value + 0.5f);
+  // Typing takes the highlight back to the first row, and the list back to its top to show it.
+  p.f->w->simulate_input("/");
+  p.settle();
+  EXPECT_EQ(search.read(p.f->t.app()).selected, 0u);
+  EXPECT_NEAR(p.f->bounds("library-search-0").origin.y.value, p.f->bounds("library-search-results").origin.y.value, 0.5f);
 }
 
 

@@ -51,9 +51,47 @@ TEST(PaneCell, TheMarkByToolFileOrNeither) {
   }
 }
 
+// A tool's logo carries its agent's status dot only when the pane has an activity.
+TEST(PaneCell, AToolsLogoIsBadgedOnlyWithAnActivity) {
+  auto painted = [](std::optional<api::AgentActivity> activity) {
+    Cell c({"pane", std::nullopt, std::string("claude"), 0, 0, 1, 1, false, false, activity});
+    return c.f->w->scene().quads().size();
+  };
+  const std::size_t bare = painted(std::nullopt);
+  EXPECT_GT(painted(api::AgentActivity::Working), bare);
+  EXPECT_GT(painted(api::AgentActivity::Idle), bare);
+}
+
+// The colours of the inner box's border, as painted.
+std::vector<gui::Rgba> borders_in(const gui::Scene& scene, gui::Bounds<gui::Pixels> area) {
+  std::vector<gui::Rgba> out;
+  for (const auto& q : scene.quads())
+    if (q.border_widths.left > 0 && q.bounds.origin.x >= area.origin.x.value && q.bounds.origin.y >= area.origin.y.value &&
+        q.bounds.origin.x + q.bounds.size.width <= area.right().value + 0.5f)
+      out.push_back(q.border_colors.left);
+  return out;
+}
+
 TEST(PaneCell, AttentionTintsAndTheAccentBorderWins) {
-  Cell c({"pane", std::nullopt, std::nullopt, 0, 0, 1, 1, true, true, std::nullopt});
-  EXPECT_TRUE(views_test::has_fill_in(c.f->w->scene(), c.f->bounds("cell"), ui::with_alpha(ui::pal().blocked, 0.15f)));
+  const auto& p = ui::pal();
+  struct Case {
+    bool accented, attention;
+    gui::Hsla border, fill;
+  };
+  const Case cases[] = {
+      {false, false, p.menu_line, p.app},
+      {false, true, p.blocked, ui::with_alpha(p.blocked, 0.15f)},
+      {true, false, p.accent, p.app},
+      {true, true, p.accent, ui::with_alpha(p.blocked, 0.15f)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "accented " << k.accented << " attention " << k.attention);
+    Cell c({"pane", std::nullopt, std::nullopt, 0, 0, 1, 1, k.accented, k.attention, std::nullopt});
+    EXPECT_TRUE(views_test::has_fill_in(c.f->w->scene(), c.f->bounds("cell"), k.fill));
+    auto borders = borders_in(c.f->w->scene(), c.f->bounds("cell"));
+    ASSERT_EQ(borders.size(), 1u);
+    EXPECT_TRUE(views_test::same_color(borders[0], k.border));
+  }
 }
 
 TEST(PaneCell, ALongLabelIsCutAndKeepsTheMarkInTheBox) {

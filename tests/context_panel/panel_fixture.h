@@ -1,5 +1,6 @@
 #pragma once
 // A context panel in a window on the test platform, talking to the demo fixture hub.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -113,6 +114,18 @@ struct PanelFixture {
     f->w->draw();
   }
   bool shows(std::string_view id) { return f->w->bounds_of(id).has_value(); }
+  // How far in from the row's left edge the first thing it paints (an icon, a glyph) begins.
+  float painted_inset(std::string_view id) {
+    const auto row = f->bounds(id);
+    float left = 1e9f;
+    for (const auto& s : f->w->scene().monochrome_sprites()) {
+      const float cx = s.bounds.origin.x + s.bounds.size.width / 2, cy = s.bounds.origin.y + s.bounds.size.height / 2;
+      if (cx >= row.origin.x.value && cx < (row.origin.x + row.size.width).value && cy >= row.origin.y.value &&
+          cy < (row.origin.y + row.size.height).value)
+        left = std::min(left, s.bounds.origin.x);
+    }
+    return left - row.origin.x.value;
+  }
   std::string text() { return views_test::all_text(f->w->scene()); }
   std::string text_of(std::string_view id) { return views_test::text_in(f->w->scene(), f->bounds(id)); }
 };

@@ -45,6 +45,39 @@ TEST_F(ContextWiring, BothPanelsFollowTheFocusedAgentAndLetGoOnOtherPages) {
   EXPECT_FALSE(root().frame.read(t_.app()).page_wants_context);
 }
 
+// The issue page shows its properties in the page panel, the editor page its document's details;
+// the workbench and other pages show none.
+TEST_F(ContextWiring, TheIssueAndEditorPagesShowTheirDetailsInThePagePanel) {
+  show(PageLocation(page::Issue{"i-1"}));
+  ASSERT_TRUE(page_panel().page_details);
+  EXPECT_TRUE(root().frame.read(t_.app()).page_wants_context);
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("agent-panel-tabs"));
+  const gui::EntityId issue_view = page_panel().page_details->id();
+  show(PageLocation(page::Document{"d-setup"}));
+  ASSERT_TRUE(page_panel().page_details);
+  EXPECT_NE(page_panel().page_details->id(), issue_view);
+  EXPECT_TRUE(root().frame.read(t_.app()).page_wants_context);
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
+  settle();
+  EXPECT_FALSE(page_panel().page_details);
+  show(PageLocation(page::Home{}));
+  EXPECT_FALSE(page_panel().page_details);
+}
+
+// A file that no agent wrote, focused after the agent, leaves the details on that agent.
+TEST_F(ContextWiring, AFileNoAgentWroteKeepsTheDetailsOnTheAgentBefore) {
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
+  settle();
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-files"), std::string("p-api-code"), std::nullopt});
+  settle();
+  const auto* wb = root().page.as<app::main_page::Workbench>();
+  ASSERT_TRUE(wb);
+  ASSERT_EQ(wb->view.read(t_.app()).focused_pane(), std::optional<std::string>("p-api-code"));
+  ASSERT_TRUE(details_panel().pane);
+  EXPECT_EQ(details_panel().pane->conversation_id, std::optional<std::string>("c-rate"));
+}
+
 TEST_F(ContextWiring, APanelEventOpensItsPageAndATabChangeIsKeptInTheLayout) {
   sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
   settle();

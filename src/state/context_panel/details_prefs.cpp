@@ -56,7 +56,10 @@ DetailsPrefs load(const std::filesystem::path& path) {
   DetailsPrefs prefs;
   if (file.status == state::ReadStatus::Ok)
     if (auto read = json::from_text<DetailsPrefs>(file.text)) prefs = std::move(*read);
-  state::object_file::seen(path, json::to_value(prefs));
+  // Folded groups come and go one by one, so that two processes folding different groups keep both.
+  state::object_file::seen(path, json::to_value(prefs), [](const state::ObjectWrites::Path& at) {
+    return at.front() == "library_closed" ? state::ObjectWrites::Merge::Elements : state::ObjectWrites::Merge::Members;
+  });
   return prefs;
 }
 

@@ -378,8 +378,11 @@ std::string ContextPanel::conversation_label(const std::optional<std::string>& i
 }
 
 void ContextPanel::open_library_item(const api::LibraryItem& item, gui::Window& w, gui::Context<ContextPanel>& cx) {
-  const std::string space = pane ? pane->space_id : std::string();
-  const std::optional<std::string> pane_conversation = pane ? pane->conversation_id : std::nullopt;
+  open_library_item(item, pane ? pane->space_id : std::string(), pane ? pane->conversation_id : std::nullopt, w, cx);
+}
+
+void ContextPanel::open_library_item(const api::LibraryItem& item, const std::string& space,
+                                     const std::optional<std::string>& pane_conversation, gui::Window& w, gui::Context<ContextPanel>& cx) {
   if (item.kind == "image") {
     std::optional<std::string> conversation = item.conversation_id ? item.conversation_id : pane_conversation;
     if (!conversation) return;
@@ -398,6 +401,9 @@ void ContextPanel::open_library_item(const api::LibraryItem& item, gui::Window& 
     viewer.width = std::min(1200 * z, 0.8f * size.width.value);
     viewer.height = std::min(900 * z, 0.7f * size.height.value);
     const std::string key = library::image_key(*conversation, item.key, item.last_at);
+    // Only the latest click opens a viewer: a double click, or another image clicked while the
+    // first still loads, never leaves viewers stacked.
+    const std::uint64_t ask = ++viewer_asks;
     if (auto it = images.find(key); it != images.end() && it->second.state == Load::Loaded) {
       viewer.image = it->second.image;
       dialogs::open_image_viewer(w, cx.app(), std::move(viewer));
@@ -406,12 +412,13 @@ void ContextPanel::open_library_item(const api::LibraryItem& item, gui::Window& 
     auto request = cx.background_spawn([api = api, id = *conversation, k = item.key] { return decode(api.get_conversation_item_image(id, k)); });
     auto job = std::make_shared<decltype(request)>(std::move(request));
     const gui::WindowId window = w.id();
-    cx.spawn([job, window, viewer](Self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+    cx.spawn([job, window, viewer, ask](Self self, gui::AsyncApp acx) mutable -> gui::Task<void> {
          auto pending = job;
          DecodedImage got = co_await std::move(*pending);
          if (!got.ok) co_return;
          gui::App* app = acx.app();
          if (!app) co_return;
+         if (self.read_with(*app, [](const ContextPanel& p) { return p.viewer_asks; }) != std::optional<std::uint64_t>(ask)) co_return;
          gui::Window* win = app->window(window);
          if (!win) co_return;
          viewer.image = got.image;
@@ -433,9 +440,13 @@ void ContextPanel::open_library_search(gui::Window& w, gui::Context<ContextPanel
   for (const auto& it : library_items)
     if (it.conversation_id) labels[*it.conversation_id] = conversation_label(it.conversation_id);
   auto self = cx.weak_entity();
+  // A pick opens the item for the pane the search was opened from, whatever has the focus since.
   library::LibrarySearch::open(library_items, std::move(labels),
-                               [self](const api::LibraryItem& item, gui::Window& win, gui::App& a) {
-                                 self.update(a, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.open_library_item(item, win, c); });
+                               [self, space = pane->space_id, conversation = pane->conversation_id](const api::LibraryItem& item, gui::Window& win,
+                                                                                                    gui::App& a) {
+                                 self.update(a, [&](ContextPanel& p, gui::Context<ContextPanel>& c) {
+                                   p.open_library_item(item, space, conversation, win, c);
+                                 });
                                },
                                w, cx.app());
 }

@@ -100,6 +100,9 @@ class ContextPanel {
   // Enter in the filter field: the first file row as drawn.
   void open_first_file(gui::Context<ContextPanel>& cx);
   void open_library_item(const api::LibraryItem& item, gui::Window& w, gui::Context<ContextPanel>& cx);
+  // The same for the pane of that space and agent.
+  void open_library_item(const api::LibraryItem& item, const std::string& space, const std::optional<std::string>& pane_conversation,
+                         gui::Window& w, gui::Context<ContextPanel>& cx);
   void open_library_search(gui::Window& w, gui::Context<ContextPanel>& cx);
   bool on_key_down(const gui::KeyDownEvent& e, gui::Context<ContextPanel>& cx);
 
@@ -130,6 +133,7 @@ class ContextPanel {
   std::uint64_t library_loads = 0;  // answers applied
   std::unordered_map<std::string, std::string> conversation_titles;
   std::unordered_map<std::string, ImageEntry> images;
+  std::uint64_t viewer_asks = 0;  // clicks that open the image viewer; a load opens it only for the latest
   // The image grid's width at its last layout: the thumbnails' side is worked out from it, since a
   // scrolling body that overflows lays its blocks out at their content's minimum, in which a box
   // sized by its aspect ratio alone counts only its border.

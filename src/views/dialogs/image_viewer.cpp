@@ -52,7 +52,10 @@ kit::DialogContent ImageViewer::dialog_content() const {
     auto fit = fit_inside(image->size, width, height);
     body.child(gui::div().id("image-viewer-image").w(px(fit.width)).h(px(fit.height)).flex_none().child(gui::img(image).size_full()));
   }
-  kit::DialogContent content{gui::AnyElement(std::move(header)), gui::AnyElement(std::move(body)), {}, {}};
+  // The dialog's body pads its content more than the 16 px a side the dialog leaves the box: the
+  // box stays centred, spilling evenly into that padding.
+  auto centred = gui::div().w_full().flex().flex_row().justify_center().child(body.flex_none());
+  kit::DialogContent content{gui::AnyElement(std::move(header)), gui::AnyElement(std::move(centred)), {}, {}};
   content.width = px(width + 32 * ui::zoom());
   return content;
 }

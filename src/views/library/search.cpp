@@ -27,6 +27,8 @@ void LibrarySearch::move_selection(int delta, std::size_t count, gui::Context<Li
   } else if (count > 0) {
     selected = std::min(selected + 1, count - 1);
   }
+  // The highlighted row stays in view as the keys walk past the list's visible part.
+  if (count > 0) scroll.scroll_to_child(selected);
   cx.notify();
 }
 
@@ -55,6 +57,7 @@ gui::Entity<LibrarySearch> LibrarySearch::open(std::vector<api::LibraryItem> ite
       if (e.kind == kit::EditorEvent::Kind::Change) {
         me.query = field.read(sc).text();
         me.selected = 0;
+        me.scroll.set_offset({});  // the new first row, highlighted, in view
         sc.notify();
       } else if (e.kind == kit::EditorEvent::Kind::Enter) {
         auto self = sc.entity();
@@ -102,9 +105,11 @@ gui::AnyElement LibrarySearch::render(gui::Window&, gui::Context<LibrarySearch>&
       std::optional<std::string> label;
       if (item.conversation_id)
         if (auto it = labels.find(*item.conversation_id); it != labels.end()) label = it->second;
-      auto row = item_row("library-search-" + std::to_string(n), item, label, now, n == shown, p.menu);
-      row.on_hover([self, n](const bool& over, gui::Window&, gui::App& a) {
-        if (!over) return;
+      // Rows keep their height in a list longer than the dialog: it scrolls instead.
+      auto row = item_row("library-search-" + std::to_string(n), item, label, now, n == shown, p.menu).flex_none();
+      // Only a moving pointer takes the highlight: a row that scrolls under a resting one does not
+      // take it from the keys.
+      row.on_mouse_move([self, n](const gui::MouseMoveEvent&, gui::Window&, gui::App& a) {
         self.update(a, [n](LibrarySearch& me, gui::Context<LibrarySearch>& c) {
           if (me.selected == n) return;
           me.selected = n;
