@@ -160,6 +160,17 @@ TEST(Tooltips, HiddenWhileAMenuIsOpen) {
   set_menu_open_query(nullptr);
 }
 
+TEST(Tooltips, ATextWithoutADetailTakesOneLine) {
+  Fixture f([](gui::Window&, gui::App&) {
+    return gui::AnyElement(gui::div().flex().flex_col().items_start()
+                               .child(tooltip_content("Only", "", std::nullopt).id("one"))
+                               .child(tooltip_content("Text", "Detail", std::nullopt).id("two")));
+  });
+  f.redraw();
+  EXPECT_FLOAT_EQ(f.w->bounds_of("one")->size.height.value, 18);
+  EXPECT_FLOAT_EQ(f.w->bounds_of("two")->size.height.value, 36);
+}
+
 TEST(Tooltips, ARealPopupMenuHidesThemUntilDismissed) {
   Fixture f([](gui::Window&, gui::App&) {
     return gui::AnyElement(gui::div().p(px(40)).child(gui::div().id("tipped").size(px(40)).tooltip(text_tooltip("Text", "Detail"))));

@@ -25,7 +25,7 @@ gui::Div tooltip_content(gui::SharedString text, gui::SharedString detail, std::
   auto col = gui::div().flex().flex_col().max_w(zpx(320)).text_size(zpx(12)).line_height(zpx(18));
   if (title) col.child(gui::div().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(*title));
   col.child(gui::div().text_color(p.fg).child(std::move(text)));
-  col.child(gui::div().text_color(p.fg_muted).child(std::move(detail)));
+  if (!detail.empty()) col.child(gui::div().text_color(p.fg_muted).child(std::move(detail)));
   return col;
 }
 
