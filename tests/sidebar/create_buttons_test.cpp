@@ -87,6 +87,29 @@ TEST_F(Buttons, EachPlusOpensItsOwnListFourPixelsBelowItself) {
   EXPECT_FALSE(shown("create-in-tab.t-web-1"));
 }
 
+// A click on a "+" whose menu is open closes the menu and does not open it again; so does the click
+// right after a choice in it, once. A later click opens it.
+TEST_F(Buttons, APlusClickThatClosedItsMenuDoesNotReopenIt) {
+  start();
+  click("create-in-spaces");
+  ASSERT_TRUE(menu_bounds());
+  click("create-in-spaces");
+  EXPECT_FALSE(menu_bounds());
+  EXPECT_FALSE(read().open_menu);
+  t.advance_clock(std::chrono::milliseconds(600));
+  click("create-in-spaces");
+  ASSERT_TRUE(menu_bounds());
+
+  window->simulate_click_at(window->center_of("menu-row-New terminal"));
+  t.run_until_parked();
+  EXPECT_FALSE(menu_bounds());
+  click("create-in-spaces");
+  EXPECT_FALSE(menu_bounds());
+  click("create-in-spaces");
+  EXPECT_TRUE(menu_bounds());
+  escape();
+}
+
 TEST_F(Buttons, ARowsPlusStartsATerminalInItsSpaceAndANewMenuReplacesTheOpenOne) {
   hub().add_route(std::string(R"({"method": "POST", "path": "/api/spaces/{id}/tabs", "status": 200, "body": )") + kTab + "}");
   start();
