@@ -271,6 +271,12 @@ TEST_F(Create, DocumentMenuOffersWhatTheRowCanDo) {
   EXPECT_EQ(links.front(), "Product");
   EXPECT_NE(std::find(links.begin(), links.end(), "*web"), links.end());  // linked already
   EXPECT_NE(std::find(links.begin(), links.end(), "-"), links.end());
+  // A document of a workspace the sidebar does not show has nothing to link to.
+  api::DocumentEntry elsewhere = *doc;
+  elsewhere.workspace_id = "w-elsewhere";
+  const Entries far = document_menu_entries(read(), elsewhere, weak());
+  ASSERT_EQ(shown(far[1].children), (std::vector<std::string>{"No groups or spaces yet"}));
+  EXPECT_TRUE(far[1].children[0].disabled);
 
   // Choosing a checked link removes it and sends the whole new list.
   const api::DocumentEntry setup = *doc;
