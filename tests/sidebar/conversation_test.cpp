@@ -2,6 +2,8 @@
 // conversation's space.
 #include <gtest/gtest.h>
 
+#include "kit/menu.h"
+
 #include "tree_support.h"
 #include "../support/ui_fixture.h"
 #include "views/ui/common.h"
@@ -221,11 +223,19 @@ TEST_F(ConversationRows, WaitingMessagesShowAPillThatOpensTheirMenu) {
     EXPECT_EQ(text("inbox-indicator-row-c1"), width > 200 ? "2" : "");
   }
   events.clear();
+  const auto pill = *window->bounds_of("inbox-indicator-row-c1");
   window->simulate_click("inbox-indicator-row-c1");
   t.run_until_parked();
   window->draw();
   EXPECT_TRUE(events.empty());  // the row did not open
   EXPECT_TRUE(window->bounds_of("menu-row-Deliver now"));
+  // The menu opens below the pill, 12 px to the left of it and 12 px down, wherever the click fell.
+  auto menu = kit::open_menu_of("sidebar-button-menu", t.app());
+  ASSERT_TRUE(menu);
+  auto drawn = window->bounds_of("popup-menu-" + std::to_string(menu->id()));
+  ASSERT_TRUE(drawn);
+  EXPECT_FLOAT_EQ(drawn->origin.x.value, pill.origin.x.value - 12);
+  EXPECT_FLOAT_EQ(drawn->origin.y.value, pill.origin.y.value + pill.size.height.value + 12);
   // A held message opens its own dialog.
   window->simulate_click("menu-row-Rebase onto main first");
   t.run_until_parked();

@@ -4,6 +4,7 @@
 
 #include "kit/menu.h"
 #include "view_support.h"
+#include "../support/ui_fixture.h"
 #include "../support/scene_text.h"
 
 using namespace sidebar;
@@ -85,6 +86,29 @@ TEST_F(Buttons, EachPlusOpensItsOwnListFourPixelsBelowItself) {
   EXPECT_TRUE(shown("row.s-web"));
   // A plain shell tab carries no "+" of its own.
   EXPECT_FALSE(shown("create-in-tab.t-web-1"));
+}
+
+// A click on a "+" whose menu is open closes the menu and does not open it again; so does the click
+// right after a choice in it, once. A later click opens it.
+TEST_F(Buttons, APlusClickThatClosedItsMenuDoesNotReopenIt) {
+  start();
+  click("create-in-spaces");
+  ASSERT_TRUE(menu_bounds());
+  click("create-in-spaces");
+  EXPECT_FALSE(menu_bounds());
+  EXPECT_FALSE(read().open_menu);
+  t.advance_clock(std::chrono::milliseconds(600));
+  click("create-in-spaces");
+  ASSERT_TRUE(menu_bounds());
+
+  window->simulate_click_at(window->center_of("menu-row-New terminal"));
+  t.run_until_parked();
+  EXPECT_FALSE(menu_bounds());
+  click("create-in-spaces");
+  EXPECT_FALSE(menu_bounds());
+  click("create-in-spaces");
+  EXPECT_TRUE(menu_bounds());
+  escape();
 }
 
 TEST_F(Buttons, ARowsPlusStartsATerminalInItsSpaceAndANewMenuReplacesTheOpenOne) {
@@ -169,6 +193,19 @@ TEST_F(Buttons, TheHostSwitcherOpensAndClosesItsMenu) {
   auto button = window->bounds_of("host-switcher");
   auto menu = menu_bounds();
   ASSERT_TRUE(menu && button);
+  // Each host, listed between "Settings" and "Add host…", shows the host glyph the switcher shows,
+  // not a space's.
+  const auto settings = *window->bounds_of("menu-row-Settings"), add = *window->bounds_of("menu-row-Add host…");
+  const gui::Bounds<gui::Pixels> hosts{{menu->origin.x, settings.origin.y + settings.size.height},
+                                       {menu->size.width, add.origin.y - settings.origin.y - settings.size.height}};
+  auto drawn_in_hosts = [&](const char* path) {
+    std::size_t n = 0;
+    for (const auto& s : views_test::svgs(window->scene(), path))
+      if (hosts.contains({gui::px(s.bounds.origin.x + s.bounds.size.width / 2), gui::px(s.bounds.origin.y + s.bounds.size.height / 2)})) ++n;
+    return n;
+  };
+  EXPECT_GE(drawn_in_hosts("icons/host.svg"), 1u);
+  EXPECT_EQ(drawn_in_hosts("icons/space.svg"), 0u);
   EXPECT_FLOAT_EQ(menu->origin.x.value, button->origin.x.value);
   EXPECT_GT(menu->origin.y.value, button->origin.y.value + button->size.height.value);
   click("host-switcher");

@@ -82,6 +82,16 @@ TEST_F(Create, ListsByPlaceAndMode) {
   });
   EXPECT_EQ(shown(workspace_create_entries_for(read(), "w-demo", weak())),
             (std::vector<std::string>{"New conversation", "New terminal", "-", "New space", "Choose folder…", "New group…"}));
+  // Without a brain among its ungrouped spaces there is nowhere to start a conversation.
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+    api::SpaceListing folders = *s.listing;
+    folders.ungrouped = {s.listing->groups.at(0).spaces.at(0)};
+    ASSERT_NE(folders.ungrouped[0].kind, api::SpaceKind::Brain);
+    s.workspace_listings = {WorkspaceListing{"w-demo", folders}};
+  });
+  EXPECT_EQ(shown(workspace_create_entries_for(read(), "w-demo", weak())),
+            (std::vector<std::string>{"New space", "Choose folder…", "New group…"}));
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.workspace_listings = {WorkspaceListing{"w-demo", *s.listing}}; });
   EXPECT_EQ(shown(workspace_context_menu("w-demo")(read(), weak())).back(), "Change icon…");
   EXPECT_EQ(shown(workspace_context_menu("w-gone")(read(), weak())).back(), "New group…");
 }
@@ -102,9 +112,11 @@ TEST_F(Create, EntriesSendWhatTheyStart) {
     const char* label;
     const char* path;
     const char* body;  // nullptr: no body at all
+    const char* opens_tab = nullptr;  // the tab of the space the answer opens
   };
   const Case cases[] = {
-      {"space's terminal is a shell tab", space_create_entries(web, weak()), "New terminal", "/api/spaces/s-web/tabs", R"({"kind": "shell"})"},
+      {"space's terminal is a shell tab", space_create_entries(web, weak()), "New terminal", "/api/spaces/s-web/tabs", R"({"kind": "shell"})",
+       "t-new"},
       {"space's conversation", space_create_entries(web, weak()), "New conversation", "/api/spaces/s-web/tabs", R"({"kind": "agent"})"},
       {"conversation without a space goes to the brain", general_create_entries(weak()), "New conversation", "/api/spaces/s-notes/tabs",
        R"({"kind": "agent"})"},
@@ -121,6 +133,11 @@ TEST_F(Create, EntriesSendWhatTheyStart) {
     if (c.body) EXPECT_EQ(json::parse(sent[0].body).value(), json::parse(c.body).value());
     else EXPECT_TRUE(sent[0].body.empty()) << sent[0].body;
     EXPECT_TRUE(notices().empty()) << notices().front();
+    if (c.opens_tab) {
+      ASSERT_TRUE(last_event<OpenSpace>());
+      EXPECT_EQ(last_event<OpenSpace>()->space_id, "s-web");
+      EXPECT_EQ(last_event<OpenSpace>()->tab_id, std::optional<std::string>(c.opens_tab));
+    }
   }
   // The draft opened at once, before the reload knew it.
   ASSERT_TRUE(last_event<OpenSpace>());
@@ -271,6 +288,12 @@ TEST_F(Create, DocumentMenuOffersWhatTheRowCanDo) {
   EXPECT_EQ(links.front(), "Product");
   EXPECT_NE(std::find(links.begin(), links.end(), "*web"), links.end());  // linked already
   EXPECT_NE(std::find(links.begin(), links.end(), "-"), links.end());
+  // A document of a workspace the sidebar does not show has nothing to link to.
+  api::DocumentEntry elsewhere = *doc;
+  elsewhere.workspace_id = "w-elsewhere";
+  const Entries far = document_menu_entries(read(), elsewhere, weak());
+  ASSERT_EQ(shown(far[1].children), (std::vector<std::string>{"No groups or spaces yet"}));
+  EXPECT_TRUE(far[1].children[0].disabled);
 
   // Choosing a checked link removes it and sends the whole new list.
   const api::DocumentEntry setup = *doc;

@@ -107,6 +107,7 @@ TEST_F(Dialogs, RenameSpaceAppliesToEveryListingAndCancelSendsNothing) {
   hold_listing();
   clear_log();
   choose(space_menu(web, "g-product"), "Rename…");
+  EXPECT_NE(scene_text(*window).find(no_spaces(web.path)), std::string::npos);  // the dialog says which folder
   answer(" site ");
   t.run_until_parked();
   EXPECT_EQ(space_named("s-web").name, "site");
@@ -180,7 +181,11 @@ TEST_F(Dialogs, NewGroupAndNewSpaceInAGroup) {
   route(R"({"method": "POST", "path": "/api/spaces", "times": 1, "status": 200, "body": {"id": "s-new"}})");
   route(R"({"method": "POST", "path": "/api/spaces/{id}/group", "times": 1, "status": 500, "body": {"error": "x"}})");
   choose(group_menu(), "New space in this group…");
-  EXPECT_NE(scene_text(*window).find(no_spaces("New space in Product")), std::string::npos);
+  const std::string asked = scene_text(*window);
+  EXPECT_NE(asked.find(no_spaces("New space in Product")), std::string::npos);
+  // The field starts at the home folder, so the example path is not shown.
+  EXPECT_NE(asked.find("~/"), std::string::npos);
+  EXPECT_EQ(asked.find("~/code/my-project"), std::string::npos);
   clear_log();
   answer("~/code/site");
   t.run_until_parked();

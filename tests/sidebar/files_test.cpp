@@ -2,7 +2,10 @@
 // sidebar writes its changes and keeps a damaged file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "state_support.h"
+#include "json/json.h"
 #include "views/sidebar/files.h"
 
 using namespace sidebar;
@@ -59,9 +62,10 @@ TEST(SidebarFiles, PinsToggleByHostAndReadBack) {
   toggle_pin(pins, "studio", "c1");  // the same conversation on another host
   toggle_pin(pins, "local", "c2");
   EXPECT_EQ(pins_text(pins), "{\n  \"hosts\": {\n    \"local\": [\n      \"c1\",\n      \"c2\"\n    ],\n    \"studio\": [\n      \"c1\"\n    ]\n  }\n}");
-  toggle_pin(pins, "studio", "c1");  // its last id: the host goes
+  toggle_pin(pins, "studio", "c1");  // its last id: the host's list is empty, and the file leaves it out
   toggle_pin(pins, "local", "c1");
-  EXPECT_EQ(pins.hosts, (std::map<std::string, std::vector<std::string>>{{"local", {"c2"}}}));
+  EXPECT_EQ(pins.hosts, (std::map<std::string, std::vector<std::string>>{{"local", {"c2"}}, {"studio", {}}}));
+  EXPECT_EQ(pins_shape(json::parse(pins_text(pins)).value()), pins_text(ConversationPins{{{"local", {"c2"}}}}));
 
   TempFolder dir("sidebar-pins");
   struct Case {
@@ -133,6 +137,51 @@ TEST_F(SidebarFilesOnDisk, ChangesAreWrittenAndReadBackByTheNextSidebar) {
   EXPECT_EQ(read().pinned(true), std::vector<std::string>{"db-velocity"});
   EXPECT_EQ(read().prefs.hidden_tabs, std::vector<std::string>{"running"});
   EXPECT_EQ(read().studio.pins.hosts.begin()->first, hub().server_id());
+}
+
+// A second program with the same app id hides a tab and pins a conversation after this one read
+// the files: this one's own changes then keep the other's in the files.
+TEST_F(SidebarFilesOnDisk, ASecondProgramsHiddenTabAndPinStayAfterThisOnesChanges) {
+  start();
+  const fs::path folder = state_dir() / "corvex";
+  const fs::path prefs = folder / "corvex-desktop.sidebar.json", pins = folder / "corvex-desktop.pins.json";
+  fs::create_directories(folder);
+  const std::string host = hub().server_id();
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  // As the file holds it: a reader of its own would keep at most two.
+  auto hidden_in_file = [&] {
+    std::vector<std::string> out;
+    const json::Value file = json::parse(read_text(prefs)).value();
+    for (const json::Value& v : file.find("hidden_tabs")->as_array()) out.push_back(v.as_string());
+    return out;
+  };
+  write_text(prefs, R"({"hidden_tabs": ["agents"]})");
+  write_text(pins, R"({"hosts": {")" + host + R"(": ["c-login"]}})");
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    EXPECT_TRUE(s.toggle_hidden_tab("running", cx));
+    s.toggle_pin("c-checkout", false, cx);
+  });
+  t.run_until_parked();
+  EXPECT_EQ(sorted(hidden_in_file()), (std::vector<std::string>{"agents", "running"}));
+  EXPECT_EQ(sorted(load_pins(pins).record.hosts.at(host)), (std::vector<std::string>{"c-checkout", "c-login"}));
+
+  // Its unpin and its shown-again tab go as well; the file still hides no more than two tabs,
+  // this one's newest among them.
+  write_text(prefs, R"({"hidden_tabs": ["agents", "pulls"]})");
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    EXPECT_TRUE(s.toggle_hidden_tab("running", cx));
+    EXPECT_TRUE(s.toggle_hidden_tab("spaces", cx));
+    s.toggle_pin("c-checkout", false, cx);
+  });
+  t.run_until_parked();
+  const std::vector<std::string> hidden = hidden_in_file();
+  EXPECT_EQ(hidden.size(), 2u);
+  EXPECT_NE(std::find(hidden.begin(), hidden.end(), "spaces"), hidden.end());
+  EXPECT_EQ(std::find(hidden.begin(), hidden.end(), "running"), hidden.end());
+  EXPECT_EQ(load_pins(pins).record.hosts.at(host), std::vector<std::string>{"c-login"});
 }
 
 TEST_F(SidebarFilesOnDisk, DamagedFileIsKeptOnceBesideTheOneTheNextChangeWrites) {

@@ -310,6 +310,10 @@ TEST_F(Menus, AgentAndDashboardPinsFollowTheCurrentHost) {
   EXPECT_EQ(shown(board_menu())[1], "Pin");  // the two pin lists are apart
   choose(agent_menu(), "Unpin");
   EXPECT_TRUE(read().pinned(false).empty());
+  choose(board_menu(), "Pin");
+  EXPECT_EQ(shown(board_menu())[1], "Unpin");
+  EXPECT_EQ(read().pinned(true), std::vector<std::string>{"d-1"});
+  EXPECT_TRUE(read().pinned(false).empty());
 
   clear_log();
   choose(agent_menu(), "Archive");

@@ -4,9 +4,11 @@
 
 #include "remote/connection.h"
 #include "view_support.h"
+#include "../support/ui_fixture.h"
 #include "state/shell_prefs.h"
 #include "views/sidebar/gestures.h"
 #include "views/sidebar/section_frame.h"
+#include "views/ui/common.h"
 
 using namespace sidebar;
 using namespace sidebar_view_test;
@@ -289,6 +291,37 @@ TEST_F(SectionFrame, HidingAFoundRepositoryShowsTheFreshListing) {
 }  // namespace
 
 namespace {
+
+// A document held over the documents header tints the row and lights its title; leaving clears both.
+TEST_F(SectionFrame, ADocumentOverTheDocumentsHeaderTintsItAndLightsItsTitle) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.brain_open = true; });
+  ASSERT_TRUE(shown("doc-d-arch"));
+  const auto& p = ui::pal();
+  const gui::Hsla tint = p.accent.opacity(0.15f);
+  auto title = [&] {
+    draw();
+    return views_test::text_color_of(window->scene(), *window->bounds_of("section-header-documents"));
+  };
+  ASSERT_TRUE(title());
+  EXPECT_TRUE(views_test::same_color(*title(), p.fg_subtle));
+  // Held near the header's right end, so the ghost stays clear of the title.
+  const auto header = *window->bounds_of("section-row-documents");
+  const gui::Point<gui::Pixels> over{header.origin.x + header.size.width - px(30), header.origin.y + px(14)};
+  window->simulate_drag_to(window->center_of("doc-d-arch"), over, false);
+  t.run_until_parked();
+  ASSERT_EQ(read().drop_target, (DropTarget{"section:documents", DropPosition::Into}));
+  EXPECT_TRUE(views_test::has_fill_in(window->scene(), *window->bounds_of("section-row-documents"), tint));
+  ASSERT_TRUE(title());
+  EXPECT_TRUE(views_test::same_color(*title(), p.fg));
+  window->simulate_mouse_move(window->center_of("doc-d-arch"), gui::MouseButton::Left);
+  t.run_until_parked();
+  EXPECT_NE(read().drop_target, (DropTarget{"section:documents", DropPosition::Into}));
+  EXPECT_FALSE(views_test::has_fill_in(window->scene(), *window->bounds_of("section-row-documents"), tint));
+  EXPECT_TRUE(views_test::same_color(*title(), p.fg_subtle));
+  window->simulate_mouse_up(window->center_of("doc-d-arch"));
+  t.run_until_parked();
+}
 
 TEST_F(SectionFrame, TheDocumentsViewsSectionsFoldByTheirTitles) {
   start();

@@ -49,12 +49,20 @@ Loaded<T> load_record(const fs::path& path) {
 
 }  // namespace
 
+namespace {
+
+// At least two of the four tabs stay visible, whatever the file says.
+void keep_two_tabs_shown(SidebarPrefs& prefs) {
+  auto& tabs = prefs.hidden_tabs;
+  std::erase_if(tabs, [](const std::string& t) { return !hideable_tab(t); });
+  if (tabs.size() > kMaxHiddenTabs) tabs.resize(kMaxHiddenTabs);
+}
+
+}  // namespace
+
 Loaded<SidebarPrefs> load_prefs(const fs::path& path) {
   Loaded<SidebarPrefs> out = load_record<SidebarPrefs>(path);
-  auto& tabs = out.record.hidden_tabs;
-  std::erase_if(tabs, [](const std::string& t) { return !hideable_tab(t); });
-  // At least two of the four tabs stay visible, whatever the file says.
-  if (tabs.size() > kMaxHiddenTabs) tabs.resize(kMaxHiddenTabs);
+  keep_two_tabs_shown(out.record);
   return out;
 }
 
@@ -73,10 +81,11 @@ bool toggle_hidden_tab(SidebarPrefs& prefs, std::string_view tab) {
 }
 
 void toggle_pin(ConversationPins& pins, const std::string& host_key, const std::string& id) {
+  // A host's emptied list stays here (the file leaves it out): a list gone from this process's
+  // record would read, in the next write, as every id another process pinned there removed.
   auto& ids = pins.hosts[host_key];
   if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
     std::erase(ids, id);
-    if (ids.empty()) pins.hosts.erase(host_key);
     return;
   }
   ids.push_back(id);
@@ -100,18 +109,31 @@ json::Value object_in(const fs::path& path) {
 }
 }  // namespace
 
+namespace {
+
+// Another process of the program may write the same file: the hidden tabs and each host's pins are
+// sets whose elements each process adds and removes, so what this one did leaves the other's.
+state::ObjectWrites::Merge list_rule(const state::ObjectWrites::Path& path) {
+  using Merge = state::ObjectWrites::Merge;
+  return path.size() == 1 && path[0] == "hosts" ? Merge::Members : Merge::Elements;
+}
+
+}  // namespace
+
 FileWriter::FileWriter(std::filesystem::path path, Shape shape)
-    : path_(std::move(path)), writes_(std::make_unique<state::ObjectWrites>(object_in(path_))), shape_(std::move(shape)) {}
+    : path_(std::move(path)), writes_(std::make_unique<state::ObjectWrites>(object_in(path_), list_rule)), shape_(std::move(shape)) {}
 
 std::optional<std::string> prefs_shape(const json::Value& merged) {
   auto read = json::from_value<SidebarPrefs>(merged);
   if (!read) return std::nullopt;
+  keep_two_tabs_shown(*read);
   return prefs_text(*read);
 }
 
 std::optional<std::string> pins_shape(const json::Value& merged) {
   auto read = json::from_value<ConversationPins>(merged);
   if (!read) return std::nullopt;
+  std::erase_if(read->hosts, [](const auto& host) { return host.second.empty(); });
   return pins_text(*read);
 }
 

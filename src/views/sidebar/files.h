@@ -65,8 +65,8 @@ Loaded<ConversationPins> load_pins(const std::filesystem::path& path);
 // Hides a shown tab or shows a hidden one; false (nothing changed) when a third tab would be
 // hidden or the name is not hideable.
 bool toggle_hidden_tab(SidebarPrefs& prefs, std::string_view tab);
-// Unpins the id when the host's list holds it (every copy; the host goes with its last id),
-// otherwise pins it at the end.
+// Unpins the id when the host's list holds it (every copy; an emptied list stays, and the file
+// leaves it out), otherwise pins it at the end.
 void toggle_pin(ConversationPins& pins, const std::string& host_key, const std::string& id);
 // The host's id, else its first address, else "".
 std::string pin_host_key(const corvex::remote::Host& host);

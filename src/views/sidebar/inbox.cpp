@@ -31,10 +31,10 @@ gui::AnyElement inbox_pill(const api::InboxEntry& entry, const std::string& row_
                   .child(ui::bounds_probe(bounds).absolute().top(px(0)).left(px(0)).size_full())
                   .child(ui::icon("status-waiting", p.status_waiting_glyph, 10 * ui::zoom()));
   if (wide) pill.child(std::to_string(n));
-  pill.on_click([open_menu, bounds](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
+  pill.on_click([open_menu, bounds](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
     w.stop_propagation();  // the row beneath does not open
-    gui::Point<gui::Pixels> at = e.keyboard ? gui::Point<gui::Pixels>{bounds->origin.x, bounds->origin.y + bounds->size.height + zpx(12)}
-                                            : gui::Point<gui::Pixels>{e.up.position.x - zpx(12), e.up.position.y + zpx(12)};
+    // Below the pill, a little to its left, wherever on it the click landed.
+    gui::Point<gui::Pixels> at{bounds->origin.x - zpx(12), bounds->origin.y + bounds->size.height + zpx(12)};
     if (open_menu) open_menu(at, w, cx);
   });
   return gui::AnyElement(std::move(pill));

@@ -31,6 +31,19 @@ menu::MenuEntry host_item(std::string label, std::optional<std::string_view> ico
   return e;
 }
 
+// The host's own icon, as its switcher draws it: the glyph, letter or emoji it was given, else the
+// host glyph (a menu's entity icon, which has no picture to draw, would fall back to a space's).
+menu::MenuIcon host_icon(const std::vector<corvex::remote::Host>& hosts, const std::string& key, const std::string& label) {
+  for (const corvex::remote::Host& h : hosts) {
+    if (h.key() != key || !h.appearance) continue;
+    const auto& draw = h.appearance->draw;
+    if (std::holds_alternative<api::IconGlyph>(draw) || std::holds_alternative<api::IconLetter>(draw) ||
+        std::holds_alternative<api::IconEmoji>(draw))
+      return menu::icon::Entity{*h.appearance, label};
+  }
+  return menu::icon::Named{"host"};
+}
+
 gui::Point<gui::Pixels> below(const gui::Bounds<gui::Pixels>& b) {
   return {b.origin.x, gui::px(b.origin.y.value + b.size.height.value + menu_draw::zoomed(5))};
 }
@@ -49,7 +62,7 @@ Entries host_menu_entries(const Sidebar& s, const std::vector<corvex::remote::Ho
     menu::MenuEntry e = host_item(h.label, std::nullopt, sidebar, [key = h.key](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) {
       c.emit(SidebarEvent(SwitchHost{key}));
     });
-    e.icon = menu::icon::Entity{api::IconAppearance{}, h.label};
+    e.icon = host_icon(hosts, h.key, h.label);
     if (h.subtitle) e.detail = gui::SharedString(*h.subtitle);
     e.checked = h.current;
     out.push_back(std::move(e));

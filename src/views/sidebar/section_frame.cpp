@@ -70,11 +70,14 @@ gui::AnyElement render_section_header(Sidebar& s, const std::string& key, const 
   auto weak = cx.weak_entity();
   bool folded = section_folded(s, key);
   std::string row_id = "section-row-" + key;
+  std::string zone = "section:" + key;
+  // The title has a colour of its own, so the row's drop-into text colour does not reach it.
+  const bool into = is_drop_into(s, zone);
 
   auto label = gui::div();
   label.id(gui::SharedString("section-header-" + key)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).flex()
       .items_center().gap(zpx(4)).h(zpx(24)).px_(rems(0.5f)).cursor_pointer().text_size(zpx(12))
-      .font_weight(gui::FontWeight::Medium).text_color(c.fg_subtle)
+      .font_weight(gui::FontWeight::Medium).text_color(into ? c.fg : c.fg_subtle)
       .child(gui::div().min_w(px(0)).overflow_hidden().whitespace_nowrap().text_ellipsis().child(gui::SharedString(title)))
       .child(ui::caret(!folded))
       .on_click(on_sidebar(weak, [fold = section_fold_key(key)](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, fold, c2); }));
@@ -85,7 +88,6 @@ gui::AnyElement render_section_header(Sidebar& s, const std::string& key, const 
                                  },
                                  true);
 
-  std::string zone = "section:" + key;
   register_drop_zone(s, zone, section_drop_zone(key));
   auto row = gui::div();
   row.id(gui::SharedString(row_id)).group(gui::SharedString(row_id)).relative_().w_full().flex().items_center().h(zpx(28))
