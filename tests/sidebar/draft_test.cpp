@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "views/sidebar/actions.h"
 
 using namespace sidebar;
 using namespace tree_test;
@@ -37,6 +38,23 @@ TEST_F(Draft, KeepOpensTheSpaceTheHubAnswersWithAndLeavesTheRowAsItIs) {
   EXPECT_EQ(opened, std::vector<std::string>{"s-kept"});  // not the row's own open
   EXPECT_TRUE(changed);
   EXPECT_FALSE(read().folded.count("space.d"));  // the row did not fold either
+}
+
+// A new draft space has its row at once, before the hub's listing knows it (here the reload fails).
+TEST_F(Draft, ANewDraftSpaceShowsItsRowBeforeTheListingHasIt) {
+  show();
+  ASSERT_FALSE(read().listing->order.empty());  // the tree is drawn in the listing's order
+  route(R"({"method": "POST", "path": "/api/draft-spaces", "times": 1, "body": {"id": "s-draft", "tab": )"
+        R"({"id": "t-d", "spaceId": "s-draft", "number": 1, "name": null, "label": "1", "labelSource": "number",
+        "naming": "agent", "panes": [{"id": "p-d", "number": 1, "name": null, "label": "1", "conversationId": null, "mode": null,
+        "activity": null, "tool": null, "title": null, "file": null, "waiting": null}], "layout": {"kind": "pane", "paneId": "p-d"},
+        "activity": null, "parentTabId": null, "preview": false, "createdBy": null}}})");
+  route(R"({"method": "GET", "path": "/api/spaces", "times": 1, "status": 500, "body": {"error": "x"}})");
+  with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
+    start_draft_space(s, std::nullopt, std::nullopt, w, cx);
+  });
+  t.run_until_parked();
+  EXPECT_TRUE(shown("row.s-draft"));
 }
 
 TEST_F(Draft, AFailedAdoptSaysNotOpenedAndKeepsTheDraftSettled) {

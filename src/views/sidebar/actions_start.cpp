@@ -91,7 +91,11 @@ void start_draft_space(Sidebar& s, std::optional<std::string> folder, std::optio
       [](api::DraftStarted started, Sidebar& me, gui::Window&, gui::Context<Sidebar>& c) {
         refresh_after_change(me, c);
         api::SpaceSummary provisional = api::SpaceSummary::draft_placeholder(started.id, started.tab);
-        if (me.listing) me.listing->ungrouped.push_back(provisional);
+        if (me.listing) {
+          me.listing->ungrouped.push_back(provisional);
+          // The tree follows the listing's order when it has one: the new space goes last in it.
+          if (!me.listing->order.empty()) me.listing->order.push_back(started.id);
+        }
         open_space(me, started.id, started.tab.id, std::nullopt, std::nullopt, c);
         c.notify();
       },
