@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "gui/test_platform.h"
+#include "kit/theme.h"
 #include "theme/gallery.h"
 #include "theme/setting.h"
 
@@ -124,6 +125,10 @@ TEST(Switching, SaveApplyAndAppearance) {
 
   on_appearance_changed(false, app);  // System follows the desktop
   EXPECT_FALSE(palette().is_dark);
+  // The kit's widgets (inputs, menus, dialogs) draw with the new colours too.
+  EXPECT_EQ(kit::theme(app).mode, kit::ThemeMode::Light);
+  EXPECT_EQ(kit::theme(app).popover, palette().menu);
+  EXPECT_EQ(kit::theme(app).background, palette().panel);
 
   ThemeSetting dark;
   dark.mode.kind = ThemeMode::Kind::Dark;
