@@ -223,6 +223,27 @@ TEST(Palette, KeysMoveTheCursorWrappingChooseAndDismissWhileTextGoesToTheInput) 
   EXPECT_EQ(f.events[1].kind, palette::PaletteEvent::Kind::Dismissed);
 }
 
+// The list is taller than the panel: the cursor's row is scrolled into view, and a new query
+// starts the list at its top again.
+TEST(Palette, TheCursorRowStaysInViewAndANewQueryStartsAtTheTop) {
+  Fixture f;
+  f.open();
+  auto inside = [&](std::size_t n) {
+    auto results = f.w->bounds_of("palette-results");
+    auto row = f.w->bounds_of("command-" + std::to_string(n));
+    return results && row && row->top() >= results->top() && row->bottom() <= results->bottom();
+  };
+  const std::size_t n = f.me().rows().size();
+  ASSERT_FALSE(inside(n - 1));
+  f.w->simulate_keystrokes("up");
+  f.w->draw();
+  EXPECT_TRUE(inside(n - 1));
+  EXPECT_FALSE(inside(0));
+  f.w->simulate_input("e");
+  f.w->draw();
+  EXPECT_TRUE(inside(0));
+}
+
 TEST(Palette, TabAndBackspaceSwitchTheScopeUnlessItIsLocked) {
   {
     Fixture f;
