@@ -404,7 +404,9 @@ TEST(ContextMenuHost, ATargetGetsItsMiddleClickAndOpenInNewTab) {
       auto linked = menu::with_context_menu(cx, "crumb", gui::div().w(px(100)).h(px(20)),
                                             state::SavedPage(state::saved::Issue{"i1"}), "COR-1");
       auto plain = menu::with_context_menu(cx, "plain", gui::div().w(px(100)).h(px(20)), std::nullopt, "Ignored");
-      return gui::AnyElement(gui::div().flex_col().child(std::move(linked)).child(std::move(plain)));
+      auto other = menu::with_context_menu(cx, "other", gui::div().w(px(100)).h(px(20)),
+                                           state::SavedPage(state::saved::Issue{"i2"}), "COR-2");
+      return gui::AnyElement(gui::div().flex_col().child(std::move(linked)).child(std::move(plain)).child(std::move(other)));
     }};
   });
   auto w = t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); });
@@ -427,6 +429,20 @@ TEST(ContextMenuHost, ATargetGetsItsMiddleClickAndOpenInNewTab) {
   w.draw();
   EXPECT_FALSE(kit::open_menu_of("context-menu-plain", t.app()));
   EXPECT_EQ(opened.size(), 2u);
+
+  // The label is the tooltip, but not while another element's menu is open.
+  auto tooltip_after_hovering = [&](const char* id) {
+    w.simulate_mouse_move({px(700), px(500)});
+    w.simulate_hover(id);
+    t.advance_clock(600ms);
+    w.draw();
+    return scene_text(w, "kit-tooltip");
+  };
+  EXPECT_EQ(tooltip_after_hovering("crumb"), "COR-1");
+  w.simulate_click("other", gui::MouseButton::Right);
+  w.draw();
+  ASSERT_TRUE(kit::open_menu_of("context-menu-other", t.app()));
+  EXPECT_EQ(tooltip_after_hovering("crumb"), "");
   page_link::register_window(w.id(), nullptr);
 }
 
