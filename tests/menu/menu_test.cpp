@@ -138,9 +138,13 @@ TEST(MenuRows, RowsShowDetailSuffixShortcutMarksAndLiveState) {
     gone.danger = true;
     gone.disabled = true;
     v.push_back(std::move(gone));
+    v.push_back(item("Team").with_icon(menu::icon::Avatar{" product", nullptr}));
     return v;
   });
   f.open();
+  // An avatar without a picture shows the initial of the name the entity icons show: its first
+  // letter, upper case, the space before it skipped.
+  EXPECT_THAT(scene_text(*f.w, "menu-row-Team"), HasSubstr("P"));
   EXPECT_EQ(f.w->bounds_of("menu-row-Plain")->size.height, px(30));
   // With a detail the height is free: 6 + 18 + 16 + 6.
   EXPECT_EQ(f.w->bounds_of("menu-row-Detailed")->size.height, px(46));

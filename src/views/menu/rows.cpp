@@ -36,13 +36,7 @@ gui::AnyElement icon_of(const MenuIcon& icon, float logo_size) {
         } else if constexpr (std::is_same_v<T, icon::Named>) {
           return menu_draw::icon(i.name, p.fg_subtle, s14);
         } else if constexpr (std::is_same_v<T, icon::Avatar>) {
-          const gui::Pixels s = zpx(16);
-          if (i.image) return gui::img(i.image).size(s).flex_none().rounded(s * 0.25f);
-          std::string letter = i.name.empty() ? "?" : i.name.substr(0, 1);
-          if (letter[0] >= 'a' && letter[0] <= 'z') letter[0] = static_cast<char>(letter[0] - 'a' + 'A');
-          return gui::div().flex().flex_none().items_center().justify_center().size(s).rounded(s * 0.25f)
-              .bg(p.accent).text_color(p.on_accent).text_size(zpx(11)).font_weight(gui::FontWeight::Semibold)
-              .child(gui::SharedString(std::move(letter)));
+          return entity_icon::avatar(i.name, i.image, zpx(16).value, zpx(11).value);
         } else if constexpr (std::is_same_v<T, icon::ToolLogo>) {
           // In the logo's own colours where it has them, so it reads on either theme.
           return ui::tool_logo(i.tool, zpx(logo_size).value);
