@@ -332,6 +332,26 @@ TEST(Palette, TheMouseMovesTheCursorChoosesAndTheBackdropDismisses) {
   EXPECT_EQ(f.events[1].kind, palette::PaletteEvent::Kind::Dismissed);
 }
 
+// Only a left press on the backdrop dismisses; a right or middle press there, or any press on the
+// panel, leaves the palette as it was, its keys and typing included.
+TEST(Palette, OtherPressesLeaveThePaletteItsKeys) {
+  Fixture f;
+  f.open();
+  const gui::Point<gui::Pixels> backdrop{gui::px(10), gui::px(790)};
+  const auto hint = f.w->bounds_of("palette")->origin + gui::Point<gui::Pixels>{gui::px(40), gui::px(64)};
+  for (auto [at, button] : {std::pair{backdrop, gui::MouseButton::Right}, std::pair{backdrop, gui::MouseButton::Middle},
+                            std::pair{hint, gui::MouseButton::Right}, std::pair{hint, gui::MouseButton::Left}}) {
+    f.w->simulate_click_at(at, button);
+    f.w->draw();
+  }
+  EXPECT_TRUE(f.events.empty());
+  f.w->simulate_input("zoom");
+  EXPECT_EQ(f.me().query(), "zoom");
+  f.w->simulate_keystrokes("escape");
+  ASSERT_EQ(f.events.size(), 1u);
+  EXPECT_EQ(f.events[0].kind, palette::PaletteEvent::Kind::Dismissed);
+}
+
 // The cursor starts on the first row; only a move of the pointer puts it on the row under it, so
 // a pointer resting over the list when the palette opens leaves the first row highlighted.
 TEST(Palette, APointerRestingOverTheListLeavesTheCursorOnTheFirstRow) {

@@ -280,13 +280,18 @@ gui::AnyElement Palette::render(gui::Window& w, gui::Context<Palette>& cx) {
     for (std::size_t n = 0; n < rows_.size(); ++n) results.child(render_row(n, cx));
   }
 
+  // A press the palette does not act on stays with it: nothing below sees it, and the input keeps
+  // the focus (so its keys, Escape among them, still reach the palette).
+  const auto keep_press = [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); };
   auto panel = gui::div();
   panel.id("palette").track_focus(focus_).flex().flex_col().w_full().max_w(zpx(640)).max_h(height * 0.6f)
       .rounded(zpx(12)).border_1().border_color(p.menu_line).bg(p.menu).overflow_hidden().text_color(p.fg)
       .capture_key_down([self](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
         self.update(app, [&](Palette& me, gui::Context<Palette>& c) { me.key_down(e, w, c); });
       })
-      .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+      .on_mouse_down(gui::MouseButton::Left, keep_press)
+      .on_mouse_down(gui::MouseButton::Right, keep_press)
+      .on_mouse_down(gui::MouseButton::Middle, keep_press)
       .child(std::move(input_row))
       .child(gui::div().flex_none().py(rems(0.25f)).px_(rems(1.0f)).border_b(px(1)).border_color(p.menu_line)
                  .text_size(zpx(12)).text_color(p.fg_faint).whitespace_nowrap().child(gui::SharedString(std::string(kHintLine))))
@@ -301,6 +306,8 @@ gui::AnyElement Palette::render(gui::Window& w, gui::Context<Palette>& cx) {
           c.emit(PaletteEvent{PaletteEvent::Kind::Dismissed, std::nullopt});
         });
       })
+      .on_mouse_down(gui::MouseButton::Right, keep_press)
+      .on_mouse_down(gui::MouseButton::Middle, keep_press)
       .child(std::move(panel));
 }
 
