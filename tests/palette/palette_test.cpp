@@ -158,7 +158,10 @@ TEST(Palette, OpensOnTheBrowseListWithSectionsChordsAndItsTexts) {
   EXPECT_THAT(f.text("command-" + std::to_string(settings_row)), HasSubstr(no_spaces("Open settings" + chord_of("settings.open"))));
   // A conversation's hint: its space and branch, then its age.
   EXPECT_THAT(f.text("command-1"), HasSubstr(no_spaces("Fix the buildcorvex · main · ")));
-  EXPECT_TRUE(f.w->bounds_of("palette-glyph-c1"));
+  // Its mark tells the agent's state.
+  f.w->simulate_hover("palette-glyph-c1");
+  f.t.advance_clock(600ms);
+  EXPECT_THAT(f.text("kit-tooltip"), HasSubstr("Working"));
   // The panel's placement: at most 640 px wide, 14 % of the window's height from the top.
   auto panel = *f.w->bounds_of("palette");
   EXPECT_EQ(panel.size.width, gui::px(640));

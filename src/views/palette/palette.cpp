@@ -7,7 +7,9 @@
 
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
+#include "state/agent_status.h"
 #include "views/menu/draw.h"
+#include "views/ui/rows.h"
 
 namespace palette {
 
@@ -223,9 +225,12 @@ gui::AnyElement Palette::render_row(std::size_t n, gui::Context<Palette>& cx) {
     case EntryMark::Kind::Agent: {
       auto mark = gui::div();
       mark.flex().flex_none().items_center().justify_center().size(mark_size).child(agent_mark(e.mark, p, mark_size));
+      // Hovering the mark of a conversation tells its agent's state, as its other glyphs do.
       if (const auto* open = std::get_if<target::OpenConversation>(&e.target))
-        mark.id(gui::SharedString("palette-glyph-" + open->conversation.id));
-      row.child(std::move(mark));
+        row.child(entity_icon::glyph(std::move(mark), gui::SharedString("palette-glyph-" + open->conversation.id),
+                                     agent_status::for_row(open->conversation, std::nullopt)));
+      else
+        row.child(std::move(mark));
       break;
     }
   }
