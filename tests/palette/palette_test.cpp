@@ -378,6 +378,19 @@ TEST(Palette, PrefixesFilterByKindAndSkillsListNothing) {
   f.w->simulate_keystrokes("enter");
   EXPECT_EQ(*f.events.back().target, palette::PaletteTarget(palette::target::NewConversation{"s1"}));
 
+  // "@": the conversations, each marked in its state's colour as the agent's other rows mark it.
+  f.w->simulate_keystrokes("ctrl-a");
+  f.w->simulate_input("@");
+  f.w->draw();
+  auto mark_colour = [&](std::string_view icon) -> std::optional<gui::Rgba> {
+    for (const auto& sprite : f.w->scene().monochrome_sprites())
+      if (const auto* k = std::get_if<gui::SvgKey>(&sprite.source); k && k->path.view() == icon) return sprite.color;
+    return std::nullopt;
+  };
+  EXPECT_THAT(f.row_ids(), ::testing::Contains("conversation:c4"));
+  EXPECT_EQ(mark_colour("icons/status-idle.svg"), theme::palette().status_backlog_glyph.to_rgba());
+  EXPECT_EQ(mark_colour("icons/status-working.svg"), theme::palette().in_progress.to_rgba());
+
   f.w->simulate_keystrokes("ctrl-a");
   f.w->simulate_input("$");
   EXPECT_TRUE(f.me().rows().empty());

@@ -10,6 +10,7 @@
 #include "state/agent_status.h"
 #include "views/menu/draw.h"
 #include "views/ui/rows.h"
+#include "views/ui/status.h"
 
 namespace palette {
 
@@ -62,18 +63,11 @@ std::string_view status_icon(api::IssueStatus s) {
   return "issue-backlog";
 }
 
-// The agent marker: a queue mark while waiting, else the activity (a done mark once finished).
-gui::AnyElement agent_mark(const EntryMark& m, const theme::ThemePalette& p, gui::Pixels size) {
-  if (m.waiting)
-    return menu_draw::icon(*m.waiting == api::WaitingKind::Queued ? "status-queued" : "status-background",
-                           *m.waiting == api::WaitingKind::Queued ? p.queued : p.background, size);
-  if (m.done) return menu_draw::icon("status-done", p.done, size);
-  switch (m.activity) {
-    case api::AgentActivity::Working: return menu_draw::icon("status-working", p.in_progress, size);
-    case api::AgentActivity::Blocked: return menu_draw::icon("status-blocked", p.blocked, size);
-    case api::AgentActivity::Idle: break;
-  }
-  return menu_draw::icon("status-idle", p.fg_faint, size);
+// The agent marker: a queue mark while waiting, else the activity (a done mark once finished), as
+// the agent's other rows draw it.
+gui::AnyElement agent_mark(const EntryMark& m, gui::Pixels size) {
+  if (m.waiting) return ui::queue_status_dot(*m.waiting == api::WaitingKind::Queued ? 0 : 1, size.value);
+  return ui::done_status_dot(static_cast<std::uint8_t>(m.activity), m.done, size.value);
 }
 
 }  // namespace
@@ -224,7 +218,7 @@ gui::AnyElement Palette::render_row(std::size_t n, gui::Context<Palette>& cx) {
       break;
     case EntryMark::Kind::Agent: {
       auto mark = gui::div();
-      mark.flex().flex_none().items_center().justify_center().size(mark_size).child(agent_mark(e.mark, p, mark_size));
+      mark.flex().flex_none().items_center().justify_center().size(mark_size).child(agent_mark(e.mark, mark_size));
       // Hovering the mark of a conversation tells its agent's state, as its other glyphs do.
       if (const auto* open = std::get_if<target::OpenConversation>(&e.target))
         row.child(entity_icon::glyph(std::move(mark), gui::SharedString("palette-glyph-" + open->conversation.id),
