@@ -135,7 +135,8 @@ TEST(Switching, SaveApplyAndAppearance) {
   save_prefs(dark, app, file);  // creates the folders
   app.run_until_parked();
   EXPECT_EQ(load(file), dark);
-  EXPECT_FALSE(fs::exists(dir.path() / "state" / "corvex" / "x.theme.tmp"));
+  for (const auto& entry : fs::directory_iterator(dir.path() / "state" / "corvex"))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();  // renamed
   on_appearance_changed(false, app);  // a fixed theme ignores the desktop
   EXPECT_TRUE(palette().is_dark);
 
