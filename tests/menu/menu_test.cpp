@@ -172,6 +172,45 @@ TEST(MenuRows, RowsShowDetailSuffixShortcutMarksAndLiveState) {
   EXPECT_NE(f.w->window().cursor(), gui::CursorStyle::PointingHand);
 }
 
+// A destructive entry turns its text and its icon `danger` under the pointer; the others `fg`.
+TEST(MenuRows, ADangerEntryTurnsDangerUnderThePointer) {
+  Fixture f([] {
+    std::vector<MenuEntry> v;
+    auto close = item("Close pane").with_icon(menu::icon::Named{"close"});
+    close.danger = true;
+    v.push_back(std::move(close));
+    v.push_back(item("Rename").with_icon(menu::icon::Named{"pen"}));
+    return v;
+  });
+  f.open();
+  auto colours_in = [&](std::string_view id) {
+    auto area = *f.w->bounds_of(id);
+    const float scale = f.w->window().scale_factor();
+    std::vector<gui::Rgba> out;
+    for (const auto& s : f.w->scene().monochrome_sprites()) {
+      gui::Point<gui::Pixels> c{px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (area.contains(c)) out.push_back(s.color);
+    }
+    return out;
+  };
+  const auto& p = theme::palette();
+  auto hover = [&](const char* id) {
+    f.w->simulate_mouse_move(f.w->bounds_of(id)->center());
+    f.w->draw();
+    f.w->draw();
+    return colours_in(id);
+  };
+  // The label and the icon alike.
+  auto danger = hover("menu-row-Close pane");
+  EXPECT_EQ(danger.size(), std::string_view("Closepane").size() + 1);
+  for (const gui::Rgba& c : danger) EXPECT_EQ(c, p.danger.to_rgba());
+  // Another entry's label turns `fg`; its icon keeps its colour.
+  auto plain = hover("menu-row-Rename");
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), p.fg.to_rgba()), 6);
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), p.fg_subtle.to_rgba()), 1);
+}
+
 // The left edge of the first glyph painted inside an element.
 std::optional<float> first_glyph_x(gui::TestWindow& w, std::string_view id) {
   auto area = w.bounds_of(id);

@@ -62,8 +62,11 @@ gui::AnyElement render_row(const MenuEntry& entry, bool highlighted) { return de
 gui::AnyElement detail::render_row_at(const MenuEntry& entry, bool highlighted, float icon_gap) {
   const auto& p = theme::palette();
   const bool has_detail = entry.detail.has_value();
+  // The row's group: its children restyle on the row's hover. A group names one element of the
+  // window, so each row has its own.
+  gui::SharedString group("menu-row:" + entry.label.str());
   auto row = gui::div();
-  row.id(gui::SharedString("menu-row-" + entry.label.str())).group("menu-row").flex().items_center().gap(rems(0.5f))
+  row.id(gui::SharedString("menu-row-" + entry.label.str())).group(group).flex().items_center().gap(rems(0.5f))
       .pl(zpx(6)).pr(zpx(10)).w_full().min_w_0().text_size(zpx(13)).font_weight(gui::FontWeight::Normal)
       .text_color(highlighted ? p.fg : p.fg_muted);
   if (has_detail) row.py(zpx(6));
@@ -88,7 +91,7 @@ gui::AnyElement detail::render_row_at(const MenuEntry& entry, bool highlighted, 
       gui::Hsla danger = p.danger;
       // The icon takes its colour from this box, which turns `danger` with the row's hover.
       row.child(gui::div().flex().flex_none().text_color(p.fg_subtle)
-                    .group_hover("menu-row", [danger](gui::StyleRefinement& s) { s.text_color(danger); })
+                    .group_hover(group, [danger](gui::StyleRefinement& s) { s.text_color(danger); })
                     .child(gui::svg(gui::SharedString("icons/" + std::string(named->name) + ".svg")).size(zpx(14)).flex_none()));
     } else {
       row.child(render_icon(entry));
