@@ -11,6 +11,7 @@
 #include "gui/lists.h"
 #include "kit/focus_ring.h"
 #include "kit/icons.h"
+#include "kit/menu.h"
 #include "kit/theme.h"
 
 namespace kit {
@@ -45,6 +46,7 @@ struct TooltipView {
                                  .opacity(opacity)
                                  .child(std::move(body)));
     };
+    if (menus_hold_tooltips(w, cx.app())) return gui::div();
     gui::AnyElement body = content(w, cx.app());
     if (cx.app().reduced_motion() || still_frames(cx.app())) return frame(std::move(body), 1.0f);
     auto shared = std::make_shared<gui::AnyElement>(std::move(body));

@@ -294,6 +294,7 @@ struct OpenMenu {
   gui::Entity<PopupMenu> menu;
   gui::Point<gui::Pixels> position;
   gui::Subscription sub;
+  gui::WindowId window = 0;
 };
 struct MenuRegistry {
   std::shared_ptr<std::unordered_map<std::string, std::shared_ptr<OpenMenu>>> open =
@@ -333,7 +334,7 @@ void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui
   std::optional<gui::FocusId> restore = w.focused();
   gui::WindowId wid = w.id();
   std::string key = id.str();
-  auto open = std::make_shared<OpenMenu>(OpenMenu{menu, position, {}});
+  auto open = std::make_shared<OpenMenu>(OpenMenu{menu, position, {}, wid});
   std::weak_ptr<OpenMenu> weak = open;
   open->sub = cx.subscribe_entity<MenuDismissed>(menu.id(), [key, weak, restore, wid](gui::App& app, const MenuDismissed&) {
     app.defer([key, weak, restore, wid](gui::App& app) {
@@ -361,6 +362,27 @@ void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui
   // The menu takes the place of the window's tooltips and hover cards (its trigger's among them).
   gui::tooltip_slot::hide_all(cx, wid);
   w.refresh();
+}
+
+bool PopupMenu::covers(gui::Point<gui::Pixels> p, gui::EntityId self, gui::Window& w, gui::App& cx) const {
+  auto on = [&](gui::EntityId id) {
+    auto b = w.bounds_of("popup-menu-" + std::to_string(id));
+    return b && b->contains(p);
+  };
+  if (on(self) || (child_menu_ && on(*child_menu_))) return true;
+  return submenu_ && submenu_->menu.read(cx).covers(p, submenu_->menu.id(), w, cx);
+}
+
+bool menus_hold_tooltips(gui::Window& w, gui::App& cx) {
+  if (!cx.has_global<MenuRegistry>()) return false;
+  const gui::Point<gui::Pixels> p = w.mouse_position();
+  bool open_here = false;
+  for (const auto& [key, open] : registry(cx)) {
+    if (open->window != w.id()) continue;
+    if (open->menu.read(cx).covers(p, open->menu.id(), w, cx)) return false;
+    open_here = true;
+  }
+  return open_here;
 }
 
 void close_menu(const gui::SharedString& id, gui::App& cx) {

@@ -89,6 +89,9 @@ class PopupMenu {
   // Widths for the menu's next draws (a caller that needs a fixed width sets both).
   void set_options(MenuOptions options) { options_ = options; }
   const MenuOptions& options() const { return options_; }
+  // Whether `p` lies on this menu (the entity `self`) or on a menu shown beside it (its submenu,
+  // the child its caller draws), as last drawn in `w`.
+  bool covers(gui::Point<gui::Pixels> p, gui::EntityId self, gui::Window& w, gui::App& cx) const;
 
   gui::AnyElement render(gui::Window& w, gui::Context<PopupMenu>& cx);
 
@@ -121,6 +124,9 @@ void open_menu(gui::SharedString id, std::vector<MenuItem> items, gui::Point<gui
 void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui::Pixels> position, gui::Window& w,
                gui::App& cx);
 void close_menu(const gui::SharedString& id, gui::App& cx);
+// While a menu is open in `w`, the tooltips of what lies outside it wait: the menu is what the
+// user is looking at. Its own rows keep theirs.
+bool menus_hold_tooltips(gui::Window& w, gui::App& cx);
 
 // Builds the menu a context menu or dropdown opens, when the caller makes the menu itself.
 using MenuFactory = std::function<gui::Entity<PopupMenu>(gui::Window&, gui::App&)>;

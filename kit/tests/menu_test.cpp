@@ -359,3 +359,41 @@ TEST(Controls, TooltipInTheThemeAfterADelay) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a menu is open the tooltips outside it wait; a row of the menu keeps its own, and once the
+// menu has closed the others show again.
+TEST(Controls, TooltipsOutsideAnOpenMenuWait) {
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    auto rows = [](gui::Window&, gui::App&) {
+      return std::vector<kit::MenuItem>{kit::MenuItem::custom(
+          "tipped", [](bool, gui::Window&, gui::App&) {
+            return gui::AnyElement(gui::div().id("row-tip").w(px(120)).h(px(20)).tooltip(kit::tooltip("Row")));
+          },
+          [](gui::Window&, gui::App&) {})};
+    };
+    return gui::AnyElement(gui::div().flex_col().gap(px(10))
+                               .child(kit::context_menu(cx, "area", gui::div().id("area").w(px(200)).h(px(40)), rows))
+                               .child(kit::Button("save", "Save").tooltip("Save the file").build(cx)));
+  });
+  auto tooltip_after_hovering = [&](const char* id) {
+    f.w->simulate_mouse_move({px(700), px(500)});
+    f.w->simulate_hover(id);
+    f.t.advance_clock(std::chrono::milliseconds(600));
+    f.w->draw();
+    return f.w->bounds_of("kit-tooltip").has_value();
+  };
+  ASSERT_TRUE(tooltip_after_hovering("save"));
+  f.w->simulate_click("area", gui::MouseButton::Right);
+  f.w->draw();
+  ASSERT_TRUE(kit::open_menu_of("context-menu-area", f.t.app()));
+  EXPECT_FALSE(tooltip_after_hovering("save"));
+  EXPECT_TRUE(tooltip_after_hovering("row-tip"));
+  kit::close_menu("context-menu-area", f.t.app());
+  f.t.run_until_parked();
+  ASSERT_FALSE(kit::open_menu_of("context-menu-area", f.t.app()));
+  EXPECT_TRUE(tooltip_after_hovering("save"));
+}
+
+}  // namespace

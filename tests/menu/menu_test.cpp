@@ -138,9 +138,13 @@ TEST(MenuRows, RowsShowDetailSuffixShortcutMarksAndLiveState) {
     gone.danger = true;
     gone.disabled = true;
     v.push_back(std::move(gone));
+    v.push_back(item("Team").with_icon(menu::icon::Avatar{" product", nullptr}));
     return v;
   });
   f.open();
+  // An avatar without a picture shows the initial of the name the entity icons show: its first
+  // letter, upper case, the space before it skipped.
+  EXPECT_THAT(scene_text(*f.w, "menu-row-Team"), HasSubstr("P"));
   EXPECT_EQ(f.w->bounds_of("menu-row-Plain")->size.height, px(30));
   // With a detail the height is free: 6 + 18 + 16 + 6.
   EXPECT_EQ(f.w->bounds_of("menu-row-Detailed")->size.height, px(46));
@@ -166,6 +170,45 @@ TEST(MenuRows, RowsShowDetailSuffixShortcutMarksAndLiveState) {
   f.w->simulate_mouse_move(gone.center());
   f.w->draw();
   EXPECT_NE(f.w->window().cursor(), gui::CursorStyle::PointingHand);
+}
+
+// A destructive entry turns its text and its icon `danger` under the pointer; the others `fg`.
+TEST(MenuRows, ADangerEntryTurnsDangerUnderThePointer) {
+  Fixture f([] {
+    std::vector<MenuEntry> v;
+    auto close = item("Close pane").with_icon(menu::icon::Named{"close"});
+    close.danger = true;
+    v.push_back(std::move(close));
+    v.push_back(item("Rename").with_icon(menu::icon::Named{"pen"}));
+    return v;
+  });
+  f.open();
+  auto colours_in = [&](std::string_view id) {
+    auto area = *f.w->bounds_of(id);
+    const float scale = f.w->window().scale_factor();
+    std::vector<gui::Rgba> out;
+    for (const auto& s : f.w->scene().monochrome_sprites()) {
+      gui::Point<gui::Pixels> c{px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (area.contains(c)) out.push_back(s.color);
+    }
+    return out;
+  };
+  const auto& p = theme::palette();
+  auto hover = [&](const char* id) {
+    f.w->simulate_mouse_move(f.w->bounds_of(id)->center());
+    f.w->draw();
+    f.w->draw();
+    return colours_in(id);
+  };
+  // The label and the icon alike.
+  auto danger = hover("menu-row-Close pane");
+  EXPECT_EQ(danger.size(), std::string_view("Closepane").size() + 1);
+  for (const gui::Rgba& c : danger) EXPECT_EQ(c, p.danger.to_rgba());
+  // Another entry's label turns `fg`; its icon keeps its colour.
+  auto plain = hover("menu-row-Rename");
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), p.fg.to_rgba()), 6);
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), p.fg_subtle.to_rgba()), 1);
 }
 
 // The left edge of the first glyph painted inside an element.
@@ -404,7 +447,9 @@ TEST(ContextMenuHost, ATargetGetsItsMiddleClickAndOpenInNewTab) {
       auto linked = menu::with_context_menu(cx, "crumb", gui::div().w(px(100)).h(px(20)),
                                             state::SavedPage(state::saved::Issue{"i1"}), "COR-1");
       auto plain = menu::with_context_menu(cx, "plain", gui::div().w(px(100)).h(px(20)), std::nullopt, "Ignored");
-      return gui::AnyElement(gui::div().flex_col().child(std::move(linked)).child(std::move(plain)));
+      auto other = menu::with_context_menu(cx, "other", gui::div().w(px(100)).h(px(20)),
+                                           state::SavedPage(state::saved::Issue{"i2"}), "COR-2");
+      return gui::AnyElement(gui::div().flex_col().child(std::move(linked)).child(std::move(plain)).child(std::move(other)));
     }};
   });
   auto w = t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); });
@@ -427,6 +472,20 @@ TEST(ContextMenuHost, ATargetGetsItsMiddleClickAndOpenInNewTab) {
   w.draw();
   EXPECT_FALSE(kit::open_menu_of("context-menu-plain", t.app()));
   EXPECT_EQ(opened.size(), 2u);
+
+  // The label is the tooltip, but not while another element's menu is open.
+  auto tooltip_after_hovering = [&](const char* id) {
+    w.simulate_mouse_move({px(700), px(500)});
+    w.simulate_hover(id);
+    t.advance_clock(600ms);
+    w.draw();
+    return scene_text(w, "kit-tooltip");
+  };
+  EXPECT_EQ(tooltip_after_hovering("crumb"), "COR-1");
+  w.simulate_click("other", gui::MouseButton::Right);
+  w.draw();
+  ASSERT_TRUE(kit::open_menu_of("context-menu-other", t.app()));
+  EXPECT_EQ(tooltip_after_hovering("crumb"), "");
   page_link::register_window(w.id(), nullptr);
 }
 

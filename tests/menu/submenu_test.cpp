@@ -189,6 +189,10 @@ TEST(Submenu, TheCorridorKeepsTheChildWhileThePointerGainsOnIt) {
     f.wait(60ms);
     EXPECT_TRUE(f.shows("One")) << i;
   }
+  // The rows the corridor crosses do not hear the pointer: the highlight stays on Alpha.
+  auto menu = kit::open_menu_of("context-menu-target", f.t.app());
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->read(f.t.app()).selected(), std::optional<std::size_t>(0));
   // Resting: 350 ms without coming closer closes it.
   f.wait(400ms);
   EXPECT_FALSE(f.shows("One"));

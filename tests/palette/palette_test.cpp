@@ -158,7 +158,10 @@ TEST(Palette, OpensOnTheBrowseListWithSectionsChordsAndItsTexts) {
   EXPECT_THAT(f.text("command-" + std::to_string(settings_row)), HasSubstr(no_spaces("Open settings" + chord_of("settings.open"))));
   // A conversation's hint: its space and branch, then its age.
   EXPECT_THAT(f.text("command-1"), HasSubstr(no_spaces("Fix the buildcorvex · main · ")));
-  EXPECT_TRUE(f.w->bounds_of("palette-glyph-c1"));
+  // Its mark tells the agent's state.
+  f.w->simulate_hover("palette-glyph-c1");
+  f.t.advance_clock(600ms);
+  EXPECT_THAT(f.text("kit-tooltip"), HasSubstr("Working"));
   // The panel's placement: at most 640 px wide, 14 % of the window's height from the top.
   auto panel = *f.w->bounds_of("palette");
   EXPECT_EQ(panel.size.width, gui::px(640));
@@ -221,6 +224,27 @@ TEST(Palette, KeysMoveTheCursorWrappingChooseAndDismissWhileTextGoesToTheInput) 
   f.w->simulate_keystrokes("escape");
   ASSERT_EQ(f.events.size(), 2u);
   EXPECT_EQ(f.events[1].kind, palette::PaletteEvent::Kind::Dismissed);
+}
+
+// The list is taller than the panel: the cursor's row is scrolled into view, and a new query
+// starts the list at its top again.
+TEST(Palette, TheCursorRowStaysInViewAndANewQueryStartsAtTheTop) {
+  Fixture f;
+  f.open();
+  auto inside = [&](std::size_t n) {
+    auto results = f.w->bounds_of("palette-results");
+    auto row = f.w->bounds_of("command-" + std::to_string(n));
+    return results && row && row->top() >= results->top() && row->bottom() <= results->bottom();
+  };
+  const std::size_t n = f.me().rows().size();
+  ASSERT_FALSE(inside(n - 1));
+  f.w->simulate_keystrokes("up");
+  f.w->draw();
+  EXPECT_TRUE(inside(n - 1));
+  EXPECT_FALSE(inside(0));
+  f.w->simulate_input("e");
+  f.w->draw();
+  EXPECT_TRUE(inside(0));
 }
 
 TEST(Palette, TabAndBackspaceSwitchTheScopeUnlessItIsLocked) {
@@ -311,6 +335,26 @@ TEST(Palette, TheMouseMovesTheCursorChoosesAndTheBackdropDismisses) {
   EXPECT_EQ(f.events[1].kind, palette::PaletteEvent::Kind::Dismissed);
 }
 
+// Only a left press on the backdrop dismisses; a right or middle press there, or any press on the
+// panel, leaves the palette as it was, its keys and typing included.
+TEST(Palette, OtherPressesLeaveThePaletteItsKeys) {
+  Fixture f;
+  f.open();
+  const gui::Point<gui::Pixels> backdrop{gui::px(10), gui::px(790)};
+  const auto hint = f.w->bounds_of("palette")->origin + gui::Point<gui::Pixels>{gui::px(40), gui::px(64)};
+  for (auto [at, button] : {std::pair{backdrop, gui::MouseButton::Right}, std::pair{backdrop, gui::MouseButton::Middle},
+                            std::pair{hint, gui::MouseButton::Right}, std::pair{hint, gui::MouseButton::Left}}) {
+    f.w->simulate_click_at(at, button);
+    f.w->draw();
+  }
+  EXPECT_TRUE(f.events.empty());
+  f.w->simulate_input("zoom");
+  EXPECT_EQ(f.me().query(), "zoom");
+  f.w->simulate_keystrokes("escape");
+  ASSERT_EQ(f.events.size(), 1u);
+  EXPECT_EQ(f.events[0].kind, palette::PaletteEvent::Kind::Dismissed);
+}
+
 // The cursor starts on the first row; only a move of the pointer puts it on the row under it, so
 // a pointer resting over the list when the palette opens leaves the first row highlighted.
 TEST(Palette, APointerRestingOverTheListLeavesTheCursorOnTheFirstRow) {
@@ -333,6 +377,19 @@ TEST(Palette, PrefixesFilterByKindAndSkillsListNothing) {
   EXPECT_THAT(f.text(), HasSubstr(no_spaces("New conversation in…")));
   f.w->simulate_keystrokes("enter");
   EXPECT_EQ(*f.events.back().target, palette::PaletteTarget(palette::target::NewConversation{"s1"}));
+
+  // "@": the conversations, each marked in its state's colour as the agent's other rows mark it.
+  f.w->simulate_keystrokes("ctrl-a");
+  f.w->simulate_input("@");
+  f.w->draw();
+  auto mark_colour = [&](std::string_view icon) -> std::optional<gui::Rgba> {
+    for (const auto& sprite : f.w->scene().monochrome_sprites())
+      if (const auto* k = std::get_if<gui::SvgKey>(&sprite.source); k && k->path.view() == icon) return sprite.color;
+    return std::nullopt;
+  };
+  EXPECT_THAT(f.row_ids(), ::testing::Contains("conversation:c4"));
+  EXPECT_EQ(mark_colour("icons/status-idle.svg"), theme::palette().status_backlog_glyph.to_rgba());
+  EXPECT_EQ(mark_colour("icons/status-working.svg"), theme::palette().in_progress.to_rgba());
 
   f.w->simulate_keystrokes("ctrl-a");
   f.w->simulate_input("$");

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "gui/test_platform.h"
+#include "kit/theme.h"
 #include "theme/gallery.h"
 #include "theme/setting.h"
 
@@ -124,13 +125,18 @@ TEST(Switching, SaveApplyAndAppearance) {
 
   on_appearance_changed(false, app);  // System follows the desktop
   EXPECT_FALSE(palette().is_dark);
+  // The kit's widgets (inputs, menus, dialogs) draw with the new colours too.
+  EXPECT_EQ(kit::theme(app).mode, kit::ThemeMode::Light);
+  EXPECT_EQ(kit::theme(app).popover, palette().menu);
+  EXPECT_EQ(kit::theme(app).background, palette().panel);
 
   ThemeSetting dark;
   dark.mode.kind = ThemeMode::Kind::Dark;
   save_prefs(dark, app, file);  // creates the folders
   app.run_until_parked();
   EXPECT_EQ(load(file), dark);
-  EXPECT_FALSE(fs::exists(dir.path() / "state" / "corvex" / "x.theme.tmp"));
+  for (const auto& entry : fs::directory_iterator(dir.path() / "state" / "corvex"))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();  // renamed
   on_appearance_changed(false, app);  // a fixed theme ignores the desktop
   EXPECT_TRUE(palette().is_dark);
 

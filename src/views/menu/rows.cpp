@@ -36,13 +36,7 @@ gui::AnyElement icon_of(const MenuIcon& icon, float logo_size) {
         } else if constexpr (std::is_same_v<T, icon::Named>) {
           return menu_draw::icon(i.name, p.fg_subtle, s14);
         } else if constexpr (std::is_same_v<T, icon::Avatar>) {
-          const gui::Pixels s = zpx(16);
-          if (i.image) return gui::img(i.image).size(s).flex_none().rounded(s * 0.25f);
-          std::string letter = i.name.empty() ? "?" : i.name.substr(0, 1);
-          if (letter[0] >= 'a' && letter[0] <= 'z') letter[0] = static_cast<char>(letter[0] - 'a' + 'A');
-          return gui::div().flex().flex_none().items_center().justify_center().size(s).rounded(s * 0.25f)
-              .bg(p.accent).text_color(p.on_accent).text_size(zpx(11)).font_weight(gui::FontWeight::Semibold)
-              .child(gui::SharedString(std::move(letter)));
+          return entity_icon::avatar(i.name, i.image, zpx(16).value, zpx(11).value);
         } else if constexpr (std::is_same_v<T, icon::ToolLogo>) {
           // In the logo's own colours where it has them, so it reads on either theme.
           return ui::tool_logo(i.tool, zpx(logo_size).value);
@@ -68,8 +62,11 @@ gui::AnyElement render_row(const MenuEntry& entry, bool highlighted) { return de
 gui::AnyElement detail::render_row_at(const MenuEntry& entry, bool highlighted, float icon_gap) {
   const auto& p = theme::palette();
   const bool has_detail = entry.detail.has_value();
+  // The row's group: its children restyle on the row's hover. A group names one element of the
+  // window, so each row has its own.
+  gui::SharedString group("menu-row:" + entry.label.str());
   auto row = gui::div();
-  row.id(gui::SharedString("menu-row-" + entry.label.str())).group("menu-row").flex().items_center().gap(rems(0.5f))
+  row.id(gui::SharedString("menu-row-" + entry.label.str())).group(group).flex().items_center().gap(rems(0.5f))
       .pl(zpx(6)).pr(zpx(10)).w_full().min_w_0().text_size(zpx(13)).font_weight(gui::FontWeight::Normal)
       .text_color(highlighted ? p.fg : p.fg_muted);
   if (has_detail) row.py(zpx(6));
@@ -94,7 +91,7 @@ gui::AnyElement detail::render_row_at(const MenuEntry& entry, bool highlighted, 
       gui::Hsla danger = p.danger;
       // The icon takes its colour from this box, which turns `danger` with the row's hover.
       row.child(gui::div().flex().flex_none().text_color(p.fg_subtle)
-                    .group_hover("menu-row", [danger](gui::StyleRefinement& s) { s.text_color(danger); })
+                    .group_hover(group, [danger](gui::StyleRefinement& s) { s.text_color(danger); })
                     .child(gui::svg(gui::SharedString("icons/" + std::string(named->name) + ".svg")).size(zpx(14)).flex_none()));
     } else {
       row.child(render_icon(entry));

@@ -7,7 +7,10 @@
 
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
+#include "state/agent_status.h"
 #include "views/menu/draw.h"
+#include "views/ui/rows.h"
+#include "views/ui/status.h"
 
 namespace palette {
 
@@ -60,18 +63,11 @@ std::string_view status_icon(api::IssueStatus s) {
   return "issue-backlog";
 }
 
-// The agent marker: a queue mark while waiting, else the activity (a done mark once finished).
-gui::AnyElement agent_mark(const EntryMark& m, const theme::ThemePalette& p, gui::Pixels size) {
-  if (m.waiting)
-    return menu_draw::icon(*m.waiting == api::WaitingKind::Queued ? "status-queued" : "status-background",
-                           *m.waiting == api::WaitingKind::Queued ? p.queued : p.background, size);
-  if (m.done) return menu_draw::icon("status-done", p.done, size);
-  switch (m.activity) {
-    case api::AgentActivity::Working: return menu_draw::icon("status-working", p.in_progress, size);
-    case api::AgentActivity::Blocked: return menu_draw::icon("status-blocked", p.blocked, size);
-    case api::AgentActivity::Idle: break;
-  }
-  return menu_draw::icon("status-idle", p.fg_faint, size);
+// The agent marker: a queue mark while waiting, else the activity (a done mark once finished), as
+// the agent's other rows draw it.
+gui::AnyElement agent_mark(const EntryMark& m, gui::Pixels size) {
+  if (m.waiting) return ui::queue_status_dot(*m.waiting == api::WaitingKind::Queued ? 0 : 1, size.value);
+  return ui::done_status_dot(static_cast<std::uint8_t>(m.activity), m.done, size.value);
 }
 
 }  // namespace
@@ -222,10 +218,13 @@ gui::AnyElement Palette::render_row(std::size_t n, gui::Context<Palette>& cx) {
       break;
     case EntryMark::Kind::Agent: {
       auto mark = gui::div();
-      mark.flex().flex_none().items_center().justify_center().size(mark_size).child(agent_mark(e.mark, p, mark_size));
+      mark.flex().flex_none().items_center().justify_center().size(mark_size).child(agent_mark(e.mark, mark_size));
+      // Hovering the mark of a conversation tells its agent's state, as its other glyphs do.
       if (const auto* open = std::get_if<target::OpenConversation>(&e.target))
-        mark.id(gui::SharedString("palette-glyph-" + open->conversation.id));
-      row.child(std::move(mark));
+        row.child(entity_icon::glyph(std::move(mark), gui::SharedString("palette-glyph-" + open->conversation.id),
+                                     agent_status::for_row(open->conversation, std::nullopt)));
+      else
+        row.child(std::move(mark));
       break;
     }
   }
@@ -280,13 +279,18 @@ gui::AnyElement Palette::render(gui::Window& w, gui::Context<Palette>& cx) {
     for (std::size_t n = 0; n < rows_.size(); ++n) results.child(render_row(n, cx));
   }
 
+  // A press the palette does not act on stays with it: nothing below sees it, and the input keeps
+  // the focus (so its keys, Escape among them, still reach the palette).
+  const auto keep_press = [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); };
   auto panel = gui::div();
   panel.id("palette").track_focus(focus_).flex().flex_col().w_full().max_w(zpx(640)).max_h(height * 0.6f)
       .rounded(zpx(12)).border_1().border_color(p.menu_line).bg(p.menu).overflow_hidden().text_color(p.fg)
       .capture_key_down([self](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
         self.update(app, [&](Palette& me, gui::Context<Palette>& c) { me.key_down(e, w, c); });
       })
-      .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+      .on_mouse_down(gui::MouseButton::Left, keep_press)
+      .on_mouse_down(gui::MouseButton::Right, keep_press)
+      .on_mouse_down(gui::MouseButton::Middle, keep_press)
       .child(std::move(input_row))
       .child(gui::div().flex_none().py(rems(0.25f)).px_(rems(1.0f)).border_b(px(1)).border_color(p.menu_line)
                  .text_size(zpx(12)).text_color(p.fg_faint).whitespace_nowrap().child(gui::SharedString(std::string(kHintLine))))
@@ -301,6 +305,8 @@ gui::AnyElement Palette::render(gui::Window& w, gui::Context<Palette>& cx) {
           c.emit(PaletteEvent{PaletteEvent::Kind::Dismissed, std::nullopt});
         });
       })
+      .on_mouse_down(gui::MouseButton::Right, keep_press)
+      .on_mouse_down(gui::MouseButton::Middle, keep_press)
       .child(std::move(panel));
 }
 
