@@ -330,6 +330,9 @@ struct Slots {
   std::shared_ptr<Generations> generations = std::make_shared<Generations>();
 };
 Holders* slots(const App& cx) { return cx.has_global<Slots>() ? cx.global<Slots>().holders.get() : nullptr; }
+struct Hold {
+  std::function<bool(Window&, App&)> fn;
+};
 uint64_t frame_of(App& cx, WindowId window) {
   Window* w = cx.window(window);
   return w ? w->frame_count() : 0;
@@ -340,6 +343,14 @@ bool inside(const Bounds<Pixels>& inner, const Bounds<Pixels>& outer) {
          inner.right() <= outer.right() && inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
 }
 }  // namespace
+
+void set_hold(App& cx, std::function<bool(Window&, App&)> hold) { cx.set_global(Hold{std::move(hold)}); }
+
+bool held(Window& w, App& cx) {
+  if (!cx.has_global<Hold>()) return false;
+  const auto& fn = cx.global<Hold>().fn;
+  return fn && fn(w, cx);
+}
 
 void take(App& cx, WindowId window, uint64_t owner, Bounds<Pixels> around) {
   if (!cx.has_global<Slots>()) cx.set_global(Slots{});
@@ -650,7 +661,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
 
   if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible &&
       w.element_state<DivState>(d_->key_).tooltip_generation == tooltip_slot::generation(cx, w.id()) &&
-      tooltip_slot::shows(cx, w.id(), d_->key_, bounds)) {
+      tooltip_slot::shows(cx, w.id(), d_->key_, bounds) && !tooltip_slot::held(w, cx)) {
     w.note_hover_shown(d_->key_);
     // Below the pointer, clear of its arrow; above it where the window ends.
     Point<Pixels> m = w.mouse_position();

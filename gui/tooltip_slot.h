@@ -7,6 +7,7 @@
 // while it shows. Whatever opens over the window (a menu, a popover, a dialog) hides them all:
 // each stays hidden until the pointer has left its element and entered it again.
 #include <cstdint>
+#include <functional>
 
 #include "gui/app.h"
 #include "gui/geometry.h"
@@ -29,5 +30,11 @@ bool shows(App& cx, WindowId window, uint64_t owner, Bounds<Pixels> around = {})
 void hide_all(App& cx, WindowId window);
 // Counts the window's `hide_all` calls.
 uint64_t generation(const App& cx, WindowId window);
+
+// What keeps every div's tooltip waiting while it holds (a layer above the framework's, such as
+// its menus: a tooltip never shows beside an open menu, only on the menu's own rows). One for the
+// app; none holds nothing.
+void set_hold(App& cx, std::function<bool(Window&, App&)> hold);
+bool held(Window& w, App& cx);
 
 }  // namespace gui::tooltip_slot

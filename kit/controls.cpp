@@ -46,7 +46,6 @@ struct TooltipView {
                                  .opacity(opacity)
                                  .child(std::move(body)));
     };
-    if (menus_hold_tooltips(w, cx.app())) return gui::div();
     gui::AnyElement body = content(w, cx.app());
     if (cx.app().reduced_motion() || still_frames(cx.app())) return frame(std::move(body), 1.0f);
     auto shared = std::make_shared<gui::AnyElement>(std::move(body));

@@ -502,6 +502,7 @@ gui::AnyElement dropdown(gui::App& cx, gui::SharedString id, std::vector<Dropdow
 
 void init_menus(gui::App& cx) {
   using namespace menu;
+  gui::tooltip_slot::set_hold(cx, menus_hold_tooltips);
   auto& reg = cx.actions();
   reg.add<SelectNext>();
   reg.add<SelectPrevious>();

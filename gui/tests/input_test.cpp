@@ -1,3 +1,4 @@
+#include "gui/tooltip_slot.h"
 #include <gtest/gtest.h>
 
 #include <map>
@@ -205,6 +206,20 @@ TEST(TabChip, TooltipAfterADelay) {
   EXPECT_TRUE(f.w->bounds_of("tooltip"));
   f.w->simulate_mouse_move({px(700), px(300)});
   EXPECT_FALSE(f.w->bounds_of("tooltip"));
+}
+
+// A hold (the kit's open menus) keeps a hovered tooltip waiting; once it lets go, the tooltip shows.
+TEST(TabChip, AHeldTooltipWaitsUntilTheHoldEnds) {
+  StripFixture f;
+  bool holding = true;
+  gui::tooltip_slot::set_hold(f.t.app(), [&](gui::Window&, gui::App&) { return holding; });
+  f.w->simulate_hover("tab.t3");
+  f.t.advance_clock(600ms);
+  EXPECT_FALSE(f.w->bounds_of("tooltip"));
+  holding = false;
+  f.w->window().refresh();  // the menu going away redraws the window
+  EXPECT_TRUE(f.w->bounds_of("tooltip"));
+  gui::tooltip_slot::set_hold(f.t.app(), nullptr);
 }
 
 // ---- other elements
