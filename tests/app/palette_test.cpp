@@ -72,6 +72,24 @@ TEST_F(PaletteRoot, EscapeAndTheChordAgainCloseItAndLeaveThePage) {
   EXPECT_EQ(location(), before);
 }
 
+// Dismissed, the palette hands the keys back to the field that had them (here the home page's
+// composer), so typing goes on there instead of into the root's single-key shortcuts.
+TEST_F(PaletteRoot, DismissingItGivesTheKeysBackToTheFieldThatHadThem) {
+  open();
+  window_->draw();
+  const auto before = window_->window().focused();
+  ASSERT_TRUE(before.has_value());
+  ASSERT_NE(before, root().focus_handle.id());
+  for (const char* close : {"escape", "ctrl-k"}) {
+    SCOPED_TRACE(close);
+    press_chord();
+    window_->simulate_keystrokes(close);
+    settle();
+    ASSERT_FALSE(root().palette.has_value());
+    EXPECT_EQ(window_->window().focused(), before);
+  }
+}
+
 TEST_F(PaletteRoot, ItListsTheSidebarsSpaces) {
   open();
   auto view = press_chord();

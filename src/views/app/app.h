@@ -209,6 +209,8 @@ class CorvexApp {
   // ---- the command palette over the window (palette.cpp)
   std::optional<gui::Entity<palette::Palette>> palette;
   std::optional<gui::Subscription> palette_subscription;
+  // Where the keys were when the palette opened: dismissing it gives them back there.
+  std::optional<gui::FocusId> palette_focus_before;
 
   ~CorvexApp();
   CorvexApp(CorvexApp&&) = default;

@@ -2,6 +2,7 @@
 // the entry the user chose or a registry command that has a palette target.
 #include <chrono>
 #include <type_traits>
+#include <utility>
 
 #include "gui/window.h"
 #include "views/app/app.h"
@@ -52,6 +53,7 @@ void CorvexApp::toggle_palette(bool new_tab, gui::Window& window, gui::Context<C
   if (palette) return close_palette(window, cx);
   // The palette covers the window: an agent card shown beside a sidebar row gives way.
   sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::close_hover_preview(s, c); });
+  palette_focus_before = window.focused();
   auto view = palette::Palette::make(palette_data(sidebar.read(cx)), new_tab, window, cx.app());
   palette_subscription = cx.subscribe(view, [](CorvexApp& me, gui::Entity<palette::Palette>&,
                                               const palette::PaletteEvent& e, gui::Context<CorvexApp>& c) {
@@ -64,6 +66,12 @@ void CorvexApp::toggle_palette(bool new_tab, gui::Window& window, gui::Context<C
 void CorvexApp::close_palette(gui::Window& window, gui::Context<CorvexApp>& cx) {
   palette.reset();
   palette_subscription.reset();
+  // Dismissed, the palette gives the keys back to the field (or pane) that had them.
+  if (auto before = std::exchange(palette_focus_before, std::nullopt)) {
+    window.focus_id(*before);
+    cx.notify();
+    return;
+  }
   if (!focus_handle.is_focused(window)) window.focus(focus_handle);
   // Over a workbench the keys go back to its focused pane, not to the root.
   if (const auto* wb = page.as<main_page::Workbench>())
@@ -72,6 +80,8 @@ void CorvexApp::close_palette(gui::Window& window, gui::Context<CorvexApp>& cx) 
 }
 
 void CorvexApp::on_palette_event(const palette::PaletteEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  // A choice goes somewhere new: the keys follow it, not back to where they were.
+  if (event.kind == palette::PaletteEvent::Kind::Chosen) palette_focus_before.reset();
   close_palette(window, cx);
   if (event.kind != palette::PaletteEvent::Kind::Chosen || !event.target) return;
   using namespace palette::target;
