@@ -1,5 +1,7 @@
 #include "views/sidebar/tabs.h"
 
+#include "kit/theme.h"
+
 #include "views/sidebar/tree_parts.h"
 #include "views/ui/common.h"
 #include "views/ui/rows.h"
@@ -10,10 +12,10 @@ namespace sidebar {
 using gui::px;
 using ui::zpx;
 
-gui::AnyElement TextHint::render(gui::Window&, gui::Context<TextHint>&) {
+gui::AnyElement TextHint::render(gui::Window&, gui::Context<TextHint>& cx) {
   const auto& p = ui::pal();
   auto card = gui::div().id("text-hint").flex().flex_col().gap(zpx(6)).p(zpx(8)).border_1().border_color(p.menu_line).bg(p.menu)
-                  .text_size(zpx(12)).text_color(p.fg)
+                  .text_size(zpx(12)).text_color(p.fg).font_family(kit::theme(cx.app()).font_family)
                   .child(gui::div().id("text-hint.title").max_w(zpx(360)).child(title));
   if (!detail.empty()) {
     for (auto& e : hint_detail(detail)) card.child(std::move(e));

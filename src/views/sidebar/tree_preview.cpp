@@ -5,6 +5,7 @@
 #include "views/sidebar/tree_agent_card.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "kit/theme.h"
 
 namespace sidebar {
 
@@ -51,7 +52,7 @@ LayoutPreview tab_layout_preview(const Sidebar& s, const api::TabSummary& tab, c
   return out;
 }
 
-gui::AnyElement LayoutPreviewView::render(gui::Window&, gui::Context<LayoutPreviewView>&) {
+gui::AnyElement LayoutPreviewView::render(gui::Window&, gui::Context<LayoutPreviewView>& cx) {
   const auto& p = ui::pal();
   const float width = 200, height = 120;
   auto frame = gui::div().id("layout-preview.frame").relative_().w(zpx(width)).h(zpx(height)).rounded(zpx(4))
@@ -64,6 +65,7 @@ gui::AnyElement LayoutPreviewView::render(gui::Window&, gui::Context<LayoutPrevi
   }
   return gui::div().id("layout-preview").flex().flex_col().gap(zpx(6)).p(zpx(6)).rounded(rems(0.5f)).border_1()
       .border_color(p.menu_line).bg(p.menu).text_size(zpx(12)).text_color(p.fg)
+      .font_family(kit::theme(cx.app()).font_family)  // drawn over the window, outside the root's text style
       .child(gui::div().id("layout-preview.label").max_w(zpx(width)).truncate().font_weight(gui::FontWeight::Medium).child(preview.label))
       .child(std::move(frame));
 }
