@@ -6,6 +6,7 @@
 #include "state/notices/sounds.h"
 #include "view_support.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "theme/palette.h"
 #include "views/sidebar/render_parts.h"
 
@@ -32,6 +33,29 @@ TEST_F(Chrome, TheSearchButtonAsksForTheOverlayAndSwitchersFlipTheirMenus) {
   click("workspace-switcher");
   EXPECT_TRUE(read().workspace_menu_open);
   EXPECT_TRUE(frame_cells(const_cast<Sidebar&>(read())).workspace_switcher.size.width > gui::px(0));  // painted bounds kept
+}
+
+// A workspace without an icon of its own shows its letter tile in the switcher's menu, as in the
+// header, not a space's glyph.
+TEST_F(Chrome, TheWorkspaceMenuShowsWorkspacesAsTiles) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    api::WorkspaceSummary plain;
+    plain.id = "w-plain";
+    plain.name = "Zeta";
+    s.workspaces.push_back(plain);
+  });
+  click("workspace-switcher");
+  draw();
+  window->simulate_hover("menu-row-Switch workspace");  // the workspaces are its submenu
+  t.advance_clock(std::chrono::milliseconds(400));
+  window->window().refresh();
+  draw();
+  auto row = window->bounds_of("menu-row-Zeta");
+  ASSERT_TRUE(row);
+  for (const auto& svg : views_test::svgs(window->scene(), "icons/space.svg"))
+    EXPECT_FALSE(row->contains({gui::px(svg.bounds.origin.x + 1), gui::px(svg.bounds.origin.y + 1)}));
+  EXPECT_TRUE(scene_text(*window, "menu-row-Zeta").find('Z') != std::string::npos);
 }
 
 // The pull-request tab speaks of merge requests when every request of the feed is on a forge

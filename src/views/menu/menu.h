@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/records/icon.h"
+#include "views/ui/entity_icons.h"
 #include "gui/lists.h"
 #include "gui/window.h"
 #include "kit/menu.h"
@@ -25,6 +26,7 @@ namespace icon {
 struct Entity {
   api::IconAppearance appearance;
   std::string name;
+  entity_icon::EntityIconKind kind = entity_icon::EntityIconKind::Space;  // the glyph without a chosen icon
 };
 struct Named {
   std::string_view name;
