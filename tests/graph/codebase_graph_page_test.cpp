@@ -296,6 +296,30 @@ TEST_F(CodebaseGraphPage, ANarrowHeaderWrapsClearOfTheSearchBox) {
   app::apply_zoom(p.app.app(), 100);  // the zoom is process-wide
 }
 
+// On a page narrower than the mode switch beside a full search box (a 760 px window with the
+// sidebar open leaves about 500 px) the search box gives up width, so every mode stays clickable;
+// the matches drop down at the box's width.
+TEST_F(CodebaseGraphPage, ANarrowPageKeepsEveryModeClearOfTheSearchBox) {
+  serve(kFiles);
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/search","body":[{"path":"src/app.ts","importers":0,"imports":2}]})");
+  Page p(500);
+  for (GraphMode m : {GraphMode::Treemap, GraphMode::Architecture}) {
+    p.act([m](CodebaseGraphView& g, auto& c) { g.set_mode(m, c); });
+    const auto search = *p.window->bounds_of("codebase-search");
+    EXPECT_GE(search.size.width.value, 160.f) << "the field keeps room to type in";
+    for (const char* id : {"codebase-mode-0", "codebase-mode-1", "codebase-mode-2"}) {
+      ASSERT_TRUE(p.has(id)) << id;
+      EXPECT_FALSE(p.window->bounds_of(id)->intersects(search)) << id << " runs under the search box in mode " << static_cast<int>(m);
+    }
+  }
+  p.window->simulate_click("codebase-mode-1");
+  p.settle();
+  EXPECT_EQ(p.v().mode, GraphMode::Dependencies);
+  p.act([](CodebaseGraphView& g, auto& c) { g.search("app", c); });
+  ASSERT_TRUE(p.has("codebase-match-0"));
+  EXPECT_LE(p.window->bounds_of("codebase-match-0")->size.width.value, p.window->bounds_of("codebase-search")->size.width.value);
+}
+
 }  // namespace
 
 // The treemap's hover card gives the file's name and its figures on lines of their own.

@@ -385,6 +385,17 @@ gui::AnyElement group_panel(const View& v, Cx& cx) {
   return side_panel("codebase-group-panel", std::move(header), std::move(sections));
 }
 
+// Reports one width of the header's line; a change lays the page out again.
+static gui::AnyElement room_probe(std::shared_ptr<HeaderRoom> room, float HeaderRoom::*field) {
+  return gui::probe([room, field](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+           if ((*room).*field == b.size.width.value) return;
+           (*room).*field = b.size.width.value;
+           w.refresh();
+         })
+      .absolute()
+      .inset(px(0));
+}
+
 std::string root_label(const View& v) {
   if (v.space_name) return *v.space_name;
   if (v.files) {
@@ -437,13 +448,19 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
       me.search(input.read(c.app()).text(), c);
     });
   }
+  // The search box gives up width on a narrow page rather than cover the mode switch, down to
+  // what still takes a query.
+  const float z = ui::zoom();
+  float search_w = 280 * z;
+  if (header_room->page > 0 && header_room->modes > 0)
+    search_w = std::clamp(header_room->page - 36 * z - header_room->modes, 160 * z, 280 * z);
   auto search_box =
       gui::div()
           .id("codebase-search")
           .absolute()
           .top(ui::zpx(12))
           .right(ui::zpx(12))
-          .w(ui::zpx(280))
+          .w(px(search_w))
           .flex()
           .flex_col()
           .gap(ui::zpx(6))
@@ -491,7 +508,6 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     }
     // The card's room (its width and about its height) and its offsets grow with the zoom like the card.
     // It lies in the drawing area, at the pointer: the canvas starts inside the area's 1 px frame.
-    const float z = ui::zoom();
     const float qx = std::max(0.f, std::min(hover_point->x + 14 * z, canvas_bounds->width - 330 * z));
     const float qy = std::max(0.f, std::min(hover_point->y + 14 * z, canvas_bounds->height - 50 * z));
     area.child(gui::div().id("codebase-hover-card").flex().flex_col().absolute().left(px(qx - 1)).top(px(qy - 1)).max_w(ui::zpx(320)).py(ui::zpx(4)).px_(ui::zpx(8))
@@ -509,12 +525,15 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     // Where the switches and crumbs do not fit on one line (a narrow page, a large zoom) they wrap
     // onto more lines rather than run under the search box.
     header.emplace(gui::div().min_h(ui::zpx(32)).flex().flex_wrap().items_center().gap(ui::zpx(8)));
-    if (treemap) header->flex_none().mt(ui::zpx(12)).ml(ui::zpx(12)).mr(ui::zpx(304));
-    else header->absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(ui::zpx(304));
+    const auto beside_search = px(search_w + 24 * z);
+    if (treemap) header->flex_none().mt(ui::zpx(12)).ml(ui::zpx(12)).mr(beside_search);
+    else header->absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(beside_search);
     // Each piece sits on a line of the bar's height, so that a wrapped line lines up as the first.
     auto line = [] { return gui::div().h(ui::zpx(32)).flex().items_center(); };
-    header->child(line().child(segment_switch("codebase-mode", static_cast<std::uint8_t>(mode), std::span(kModes),
-                                              [](View& me, std::uint8_t v, Cx& c) { me.set_mode(static_cast<GraphMode>(v), c); }, cx)));
+    header->child(line().relative_()
+                      .child(segment_switch("codebase-mode", static_cast<std::uint8_t>(mode), std::span(kModes),
+                                            [](View& me, std::uint8_t v, Cx& c) { me.set_mode(static_cast<GraphMode>(v), c); }, cx))
+                      .child(room_probe(header_room, &HeaderRoom::modes)));
     auto chain = codebase_layout::find_path(shared_files->root, focus_of(mode));
     if (chain.size() >= 2) {
       auto crumbs = gui::div().min_w_0().flex().items_center().gap(ui::zpx(2)).p(ui::zpx(2)).rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12));
@@ -560,7 +579,8 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
                                gui::listener(cx.weak_entity(), [](View& me, const gui::MouseUpEvent& e, gui::Window&, Cx& c) { me.on_mouse_up(e, c); }))
                   .on_mouse_up_out(gui::MouseButton::Left,
                                    gui::listener(cx.weak_entity(), [](View& me, const gui::MouseUpEvent&, gui::Window&, Cx&) { me.press = {}; }))
-                  .on_scroll_wheel(gui::listener(cx.weak_entity(), [](View& me, const gui::ScrollWheelEvent& e, gui::Window&, Cx& c) { me.zoom_at(e, c); }));
+                  .on_scroll_wheel(gui::listener(cx.weak_entity(), [](View& me, const gui::ScrollWheelEvent& e, gui::Window&, Cx& c) { me.zoom_at(e, c); }))
+                  .child(room_probe(header_room, &HeaderRoom::page));
   // The treemap's frame starts under the header, however many lines the header takes.
   if (treemap) {
     auto column = gui::div().absolute().inset(px(0)).flex().flex_col();
