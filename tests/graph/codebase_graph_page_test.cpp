@@ -342,3 +342,28 @@ TEST_F(CodebaseGraphPage, TheTreemapHoverCardHasATitleLineAndADetailLine) {
   EXPECT_EQ(p.text("codebase-hover-card").rfind("src/ui/", 0), 0u) << p.text("codebase-hover-card");  // the title is whole
   EXPECT_NE(p.text("codebase-hover-card").find("lines"), std::string::npos);
 }
+
+// Clicking a folder tile lays out that folder: the card of the folder under the pointer goes with
+// the old tiles rather than name whatever tile now has its place in the list, and the next move
+// shows what lies under the pointer now.
+TEST_F(CodebaseGraphPage, OpeningAFolderDropsTheHoverOfTheOldTiles) {
+  serve(kFiles);
+  Page p;
+  const auto& tiles = *p.v().treemap_cache->tiles;
+  auto src = std::find_if(tiles.begin(), tiles.end(), [](const auto& t) { return t.path == "src" && t.header; });
+  ASSERT_NE(src, tiles.end());
+  const gui::Point<gui::Pixels> at{px(p.v().canvas_bounds->x + static_cast<float>(src->x) + 30), px(p.v().canvas_bounds->y + static_cast<float>(src->y) + 8)};
+  p.window->simulate_mouse_move(at);
+  p.settle();
+  ASSERT_NE(p.text("codebase-hover-card").find("Clicktoopenthisfolder"), std::string::npos) << p.text("codebase-hover-card");
+  p.window->simulate_click_at(at);
+  p.settle();
+  ASSERT_EQ(p.v().focus[0], "src");
+  EXPECT_FALSE(p.has("codebase-hover-card")) << p.text("codebase-hover-card");
+  EXPECT_FALSE(p.v().hovered);
+  p.window->simulate_mouse_move({at.x + px(1), at.y});
+  p.settle();
+  ASSERT_TRUE(p.v().hovered);
+  const auto& now = (*p.v().treemap_cache->tiles)[*p.v().hovered];
+  EXPECT_NE(now.path, "src") << "the open folder itself is never hovered";
+}
