@@ -13,7 +13,9 @@
 #include "remote/connection.h"
 #include "state/shell_prefs.h"
 #include "views/app/zoom.h"
+#include "views/graph/codebase_graph_paint.h"
 #include "views/graph/codebase_graph_view.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -321,6 +323,69 @@ TEST_F(CodebaseGraphPage, ANarrowPageKeepsEveryModeClearOfTheSearchBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fill of a file's tile as painted: the quad that covers the tile but for its half-pixel inset.
+std::optional<gui::Rgba> tile_fill(Page& p, const std::string& path) {
+  const auto& tiles = *p.v().treemap_cache->tiles;
+  auto t = std::find_if(tiles.begin(), tiles.end(), [&](const auto& x) { return x.path == path; });
+  if (t == tiles.end()) return std::nullopt;
+  const float x = p.v().canvas_bounds->x + static_cast<float>(t->x), y = p.v().canvas_bounds->y + static_cast<float>(t->y);
+  for (const auto& q : p.window->scene().quads())
+    if (std::abs(q.bounds.origin.x - x - 0.5f) < 0.01f && std::abs(q.bounds.origin.y - y - 0.5f) < 0.01f &&
+        std::abs(q.bounds.size.width - static_cast<float>(t->width) + 1) < 0.01f && !q.background.is_transparent())
+      return q.background.solid;
+  return std::nullopt;
+}
+
+bool same(gui::Rgba a, gui::Hsla b) {
+  const gui::Rgba c = b.to_rgba();
+  return std::abs(a.r - c.r) < 0.01f && std::abs(a.g - c.g) < 0.01f && std::abs(a.b - c.b) < 0.01f && std::abs(a.a - c.a) < 0.005f;
+}
+
+}  // namespace
+
+// The treemap's colours: with a file picked, the tiles it has no import with fade to 0.35 of their
+// strength; with one agent's entry hovered, the files only other agents wrote turn grey.
+TEST_F(CodebaseGraphPage, TheTreemapFadesUnrelatedFilesAndGreysOtherAgentsFiles) {
+  serve(kFiles);
+  Page p;
+  const auto& pal = theme::palette();
+  auto changed = tile_fill(p, "src/app.ts");
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(same(*changed, ui::with_alpha(pal.warning, 0.6f)));
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/ui/list.ts", c); });  // imports view.ts, nothing else
+  EXPECT_TRUE(same(*tile_fill(p, "src/app.ts"), ui::with_alpha(pal.warning, 0.6f * 0.35f))) << "no import joins it to the picked file";
+  EXPECT_TRUE(same(*tile_fill(p, "src/ui/view.ts"), ui::with_alpha(pal.accent_bright, 0.7f))) << "the picked file imports it";
+
+  p.act([](CodebaseGraphView& g, auto& c) {
+    g.select_file(std::nullopt, c);
+    g.set_agents({{"c1", "One", {"/w/src/ui/view.ts"}}, {"c2", "Two", {"/w/src/app.ts", "/w/lib/util.rs"}}}, c);
+    g.set_paint(codebase_graph::GraphPaint::Agents, c);
+  });
+  EXPECT_TRUE(same(*tile_fill(p, "src/ui/view.ts"), ui::with_alpha(codebase_graph::series_colour(0), 0.75f)));
+  p.window->simulate_hover("codebase-agent-1");
+  p.settle();
+  ASSERT_EQ(p.v().agent_filter, std::optional<std::size_t>(1));
+  EXPECT_TRUE(same(*tile_fill(p, "src/ui/view.ts"), ui::with_alpha(pal.fg_faint, 0.1f))) << "only the other agent wrote it";
+  EXPECT_TRUE(same(*tile_fill(p, "lib/util.rs"), ui::with_alpha(codebase_graph::series_colour(1), 0.75f)));
+}
+
+// The graph modes fit their picture once, centred in the room the header and the legend leave; a
+// small graph is drawn at most 1.5 times its size.
+TEST_F(CodebaseGraphPage, TheGraphFitsItsPictureBetweenTheHeaderAndTheLegend) {
+  serve(kFiles);
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_mode(GraphMode::Dependencies, c); });
+  ASSERT_TRUE(p.v().camera->set && p.v().deps_layout);
+  const auto& cam = *p.v().camera;
+  const auto& lb = p.v().deps_layout->bounds;
+  const auto& cb = *p.v().canvas_bounds;
+  EXPECT_DOUBLE_EQ(cam.scale, 1.5);
+  EXPECT_NEAR(cam.pan_x + (lb.x + lb.width / 2) * cam.scale, cb.width / 2, 0.01);
+  EXPECT_NEAR(cam.pan_y + (lb.y + lb.height / 2) * cam.scale, 56 + (cb.height - 56 - 130) / 2, 0.01);
+}
 
 // The treemap's hover card gives the file's name and its figures on lines of their own.
 TEST_F(CodebaseGraphPage, TheTreemapHoverCardHasATitleLineAndADetailLine) {
