@@ -228,6 +228,20 @@ TEST_F(CodebaseGraphPage, SidePanelsShowWhatImportsAndWhatIsImported) {
   EXPECT_FALSE(p.has("codebase-group-panel"));
 }
 
+// A block's lists put the blocks with the most links first: c is imported once by a, twice by b.
+TEST_F(CodebaseGraphPage, GroupListsPutTheMostLinksFirst) {
+  serve(R"({"folder": "/p", "files": [{"path": "a/x.ts", "lines": 1}, {"path": "b/y.ts", "lines": 1}, {"path": "b/z.ts", "lines": 1},
+            {"path": "c/w.ts", "lines": 1}], "links": [[0, 3], [1, 3], [2, 3]]})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) {
+    g.set_mode(GraphMode::Architecture, c);
+    g.ensure_layout();
+    g.selected_node = 2;
+  });
+  ASSERT_TRUE(p.has("codebase-group-importer-0") && p.has("codebase-group-importer-1"));
+  EXPECT_LT(p.window->bounds_of("codebase-group-importer-1")->origin.y.value, p.window->bounds_of("codebase-group-importer-0")->origin.y.value);
+}
+
 // A file whose detail cannot be read says so in its panel instead of loading for ever.
 TEST_F(CodebaseGraphPage, AFailedDetailShowsItsErrorInThePanel) {
   serve(kFiles);
