@@ -446,3 +446,27 @@ TEST_F(CodebaseGraphPage, OpeningAFolderDropsTheHoverOfTheOldTiles) {
   const auto& now = (*p.v().treemap_cache->tiles)[*p.v().hovered];
   EXPECT_NE(now.path, "src") << "the open folder itself is never hovered";
 }
+
+// A page with no room for the mode switch beside even a narrow search box (a 560 px window with
+// the sidebar open) gives the box a line of its own under the header; the treemap and the side
+// panel start under it.
+TEST_F(CodebaseGraphPage, APageTooNarrowForBothPutsTheSearchBoxUnderTheHeader) {
+  serve(kFiles);
+  Page p(300);
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/app.ts", c); });
+  const auto search = *p.window->bounds_of("codebase-search");
+  EXPECT_GE(search.size.width.value, 160.f);
+  for (const char* id : {"codebase-mode-0", "codebase-mode-1", "codebase-mode-2", "codebase-paint-0"}) {
+    ASSERT_TRUE(p.has(id)) << id;
+    const auto b = *p.window->bounds_of(id);
+    EXPECT_FALSE(b.intersects(search)) << id;
+    EXPECT_LE((b.origin.y + b.size.height).value, search.origin.y.value) << id << " lies above the search box";
+  }
+  const float below = (search.origin.y + search.size.height).value;
+  EXPECT_GT(p.v().canvas_bounds->y, below) << "the treemap starts under the search box";
+  ASSERT_TRUE(p.has("codebase-file-panel"));
+  EXPECT_GT(p.window->bounds_of("codebase-file-panel")->origin.y.value, below);
+  p.window->simulate_click("codebase-mode-2");
+  p.settle();
+  EXPECT_EQ(p.v().mode, GraphMode::Architecture);
+}

@@ -244,14 +244,14 @@ gui::Div group_list_section(const char* prefix, gui::SharedString title, gui::Hs
   return col;
 }
 
-gui::Div side_panel(const char* id, gui::AnyElement header, std::vector<gui::AnyElement> sections) {
+gui::Div side_panel(const char* id, gui::AnyElement header, std::vector<gui::AnyElement> sections, gui::Pixels top) {
   const auto& p = ui::pal();
   auto scroll = gui::div().id(gui::SharedString(std::string(id) + "-lists-scroll")).size_full().flex().flex_col().overflow_y_scroll();
   for (auto& s : sections) scroll.child(std::move(s));
   return gui::div()
       .id(gui::SharedString(std::string(id)))
       .absolute()
-      .top(ui::zpx(56))
+      .top(top)
       .right(ui::zpx(12))
       .bottom(ui::zpx(12))
       .w(ui::zpx(280))
@@ -303,7 +303,7 @@ gui::AnyElement one_line(std::string text, float size, gui::Hsla colour, bool me
   return d.child(gui::SharedString(std::move(text)));
 }
 
-gui::AnyElement file_panel(const View& v, Cx& cx) {
+gui::AnyElement file_panel(const View& v, gui::Pixels top, Cx& cx) {
   const auto& p = ui::pal();
   const std::string s = *v.selected;
   auto [name, folder] = split_path(s);
@@ -337,10 +337,10 @@ gui::AnyElement file_panel(const View& v, Cx& cx) {
                                       v.detail_error, cx));
   sections.push_back(file_list_section("import", "Imports", import_green(), detail ? &detail->imports : nullptr,
                                       "It imports nothing of the space.", v.detail_error, cx));
-  return side_panel("codebase-file-panel", std::move(header), std::move(sections));
+  return side_panel("codebase-file-panel", std::move(header), std::move(sections), top);
 }
 
-gui::AnyElement group_panel(const View& v, Cx& cx) {
+gui::AnyElement group_panel(const View& v, gui::Pixels top, Cx& cx) {
   const auto& p = ui::pal();
   const std::size_t i = *v.selected_node;
   std::string title, subtitle;
@@ -382,14 +382,15 @@ gui::AnyElement group_panel(const View& v, Cx& cx) {
   std::vector<gui::AnyElement> sections;
   sections.push_back(group_list_section("importer", "Imported by", importer_indigo(), std::move(importers), labels, "Nothing here imports it.", cx));
   sections.push_back(group_list_section("import", "Imports", import_green(), std::move(imports), labels, "It imports nothing here.", cx));
-  return side_panel("codebase-group-panel", std::move(header), std::move(sections));
+  return side_panel("codebase-group-panel", std::move(header), std::move(sections), top);
 }
 
-// Reports one width of the header's line; a change lays the page out again.
-static gui::AnyElement room_probe(std::shared_ptr<HeaderRoom> room, float HeaderRoom::*field) {
-  return gui::probe([room, field](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
-           if ((*room).*field == b.size.width.value) return;
-           (*room).*field = b.size.width.value;
+// Reports one size of the header's line; a change lays the page out again.
+static gui::AnyElement room_probe(std::shared_ptr<HeaderRoom> room, float HeaderRoom::*field, bool height = false) {
+  return gui::probe([room, field, height](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+           const float now = height ? b.size.height.value : b.size.width.value;
+           if ((*room).*field == now) return;
+           (*room).*field = now;
            w.refresh();
          })
       .absolute()
@@ -449,16 +450,23 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     });
   }
   // The search box gives up width on a narrow page rather than cover the mode switch, down to
-  // what still takes a query.
+  // what still takes a query; on a page narrower still it takes a line of its own under the header,
+  // and the treemap and the side panels start under it.
   const float z = ui::zoom();
-  float search_w = 280 * z;
-  if (header_room->page > 0 && header_room->modes > 0)
-    search_w = std::clamp(header_room->page - 36 * z - header_room->modes, 160 * z, 280 * z);
+  float search_w = 280 * z, search_top = 12 * z;
+  bool own_line = false;
+  if (header_room->page > 0 && header_room->modes > 0) {
+    const float room = header_room->page - 36 * z - header_room->modes;
+    own_line = room < 160 * z && shared_files;
+    search_w = own_line ? std::max(header_room->page - 24 * z, 0.f) : std::clamp(room, 160 * z, 280 * z);
+    if (own_line) search_top = 12 * z + header_room->header + 8 * z;
+  }
+  const gui::Pixels panel_top = px(search_top + 44 * z);
   auto search_box =
       gui::div()
           .id("codebase-search")
           .absolute()
-          .top(ui::zpx(12))
+          .top(px(search_top))
           .right(ui::zpx(12))
           .w(px(search_w))
           .flex()
@@ -525,9 +533,10 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     // Where the switches and crumbs do not fit on one line (a narrow page, a large zoom) they wrap
     // onto more lines rather than run under the search box.
     header.emplace(gui::div().min_h(ui::zpx(32)).flex().flex_wrap().items_center().gap(ui::zpx(8)));
-    const auto beside_search = px(search_w + 24 * z);
-    if (treemap) header->flex_none().mt(ui::zpx(12)).ml(ui::zpx(12)).mr(beside_search);
+    const auto beside_search = own_line ? ui::zpx(12) : px(search_w + 24 * z);
+    if (treemap) header->flex_none().relative_().mt(ui::zpx(12)).ml(ui::zpx(12)).mr(beside_search);
     else header->absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(beside_search);
+    header->child(room_probe(header_room, &HeaderRoom::header, true));
     // Each piece sits on a line of the bar's height, so that a wrapped line lines up as the first.
     auto line = [] { return gui::div().h(ui::zpx(32)).flex().items_center(); };
     header->child(line().relative_()
@@ -586,6 +595,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     auto column = gui::div().absolute().inset(px(0)).flex().flex_col();
     if (header) column.child(std::move(*header));
     else column.child(gui::div().flex_none().h(ui::zpx(44)));
+    if (own_line) column.child(gui::div().flex_none().h(ui::zpx(40)));
     host.child(std::move(column.child(std::move(area))));
   } else {
     host.child(std::move(area));
@@ -687,8 +697,8 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     host.child(std::move(panel));
   }
   if (!treemap && header) host.child(std::move(*header));
-  if (treemap && selected) host.child(file_panel(*this, cx));
-  if (!treemap && selected_node) host.child(group_panel(*this, cx));
+  if (treemap && selected) host.child(file_panel(*this, panel_top, cx));
+  if (!treemap && selected_node) host.child(group_panel(*this, panel_top, cx));
   // Over the side panels, which start under the input: the matches drop down across them.
   host.child(std::move(search_box));
   if (files && files->truncated)

@@ -45,7 +45,7 @@ struct CanvasBounds {
 };
 // The widths that share the header's line: the page's and the mode switch's, as last laid out.
 struct HeaderRoom {
-  float page = 0, modes = 0;
+  float page = 0, modes = 0, header = 0;  // widths, and the header's height
 };
 struct TreemapCache {
   std::string focus;
