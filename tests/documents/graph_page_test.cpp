@@ -216,6 +216,10 @@ TEST_F(GraphPageTest, AShortClickOpensTheNodeAndADragPans) {
   p.press_drag_release(p.screen_of("i1"), 0);
   ASSERT_EQ(p.requests.size(), 2u);
   EXPECT_EQ(std::get<app::page_request::Open>(p.requests[1]).location, state::PageLocation(state::page::Issue{"i1"}));
+  p.window->simulate_mouse_move(p.screen_of("s1"));
+  p.press_drag_release(p.screen_of("s1"), 0);
+  ASSERT_EQ(p.requests.size(), 3u);
+  EXPECT_EQ(std::get<app::page_request::Open>(p.requests[2]).location, state::PageLocation(state::page::Space{"s1"}));
 }
 
 TEST_F(GraphPageTest, AFolderClickZoomsInOnItAndTheWheelZoomsAtThePointer) {

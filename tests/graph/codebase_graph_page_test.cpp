@@ -13,7 +13,9 @@
 #include "remote/connection.h"
 #include "state/shell_prefs.h"
 #include "views/app/zoom.h"
+#include "views/graph/codebase_graph_paint.h"
 #include "views/graph/codebase_graph_view.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -226,6 +228,20 @@ TEST_F(CodebaseGraphPage, SidePanelsShowWhatImportsAndWhatIsImported) {
   EXPECT_FALSE(p.has("codebase-group-panel"));
 }
 
+// A block's lists put the blocks with the most links first: c is imported once by a, twice by b.
+TEST_F(CodebaseGraphPage, GroupListsPutTheMostLinksFirst) {
+  serve(R"({"folder": "/p", "files": [{"path": "a/x.ts", "lines": 1}, {"path": "b/y.ts", "lines": 1}, {"path": "b/z.ts", "lines": 1},
+            {"path": "c/w.ts", "lines": 1}], "links": [[0, 3], [1, 3], [2, 3]]})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) {
+    g.set_mode(GraphMode::Architecture, c);
+    g.ensure_layout();
+    g.selected_node = 2;
+  });
+  ASSERT_TRUE(p.has("codebase-group-importer-0") && p.has("codebase-group-importer-1"));
+  EXPECT_LT(p.window->bounds_of("codebase-group-importer-1")->origin.y.value, p.window->bounds_of("codebase-group-importer-0")->origin.y.value);
+}
+
 // A file whose detail cannot be read says so in its panel instead of loading for ever.
 TEST_F(CodebaseGraphPage, AFailedDetailShowsItsErrorInThePanel) {
   serve(kFiles);
@@ -296,7 +312,94 @@ TEST_F(CodebaseGraphPage, ANarrowHeaderWrapsClearOfTheSearchBox) {
   app::apply_zoom(p.app.app(), 100);  // the zoom is process-wide
 }
 
+// On a page narrower than the mode switch beside a full search box (a 760 px window with the
+// sidebar open leaves about 500 px) the search box gives up width, so every mode stays clickable;
+// the matches drop down at the box's width.
+TEST_F(CodebaseGraphPage, ANarrowPageKeepsEveryModeClearOfTheSearchBox) {
+  serve(kFiles);
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/search","body":[{"path":"src/app.ts","importers":0,"imports":2}]})");
+  Page p(500);
+  for (GraphMode m : {GraphMode::Treemap, GraphMode::Architecture}) {
+    p.act([m](CodebaseGraphView& g, auto& c) { g.set_mode(m, c); });
+    const auto search = *p.window->bounds_of("codebase-search");
+    EXPECT_GE(search.size.width.value, 160.f) << "the field keeps room to type in";
+    for (const char* id : {"codebase-mode-0", "codebase-mode-1", "codebase-mode-2"}) {
+      ASSERT_TRUE(p.has(id)) << id;
+      EXPECT_FALSE(p.window->bounds_of(id)->intersects(search)) << id << " runs under the search box in mode " << static_cast<int>(m);
+    }
+  }
+  p.window->simulate_click("codebase-mode-1");
+  p.settle();
+  EXPECT_EQ(p.v().mode, GraphMode::Dependencies);
+  p.act([](CodebaseGraphView& g, auto& c) { g.search("app", c); });
+  ASSERT_TRUE(p.has("codebase-match-0"));
+  EXPECT_LE(p.window->bounds_of("codebase-match-0")->size.width.value, p.window->bounds_of("codebase-search")->size.width.value);
+}
+
 }  // namespace
+
+namespace {
+
+// The fill of a file's tile as painted: the quad that covers the tile but for its half-pixel inset.
+std::optional<gui::Rgba> tile_fill(Page& p, const std::string& path) {
+  const auto& tiles = *p.v().treemap_cache->tiles;
+  auto t = std::find_if(tiles.begin(), tiles.end(), [&](const auto& x) { return x.path == path; });
+  if (t == tiles.end()) return std::nullopt;
+  const float x = p.v().canvas_bounds->x + static_cast<float>(t->x), y = p.v().canvas_bounds->y + static_cast<float>(t->y);
+  for (const auto& q : p.window->scene().quads())
+    if (std::abs(q.bounds.origin.x - x - 0.5f) < 0.01f && std::abs(q.bounds.origin.y - y - 0.5f) < 0.01f &&
+        std::abs(q.bounds.size.width - static_cast<float>(t->width) + 1) < 0.01f && !q.background.is_transparent())
+      return q.background.solid;
+  return std::nullopt;
+}
+
+bool same(gui::Rgba a, gui::Hsla b) {
+  const gui::Rgba c = b.to_rgba();
+  return std::abs(a.r - c.r) < 0.01f && std::abs(a.g - c.g) < 0.01f && std::abs(a.b - c.b) < 0.01f && std::abs(a.a - c.a) < 0.005f;
+}
+
+}  // namespace
+
+// The treemap's colours: with a file picked, the tiles it has no import with fade to 0.35 of their
+// strength; with one agent's entry hovered, the files only other agents wrote turn grey.
+TEST_F(CodebaseGraphPage, TheTreemapFadesUnrelatedFilesAndGreysOtherAgentsFiles) {
+  serve(kFiles);
+  Page p;
+  const auto& pal = theme::palette();
+  auto changed = tile_fill(p, "src/app.ts");
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(same(*changed, ui::with_alpha(pal.warning, 0.6f)));
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/ui/list.ts", c); });  // imports view.ts, nothing else
+  EXPECT_TRUE(same(*tile_fill(p, "src/app.ts"), ui::with_alpha(pal.warning, 0.6f * 0.35f))) << "no import joins it to the picked file";
+  EXPECT_TRUE(same(*tile_fill(p, "src/ui/view.ts"), ui::with_alpha(pal.accent_bright, 0.7f))) << "the picked file imports it";
+
+  p.act([](CodebaseGraphView& g, auto& c) {
+    g.select_file(std::nullopt, c);
+    g.set_agents({{"c1", "One", {"/w/src/ui/view.ts"}}, {"c2", "Two", {"/w/src/app.ts", "/w/lib/util.rs"}}}, c);
+    g.set_paint(codebase_graph::GraphPaint::Agents, c);
+  });
+  EXPECT_TRUE(same(*tile_fill(p, "src/ui/view.ts"), ui::with_alpha(codebase_graph::series_colour(0), 0.75f)));
+  p.window->simulate_hover("codebase-agent-1");
+  p.settle();
+  ASSERT_EQ(p.v().agent_filter, std::optional<std::size_t>(1));
+  EXPECT_TRUE(same(*tile_fill(p, "src/ui/view.ts"), ui::with_alpha(pal.fg_faint, 0.1f))) << "only the other agent wrote it";
+  EXPECT_TRUE(same(*tile_fill(p, "lib/util.rs"), ui::with_alpha(codebase_graph::series_colour(1), 0.75f)));
+}
+
+// The graph modes fit their picture once, centred in the room the header and the legend leave; a
+// small graph is drawn at most 1.5 times its size.
+TEST_F(CodebaseGraphPage, TheGraphFitsItsPictureBetweenTheHeaderAndTheLegend) {
+  serve(kFiles);
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_mode(GraphMode::Dependencies, c); });
+  ASSERT_TRUE(p.v().camera->set && p.v().deps_layout);
+  const auto& cam = *p.v().camera;
+  const auto& lb = p.v().deps_layout->bounds;
+  const auto& cb = *p.v().canvas_bounds;
+  EXPECT_DOUBLE_EQ(cam.scale, 1.5);
+  EXPECT_NEAR(cam.pan_x + (lb.x + lb.width / 2) * cam.scale, cb.width / 2, 0.01);
+  EXPECT_NEAR(cam.pan_y + (lb.y + lb.height / 2) * cam.scale, 56 + (cb.height - 56 - 130) / 2, 0.01);
+}
 
 // The treemap's hover card gives the file's name and its figures on lines of their own.
 TEST_F(CodebaseGraphPage, TheTreemapHoverCardHasATitleLineAndADetailLine) {
@@ -317,4 +420,53 @@ TEST_F(CodebaseGraphPage, TheTreemapHoverCardHasATitleLineAndADetailLine) {
   EXPECT_GT(card.size.height.value, 34.f);
   EXPECT_EQ(p.text("codebase-hover-card").rfind("src/ui/", 0), 0u) << p.text("codebase-hover-card");  // the title is whole
   EXPECT_NE(p.text("codebase-hover-card").find("lines"), std::string::npos);
+}
+
+// Clicking a folder tile lays out that folder: the card of the folder under the pointer goes with
+// the old tiles rather than name whatever tile now has its place in the list, and the next move
+// shows what lies under the pointer now.
+TEST_F(CodebaseGraphPage, OpeningAFolderDropsTheHoverOfTheOldTiles) {
+  serve(kFiles);
+  Page p;
+  const auto& tiles = *p.v().treemap_cache->tiles;
+  auto src = std::find_if(tiles.begin(), tiles.end(), [](const auto& t) { return t.path == "src" && t.header; });
+  ASSERT_NE(src, tiles.end());
+  const gui::Point<gui::Pixels> at{px(p.v().canvas_bounds->x + static_cast<float>(src->x) + 30), px(p.v().canvas_bounds->y + static_cast<float>(src->y) + 8)};
+  p.window->simulate_mouse_move(at);
+  p.settle();
+  ASSERT_NE(p.text("codebase-hover-card").find("Clicktoopenthisfolder"), std::string::npos) << p.text("codebase-hover-card");
+  p.window->simulate_click_at(at);
+  p.settle();
+  ASSERT_EQ(p.v().focus[0], "src");
+  EXPECT_FALSE(p.has("codebase-hover-card")) << p.text("codebase-hover-card");
+  EXPECT_FALSE(p.v().hovered);
+  p.window->simulate_mouse_move({at.x + px(1), at.y});
+  p.settle();
+  ASSERT_TRUE(p.v().hovered);
+  const auto& now = (*p.v().treemap_cache->tiles)[*p.v().hovered];
+  EXPECT_NE(now.path, "src") << "the open folder itself is never hovered";
+}
+
+// A page with no room for the mode switch beside even a narrow search box (a 560 px window with
+// the sidebar open) gives the box a line of its own under the header; the treemap and the side
+// panel start under it.
+TEST_F(CodebaseGraphPage, APageTooNarrowForBothPutsTheSearchBoxUnderTheHeader) {
+  serve(kFiles);
+  Page p(300);
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/app.ts", c); });
+  const auto search = *p.window->bounds_of("codebase-search");
+  EXPECT_GE(search.size.width.value, 160.f);
+  for (const char* id : {"codebase-mode-0", "codebase-mode-1", "codebase-mode-2", "codebase-paint-0"}) {
+    ASSERT_TRUE(p.has(id)) << id;
+    const auto b = *p.window->bounds_of(id);
+    EXPECT_FALSE(b.intersects(search)) << id;
+    EXPECT_LE((b.origin.y + b.size.height).value, search.origin.y.value) << id << " lies above the search box";
+  }
+  const float below = (search.origin.y + search.size.height).value;
+  EXPECT_GT(p.v().canvas_bounds->y, below) << "the treemap starts under the search box";
+  ASSERT_TRUE(p.has("codebase-file-panel"));
+  EXPECT_GT(p.window->bounds_of("codebase-file-panel")->origin.y.value, below);
+  p.window->simulate_click("codebase-mode-2");
+  p.settle();
+  EXPECT_EQ(p.v().mode, GraphMode::Architecture);
 }

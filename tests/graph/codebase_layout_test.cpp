@@ -101,6 +101,13 @@ TEST(CodebaseFold, OvershootsOnlyWhileTheListIsUnderHalfTheBudget) {
   for (int t = 0; t < 12; ++t) files.push_back({"t" + std::to_string(10 + t) + "/f", 1, false, false});
   auto m2 = model_of(files);
   EXPECT_EQ(fold(m2.root, m2.files, 28, 6).size(), 32u);
+
+  // An opening that reaches the budget exactly is taken: 20 - 1 + 9 = 28.
+  files.clear();
+  for (int c = 0; c < 9; ++c) files.push_back({"big/c" + std::to_string(c) + "/f", 1, false, false});
+  for (int t = 0; t < 19; ++t) files.push_back({"t" + std::to_string(10 + t) + "/f", 1, false, false});
+  auto m3 = model_of(files);
+  EXPECT_EQ(fold(m3.root, m3.files, 28, 6).size(), 28u);
 }
 
 TEST(CodebaseLinks, CountWeightsPerOrderedPairAndSkipStrayLinks) {
@@ -197,10 +204,8 @@ TEST(CodebaseForces, ClusterGridRadiiAndSeparation) {
 
   // The published Mulberry32 from seed 7: first output.
   Mulberry32 rng(7);
-  const double first = rng.next();
-  EXPECT_GE(first, 0);
-  EXPECT_LT(first, 1);
-  EXPECT_NE(first, rng.next());
+  EXPECT_DOUBLE_EQ(rng.next(), 0.011704753153026104);
+  EXPECT_DOUBLE_EQ(rng.next(), 0.06195825757458806);
 
   // One group ends near the origin.
   auto one = force_layout({"k"}, {4}, {}, 400);
@@ -213,6 +218,11 @@ TEST(CodebaseForces, ClusterGridRadiiAndSeparation) {
   auto again = force_layout({"k", "k"}, {1, 100}, {}, 400);
   EXPECT_EQ(two[0].x, again[0].x);
   EXPECT_EQ(two[1].y, again[1].y);
+
+  // Groups of two clusters repel harder than those of one: alone in their clusters, two groups
+  // settle where that push (K / d) meets the pull to the origin (0.03 d / 2), d = sqrt(K / 0.015).
+  auto apart = force_layout({"a", "b"}, {1, 1}, {}, 400);
+  EXPECT_NEAR(std::hypot(apart[0].x - apart[1].x, apart[0].y - apart[1].y), std::sqrt(2116 * 1.2 / 0.015), 2);
 
   // Four clusters settle in their 2 by 2 cells.
   auto four = force_layout({"a", "b", "c", "d"}, {1, 1, 1, 1}, {}, 400);

@@ -244,14 +244,14 @@ gui::Div group_list_section(const char* prefix, gui::SharedString title, gui::Hs
   return col;
 }
 
-gui::Div side_panel(const char* id, gui::AnyElement header, std::vector<gui::AnyElement> sections) {
+gui::Div side_panel(const char* id, gui::AnyElement header, std::vector<gui::AnyElement> sections, gui::Pixels top) {
   const auto& p = ui::pal();
   auto scroll = gui::div().id(gui::SharedString(std::string(id) + "-lists-scroll")).size_full().flex().flex_col().overflow_y_scroll();
   for (auto& s : sections) scroll.child(std::move(s));
   return gui::div()
       .id(gui::SharedString(std::string(id)))
       .absolute()
-      .top(ui::zpx(56))
+      .top(top)
       .right(ui::zpx(12))
       .bottom(ui::zpx(12))
       .w(ui::zpx(280))
@@ -303,7 +303,7 @@ gui::AnyElement one_line(std::string text, float size, gui::Hsla colour, bool me
   return d.child(gui::SharedString(std::move(text)));
 }
 
-gui::AnyElement file_panel(const View& v, Cx& cx) {
+gui::AnyElement file_panel(const View& v, gui::Pixels top, Cx& cx) {
   const auto& p = ui::pal();
   const std::string s = *v.selected;
   auto [name, folder] = split_path(s);
@@ -337,10 +337,10 @@ gui::AnyElement file_panel(const View& v, Cx& cx) {
                                       v.detail_error, cx));
   sections.push_back(file_list_section("import", "Imports", import_green(), detail ? &detail->imports : nullptr,
                                       "It imports nothing of the space.", v.detail_error, cx));
-  return side_panel("codebase-file-panel", std::move(header), std::move(sections));
+  return side_panel("codebase-file-panel", std::move(header), std::move(sections), top);
 }
 
-gui::AnyElement group_panel(const View& v, Cx& cx) {
+gui::AnyElement group_panel(const View& v, gui::Pixels top, Cx& cx) {
   const auto& p = ui::pal();
   const std::size_t i = *v.selected_node;
   std::string title, subtitle;
@@ -382,7 +382,19 @@ gui::AnyElement group_panel(const View& v, Cx& cx) {
   std::vector<gui::AnyElement> sections;
   sections.push_back(group_list_section("importer", "Imported by", importer_indigo(), std::move(importers), labels, "Nothing here imports it.", cx));
   sections.push_back(group_list_section("import", "Imports", import_green(), std::move(imports), labels, "It imports nothing here.", cx));
-  return side_panel("codebase-group-panel", std::move(header), std::move(sections));
+  return side_panel("codebase-group-panel", std::move(header), std::move(sections), top);
+}
+
+// Reports one size of the header's line; a change lays the page out again.
+static gui::AnyElement room_probe(std::shared_ptr<HeaderRoom> room, float HeaderRoom::*field, bool height = false) {
+  return gui::probe([room, field, height](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+           const float now = height ? b.size.height.value : b.size.width.value;
+           if ((*room).*field == now) return;
+           (*room).*field = now;
+           w.refresh();
+         })
+      .absolute()
+      .inset(px(0));
 }
 
 std::string root_label(const View& v) {
@@ -437,13 +449,26 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
       me.search(input.read(c.app()).text(), c);
     });
   }
+  // The search box gives up width on a narrow page rather than cover the mode switch, down to
+  // what still takes a query; on a page narrower still it takes a line of its own under the header,
+  // and the treemap and the side panels start under it.
+  const float z = ui::zoom();
+  float search_w = 280 * z, search_top = 12 * z;
+  bool own_line = false;
+  if (header_room->page > 0 && header_room->modes > 0) {
+    const float room = header_room->page - 36 * z - header_room->modes;
+    own_line = room < 160 * z && shared_files;
+    search_w = own_line ? std::max(header_room->page - 24 * z, 0.f) : std::clamp(room, 160 * z, 280 * z);
+    if (own_line) search_top = 12 * z + header_room->header + 8 * z;
+  }
+  const gui::Pixels panel_top = px(search_top + 44 * z);
   auto search_box =
       gui::div()
           .id("codebase-search")
           .absolute()
-          .top(ui::zpx(12))
+          .top(px(search_top))
           .right(ui::zpx(12))
-          .w(ui::zpx(280))
+          .w(px(search_w))
           .flex()
           .flex_col()
           .gap(ui::zpx(6))
@@ -491,7 +516,6 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     }
     // The card's room (its width and about its height) and its offsets grow with the zoom like the card.
     // It lies in the drawing area, at the pointer: the canvas starts inside the area's 1 px frame.
-    const float z = ui::zoom();
     const float qx = std::max(0.f, std::min(hover_point->x + 14 * z, canvas_bounds->width - 330 * z));
     const float qy = std::max(0.f, std::min(hover_point->y + 14 * z, canvas_bounds->height - 50 * z));
     area.child(gui::div().id("codebase-hover-card").flex().flex_col().absolute().left(px(qx - 1)).top(px(qy - 1)).max_w(ui::zpx(320)).py(ui::zpx(4)).px_(ui::zpx(8))
@@ -509,12 +533,16 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     // Where the switches and crumbs do not fit on one line (a narrow page, a large zoom) they wrap
     // onto more lines rather than run under the search box.
     header.emplace(gui::div().min_h(ui::zpx(32)).flex().flex_wrap().items_center().gap(ui::zpx(8)));
-    if (treemap) header->flex_none().mt(ui::zpx(12)).ml(ui::zpx(12)).mr(ui::zpx(304));
-    else header->absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(ui::zpx(304));
+    const auto beside_search = own_line ? ui::zpx(12) : px(search_w + 24 * z);
+    if (treemap) header->flex_none().relative_().mt(ui::zpx(12)).ml(ui::zpx(12)).mr(beside_search);
+    else header->absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(beside_search);
+    header->child(room_probe(header_room, &HeaderRoom::header, true));
     // Each piece sits on a line of the bar's height, so that a wrapped line lines up as the first.
     auto line = [] { return gui::div().h(ui::zpx(32)).flex().items_center(); };
-    header->child(line().child(segment_switch("codebase-mode", static_cast<std::uint8_t>(mode), std::span(kModes),
-                                              [](View& me, std::uint8_t v, Cx& c) { me.set_mode(static_cast<GraphMode>(v), c); }, cx)));
+    header->child(line().relative_()
+                      .child(segment_switch("codebase-mode", static_cast<std::uint8_t>(mode), std::span(kModes),
+                                            [](View& me, std::uint8_t v, Cx& c) { me.set_mode(static_cast<GraphMode>(v), c); }, cx))
+                      .child(room_probe(header_room, &HeaderRoom::modes)));
     auto chain = codebase_layout::find_path(shared_files->root, focus_of(mode));
     if (chain.size() >= 2) {
       auto crumbs = gui::div().min_w_0().flex().items_center().gap(ui::zpx(2)).p(ui::zpx(2)).rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12));
@@ -560,12 +588,14 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
                                gui::listener(cx.weak_entity(), [](View& me, const gui::MouseUpEvent& e, gui::Window&, Cx& c) { me.on_mouse_up(e, c); }))
                   .on_mouse_up_out(gui::MouseButton::Left,
                                    gui::listener(cx.weak_entity(), [](View& me, const gui::MouseUpEvent&, gui::Window&, Cx&) { me.press = {}; }))
-                  .on_scroll_wheel(gui::listener(cx.weak_entity(), [](View& me, const gui::ScrollWheelEvent& e, gui::Window&, Cx& c) { me.zoom_at(e, c); }));
+                  .on_scroll_wheel(gui::listener(cx.weak_entity(), [](View& me, const gui::ScrollWheelEvent& e, gui::Window&, Cx& c) { me.zoom_at(e, c); }))
+                  .child(room_probe(header_room, &HeaderRoom::page));
   // The treemap's frame starts under the header, however many lines the header takes.
   if (treemap) {
     auto column = gui::div().absolute().inset(px(0)).flex().flex_col();
     if (header) column.child(std::move(*header));
     else column.child(gui::div().flex_none().h(ui::zpx(44)));
+    if (own_line) column.child(gui::div().flex_none().h(ui::zpx(40)));
     host.child(std::move(column.child(std::move(area))));
   } else {
     host.child(std::move(area));
@@ -667,8 +697,8 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     host.child(std::move(panel));
   }
   if (!treemap && header) host.child(std::move(*header));
-  if (treemap && selected) host.child(file_panel(*this, cx));
-  if (!treemap && selected_node) host.child(group_panel(*this, cx));
+  if (treemap && selected) host.child(file_panel(*this, panel_top, cx));
+  if (!treemap && selected_node) host.child(group_panel(*this, panel_top, cx));
   // Over the side panels, which start under the input: the matches drop down across them.
   host.child(std::move(search_box));
   if (files && files->truncated)

@@ -319,7 +319,12 @@ void CodebaseGraphView::reveal_path(const std::string& path, gui::Context<Codeba
   if (mode == GraphMode::Treemap) {
     auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    focus[0] = codebase_layout::find_path(shared_files->root, folder).back()->path;
+    std::string shown = codebase_layout::find_path(shared_files->root, folder).back()->path;
+    if (shown != focus[0]) {
+      focus[0] = std::move(shown);
+      hovered.reset();
+      hover_point.reset();
+    }
     select_file(path, cx);
     return;
   }
@@ -358,6 +363,9 @@ void CodebaseGraphView::set_focus(std::string path, gui::Context<CodebaseGraphVi
     hovered.reset();
     selected_node.reset();
   } else {
+    // The hovered index points into the tiles of the folder that was shown.
+    hovered.reset();
+    hover_point.reset();
     select_file(std::nullopt, cx);
   }
   cx.notify();

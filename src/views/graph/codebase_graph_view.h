@@ -43,6 +43,10 @@ struct CanvasBounds {
   bool known = false;
   float x = 0, y = 0, width = 0, height = 0;
 };
+// The widths that share the header's line: the page's and the mode switch's, as last laid out.
+struct HeaderRoom {
+  float page = 0, modes = 0, header = 0;  // widths, and the header's height
+};
 struct TreemapCache {
   std::string focus;
   double width = -1, height = -1;
@@ -136,6 +140,7 @@ class CodebaseGraphView {
   std::shared_ptr<codebase_graph::TreemapCache> treemap_cache = std::make_shared<codebase_graph::TreemapCache>();
   std::shared_ptr<codebase_graph::Camera> camera = std::make_shared<codebase_graph::Camera>();
   std::shared_ptr<codebase_graph::CanvasBounds> canvas_bounds = std::make_shared<codebase_graph::CanvasBounds>();
+  std::shared_ptr<codebase_graph::HeaderRoom> header_room = std::make_shared<codebase_graph::HeaderRoom>();
   std::shared_ptr<const codebase_layout::CodebaseModel> shared_files;
   std::shared_ptr<const codebase_layout::DependencyLayout> deps_layout;
   std::shared_ptr<const codebase_layout::ArchitectureLayout> arch_layout;
