@@ -202,8 +202,11 @@ bool Window::dispatch_input(const PlatformInput& input) {
             // A press on the empty page ends the editing of a field as leaving it any other way
             // does, so a field that commits on blur sees it; the nearest focusable ancestor takes
             // the focus, and with it keeps its key context.
+            // A press inside the focused element itself (a menu's padding, a field's margin) leaves
+            // the focus where it is.
             if (!press::was_taken() && focused_ && focused_ == before) {
-              if (auto it = focus_nodes_.find(*focused_); it != focus_nodes_.end()) {
+              if (auto it = focus_nodes_.find(*focused_);
+                  it != focus_nodes_.end() && !dispatch_nodes_[it->second].bounds.contains(e.position)) {
                 std::optional<FocusId> up;
                 for (int n = dispatch_nodes_[it->second].parent; n >= 0 && !up; n = dispatch_nodes_[n].parent)
                   if (FocusId f = dispatch_nodes_[n].focus; f && f != *focused_) up = f;

@@ -372,7 +372,6 @@ class AgentCanvas {
   std::shared_ptr<gui::Bounds<gui::Pixels>> viewport_ = std::make_shared<gui::Bounds<gui::Pixels>>();
 
   std::optional<gui::FocusHandle> focus_;  // made at the first render
-  std::optional<gui::FocusHandle> menu_guard_;  // the open menu's frame (render)
   struct MenuSlot {
     gui::Entity<kit::PopupMenu> menu;
     gui::Subscription dismissed;

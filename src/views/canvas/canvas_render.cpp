@@ -692,19 +692,10 @@ struct CanvasRender {
           ui::empty_state("canvas", "No agents running", {"Agents working in these spaces show here as cards, with what each is doing."}).size_full()));
     root.child(tools());
     root.child(view_tools());
-    if (me.menu_) {
-      // The menu stands in a focusable frame of its own: a right or middle press on the open menu,
-      // which no row takes, moves the focus to the nearest focusable element around the menu; the
-      // frame hands it straight back, so Escape and the arrows keep working in the menu.
-      if (!me.menu_guard_) me.menu_guard_ = cx.focus_handle();
-      auto menu_view = me.menu_->menu;
-      auto frame = gui::div().track_focus(*me.menu_guard_).on_focus([menu_view](gui::Window& win, gui::App& a) {
-        win.focus(menu_view.read(a).focus_handle());
-      });
-      frame.child(gui::AnyElement(gui::AnyView(menu_view)));
-      root.child(gui::AnyElement(
-          gui::deferred(gui::anchored().position(me.menu_at_).snap_to_window().child(gui::AnyElement(std::move(frame)))).priority(10)));
-    }
+    if (me.menu_)
+      root.child(gui::AnyElement(gui::deferred(gui::anchored().position(me.menu_at_).snap_to_window().child(
+                                                   gui::AnyElement(gui::AnyView(me.menu_->menu))))
+                                     .priority(10)));
     return gui::AnyElement(std::move(root));
   }
 };
