@@ -69,9 +69,14 @@ TEST(AgentsListing, SearchNarrowsSavesAndClears) {
   b.redraw();
   EXPECT_NE(b.text().find("Nomatches"), std::string::npos);
 
+  // Clear takes the choices back too, not only the text.
+  b.click("agents-state");
+  b.click("menu-row-Idle");
+  EXPECT_TRUE(b.shown("agents-filters-clear-state"));
   b.click("agents-filters-clear-all");
   EXPECT_EQ(agent_rows(b).size(), 3u);
   EXPECT_FALSE(b.shown("agents-filters-clear-all"));
+  EXPECT_FALSE(b.shown("agents-filters-clear-state"));
   EXPECT_EQ(b.state().search->read(b.t.app()).text(), "");
   EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents, listing::AgentFilter{});
 }
