@@ -193,6 +193,7 @@ TEST(ProcessListing, TheNumbersAndActionsStayInViewInACommonWindow) {
   EXPECT_FLOAT_EQ(head(10).size.width.value, 112.f) << "the uptime keeps its width";
   EXPECT_GE(head(1).size.width.value, 240.f) << "the name keeps its room";
   EXPECT_LT(head(4).size.width.value, 160.f) << "the branch gives way";
+  EXPECT_FLOAT_EQ(head(2).size.width.value, 110.f) << "the kind's word stays whole";
 }
 
 // At 150 % the table is wider than the page: the scrollbar under it brings the last columns in.
