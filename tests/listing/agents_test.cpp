@@ -104,6 +104,16 @@ TEST(AgentsListing, ChipsChooseAndPillsRemove) {
   EXPECT_EQ(agent_rows(b).size(), 3u);
   EXPECT_FALSE(b.shown("agents-filters-clear-space"));
   EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents.space_id, std::optional<std::string>("s-gone"));
+
+  // The switch is worded by the forges of the page's repositories.
+  EXPECT_NE(b.text("agents-with-pr").find("Hasapullrequest"), std::string::npos);
+  Feeds gitlab = demo_feeds();
+  api::PullRequestGroup group;
+  group.space_id = "s-web";
+  group.forge = api::Forge::GitLab;
+  gitlab.pull_request_groups = {group};
+  b.push(gitlab);
+  EXPECT_NE(b.text("agents-with-pr").find("Hasamergerequest"), std::string::npos);
 }
 
 // A push is listed off the main thread: the page shows what it had until the new list is made,
