@@ -116,6 +116,40 @@ TEST(AgentsListing, ChipsChooseAndPillsRemove) {
   EXPECT_NE(b.text("agents-with-pr").find("Hasamergerequest"), std::string::npos);
 }
 
+// The keyboard reaches every control of the chips bar: the switch, each pill's remove button and
+// Clear are tab stops, and Enter on one does what a click does.
+TEST(AgentsListing, TheSwitchPillsAndClearAreTabStops) {
+  Bench b(ListingKind::Agents);
+  std::vector<gui::KeyBinding> keys;
+  if (auto k = gui::KeyBinding::create("tab", std::make_unique<gui::FocusNext>(), "")) keys.push_back(std::move(*k));
+  b.t.app().bind_keys(std::move(keys));
+  b.push(demo_feeds());
+  b.w->window().focus(b.state().search->read(b.t.app()).focus_handle());
+  b.w->simulate_input("deploy");
+  b.redraw();
+  auto tab_to = [&](std::string_view id) {
+    for (int i = 0; i < 12; ++i) {
+      b.w->simulate_keystrokes("tab");
+      b.redraw();
+      if (b.w->window().focused_bounds() && b.w->window().focused_bounds() == b.w->bounds_of(id)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(tab_to("agents-with-pr"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_TRUE(listing::listing_filters::load(b.filters_path()).agents.with_pr);
+  ASSERT_TRUE(tab_to("agents-filters-clear-query"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents.query, "");
+  EXPECT_FALSE(b.shown("agents-filters-clear-query"));
+  ASSERT_TRUE(tab_to("agents-filters-clear-all"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents, listing::AgentFilter{});
+}
+
 // A push is listed off the main thread: the page shows what it had until the new list is made,
 // a later push supersedes an earlier one, and a list made for an older request is never shown.
 TEST(AgentsListing, APushShowsOnceListedAndTheNewestPushWins) {

@@ -5,6 +5,7 @@
 
 #include "gui/lists.h"
 #include "kit/menu.h"
+#include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/status.h"
@@ -238,6 +239,7 @@ gui::AnyElement toggle_chip(std::string id, std::string_view icon, std::string l
                    .child(ui::icon(icon, colour, 12 * ui::zoom()))
                    .child(gui::SharedString(std::move(label)))
                    .on_click([flip = std::move(flip)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { flip(w, cx); });
+  inner = ui::tab_stop(std::move(inner));
   if (on) {
     inner.bg(p.control).shadow(small_shadow());
   } else {
