@@ -116,9 +116,9 @@ TEST(AgentsListing, ChipsChooseAndPillsRemove) {
   EXPECT_NE(b.text("agents-with-pr").find("Hasamergerequest"), std::string::npos);
 }
 
-// The keyboard reaches every control of the chips bar: the switch, each pill's remove button and
-// Clear are tab stops, and Enter on one does what a click does.
-TEST(AgentsListing, TheSwitchPillsAndClearAreTabStops) {
+// The keyboard reaches every control of the chips bar and the table: the switch, each pill's
+// remove button, Clear, the heads and the sections are tab stops, and Enter on one is a click.
+TEST(AgentsListing, TheChipsHeadsAndSectionsAreTabStops) {
   Bench b(ListingKind::Agents);
   std::vector<gui::KeyBinding> keys;
   if (auto k = gui::KeyBinding::create("tab", std::make_unique<gui::FocusNext>(), "")) keys.push_back(std::move(*k));
@@ -128,7 +128,7 @@ TEST(AgentsListing, TheSwitchPillsAndClearAreTabStops) {
   b.w->simulate_input("deploy");
   b.redraw();
   auto tab_to = [&](std::string_view id) {
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 20; ++i) {
       b.w->simulate_keystrokes("tab");
       b.redraw();
       if (b.w->window().focused_bounds() && b.w->window().focused_bounds() == b.w->bounds_of(id)) return true;
@@ -148,6 +148,17 @@ TEST(AgentsListing, TheSwitchPillsAndClearAreTabStops) {
   b.w->simulate_keystrokes("enter");
   b.redraw();
   EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents, listing::AgentFilter{});
+
+  // So are the sortable heads and the sections' fold toggles.
+  ASSERT_TRUE(tab_to("list-head-2"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_EQ(b.state().sort.column, 2u);
+  EXPECT_EQ(b.state().sort.direction, listing::SortDirection::Ascending);
+  ASSERT_TRUE(tab_to("list-section-working"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_FALSE(b.shown("list-conversation-c-login"));
 }
 
 // A push is listed off the main thread: the page shows what it had until the new list is made,
