@@ -84,7 +84,7 @@ TEST(PullListing, RowsHeaderChipsAndWhatARowOpens) {
 }
 
 // A repository chosen earlier that a push no longer lists narrows nothing and has no pill, but
-// stays chosen: it applies again once the repository is back.
+// stays chosen: it applies again once the repository is back, until Clear.
 TEST(PullListing, AChosenRepositoryThatIsGoneIsSetAsideAndKept) {
   Bench b(ListingKind::PullRequests);
   b.push(pull_feeds());
@@ -104,6 +104,10 @@ TEST(PullListing, AChosenRepositoryThatIsGoneIsSetAsideAndKept) {
   b.push(pull_feeds());
   EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/7"}));
   EXPECT_TRUE(b.shown("pulls-filters-clear-repo"));
+
+  b.click("pulls-filters-clear-all");
+  EXPECT_EQ(pull_rows(b).size(), 3u);
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).pulls, listing::PullFilter{});
 }
 
 TEST(PullListing, EqualPushesKeepTheRowsAndGitLabGroupsChangeTheWords) {
