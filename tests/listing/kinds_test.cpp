@@ -236,6 +236,7 @@ TEST(ConversationListing, OnlyThePagesSpacesNewestFirstAndNoSearch) {
                     "list-conversation-c-elsewhere"}),
             (std::vector<std::string>{"list-conversation-c-login", "list-conversation-c-rate", "list-conversation-c-deploy"}));
   EXPECT_FALSE(b.shown("conversations-filters"));
+  EXPECT_TRUE(b.shown("crumb-1-Conversations"));
   EXPECT_FALSE(std::filesystem::exists(b.filters_path()));
   f.spaces.clear();
   b.push(f);
