@@ -69,9 +69,14 @@ TEST(AgentsListing, SearchNarrowsSavesAndClears) {
   b.redraw();
   EXPECT_NE(b.text().find("Nomatches"), std::string::npos);
 
+  // Clear takes the choices back too, not only the text.
+  b.click("agents-state");
+  b.click("menu-row-Idle");
+  EXPECT_TRUE(b.shown("agents-filters-clear-state"));
   b.click("agents-filters-clear-all");
   EXPECT_EQ(agent_rows(b).size(), 3u);
   EXPECT_FALSE(b.shown("agents-filters-clear-all"));
+  EXPECT_FALSE(b.shown("agents-filters-clear-state"));
   EXPECT_EQ(b.state().search->read(b.t.app()).text(), "");
   EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents, listing::AgentFilter{});
 }
@@ -99,6 +104,61 @@ TEST(AgentsListing, ChipsChooseAndPillsRemove) {
   EXPECT_EQ(agent_rows(b).size(), 3u);
   EXPECT_FALSE(b.shown("agents-filters-clear-space"));
   EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents.space_id, std::optional<std::string>("s-gone"));
+
+  // The switch is worded by the forges of the page's repositories.
+  EXPECT_NE(b.text("agents-with-pr").find("Hasapullrequest"), std::string::npos);
+  Feeds gitlab = demo_feeds();
+  api::PullRequestGroup group;
+  group.space_id = "s-web";
+  group.forge = api::Forge::GitLab;
+  gitlab.pull_request_groups = {group};
+  b.push(gitlab);
+  EXPECT_NE(b.text("agents-with-pr").find("Hasamergerequest"), std::string::npos);
+}
+
+// The keyboard reaches every control of the chips bar and the table: the switch, each pill's
+// remove button, Clear, the heads and the sections are tab stops, and Enter on one is a click.
+TEST(AgentsListing, TheChipsHeadsAndSectionsAreTabStops) {
+  Bench b(ListingKind::Agents);
+  std::vector<gui::KeyBinding> keys;
+  if (auto k = gui::KeyBinding::create("tab", std::make_unique<gui::FocusNext>(), "")) keys.push_back(std::move(*k));
+  b.t.app().bind_keys(std::move(keys));
+  b.push(demo_feeds());
+  b.w->window().focus(b.state().search->read(b.t.app()).focus_handle());
+  b.w->simulate_input("deploy");
+  b.redraw();
+  auto tab_to = [&](std::string_view id) {
+    for (int i = 0; i < 20; ++i) {
+      b.w->simulate_keystrokes("tab");
+      b.redraw();
+      if (b.w->window().focused_bounds() && b.w->window().focused_bounds() == b.w->bounds_of(id)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(tab_to("agents-with-pr"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_TRUE(listing::listing_filters::load(b.filters_path()).agents.with_pr);
+  ASSERT_TRUE(tab_to("agents-filters-clear-query"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents.query, "");
+  EXPECT_FALSE(b.shown("agents-filters-clear-query"));
+  ASSERT_TRUE(tab_to("agents-filters-clear-all"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents, listing::AgentFilter{});
+
+  // So are the sortable heads and the sections' fold toggles.
+  ASSERT_TRUE(tab_to("list-head-2"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_EQ(b.state().sort.column, 2u);
+  EXPECT_EQ(b.state().sort.direction, listing::SortDirection::Ascending);
+  ASSERT_TRUE(tab_to("list-section-working"));
+  b.w->simulate_keystrokes("enter");
+  b.redraw();
+  EXPECT_FALSE(b.shown("list-conversation-c-login"));
 }
 
 // A push is listed off the main thread: the page shows what it had until the new list is made,

@@ -83,6 +83,33 @@ TEST(PullListing, RowsHeaderChipsAndWhatARowOpens) {
   EXPECT_TRUE(std::holds_alternative<app::page_request::RefreshPullRequests>(b.requests[1]));
 }
 
+// A repository chosen earlier that a push no longer lists narrows nothing and has no pill, but
+// stays chosen: it applies again once the repository is back, until Clear.
+TEST(PullListing, AChosenRepositoryThatIsGoneIsSetAsideAndKept) {
+  Bench b(ListingKind::PullRequests);
+  b.push(pull_feeds());
+  b.click("pulls-repo");
+  b.click("menu-row-api");
+  EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/7"}));
+
+  Feeds without_api = pull_feeds();
+  without_api.pull_request_groups.pop_back();
+  b.push(without_api);
+  EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/41",
+                                                    "list-pr-https://github.com/demo/web/pull/42"}));
+  EXPECT_FALSE(b.shown("pulls-filters-clear-repo"));
+  EXPECT_NE(b.text("pulls-repo").find("Allrepositories"), std::string::npos);
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).pulls.space_id, std::optional<std::string>("s-api"));
+
+  b.push(pull_feeds());
+  EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/7"}));
+  EXPECT_TRUE(b.shown("pulls-filters-clear-repo"));
+
+  b.click("pulls-filters-clear-all");
+  EXPECT_EQ(pull_rows(b).size(), 3u);
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).pulls, listing::PullFilter{});
+}
+
 TEST(PullListing, EqualPushesKeepTheRowsAndGitLabGroupsChangeTheWords) {
   Bench b(ListingKind::PullRequests);
   b.push(pull_feeds());
@@ -209,6 +236,7 @@ TEST(ConversationListing, OnlyThePagesSpacesNewestFirstAndNoSearch) {
                     "list-conversation-c-elsewhere"}),
             (std::vector<std::string>{"list-conversation-c-login", "list-conversation-c-rate", "list-conversation-c-deploy"}));
   EXPECT_FALSE(b.shown("conversations-filters"));
+  EXPECT_TRUE(b.shown("crumb-1-Conversations"));
   EXPECT_FALSE(std::filesystem::exists(b.filters_path()));
   f.spaces.clear();
   b.push(f);

@@ -91,6 +91,30 @@ TEST(ProcessListing, GroupsMessagesAndActions) {
   EXPECT_TRUE(listing::listing_filters::load(filters).processes.only_running);
 }
 
+// A space that no row has any more narrows nothing and has no pill, though it stays chosen; Clear
+// takes every choice back and stores the defaults.
+TEST(ProcessListing, AGoneSpaceIsSetAsideAndClearTakesEveryChoiceBack) {
+  Bench b(ListingKind::Processes);
+  push_running(b, feed());
+  b.click("processes-kind");
+  b.click("menu-row-Builds");
+  EXPECT_TRUE(b.shown("list-process-bb1"));
+  EXPECT_FALSE(b.shown("list-process-p41"));
+  b.act([](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.change_filters([](ListingPage& me) { me.process_filter.top_id = "s-gone"; }, c);
+  });
+  EXPECT_TRUE(b.shown("list-process-bb1"));
+  EXPECT_FALSE(b.shown("processes-filters-clear-space"));
+  EXPECT_NE(b.text("processes-space").find("Allspaces"), std::string::npos);
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).processes.top_id, std::optional<std::string>("s-gone"));
+
+  b.click("processes-filters-clear-all");
+  EXPECT_TRUE(b.shown("list-process-p41"));
+  EXPECT_TRUE(b.shown("list-process-cabc"));
+  EXPECT_FALSE(b.shown("processes-filters-clear-kind"));
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).processes, listing::ProcessFilter{});
+}
+
 TEST(ProcessListing, TheMenuOfARow) {
   Bench b(ListingKind::Processes);
   push_running(b, feed());
@@ -193,6 +217,7 @@ TEST(ProcessListing, TheNumbersAndActionsStayInViewInACommonWindow) {
   EXPECT_FLOAT_EQ(head(10).size.width.value, 112.f) << "the uptime keeps its width";
   EXPECT_GE(head(1).size.width.value, 240.f) << "the name keeps its room";
   EXPECT_LT(head(4).size.width.value, 160.f) << "the branch gives way";
+  EXPECT_FLOAT_EQ(head(2).size.width.value, 110.f) << "the kind's word stays whole";
 }
 
 // At 150 % the table is wider than the page: the scrollbar under it brings the last columns in.

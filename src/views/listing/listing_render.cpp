@@ -477,22 +477,22 @@ gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<Lis
       else clear = [weak](gui::Window&, gui::App& app) {
         weak.update(app, [](ListingPage& pg, gui::Context<ListingPage>& c) { pg.clear_query(c); });
       };
-      auto remove = ui::icon_button_sized(gui::SharedString(bar_id + "-clear-" + pill.key), "close", 20 * ui::zoom())
-                        .rounded(px(9999))
-                        .on_click([clear](const gui::ClickEvent&, gui::Window& w, gui::App& app) { clear(w, app); });
+      auto remove = ui::tab_stop(ui::icon_button_sized(gui::SharedString(bar_id + "-clear-" + pill.key), "close", 20 * ui::zoom())
+                                     .rounded(px(9999))
+                                     .on_click([clear](const gui::ClickEvent&, gui::Window& w, gui::App& app) { clear(w, app); }));
       group.child(gui::div().flex().items_center().h(zpx(24)).max_w(zpx(224)).min_w_0().gap(rems(0.25f)).pl(rems(0.5f)).pr(zpx(2))
                       .rounded(px(9999)).border_1().border_color(p.line).bg(p.panel).text_size(zpx(12)).text_color(p.fg_subtle)
                       .child(gui::div().min_w_0().truncate().child(gui::SharedString(pill.label)))
                       .child(std::move(remove)));
     }
     gui::Hsla hover = p.hover, fg = p.fg;
-    group.child(gui::div().id(gui::SharedString(bar_id + "-clear-all")).flex().items_center().h(zpx(24)).px_(zpx(6)).rounded(zpx(6))
-                    .cursor_pointer().text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle)
-                    .hover([hover, fg](gui::StyleRefinement& s) { s.bg(hover).text_color(fg); })
-                    .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                      weak.update(app, [](ListingPage& pg, gui::Context<ListingPage>& c) { pg.clear_filters(c); });
-                    })
-                    .child("Clear"));
+    group.child(ui::tab_stop(gui::div().id(gui::SharedString(bar_id + "-clear-all")).flex().items_center().h(zpx(24)).px_(zpx(6))
+                                 .rounded(zpx(6)).cursor_pointer().text_size(zpx(12)).font_weight(gui::FontWeight::Medium)
+                                 .text_color(p.fg_subtle).hover([hover, fg](gui::StyleRefinement& s) { s.bg(hover).text_color(fg); })
+                                 .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                   weak.update(app, [](ListingPage& pg, gui::Context<ListingPage>& c) { pg.clear_filters(c); });
+                                 })
+                                 .child("Clear")));
     bar.child(std::move(group));
   }
   return gui::AnyElement(std::move(bar));

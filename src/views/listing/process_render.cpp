@@ -255,7 +255,8 @@ gui::AnyElement process_row(const ListingPage& page, const Weak& weak, const Pro
 
 std::vector<ListingColumn> process_columns() {
   return {{36.f, {}, "Status", "status-idle", false, true}, {{}, {}, "Name", nullptr, false, true, kNameMinWidth},
-          {110.f, {}, "Kind", nullptr, false, true},       {150.f, {}, "Space", nullptr, false, true},
+          // The kind is one short word: cut, it says nothing ("Se…"), so it keeps its width.
+          {110.f, {}, "Kind", nullptr, false, true, 110.f}, {150.f, {}, "Space", nullptr, false, true},
           {160.f, {}, "Branch", nullptr, false, true},     {160.f, {}, "Started by", nullptr, false, true},
           {140.f, {}, "State", nullptr, false, true},      {130.f, {}, "Ports", nullptr, false, true},
           // The numbers' columns fit their heads whole, with the sort arrow.
@@ -475,7 +476,7 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
   // keeping the Name column its room.
   float least = kNameMinWidth;
   for (const auto& c : columns)
-    if (c.width) least += c.icon || c.align_end ? *c.width : *c.width / 2;
+    if (c.width) least += c.icon || c.align_end ? *c.width : std::max(c.min_width, *c.width / 2);
   auto table = gui::div().flex().flex_col().w_full().min_w(zpx(least)).child(heads_row(page.sort, columns, click));
   for (const auto& g : groups) {
     std::string key = "processes." + g.key;

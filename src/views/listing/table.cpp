@@ -5,6 +5,7 @@
 
 #include "gui/lists.h"
 #include "kit/menu.h"
+#include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/status.h"
@@ -119,7 +120,8 @@ gui::AnyElement heads_row(SortState sort, const std::vector<ListingColumn>& colu
       head.bg(p.hover);
     }
     if (c.sortable)
-      head.cursor_pointer().on_click([shared, i](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { (*shared)(i, w, cx); });
+      head = ui::tab_stop(std::move(head.cursor_pointer().on_click(
+          [shared, i](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { (*shared)(i, w, cx); })));
     row.child(std::move(head));
   }
   return gui::AnyElement(std::move(row));
@@ -218,10 +220,10 @@ gui::AnyElement section_header(std::string id, gui::AnyElement mark, std::string
   auto caret = ui::icon("caret", p.fg_faint, 10 * ui::zoom());
   if (!open) caret.rotate_quarter_turns(-1);
   return gui::AnyElement(
-      gui::div().id(gui::SharedString(std::move(id))).flex().flex_row().h(zpx(36)).flex_none().items_center().gap(rems(0.5f))
+      ui::tab_stop(gui::div().id(gui::SharedString(std::move(id))).flex().flex_row().h(zpx(36)).flex_none().items_center().gap(rems(0.5f))
           .pl(rems(0.75f)).pr(rems(0.5f)).bg(ui::with_alpha(p.control, 0.8f)).border_b(px(1)).border_color(p.panel_line)
           .cursor_pointer()
-          .on_click([toggle = std::move(toggle)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { toggle(w, cx); })
+          .on_click([toggle = std::move(toggle)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { toggle(w, cx); }))
           .child(gui::div().w(zpx(10)).flex().items_center().justify_center().child(std::move(caret)))
           .child(gui::div().flex().items_center().child(std::move(mark)))
           .child(gui::div().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
@@ -238,6 +240,7 @@ gui::AnyElement toggle_chip(std::string id, std::string_view icon, std::string l
                    .child(ui::icon(icon, colour, 12 * ui::zoom()))
                    .child(gui::SharedString(std::move(label)))
                    .on_click([flip = std::move(flip)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { flip(w, cx); });
+  inner = ui::tab_stop(std::move(inner));
   if (on) {
     inner.bg(p.control).shadow(small_shadow());
   } else {
