@@ -236,6 +236,25 @@ TEST_F(OnboardingTest, TheOfferIsShownKeptOnReentryAndRevokedOnceAtTheEnd) {
   EXPECT_EQ(count_prefix("DELETE /api/pairing-offers"), 1u);
 }
 
+TEST_F(OnboardingTest, InTheNarrowestWindowTheCodeWrapsByGroupInsideItsCard) {
+  start();
+  window_->window().platform_window().resize({gui::px(560), gui::px(800)});
+  go_to(Stage::Phone);
+  const auto card = window_->bounds_of("devices-" + std::to_string(view().entrance));
+  ASSERT_TRUE(card);
+  const float right = card->origin.x.value + card->size.width.value;
+  const std::string code = "FX7H2-B9K4M";
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const std::string id = code[i] == '-' ? "otp-bar-" + std::to_string(i) : "otp-cell-" + std::to_string(i);
+    auto b = window_->bounds_of(id);
+    ASSERT_TRUE(b) << id;
+    EXPECT_LE(b->origin.x.value + b->size.width.value, right) << id;
+  }
+  // The second group starts a line of its own, under the first.
+  EXPECT_GT(window_->bounds_of("otp-cell-6")->origin.y.value, window_->bounds_of("otp-cell-0")->origin.y.value);
+  EXPECT_EQ(window_->bounds_of("otp-cell-6")->origin.y.value, window_->bounds_of("otp-cell-10")->origin.y.value);
+}
+
 TEST_F(OnboardingTest, AFailedOfferShowsItsTextAndIsAskedAgain) {
   route(R"({"method": "POST", "path": "/api/pairing-offers", "status": 403, "body": {"error": "Pairing is off on this host."}, "times": 1})");
   start();
