@@ -120,7 +120,12 @@ TEST_F(OnboardingTest, AFailedRenameAddsNoProjectAndAnEditClearsTheError) {
   click("onboarding-primary");
   EXPECT_EQ(view().stage, Stage::Workspace);
   EXPECT_EQ(count("POST", "/api/spaces"), 0u);
-  reach("workspace-error");
+  // The note is brought into view, below the imports and the folders.
+  auto note = window_->bounds_of("workspace-error");
+  auto area = window_->bounds_of("onboarding-stage");
+  ASSERT_TRUE(note && area);
+  EXPECT_LE(note->origin.y.value + note->size.height.value, area->origin.y.value + area->size.height.value);
+  EXPECT_GE(note->origin.y.value, area->origin.y.value);
   EXPECT_EQ(view().workspace_error, std::optional<std::string>("That name is taken."));
   EXPECT_EQ(no_spaces(scene_text(*window_, "workspace-error")), "Thatnameistaken.");
   EXPECT_EQ(view().path_input.read(t_.app()).text(), "/srv/site");  // what was typed stays

@@ -146,6 +146,7 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
   auto area = gui::div()
                   .id("onboarding-stage")
                   .overflow_y_scroll()
+                  .track_scroll(stage_scroll)
                   .flex_1()
                   .min_h(px(0))
                   .flex()
