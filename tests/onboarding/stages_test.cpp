@@ -169,6 +169,16 @@ TEST_F(OnboardingTest, TheStepperClampsAndTheNumberIsSavedOnlyWhenNotTheSuggesti
   go_to(Stage::Agents);
   for (int i = 0; i < 20; ++i) click("limit-down");
   EXPECT_EQ(view().agents_at_once, std::optional<std::uint32_t>(1));
+  // At an end the button that would pass it is drawn disabled (faded), the other not.
+  auto faded = [&](const char* id) {
+    auto b = window_->bounds_of(id);
+    for (const auto& q : window_->scene().quads())
+      if (b && std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f && std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return q.opacity < 0.6f;
+    return false;
+  };
+  EXPECT_TRUE(faded("limit-down"));
+  EXPECT_FALSE(faded("limit-up"));
   update([](onboarding::Onboarding& o, gui::Context<onboarding::Onboarding>& c) { o.step_agent_limit(-1, 16, c); });
   EXPECT_EQ(view().agents_at_once, std::optional<std::uint32_t>(1));
   for (int i = 0; i < 5; ++i) click("limit-up");
