@@ -286,6 +286,14 @@ TEST_F(OnboardingTest, TheLastStageSumsUpAndItsWaysIn) {
   EXPECT_EQ(kind(), app::PageKind::Graph);
 }
 
+TEST_F(OnboardingTest, WithoutASetupAnswerOrAChoiceTheLastStageSaysNothingOfTheLauncher) {
+  route(R"({"method": "GET", "path": "/api/setup", "status": 500})");
+  start();
+  go_to(Stage::Done);
+  EXPECT_TRUE(shown("ready-theme"));
+  EXPECT_FALSE(shown("ready-launcher"));
+}
+
 TEST_F(OnboardingTest, SearchOpensThePaletteAndStartAgentStartsInTheFirstProject) {
   start();
   go_to(Stage::Done);

@@ -133,6 +133,27 @@ TEST_F(OnboardingTest, AFailedRenameAddsNoProjectAndAnEditClearsTheError) {
   EXPECT_FALSE(shown("workspace-error"));
 }
 
+TEST_F(OnboardingTest, AnyPathButASuggestedOneLightsThePathField) {
+  start();
+  go_to(Stage::Workspace);
+  auto border = [&]() -> std::optional<gui::Rgba> {
+    reach("onboarding-path");
+    auto b = window_->bounds_of("onboarding-path");
+    for (const auto& q : window_->scene().quads())
+      if (b && q.border_widths.top > 0 && std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f &&
+          std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return q.border_colors.top;
+    return std::nullopt;
+  };
+  const auto& pal = theme::palette();
+  EXPECT_EQ(border(), std::optional<gui::Rgba>(pal.line.to_rgba()));
+  type_into(view().path_input, "/srv/site");
+  EXPECT_EQ(border(), std::optional<gui::Rgba>(pal.accent.to_rgba()));
+  click("folder-0");  // a suggestion: its row is checked instead
+  EXPECT_EQ(view().path_input.read(t_.app()).text(), "/home/demo/code/ledger");
+  EXPECT_EQ(border(), std::optional<gui::Rgba>(pal.line.to_rgba()));
+}
+
 TEST_F(OnboardingTest, AProjectWithoutAKnownWorkspaceAndAFolderRowThatToggles) {
   route(R"({"method": "GET", "path": "/api/workspaces", "body": []})");
   start();
@@ -185,6 +206,13 @@ TEST_F(OnboardingTest, TheStepperClampsAndTheNumberIsSavedOnlyWhenNotTheSuggesti
   clear_log();
   click("onboarding-primary");
   EXPECT_EQ(bodies("PATCH", "/api/preferences"), std::vector<std::string>{R"({"agentLimit":null})"});
+}
+
+TEST_F(OnboardingTest, ALimitTheUserNeverSetLeavesTheStepperAtTheSuggestion) {
+  route(R"({"method": "GET", "path": "/api/preferences", "body": {"tabNaming": "agent", "customAgentLimit": false, "agentLimit": 3}})");
+  start();
+  go_to(Stage::Agents);
+  EXPECT_EQ(no_spaces(scene_text(*window_, "limit-value")), "6");
 }
 
 TEST_F(OnboardingTest, ACustomLimitStartsTheStepperAndAFailedSaveIsSaidAtTheEnd) {
