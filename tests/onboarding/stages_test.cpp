@@ -27,6 +27,18 @@ TEST_F(OnboardingTest, TheChecksRevealOneByOneThenSumUp) {
   wait(380ms);
   EXPECT_EQ(no_spaces(scene_text(*window_, "check-summary")), "All3ready.Agentscanrunonthiscomputer.");
   EXPECT_NE(no_spaces(scene_text(*window_, "check-2-row")).find("2claudeaccountssignedin:dana@example.com,home"), std::string::npos);
+  // A ready row's badge is in the done colour.
+  auto b = window_->bounds_of("check-0-row");
+  ASSERT_TRUE(b);
+  const float scale = window_->window().scale_factor();
+  const gui::Rgba done = theme::palette().done.to_rgba();
+  bool badge = false;
+  for (const auto& sprite : window_->scene().monochrome_sprites()) {
+    gui::Point<gui::Pixels> c{gui::px((sprite.bounds.origin.x + sprite.bounds.size.width / 2) / scale),
+                              gui::px((sprite.bounds.origin.y + sprite.bounds.size.height / 2) / scale)};
+    badge = badge || (std::holds_alternative<gui::RenderGlyphParams>(sprite.source) && b->contains(c) && sprite.color == done);
+  }
+  EXPECT_TRUE(badge);
 }
 
 TEST_F(OnboardingTest, ChoosingALauncherSavesItOnceAndAFailureShowsUnderTheCard) {
