@@ -83,6 +83,18 @@ TEST_F(OnboardingTest, ThePrimaryButtonBackAndTheStageBars) {
   ASSERT_TRUE(bar(4) && bar(3) && bar(5));
   EXPECT_FLOAT_EQ(bar(4)->size.width.value, 34);
   EXPECT_FLOAT_EQ(bar(3)->size.width.value, 18);
+  // Passed bars are subtle, the current one fg, those ahead the line colour.
+  auto fill = [&](int i) -> std::optional<gui::Rgba> {
+    auto b = bar(i);
+    for (const auto& q : window_->scene().quads())
+      if (std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f && std::abs(q.bounds.origin.y - b->origin.y.value) < 0.5f &&
+          std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return q.background.solid;
+    return std::nullopt;
+  };
+  const auto& pal = theme::palette();
+  for (int i = 1; i <= 7; ++i)
+    EXPECT_EQ(fill(i), std::optional<gui::Rgba>((i < 4 ? pal.fg_subtle : i == 4 ? pal.fg : pal.line).to_rgba())) << i;
   click("onboarding-back");
   EXPECT_EQ(view().stage, Stage::Workspace);
   EXPECT_FALSE(view().delayed_entrance);
@@ -253,6 +265,12 @@ TEST_F(OnboardingTest, TheRemoteHostLinkOpensTheAddHostDialogOverTheSameStage) {
   EXPECT_EQ(view().stage, Stage::Machine);
   EXPECT_FALSE(std::filesystem::exists(onboarding::marker_path()));
   EXPECT_TRUE(shown("prompt-input"));  // the add-host dialog, over the onboarding
+  // The phone stage asks its own question; the stages between have no line.
+  keys("escape");
+  go_to(Stage::Workspace);
+  EXPECT_FALSE(shown("onboarding-add-host"));
+  go_to(Stage::Phone);
+  EXPECT_EQ(no_spaces(scene_text(*window_, "onboarding-add-host")).rfind("Addaremotehost", 0), 0u);
 }
 
 TEST_F(OnboardingTest, TheLastStageSumsUpAndItsWaysIn) {
@@ -266,6 +284,14 @@ TEST_F(OnboardingTest, TheLastStageSumsUpAndItsWaysIn) {
   click("next-graph");
   EXPECT_FALSE(root().onboarding);
   EXPECT_EQ(kind(), app::PageKind::Graph);
+}
+
+TEST_F(OnboardingTest, WithoutASetupAnswerOrAChoiceTheLastStageSaysNothingOfTheLauncher) {
+  route(R"({"method": "GET", "path": "/api/setup", "status": 500})");
+  start();
+  go_to(Stage::Done);
+  EXPECT_TRUE(shown("ready-theme"));
+  EXPECT_FALSE(shown("ready-launcher"));
 }
 
 TEST_F(OnboardingTest, SearchOpensThePaletteAndStartAgentStartsInTheFirstProject) {

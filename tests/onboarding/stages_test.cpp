@@ -27,6 +27,18 @@ TEST_F(OnboardingTest, TheChecksRevealOneByOneThenSumUp) {
   wait(380ms);
   EXPECT_EQ(no_spaces(scene_text(*window_, "check-summary")), "All3ready.Agentscanrunonthiscomputer.");
   EXPECT_NE(no_spaces(scene_text(*window_, "check-2-row")).find("2claudeaccountssignedin:dana@example.com,home"), std::string::npos);
+  // A ready row's badge is in the done colour.
+  auto b = window_->bounds_of("check-0-row");
+  ASSERT_TRUE(b);
+  const float scale = window_->window().scale_factor();
+  const gui::Rgba done = theme::palette().done.to_rgba();
+  bool badge = false;
+  for (const auto& sprite : window_->scene().monochrome_sprites()) {
+    gui::Point<gui::Pixels> c{gui::px((sprite.bounds.origin.x + sprite.bounds.size.width / 2) / scale),
+                              gui::px((sprite.bounds.origin.y + sprite.bounds.size.height / 2) / scale)};
+    badge = badge || (std::holds_alternative<gui::RenderGlyphParams>(sprite.source) && b->contains(c) && sprite.color == done);
+  }
+  EXPECT_TRUE(badge);
 }
 
 TEST_F(OnboardingTest, ChoosingALauncherSavesItOnceAndAFailureShowsUnderTheCard) {
@@ -120,12 +132,38 @@ TEST_F(OnboardingTest, AFailedRenameAddsNoProjectAndAnEditClearsTheError) {
   click("onboarding-primary");
   EXPECT_EQ(view().stage, Stage::Workspace);
   EXPECT_EQ(count("POST", "/api/spaces"), 0u);
-  reach("workspace-error");
+  // The note is brought into view, below the imports and the folders.
+  auto note = window_->bounds_of("workspace-error");
+  auto area = window_->bounds_of("onboarding-stage");
+  ASSERT_TRUE(note && area);
+  EXPECT_LE(note->origin.y.value + note->size.height.value, area->origin.y.value + area->size.height.value);
+  EXPECT_GE(note->origin.y.value, area->origin.y.value);
   EXPECT_EQ(view().workspace_error, std::optional<std::string>("That name is taken."));
   EXPECT_EQ(no_spaces(scene_text(*window_, "workspace-error")), "Thatnameistaken.");
   EXPECT_EQ(view().path_input.read(t_.app()).text(), "/srv/site");  // what was typed stays
   type_into(view().name_input, "Work 2");
   EXPECT_FALSE(shown("workspace-error"));
+}
+
+TEST_F(OnboardingTest, AnyPathButASuggestedOneLightsThePathField) {
+  start();
+  go_to(Stage::Workspace);
+  auto border = [&]() -> std::optional<gui::Rgba> {
+    reach("onboarding-path");
+    auto b = window_->bounds_of("onboarding-path");
+    for (const auto& q : window_->scene().quads())
+      if (b && q.border_widths.top > 0 && std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f &&
+          std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return q.border_colors.top;
+    return std::nullopt;
+  };
+  const auto& pal = theme::palette();
+  EXPECT_EQ(border(), std::optional<gui::Rgba>(pal.line.to_rgba()));
+  type_into(view().path_input, "/srv/site");
+  EXPECT_EQ(border(), std::optional<gui::Rgba>(pal.accent.to_rgba()));
+  click("folder-0");  // a suggestion: its row is checked instead
+  EXPECT_EQ(view().path_input.read(t_.app()).text(), "/home/demo/code/ledger");
+  EXPECT_EQ(border(), std::optional<gui::Rgba>(pal.line.to_rgba()));
 }
 
 TEST_F(OnboardingTest, AProjectWithoutAKnownWorkspaceAndAFolderRowThatToggles) {
@@ -164,12 +202,29 @@ TEST_F(OnboardingTest, TheStepperClampsAndTheNumberIsSavedOnlyWhenNotTheSuggesti
   go_to(Stage::Agents);
   for (int i = 0; i < 20; ++i) click("limit-down");
   EXPECT_EQ(view().agents_at_once, std::optional<std::uint32_t>(1));
+  // At an end the button that would pass it is drawn disabled (faded), the other not.
+  auto faded = [&](const char* id) {
+    auto b = window_->bounds_of(id);
+    for (const auto& q : window_->scene().quads())
+      if (b && std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f && std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return q.opacity < 0.6f;
+    return false;
+  };
+  EXPECT_TRUE(faded("limit-down"));
+  EXPECT_FALSE(faded("limit-up"));
   update([](onboarding::Onboarding& o, gui::Context<onboarding::Onboarding>& c) { o.step_agent_limit(-1, 16, c); });
   EXPECT_EQ(view().agents_at_once, std::optional<std::uint32_t>(1));
   for (int i = 0; i < 5; ++i) click("limit-up");
   clear_log();
   click("onboarding-primary");
   EXPECT_EQ(bodies("PATCH", "/api/preferences"), std::vector<std::string>{R"({"agentLimit":null})"});
+}
+
+TEST_F(OnboardingTest, ALimitTheUserNeverSetLeavesTheStepperAtTheSuggestion) {
+  route(R"({"method": "GET", "path": "/api/preferences", "body": {"tabNaming": "agent", "customAgentLimit": false, "agentLimit": 3}})");
+  start();
+  go_to(Stage::Agents);
+  EXPECT_EQ(no_spaces(scene_text(*window_, "limit-value")), "6");
 }
 
 TEST_F(OnboardingTest, ACustomLimitStartsTheStepperAndAFailedSaveIsSaidAtTheEnd) {
@@ -234,6 +289,25 @@ TEST_F(OnboardingTest, TheOfferIsShownKeptOnReentryAndRevokedOnceAtTheEnd) {
   click("next-agent");
   EXPECT_EQ(count_prefix("DELETE /api/pairing-offers/FX7H2-B9K4M"), 1u);
   EXPECT_EQ(count_prefix("DELETE /api/pairing-offers"), 1u);
+}
+
+TEST_F(OnboardingTest, InTheNarrowestWindowTheCodeWrapsByGroupInsideItsCard) {
+  start();
+  window_->window().platform_window().resize({gui::px(560), gui::px(800)});
+  go_to(Stage::Phone);
+  const auto card = window_->bounds_of("devices-" + std::to_string(view().entrance));
+  ASSERT_TRUE(card);
+  const float right = card->origin.x.value + card->size.width.value;
+  const std::string code = "FX7H2-B9K4M";
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const std::string id = code[i] == '-' ? "otp-bar-" + std::to_string(i) : "otp-cell-" + std::to_string(i);
+    auto b = window_->bounds_of(id);
+    ASSERT_TRUE(b) << id;
+    EXPECT_LE(b->origin.x.value + b->size.width.value, right) << id;
+  }
+  // The second group starts a line of its own, under the first.
+  EXPECT_GT(window_->bounds_of("otp-cell-6")->origin.y.value, window_->bounds_of("otp-cell-0")->origin.y.value);
+  EXPECT_EQ(window_->bounds_of("otp-cell-6")->origin.y.value, window_->bounds_of("otp-cell-10")->origin.y.value);
 }
 
 TEST_F(OnboardingTest, AFailedOfferShowsItsTextAndIsAskedAgain) {

@@ -204,6 +204,9 @@ void Onboarding::workspace_step(gui::Context<Onboarding>& cx) {
         o.primary_busy = false;
         if (out.error) {
           o.workspace_error = out.error;
+          // The note stands last on the stage, often below the fold: scroll to it (the
+          // offset is held to the stage's end when laid out).
+          if (o.stage == Stage::Workspace) o.stage_scroll.set_offset({gui::px(0), gui::px(1e6f)});
           return;
         }
         if (o.workspace && !name.empty()) o.workspace->name = name;

@@ -104,6 +104,8 @@ class Onboarding {
   std::optional<WorkspaceRef> workspace;
   std::optional<FirstProject> first_project;
   std::optional<std::string> workspace_error;
+  // The stage area's scrolling: a failed save scrolls its note, under the folders, into view.
+  gui::ScrollHandle stage_scroll;
   bool primary_busy = false;
   std::optional<api::MachineCapacity> capacity;
   std::optional<std::uint32_t> agents_at_once;

@@ -146,6 +146,7 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
   auto area = gui::div()
                   .id("onboarding-stage")
                   .overflow_y_scroll()
+                  .track_scroll(stage_scroll)
                   .flex_1()
                   .min_h(px(0))
                   .flex()
@@ -475,8 +476,20 @@ gui::AnyElement Onboarding::render_phone(gui::Context<Onboarding>& cx) {
   gui::AnyElement code = gui::AnyElement(gui::div());
   if (const auto* ready = std::get_if<offer_state::Ready>(&offer)) {
     qr.child(gui::div().id("qr-code").child(qr_canvas(ready->qr, 168)));
-    auto cells = gui::div().id("otp-code").flex().flex_row().items_center().gap(zpx(6));
-    for (auto& c : pairing_code_cells(ready->offer.code)) cells.child(std::move(c));
+    // Each group of the code (up to and with its hyphen) stays whole; in a narrow window the
+    // groups wrap onto a second line rather than running past the card.
+    const std::string& text = ready->offer.code;
+    auto cells = gui::div().id("otp-code").flex().flex_row().flex_wrap().items_center().gap(zpx(6)).min_w_0();
+    auto group = gui::div().flex().flex_row().flex_none().items_center().gap(zpx(6));
+    std::size_t i = 0;
+    for (auto& c : pairing_code_cells(text)) {
+      group.child(std::move(c));
+      if (text[i++] == '-') {
+        cells.child(std::move(group));
+        group = gui::div().flex().flex_row().flex_none().items_center().gap(zpx(6));
+      }
+    }
+    cells.child(std::move(group));
     code = std::move(cells);
   } else if (const auto* failed = std::get_if<offer_state::Failed>(&offer)) {
     qr.child(gui::div()
@@ -516,7 +529,7 @@ gui::AnyElement Onboarding::render_phone(gui::Context<Onboarding>& cx) {
                              .gap(zpx(6))
                              .child(gui::div().text_size(zpx(12)).line_height(zpx(15)).text_color(pal.fg_subtle)
                                         .child("Or type this code, valid for 10 minutes"))
-                             .child(gui::div().h(zpx(40)).flex().flex_row().items_center().child(std::move(code))));
+                             .child(gui::div().min_h(zpx(40)).flex().flex_row().items_center().child(std::move(code))));
   return enter_block("devices-" + std::to_string(entrance), delayed_entrance,
                   settings::card(elements(gui::div()
                                       .py(rems(1))
