@@ -142,3 +142,18 @@ TEST(ListingZoom, TheSearchFieldShowsItsWholePlaceholder) {
 }
 
 }  // namespace
+
+// In a page as narrow as a 760 px window leaves it, the page's own crumb and the History switch
+// stay in the header, inside the page.
+TEST(ListingZoom, ANarrowHeaderKeepsThePagesCrumbAndItsControls) {
+  Bench b(ListingKind::Agents);
+  b.t.platform().windows.back()->resize({gui::px(500), gui::px(800)});
+  b.push(demo_feeds());
+  auto history = b.w->bounds_of("agents-history");
+  ASSERT_TRUE(history);
+  EXPECT_LE(history->origin.x.value + history->size.width.value, 500.f);
+  bool crumb_shown = false;
+  for (const char* id : {"crumb-1-Agents", "crumb-0-Agents"})
+    if (auto c = b.w->bounds_of(id)) crumb_shown = crumb_shown || c->size.width.value >= 20;
+  EXPECT_TRUE(crumb_shown);
+}
