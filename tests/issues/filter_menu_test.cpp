@@ -35,7 +35,9 @@ struct FilterMenu : test_support::HubPageTest {
       auto p = IssuesPage::make(cx, test_support::demo_client(), "all");
       p.update(cx, [](IssuesPage& me, gui::Context<IssuesPage>& c) {
         me.restore_views("w-demo", {}, c);
-        me.set_data({issue("i-1", api::IssueStatus::Todo, api::IssuePriority::High),
+        auto in_web = issue("i-1", api::IssueStatus::Todo, api::IssuePriority::High);
+        in_web.links.push_back(api::IssueLink{api::IssueSpaceLink{"s-web"}});
+        me.set_data({in_web,
                      issue("i-2", api::IssueStatus::InReview, api::IssuePriority::Low),
                      issue("i-3", api::IssueStatus::Backlog, api::IssuePriority::High)},
                     std::map<std::string, std::string>{{"w-demo", "Demo workspace"}}, {{"s-web", "web"}}, {"w-demo"}, c);
@@ -76,6 +78,17 @@ TEST_F(FilterMenu, EveryValueFieldIsASubmenuWhoseChoicesFilter) {
   EXPECT_FALSE(shown("issue-row-status:todo/i-1"));
   EXPECT_NE(text("issues-chip-field-0").find("Status"), std::string::npos);
   EXPECT_NE(text("issues-chip-values-0").find("Inreview"), std::string::npos);
+}
+
+TEST_F(FilterMenu, TheSpaceSubmenuOffersNoSpaceAndTheSpacesAndFilters) {
+  click("issues-filter");
+  click("menu-row-Space");
+  ASSERT_TRUE(shown("menu-row-No space"));
+  ASSERT_TRUE(shown("menu-row-web"));
+  click("menu-row-web");
+  settle();
+  EXPECT_TRUE(shown("issue-row-status:todo/i-1"));
+  EXPECT_FALSE(shown("issue-row-status:in_review/i-2"));
 }
 
 TEST_F(FilterMenu, TheChipRowsPlusOffersTheSameSubmenus) {
