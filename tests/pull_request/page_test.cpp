@@ -135,6 +135,31 @@ TEST_F(PageTest, KeysWalkFilesAndThreadsInTheTreesOrder) {
   EXPECT_EQ(page().tab, Tab::Files);
 }
 
+TEST_F(PageTest, ALeftPressGivesThePageItsKeysAndEscapeOffTheChecksGoesOnToTheWindow) {
+  open();
+  int escapes_passed_on = 0;
+  t.app().on_action<pull_request::LeaveChecks>([&](const pull_request::LeaveChecks&, gui::App&) { ++escapes_passed_on; });
+  auto focused = [&] { return page().focus_handle.contains_focused(w->window()); };
+  t.app().update([&](gui::App&) { w->window().blur(); });
+  settle();
+  ASSERT_FALSE(focused());
+  w->simulate_mouse_down(w->center_of("pr-title"), gui::MouseButton::Right);
+  w->simulate_mouse_up(w->center_of("pr-title"), gui::MouseButton::Right);
+  settle();
+  EXPECT_FALSE(focused()) << "a right press leaves the focus where it was";
+  click("pr-title");
+  EXPECT_TRUE(focused());
+  keys("j");
+  EXPECT_EQ(page().selected_file, "public/login-hero.png") << "the keys act after the press";
+
+  keys("escape");
+  EXPECT_EQ(escapes_passed_on, 1) << "off the checks, escape keeps the window's meaning";
+  act([](auto& p, auto& c) { p.toggle_checks(c); });
+  keys("escape");
+  EXPECT_EQ(page().tab, Tab::Files);
+  EXPECT_EQ(escapes_passed_on, 1) << "on the checks, the page takes it";
+}
+
 TEST_F(PageTest, TheFilterChipsNarrowTheTreeAndShowTheirChoiceInThePalettesColours) {
   open();
   const auto& pal = theme::palette();
