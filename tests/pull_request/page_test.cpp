@@ -337,6 +337,42 @@ TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {
   EXPECT_EQ(std::get<app::page_request::Open>(requests_out[1]).location, state::PageLocation(state::page::Space{"s-web-fix"}));
 }
 
+// People: a commit's authors overlap 14 px apart, each in a 2 px ring; the comments of a thread
+// after the first are set off by a 1 px line in the panel line colour.
+TEST_F(PageTest, CommitAuthorsOverlapInRingsAndLaterCommentsOfAThreadAreDivided) {
+  open();
+  const auto& pal = theme::palette();
+  auto quads_in = [&](const std::string& id) {
+    w->draw();
+    const auto area = *w->bounds_of(id);
+    std::vector<gui::Quad> out;
+    for (const auto& q : w->scene().quads())
+      if (q.bounds.origin.x >= area.origin.x.value && q.bounds.origin.y >= area.origin.y.value &&
+          q.bounds.origin.x + q.bounds.size.width <= area.origin.x.value + area.size.width.value &&
+          q.bounds.origin.y + q.bounds.size.height <= area.origin.y.value + area.size.height.value)
+        out.push_back(q);
+    return out;
+  };
+  // The thread under login.ts's line holds two comments: one divider, over the second.
+  ASSERT_TRUE(shown("pr-thread-t1"));
+  int dividers = 0;
+  for (const auto& q : quads_in("pr-thread-t1"))
+    if (q.border_widths.top == 1 && q.border_widths.bottom == 0 && q.border_widths.left == 0 &&
+        views_test::same_color(q.border_colors.top, pal.panel_line))
+      ++dividers;
+  EXPECT_EQ(dividers, 1);
+
+  click("pr-tab-commits");
+  const std::string two_authors = "pr-commit-7e2b1c3d4e5f60718293a4b5c6d7e8f901234567";
+  ASSERT_TRUE(shown(two_authors));
+  std::vector<float> rings;
+  for (const auto& q : quads_in(two_authors))
+    if (q.border_widths.left == 2 && q.bounds.size.width == 20 && q.bounds.size.height == 20) rings.push_back(q.bounds.origin.x);
+  ASSERT_EQ(rings.size(), 2u);
+  std::sort(rings.begin(), rings.end());
+  EXPECT_FLOAT_EQ(rings[1] - rings[0], 14);
+}
+
 TEST_F(PageTest, AGitLabRequestIsWordedAsAMergeRequest) {
   std::string gitlab = demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345");
   gitlab.replace(gitlab.find("\"github\""), 8, "\"gitlab\"");
