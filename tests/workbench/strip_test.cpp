@@ -371,6 +371,15 @@ TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[0].on_activate(win().window(), cx); });
   EXPECT_EQ(sent(), std::vector<std::string>{
                         "POST /api/tabs/t-web-1/panes {\"kind\":\"shell\",\"paneId\":\"p-web-shell\",\"direction\":\"right\"}"});
+  // On the shown tab it splits the focused pane, not the first one.
+  hub().control("DELETE", "/__fixture/requests");
+  win().draw();
+  win().simulate_click("tab.t-web-3", gui::MouseButton::Right);
+  auto own = kit::open_menu_of("context-menu-tab.t-web-3", b.t.app());
+  ASSERT_TRUE(own);
+  b.t.app().update([&](gui::App& cx) { own->read(cx).items()[1].on_activate(win().window(), cx); });
+  EXPECT_EQ(sent(), std::vector<std::string>{
+                        "POST /api/tabs/t-web-3/panes {\"kind\":\"shell\",\"paneId\":\"p-web-tests\",\"direction\":\"down\"}"});
 }
 
 // "Copy ID" of the tab and pane menus says "Copied" for a moment, then the menu closes.
