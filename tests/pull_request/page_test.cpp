@@ -467,6 +467,22 @@ TEST_F(PageTest, MovingToAThreadOpensItsFoldedFile) {
 
 // A file whose diff is on its way stands as placeholder rows across the whole pane: gutter
 // numbers and a code bar, in split layout a half on each side of the divider.
+// The tree's loading rows are indented as tree rows of depths 0 1 1 2 2 1 2 0, over and over.
+TEST_F(PageTest, TheTreesLoadingRowsFollowTheirDepthPattern) {
+  open("s-web", 42, false);
+  ASSERT_TRUE(shown("pr-files-skeleton"));
+  const auto area = *w->bounds_of("pr-files-skeleton");
+  std::vector<std::pair<float, float>> icons;  // top, left of each 14 px block in the tree column
+  for (const auto& q : w->scene().quads())
+    if (q.bounds.size.width == 14 && q.bounds.size.height == 14 && q.bounds.origin.x < area.origin.x.value + 264 &&
+        area.contains({gui::px(q.bounds.origin.x), gui::px(q.bounds.origin.y)}))
+      icons.emplace_back(q.bounds.origin.y, q.bounds.origin.x - area.origin.x.value);
+  std::sort(icons.begin(), icons.end());
+  ASSERT_GE(icons.size(), 9u);
+  const float depth_of[8] = {0, 1, 1, 2, 2, 1, 2, 0};
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(icons[i].second, 12 + 12 * depth_of[i % 8]) << "row " << i;
+}
+
 TEST_F(PageTest, APendingFilesPlaceholderRowsSpanThePane) {
   open();
   click("pr-view-options");
