@@ -335,6 +335,14 @@ TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {
   click("pr-open-checkout");
   ASSERT_EQ(requests_out.size(), 2u);
   EXPECT_EQ(std::get<app::page_request::Open>(requests_out[1]).location, state::PageLocation(state::page::Space{"s-web-fix"}));
+  click("crumb-1-Pull requests");
+  ASSERT_EQ(requests_out.size(), 3u);
+  EXPECT_EQ(std::get<app::page_request::Open>(requests_out[2]).location,
+            state::PageLocation(state::page::List{state::SidebarSection::Pulls}));
+  click("pr-open-forge");
+  EXPECT_EQ(t.platform().opened_urls, std::vector<std::string>{"https://example.com/demo/web/pull/42"});
+  click("crumb-2-#42");
+  EXPECT_EQ(requests_out.size(), 3u) << "the page's own crumb leads nowhere";
 }
 
 // People: a commit's authors overlap 14 px apart, each in a 2 px ring; the comments of a thread
