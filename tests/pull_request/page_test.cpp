@@ -381,6 +381,34 @@ TEST_F(PageTest, CommitAuthorsOverlapInRingsAndLaterCommentsOfAThreadAreDivided)
   EXPECT_FLOAT_EQ(rings[1] - rings[0], 14);
 }
 
+// What a tab says when the hub has nothing to show there, or fails: the commits' error text or
+// "No commits." in the Commits tab, and "No description." for a body of white space alone.
+TEST_F(PageTest, TheCommitsAndConversationTabsSayWhatIsMissing) {
+  json::Value blank = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));
+  *blank.find("body") = json::Value(std::string(" \n\t "));
+  struct Case {
+    std::string route, tab, element, text;
+  };
+  const Case cases[] = {
+      {R"({"path":"/api/spaces/s-web/pull-requests/42/commits","status":422,"body":{"error":"the forge lost the commits"}})",
+       "pr-tab-commits", "pull-request-page", "the forge lost the commits"},
+      {R"({"path":"/api/spaces/s-web/pull-requests/42/commits","body":[]})", "pr-tab-commits", "pull-request-page", "No commits."},
+      {R"({"path":"/api/spaces/s-web/pull-requests/42","body":)" + json::to_text(blank) + "}", "pr-tab-conversation",
+       "pr-no-description", "No description."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    hub().reset();
+    route(c.route);
+    open();
+    click(c.tab);
+    EXPECT_TRUE(has_text(c.element, c.text));
+    EXPECT_FALSE(shown("pr-commits-skeleton"));
+    view.reset();
+    settle();
+  }
+}
+
 TEST_F(PageTest, AGitLabRequestIsWordedAsAMergeRequest) {
   std::string gitlab = demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345");
   gitlab.replace(gitlab.find("\"github\""), 8, "\"gitlab\"");
