@@ -409,6 +409,52 @@ TEST_F(PageTest, TheCommitsAndConversationTabsSayWhatIsMissing) {
   }
 }
 
+// The header's state word and the timeline's verdicts, each in its palette colour.
+TEST_F(PageTest, TheStateAndTheReviewVerdictsReadInTheirColours) {
+  const auto& pal = theme::palette();
+  auto color_of = [&](const std::string& id) {
+    w->draw();
+    return views_test::text_color_of(w->scene(), *w->bounds_of(id)).value_or(gui::Rgba{});
+  };
+  struct Case {
+    const char* status;
+    const char* word;
+    gui::Hsla color;
+    const char* e1_state;  // the first entry made a review with this state ("" leaves it a comment)
+    const char* verdict;
+  };
+  const Case cases[] = {
+      {"open", "Open", pal.done, "", ""},
+      {"draft", "Draft", pal.fg_faint, "DISMISSED", "reviewed (dismissed)"},
+      {"merged", "Merged", pal.merged, "approved", "reviewed"},
+      {"closed", "Closed", pal.closed, "COMMENTED", "reviewed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    json::Value v = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));
+    *v.find("status") = json::Value(c.status);
+    json::Value& e1 = v.find("timeline")->as_array()[0];
+    if (*c.e1_state) {
+      *e1.find("kind") = json::Value("review");
+      *e1.find("state") = json::Value(c.e1_state);
+    }
+    hub().reset();
+    route(R"({"path":"/api/spaces/s-web/pull-requests/42","body":)" + json::to_text(v) + "}");
+    open();
+    EXPECT_TRUE(has_text("pr-state", c.word));
+    EXPECT_TRUE(views_test::same_color(color_of("pr-state"), c.color));
+    click("pr-tab-conversation");
+    if (*c.verdict) {
+      EXPECT_TRUE(has_text("pr-entry-e1", std::string("lin") + c.verdict));
+    } else {
+      EXPECT_FALSE(has_text("pr-entry-e1", "reviewed"));
+    }
+    EXPECT_TRUE(has_text("pr-entry-e3", "requested changes"));
+    view.reset();
+    settle();
+  }
+}
+
 TEST_F(PageTest, AGitLabRequestIsWordedAsAMergeRequest) {
   std::string gitlab = demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345");
   gitlab.replace(gitlab.find("\"github\""), 8, "\"gitlab\"");
