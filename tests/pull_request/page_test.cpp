@@ -455,6 +455,28 @@ TEST_F(PageTest, TheStateAndTheReviewVerdictsReadInTheirColours) {
   }
 }
 
+// A tab shows its count only when there is one to show; the indicator lists failed, pending,
+// passed and skipped checks in that order.
+TEST_F(PageTest, TheTabsCountWhatHasLoadedAndTheIndicatorPutsFailuresFirst) {
+  open();
+  EXPECT_EQ(text("pr-tab-conversation"), "Conversation3");
+  EXPECT_EQ(text("pr-tab-files"), "Files7");
+  EXPECT_EQ(text("pr-tab-commits"), "Commits3");
+  view.reset();
+  settle();
+
+  json::Value v = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));
+  v.find("timeline")->as_array().clear();
+  *v.find("checks") = *json::parse(R"({"passed":3,"failed":4,"pending":2,"skipped":1})");
+  hub().reset();
+  route(R"({"path":"/api/spaces/s-web/pull-requests/42","body":)" + json::to_text(v) + "}");
+  route(R"({"path":"/api/spaces/s-web/pull-requests/42/commits","body":[]})");
+  open();
+  EXPECT_EQ(text("pr-tab-conversation"), "Conversation");
+  EXPECT_EQ(text("pr-tab-commits"), "Commits");
+  EXPECT_EQ(text("pr-checks-indicator"), "4231");
+}
+
 TEST_F(PageTest, AGitLabRequestIsWordedAsAMergeRequest) {
   std::string gitlab = demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345");
   gitlab.replace(gitlab.find("\"github\""), 8, "\"gitlab\"");
