@@ -6,6 +6,7 @@
 #include "../support/ui_fixture.h"
 #include "state/pull_request/page.h"
 #include "views/file_view/code_view.h"
+#include "views/ui/page_header.h"
 
 namespace pr_test {
 namespace {
@@ -158,6 +159,33 @@ TEST_F(PageTest, ALeftPressGivesThePageItsKeysAndEscapeOffTheChecksGoesOnToTheWi
   keys("escape");
   EXPECT_EQ(page().tab, Tab::Files);
   EXPECT_EQ(escapes_passed_on, 1) << "on the checks, the page takes it";
+}
+
+// A field on the page (the checks' log search) keeps the keys while it is pressed; a press
+// elsewhere on the page takes them back, so escape leaves the checks again.
+struct FieldView {
+  gui::Entity<kit::TextEditor> input;
+  gui::AnyElement render(gui::Window&, gui::Context<FieldView>&) {
+    return gui::div().id("test-field").w(gui::px(200)).h(gui::px(28)).child(gui::AnyView(input));
+  }
+};
+
+TEST_F(PageTest, APressBesideAFieldOnThePageGivesTheKeysBackToThePage) {
+  checks_view = [](const std::string&, std::uint32_t, gui::App& cx) -> std::optional<gui::AnyView> {
+    auto input = ui::search_input(cx, "Search logs");
+    return gui::AnyView(cx.new_entity<FieldView>([&](auto&) { return FieldView{input}; }));
+  };
+  open();
+  act([](auto& p, auto& c) { p.toggle_checks(c); });
+  ASSERT_TRUE(shown("test-field"));
+  click("test-field");
+  EXPECT_FALSE(page().focus_handle.is_focused(w->window())) << "the pressed field takes the focus";
+  keys("escape");
+  EXPECT_EQ(page().tab, Tab::Checks) << "escape belongs to the field";
+  click("pr-title");
+  EXPECT_TRUE(page().focus_handle.is_focused(w->window()));
+  keys("escape");
+  EXPECT_EQ(page().tab, Tab::Files);
 }
 
 TEST_F(PageTest, TheFilterChipsNarrowTheTreeAndShowTheirChoiceInThePalettesColours) {
