@@ -49,6 +49,7 @@ class PageTest : public ::testing::Test {
   std::shared_ptr<std::atomic<int>> fetches = std::make_shared<std::atomic<int>>(0);
   std::filesystem::path state_dir;
   bool studio = false;
+  decltype(pull_request::PageHooks::checks_view) checks_view;
 
   void SetUp() override {
     ASSERT_TRUE(hub().started());
@@ -81,6 +82,7 @@ class PageTest : public ::testing::Test {
   void open(std::string space = "s-web", std::uint32_t number = 42, bool settled = true) {
     pull_request::PageHooks hooks;
     hooks.studio = studio;
+    hooks.checks_view = checks_view;
     hooks.fetch_picture = [n = fetches](const std::string&) -> pull_request::Picture {
       ++*n;
       return nullptr;

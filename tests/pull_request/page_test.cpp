@@ -6,6 +6,7 @@
 #include "../support/ui_fixture.h"
 #include "state/pull_request/page.h"
 #include "views/file_view/code_view.h"
+#include "views/ui/page_header.h"
 
 namespace pr_test {
 namespace {
@@ -131,6 +132,58 @@ TEST_F(PageTest, KeysWalkFilesAndThreadsInTheTreesOrder) {
   // Escape leaves the checks for the tab before them.
   act([](auto& p, auto& c) { p.toggle_checks(c); });
   EXPECT_EQ(page().tab, Tab::Checks);
+  keys("escape");
+  EXPECT_EQ(page().tab, Tab::Files);
+}
+
+TEST_F(PageTest, ALeftPressGivesThePageItsKeysAndEscapeOffTheChecksGoesOnToTheWindow) {
+  open();
+  int escapes_passed_on = 0;
+  t.app().on_action<pull_request::LeaveChecks>([&](const pull_request::LeaveChecks&, gui::App&) { ++escapes_passed_on; });
+  auto focused = [&] { return page().focus_handle.contains_focused(w->window()); };
+  t.app().update([&](gui::App&) { w->window().blur(); });
+  settle();
+  ASSERT_FALSE(focused());
+  w->simulate_mouse_down(w->center_of("pr-title"), gui::MouseButton::Right);
+  w->simulate_mouse_up(w->center_of("pr-title"), gui::MouseButton::Right);
+  settle();
+  EXPECT_FALSE(focused()) << "a right press leaves the focus where it was";
+  click("pr-title");
+  EXPECT_TRUE(focused());
+  keys("j");
+  EXPECT_EQ(page().selected_file, "public/login-hero.png") << "the keys act after the press";
+
+  keys("escape");
+  EXPECT_EQ(escapes_passed_on, 1) << "off the checks, escape keeps the window's meaning";
+  act([](auto& p, auto& c) { p.toggle_checks(c); });
+  keys("escape");
+  EXPECT_EQ(page().tab, Tab::Files);
+  EXPECT_EQ(escapes_passed_on, 1) << "on the checks, the page takes it";
+}
+
+// A field on the page (the checks' log search) keeps the keys while it is pressed; a press
+// elsewhere on the page takes them back, so escape leaves the checks again.
+struct FieldView {
+  gui::Entity<kit::TextEditor> input;
+  gui::AnyElement render(gui::Window&, gui::Context<FieldView>&) {
+    return gui::div().id("test-field").w(gui::px(200)).h(gui::px(28)).child(gui::AnyView(input));
+  }
+};
+
+TEST_F(PageTest, APressBesideAFieldOnThePageGivesTheKeysBackToThePage) {
+  checks_view = [](const std::string&, std::uint32_t, gui::App& cx) -> std::optional<gui::AnyView> {
+    auto input = ui::search_input(cx, "Search logs");
+    return gui::AnyView(cx.new_entity<FieldView>([&](auto&) { return FieldView{input}; }));
+  };
+  open();
+  act([](auto& p, auto& c) { p.toggle_checks(c); });
+  ASSERT_TRUE(shown("test-field"));
+  click("test-field");
+  EXPECT_FALSE(page().focus_handle.is_focused(w->window())) << "the pressed field takes the focus";
+  keys("escape");
+  EXPECT_EQ(page().tab, Tab::Checks) << "escape belongs to the field";
+  click("pr-title");
+  EXPECT_TRUE(page().focus_handle.is_focused(w->window()));
   keys("escape");
   EXPECT_EQ(page().tab, Tab::Files);
 }
@@ -310,6 +363,146 @@ TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {
   click("pr-open-checkout");
   ASSERT_EQ(requests_out.size(), 2u);
   EXPECT_EQ(std::get<app::page_request::Open>(requests_out[1]).location, state::PageLocation(state::page::Space{"s-web-fix"}));
+  click("crumb-1-Pull requests");
+  ASSERT_EQ(requests_out.size(), 3u);
+  EXPECT_EQ(std::get<app::page_request::Open>(requests_out[2]).location,
+            state::PageLocation(state::page::List{state::SidebarSection::Pulls}));
+  click("pr-open-forge");
+  EXPECT_EQ(t.platform().opened_urls, std::vector<std::string>{"https://example.com/demo/web/pull/42"});
+  click("crumb-2-#42");
+  EXPECT_EQ(requests_out.size(), 3u) << "the page's own crumb leads nowhere";
+}
+
+// People: a commit's authors overlap 14 px apart, each in a 2 px ring; the comments of a thread
+// after the first are set off by a 1 px line in the panel line colour.
+TEST_F(PageTest, CommitAuthorsOverlapInRingsAndLaterCommentsOfAThreadAreDivided) {
+  open();
+  const auto& pal = theme::palette();
+  auto quads_in = [&](const std::string& id) {
+    w->draw();
+    const auto area = *w->bounds_of(id);
+    std::vector<gui::Quad> out;
+    for (const auto& q : w->scene().quads())
+      if (q.bounds.origin.x >= area.origin.x.value && q.bounds.origin.y >= area.origin.y.value &&
+          q.bounds.origin.x + q.bounds.size.width <= area.origin.x.value + area.size.width.value &&
+          q.bounds.origin.y + q.bounds.size.height <= area.origin.y.value + area.size.height.value)
+        out.push_back(q);
+    return out;
+  };
+  // The thread under login.ts's line holds two comments: one divider, over the second.
+  ASSERT_TRUE(shown("pr-thread-t1"));
+  int dividers = 0;
+  for (const auto& q : quads_in("pr-thread-t1"))
+    if (q.border_widths.top == 1 && q.border_widths.bottom == 0 && q.border_widths.left == 0 &&
+        views_test::same_color(q.border_colors.top, pal.panel_line))
+      ++dividers;
+  EXPECT_EQ(dividers, 1);
+
+  click("pr-tab-commits");
+  const std::string two_authors = "pr-commit-7e2b1c3d4e5f60718293a4b5c6d7e8f901234567";
+  ASSERT_TRUE(shown(two_authors));
+  std::vector<float> rings;
+  for (const auto& q : quads_in(two_authors))
+    if (q.border_widths.left == 2 && q.bounds.size.width == 20 && q.bounds.size.height == 20) rings.push_back(q.bounds.origin.x);
+  ASSERT_EQ(rings.size(), 2u);
+  std::sort(rings.begin(), rings.end());
+  EXPECT_FLOAT_EQ(rings[1] - rings[0], 14);
+}
+
+// What a tab says when the hub has nothing to show there, or fails: the commits' error text or
+// "No commits." in the Commits tab, and "No description." for a body of white space alone.
+TEST_F(PageTest, TheCommitsAndConversationTabsSayWhatIsMissing) {
+  json::Value blank = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));
+  *blank.find("body") = json::Value(std::string(" \n\t "));
+  struct Case {
+    std::string route, tab, element, text;
+  };
+  const Case cases[] = {
+      {R"({"path":"/api/spaces/s-web/pull-requests/42/commits","status":422,"body":{"error":"the forge lost the commits"}})",
+       "pr-tab-commits", "pull-request-page", "the forge lost the commits"},
+      {R"({"path":"/api/spaces/s-web/pull-requests/42/commits","body":[]})", "pr-tab-commits", "pull-request-page", "No commits."},
+      {R"({"path":"/api/spaces/s-web/pull-requests/42","body":)" + json::to_text(blank) + "}", "pr-tab-conversation",
+       "pr-no-description", "No description."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    hub().reset();
+    route(c.route);
+    open();
+    click(c.tab);
+    EXPECT_TRUE(has_text(c.element, c.text));
+    EXPECT_FALSE(shown("pr-commits-skeleton"));
+    view.reset();
+    settle();
+  }
+}
+
+// The header's state word and the timeline's verdicts, each in its palette colour.
+TEST_F(PageTest, TheStateAndTheReviewVerdictsReadInTheirColours) {
+  const auto& pal = theme::palette();
+  auto color_of = [&](const std::string& id) {
+    w->draw();
+    return views_test::text_color_of(w->scene(), *w->bounds_of(id)).value_or(gui::Rgba{});
+  };
+  struct Case {
+    const char* status;
+    const char* word;
+    gui::Hsla color;
+    const char* e1_state;  // the first entry made a review with this state ("" leaves it a comment)
+    const char* verdict;
+  };
+  const Case cases[] = {
+      {"open", "Open", pal.done, "", ""},
+      {"draft", "Draft", pal.fg_faint, "DISMISSED", "reviewed (dismissed)"},
+      {"merged", "Merged", pal.merged, "approved", "reviewed"},
+      {"closed", "Closed", pal.closed, "COMMENTED", "reviewed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    json::Value v = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));
+    *v.find("status") = json::Value(c.status);
+    json::Value& e1 = v.find("timeline")->as_array()[0];
+    if (*c.e1_state) {
+      *e1.find("kind") = json::Value("review");
+      *e1.find("state") = json::Value(c.e1_state);
+    }
+    hub().reset();
+    route(R"({"path":"/api/spaces/s-web/pull-requests/42","body":)" + json::to_text(v) + "}");
+    open();
+    EXPECT_TRUE(has_text("pr-state", c.word));
+    EXPECT_TRUE(views_test::same_color(color_of("pr-state"), c.color));
+    click("pr-tab-conversation");
+    if (*c.verdict) {
+      EXPECT_TRUE(has_text("pr-entry-e1", std::string("lin") + c.verdict));
+    } else {
+      EXPECT_FALSE(has_text("pr-entry-e1", "reviewed"));
+    }
+    EXPECT_TRUE(has_text("pr-entry-e3", "requested changes"));
+    view.reset();
+    settle();
+  }
+}
+
+// A tab shows its count only when there is one to show; the indicator lists failed, pending,
+// passed and skipped checks in that order.
+TEST_F(PageTest, TheTabsCountWhatHasLoadedAndTheIndicatorPutsFailuresFirst) {
+  open();
+  EXPECT_EQ(text("pr-tab-conversation"), "Conversation3");
+  EXPECT_EQ(text("pr-tab-files"), "Files7");
+  EXPECT_EQ(text("pr-tab-commits"), "Commits3");
+  view.reset();
+  settle();
+
+  json::Value v = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));
+  v.find("timeline")->as_array().clear();
+  *v.find("checks") = *json::parse(R"({"passed":3,"failed":4,"pending":2,"skipped":1})");
+  hub().reset();
+  route(R"({"path":"/api/spaces/s-web/pull-requests/42","body":)" + json::to_text(v) + "}");
+  route(R"({"path":"/api/spaces/s-web/pull-requests/42/commits","body":[]})");
+  open();
+  EXPECT_EQ(text("pr-tab-conversation"), "Conversation");
+  EXPECT_EQ(text("pr-tab-commits"), "Commits");
+  EXPECT_EQ(text("pr-checks-indicator"), "4231");
 }
 
 TEST_F(PageTest, AGitLabRequestIsWordedAsAMergeRequest) {
@@ -406,6 +599,22 @@ TEST_F(PageTest, MovingToAThreadOpensItsFoldedFile) {
 
 // A file whose diff is on its way stands as placeholder rows across the whole pane: gutter
 // numbers and a code bar, in split layout a half on each side of the divider.
+// The tree's loading rows are indented as tree rows of depths 0 1 1 2 2 1 2 0, over and over.
+TEST_F(PageTest, TheTreesLoadingRowsFollowTheirDepthPattern) {
+  open("s-web", 42, false);
+  ASSERT_TRUE(shown("pr-files-skeleton"));
+  const auto area = *w->bounds_of("pr-files-skeleton");
+  std::vector<std::pair<float, float>> icons;  // top, left of each 14 px block in the tree column
+  for (const auto& q : w->scene().quads())
+    if (q.bounds.size.width == 14 && q.bounds.size.height == 14 && q.bounds.origin.x < area.origin.x.value + 264 &&
+        area.contains({gui::px(q.bounds.origin.x), gui::px(q.bounds.origin.y)}))
+      icons.emplace_back(q.bounds.origin.y, q.bounds.origin.x - area.origin.x.value);
+  std::sort(icons.begin(), icons.end());
+  ASSERT_GE(icons.size(), 9u);
+  const float depth_of[8] = {0, 1, 1, 2, 2, 1, 2, 0};
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(icons[i].second, 12 + 12 * depth_of[i % 8]) << "row " << i;
+}
+
 TEST_F(PageTest, APendingFilesPlaceholderRowsSpanThePane) {
   open();
   click("pr-view-options");

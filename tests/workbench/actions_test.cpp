@@ -206,6 +206,24 @@ TEST_F(WorkbenchTest, KeyboardResizeMovesTheNearestSplitByAHundredPixels) {
   EXPECT_TRUE(Bench::writes().empty());
 }
 
+TEST_F(WorkbenchTest, KeyboardResizeInsideTwoSideBySideSplitsMovesTheInnerDivider) {
+  // A | (B | C): C sits inside two splits of the same direction; its nearest divider is the inner.
+  const std::string tab = tab_json("t-3", 3, pane_json("A") + "," + pane_json("B") + "," + pane_json("C"),
+                                   split_json("s-outer", "right", 0.5, leaf_json("A"),
+                                              split_json("s-inner", "right", 0.5, leaf_json("B"), leaf_json("C"))));
+  list_tabs({tab});
+  b.open_web("t-3", "C");
+  no_reloads();
+  Bench::route("PATCH", "/api/tabs/t-3/layout", "\"body\":" + tab, 10);
+  b.act([](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) {
+    me.set_grid_bounds(grid(1000, 600));
+    me.resize_focused_pane(false, false, w, cx);  // left
+  });
+  auto writes = Bench::writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_NE(writes[0].body.find("\"splitId\":\"s-inner\""), std::string::npos) << writes[0].body;
+}
+
 TEST_F(WorkbenchTest, ARefusedResizeGoesBackToItsRatio) {
   list_tabs({three_pane_tab()});
   b.open_web("t-3", "B");

@@ -180,3 +180,37 @@ TEST_F(ViewTest, APaneDraggedToTheStripMovesToAChipOrLeavesForATabOfItsOwn) {
   win().simulate_mouse_up(empty);
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-web-3/panes/p-web-tests/detach"});
 }
+
+// A preview tab takes part in no drop: dragged onto the grid it targets no pane, and a pane dragged
+// onto its chip does not make it the drop tab, while the same moves with a kept tab do.
+TEST_F(ViewTest, APreviewTabIsNoDropTargetAndItsChipTakesNoPane) {
+  const std::string listing = "[" +
+      tab_json("t-a", 1, pane_json("a1") + "," + pane_json("a2"), split_json("s", "right", 0.5, leaf_json("a1"), leaf_json("a2"))) + "," +
+      tab_json("t-b", 2, pane_json("b1"), leaf_json("b1")) + "," +
+      tab_json("t-prev", 3, pane_json("c1"), leaf_json("c1"), ",\"preview\":true") + "]";
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + listing, 100);
+  b.open_web("t-a", "a1");
+  win().draw();
+  hub().control("DELETE", "/__fixture/requests");
+  const auto pane = bounds("pane.a2");
+
+  for (const char* chip : {"tab.t-b", "tab.t-prev"}) {
+    SCOPED_TRACE(chip);
+    const bool kept = std::string(chip) == "tab.t-b";
+    win().simulate_drag_to(win().center_of(chip), at(pane, 0.9f, 0.5f), /*release=*/false);
+    win().draw();
+    EXPECT_EQ(b.model().pane_drop_target().has_value(), kept);
+    win().simulate_mouse_up(at(pane, 0.9f, 0.5f));
+    b.settle();
+    win().draw();
+  }
+  hub().control("DELETE", "/__fixture/requests");
+
+  const auto header = at(bounds("pane-header-a1"), 0.2f, 0.5f);
+  win().simulate_drag_to(header, win().center_of("tab.t-prev"), /*release=*/false);
+  win().draw();
+  EXPECT_FALSE(b.model().tab_drop_target()) << "a preview tab's chip takes no pane";
+  win().simulate_mouse_move(win().center_of("tab.t-b"), gui::MouseButton::Left);
+  win().draw();
+  EXPECT_EQ(b.model().tab_drop_target(), "t-b");
+}

@@ -371,6 +371,15 @@ TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[0].on_activate(win().window(), cx); });
   EXPECT_EQ(sent(), std::vector<std::string>{
                         "POST /api/tabs/t-web-1/panes {\"kind\":\"shell\",\"paneId\":\"p-web-shell\",\"direction\":\"right\"}"});
+  // On the shown tab it splits the focused pane, not the first one.
+  hub().control("DELETE", "/__fixture/requests");
+  win().draw();
+  win().simulate_click("tab.t-web-3", gui::MouseButton::Right);
+  auto own = kit::open_menu_of("context-menu-tab.t-web-3", b.t.app());
+  ASSERT_TRUE(own);
+  b.t.app().update([&](gui::App& cx) { own->read(cx).items()[1].on_activate(win().window(), cx); });
+  EXPECT_EQ(sent(), std::vector<std::string>{
+                        "POST /api/tabs/t-web-3/panes {\"kind\":\"shell\",\"paneId\":\"p-web-tests\",\"direction\":\"down\"}"});
 }
 
 // "Copy ID" of the tab and pane menus says "Copied" for a moment, then the menu closes.
@@ -407,4 +416,36 @@ TEST_F(ViewTest, AgentGlyphsOfChipsAndHeadersCarryTheirStatus) {
   EXPECT_FALSE(shown("glyph.tab.t-web-1"));
   EXPECT_TRUE(shown("pane-glyph-p-web-review"));
   EXPECT_FALSE(shown("pane-glyph-p-web-tests"));
+}
+
+// The chip's rename dialog: a tab named by the user offers "Restore", which sends an empty name
+// and so gives the tab its automatic name back; a tab without a name of its own offers none.
+TEST_F(StripTest, RestoreInTheRenameDialogSendsAnEmptyNameAndShowsOnlyForANamedTab) {
+  const std::string listing = "[" +
+      tab_json("t-named", 1, pane_json("a1", ",\"title\":\"Fix the login\""), leaf_json("a1"), ",\"name\":\"Mine\"") + "," +
+      tab_json("t-plain", 2, pane_json("b1"), leaf_json("b1")) + "]";
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + listing, 100);
+  b.open_web("t-named");
+  win().draw();
+  hub().control("DELETE", "/__fixture/requests");
+  auto rename_from_menu = [&](const std::string& tab) {
+    win().simulate_click("tab." + tab, gui::MouseButton::Right);
+    win().draw();
+    ASSERT_TRUE(shown("menu-item-tab-menu-rename"));
+    win().simulate_click("menu-item-tab-menu-rename");
+    b.settle();
+    win().draw();
+    ASSERT_TRUE(shown("prompt-input"));
+  };
+  rename_from_menu("t-named");
+  EXPECT_NE(views_test::text_in(win().scene(), bounds("prompt-hint")).find("Fixthelogin"), std::string::npos) << "the automatic name it falls back to";
+  ASSERT_TRUE(shown("prompt-clear"));
+  Bench::route("PATCH", "/api/tabs/t-named", "\"body\":{}");
+  win().simulate_click("prompt-clear");
+  EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-named {\"name\":\"\"}"});
+  win().draw();
+  EXPECT_FALSE(shown("prompt-input")) << "a saved name closes the dialog";
+
+  rename_from_menu("t-plain");
+  EXPECT_FALSE(shown("prompt-clear"));
 }

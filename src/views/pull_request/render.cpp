@@ -626,8 +626,10 @@ gui::AnyElement PullRequestPage::render(gui::Window& window, Ctx& cx) {
                   .text_color(c.text)
                   .font_family(parts::sans())
                   .child(ui::page_header(cx.app(), std::move(crumbs), {}, std::move(actions)));
-  root.on_mouse_down(gui::MouseButton::Left, gui::listener(weak, [](PullRequestPage& p, const gui::MouseDownEvent&, gui::Window& win, Ctx&) {
-    if (!p.focus_handle.contains_focused(win)) win.focus(p.focus_handle);
+  // Before the pressed element's own listeners: a field pressed takes the focus back at once,
+  // while a press anywhere else on the page takes it out of a field, so the page's keys act.
+  root.capture_mouse_down(gui::MouseButton::Left, gui::listener(weak, [](PullRequestPage& p, const gui::MouseDownEvent&, gui::Window& win, Ctx&) {
+    if (!p.focus_handle.is_focused(win)) win.focus(p.focus_handle);
   }));
   root.on_action<NextFile>(gui::listener(weak, [](PullRequestPage& p, const NextFile&, gui::Window&, Ctx& ctx) { p.step_file(1, ctx); }));
   root.on_action<PreviousFile>(gui::listener(weak, [](PullRequestPage& p, const PreviousFile&, gui::Window&, Ctx& ctx) { p.step_file(-1, ctx); }));
