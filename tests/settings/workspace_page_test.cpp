@@ -8,6 +8,7 @@
 #include "gui/test_platform.h"
 #include "json/json.h"
 #include "kit/kit.h"
+#include "kit/menu.h"
 #include "kit/root.h"
 #include "kit/text_editor.h"
 #include "remote/connection.h"
@@ -114,6 +115,13 @@ TEST_F(WorkspacePageTest, TheIconOpensItsMenuOverThePageAndAClickThereClosesIt) 
   EXPECT_FALSE(has(text(), "Change icon"));
   click("workspace-icon");
   EXPECT_TRUE(has(text(), "Change icon"));
+  // Under the button, its right edge 200 px from the menu's left one: not over the icon.
+  auto icon = w->bounds_of("workspace-icon");
+  ASSERT_TRUE(icon && state().icon_menu);
+  auto at = kit::open_menu_position(state().icon_menu->id(), t.app());
+  ASSERT_TRUE(at);
+  EXPECT_FLOAT_EQ(at->y.value, icon->origin.y.value + icon->size.height.value + 4);
+  EXPECT_FLOAT_EQ(at->x.value, icon->origin.x.value + icon->size.width.value - 200);
   click("workspace-icon");
   EXPECT_FALSE(has(text(), "Change icon"));
 }
