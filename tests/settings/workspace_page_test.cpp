@@ -126,6 +126,27 @@ TEST_F(WorkspacePageTest, TheIconOpensItsMenuOverThePageAndAClickThereClosesIt) 
   EXPECT_FALSE(has(text(), "Change icon"));
 }
 
+TEST_F(WorkspacePageTest, ANarrowPageKeepsItsRowsInsideTheirCards) {
+  // The page column of a 560 px window with the settings list open: its rows are 218 px wide.
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<SettingsPage>([&](gui::Window&, gui::App& cx) { return SettingsPage::make(cx, client, "w-demo"); }, 300, 2000);
+  set({workspace("w-demo", "Demo workspace"), workspace("w-two", "Two")});
+  auto icon = w->bounds_of("workspace-icon");  // the row's end: the icon fits beside its text
+  ASSERT_TRUE(icon);
+  const float row_end = icon->origin.x.value + icon->size.width.value, row_start = row_end - 218;
+  for (const char* id : {"workspace-name", "discovery-folders", "discovery-mode-Every repository", "discovery-depth-4"}) {
+    SCOPED_TRACE(id);
+    auto b = w->bounds_of(id);
+    ASSERT_TRUE(b);
+    EXPECT_GE(b->origin.x.value, row_start - 0.5f);
+    EXPECT_LE(b->origin.x.value + b->size.width.value, row_end + 0.5f);
+  }
+  // A field too wide to stand beside its title goes under it, at the row's start; a chip keeps its
+  // label on one line.
+  EXPECT_NEAR(w->bounds_of("workspace-name")->origin.x.value, row_start, 0.5f);
+  EXPECT_NEAR(w->bounds_of("discovery-mode-Every repository")->size.height.value, 26, 0.5f);
+}
+
 TEST_F(WorkspacePageTest, BeforeAndAfterTheWorkspaceIsListed) {
   open({});
   set({}, false);
