@@ -15,6 +15,7 @@
 #include "remote/host.h"
 #include "theme/palette.h"
 #include "views/settings/workspace_page.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -65,6 +66,18 @@ class WorkspacePageTest : public test_support::HubPageTest {
     return out;
   }
   std::string field_text(const gui::Entity<kit::TextEditor>& f) { return f.read(t.app()).text(); }
+  // Whether the bordered box drawn at the element's bounds has that border colour.
+  bool border_is(const std::string& id, gui::Hsla colour) {
+    auto b = w->bounds_of(id);
+    if (!b) return false;
+    gui::Rgba c = colour.to_rgba();
+    for (const auto& q : w->scene().quads())
+      if (q.border_widths.top > 0 && std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f &&
+          std::abs(q.bounds.origin.y - b->origin.y.value) < 0.5f && std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return std::abs(q.border_colors.top.r - c.r) < 0.01f && std::abs(q.border_colors.top.g - c.g) < 0.01f &&
+               std::abs(q.border_colors.top.b - c.b) < 0.01f;
+    return false;
+  }
 };
 
 TEST_F(WorkspacePageTest, TheNameCommitsOnlyAChangedNonEmptyName) {
@@ -105,9 +118,11 @@ TEST_F(WorkspacePageTest, TheNameCommitsOnlyAChangedNonEmptyName) {
 TEST_F(WorkspacePageTest, AFailedRenameShowsTheHubsWords) {
   hub().add_route(R"({"method": "PATCH", "path": "/api/workspaces/{id}", "status": 409, "body": {"error": "That name is taken."}})");
   open();
+  EXPECT_TRUE(border_is("workspace-name", ui::pal().line));
   type_into("workspace-name", "Two");
   EXPECT_TRUE(has(text(), "That name is taken."));
   EXPECT_EQ(field_text(state().name_input), "Two");
+  EXPECT_TRUE(border_is("workspace-name", ui::pal().danger));
 }
 
 TEST_F(WorkspacePageTest, TheIconOpensItsMenuOverThePageAndAClickThereClosesIt) {
