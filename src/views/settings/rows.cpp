@@ -406,6 +406,7 @@ gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height) {
         return gui::AnyElement(gui::div()
                                    .id(id)
                                    .w(px(width))
+                                   .max_w(gui::relative(1))  // never wider than a narrow row
                                    .h(px(height))
                                    .flex_none()
                                    .rounded(ui::zpx(4))
@@ -416,7 +417,9 @@ gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height) {
 
 gui::AnyElement loading_row(const std::string& key, float control_width, float control_height, bool last) {
   const float z = ui::zoom();
+  // Like the row it stands for, a narrow one puts its control below the text.
   return row_box(last)
+      .flex_wrap()
       .child(gui::div()
                  .flex()
                  .flex_col()
