@@ -106,6 +106,16 @@ TEST(LoadingRow, BarsNamedAfterTheKeyAndAPulse) {
     EXPECT_FLOAT_EQ(settings::skeleton_opacity(t), opacity) << t;
 }
 
+TEST(LoadingRow, ANarrowRowKeepsItsBarsInside) {
+  // The folders placeholder in the 218 px rows of a 560 px window: the control bar goes below.
+  Fixture f([&](gui::Window&, gui::App&) {
+    return gui::AnyElement(gui::div().id("narrow").w(px(218)).flex().flex_col().child(settings::loading_row("roots", 240, 66, true)));
+  });
+  auto row = f.bounds("narrow"), bar = f.bounds("roots-control"), text = f.bounds("roots-text");
+  EXPECT_LE(bar.origin.x.value + bar.size.width.value, row.origin.x.value + row.size.width.value + 0.5f);
+  EXPECT_GT(bar.origin.y.value, text.origin.y.value + text.size.height.value);
+}
+
 TEST(OptionGroup, ChipsReportTheirValueAndWhetherTheyWereCurrent) {
   enum class Naming { Both, Name, Number };
   std::vector<std::pair<bool, Naming>> picks;

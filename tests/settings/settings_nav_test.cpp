@@ -95,6 +95,10 @@ TEST(SettingsNav, ReadingRules) {
   no_scope.erase(no_scope.find(R"("scope":"host",)"), std::string(R"("scope":"host",)").size());
   EXPECT_FALSE(parse(no_scope).ok());
   EXPECT_FALSE(parse(R"({"groups":[],"pages":[]})").ok());
+  // A key given twice, and text after the document, do not read either.
+  EXPECT_TRUE(parse(R"({"groups":[],"pages":[],"settings":[]})").ok());
+  EXPECT_FALSE(parse(R"({"groups":[],"pages":[],"settings":[],"pages":[]})").ok());
+  EXPECT_FALSE(parse(R"({"groups":[],"pages":[],"settings":[]} x)").ok());
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include "gui/test_platform.h"
 #include "json/json.h"
 #include "kit/kit.h"
+#include "kit/menu.h"
 #include "kit/root.h"
 #include "kit/text_editor.h"
 #include "remote/connection.h"
 #include "remote/host.h"
 #include "theme/palette.h"
 #include "views/settings/workspace_page.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -64,6 +66,18 @@ class WorkspacePageTest : public test_support::HubPageTest {
     return out;
   }
   std::string field_text(const gui::Entity<kit::TextEditor>& f) { return f.read(t.app()).text(); }
+  // Whether the bordered box drawn at the element's bounds has that border colour.
+  bool border_is(const std::string& id, gui::Hsla colour) {
+    auto b = w->bounds_of(id);
+    if (!b) return false;
+    gui::Rgba c = colour.to_rgba();
+    for (const auto& q : w->scene().quads())
+      if (q.border_widths.top > 0 && std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f &&
+          std::abs(q.bounds.origin.y - b->origin.y.value) < 0.5f && std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return std::abs(q.border_colors.top.r - c.r) < 0.01f && std::abs(q.border_colors.top.g - c.g) < 0.01f &&
+               std::abs(q.border_colors.top.b - c.b) < 0.01f;
+    return false;
+  }
 };
 
 TEST_F(WorkspacePageTest, TheNameCommitsOnlyAChangedNonEmptyName) {
@@ -104,9 +118,11 @@ TEST_F(WorkspacePageTest, TheNameCommitsOnlyAChangedNonEmptyName) {
 TEST_F(WorkspacePageTest, AFailedRenameShowsTheHubsWords) {
   hub().add_route(R"({"method": "PATCH", "path": "/api/workspaces/{id}", "status": 409, "body": {"error": "That name is taken."}})");
   open();
+  EXPECT_TRUE(border_is("workspace-name", ui::pal().line));
   type_into("workspace-name", "Two");
   EXPECT_TRUE(has(text(), "That name is taken."));
   EXPECT_EQ(field_text(state().name_input), "Two");
+  EXPECT_TRUE(border_is("workspace-name", ui::pal().danger));
 }
 
 TEST_F(WorkspacePageTest, TheIconOpensItsMenuOverThePageAndAClickThereClosesIt) {
@@ -114,8 +130,36 @@ TEST_F(WorkspacePageTest, TheIconOpensItsMenuOverThePageAndAClickThereClosesIt) 
   EXPECT_FALSE(has(text(), "Change icon"));
   click("workspace-icon");
   EXPECT_TRUE(has(text(), "Change icon"));
+  // Under the button, its right edge 200 px from the menu's left one: not over the icon.
+  auto icon = w->bounds_of("workspace-icon");
+  ASSERT_TRUE(icon && state().icon_menu);
+  auto at = kit::open_menu_position(state().icon_menu->id(), t.app());
+  ASSERT_TRUE(at);
+  EXPECT_FLOAT_EQ(at->y.value, icon->origin.y.value + icon->size.height.value + 4);
+  EXPECT_FLOAT_EQ(at->x.value, icon->origin.x.value + icon->size.width.value - 200);
   click("workspace-icon");
   EXPECT_FALSE(has(text(), "Change icon"));
+}
+
+TEST_F(WorkspacePageTest, ANarrowPageKeepsItsRowsInsideTheirCards) {
+  // The page column of a 560 px window with the settings list open: its rows are 218 px wide.
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<SettingsPage>([&](gui::Window&, gui::App& cx) { return SettingsPage::make(cx, client, "w-demo"); }, 300, 2000);
+  set({workspace("w-demo", "Demo workspace"), workspace("w-two", "Two")});
+  auto icon = w->bounds_of("workspace-icon");  // the row's end: the icon fits beside its text
+  ASSERT_TRUE(icon);
+  const float row_end = icon->origin.x.value + icon->size.width.value, row_start = row_end - 218;
+  for (const char* id : {"workspace-name", "discovery-folders", "discovery-mode-Every repository", "discovery-depth-4"}) {
+    SCOPED_TRACE(id);
+    auto b = w->bounds_of(id);
+    ASSERT_TRUE(b);
+    EXPECT_GE(b->origin.x.value, row_start - 0.5f);
+    EXPECT_LE(b->origin.x.value + b->size.width.value, row_end + 0.5f);
+  }
+  // A field too wide to stand beside its title goes under it, at the row's start; a chip keeps its
+  // label on one line.
+  EXPECT_NEAR(w->bounds_of("workspace-name")->origin.x.value, row_start, 0.5f);
+  EXPECT_NEAR(w->bounds_of("discovery-mode-Every repository")->size.height.value, 26, 0.5f);
 }
 
 TEST_F(WorkspacePageTest, BeforeAndAfterTheWorkspaceIsListed) {

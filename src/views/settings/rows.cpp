@@ -270,7 +270,11 @@ static gui::AnyElement build_row(const std::string& title, std::optional<gui::An
                                  std::optional<gui::AnyElement> control, bool last) {
   const auto& p = ui::pal();
   auto row = searchable_row(title, last);
-  auto text = gui::div().flex().flex_col().flex_1().min_w_0().gap(ui::zpx(3));
+  // Long descriptions wrap beside the control. Only a row too narrow to leave the text a readable
+  // width puts the control on a line of its own below it, rather than squeezing the text to a
+  // letter a line or running the control past the card.
+  row.flex_wrap();
+  auto text = gui::div().flex().flex_col().flex_1().min_w(ui::zpx(96)).gap(ui::zpx(3));
   if (mark)
     text.child(gui::div().flex().flex_row().items_center().gap(ui::zpx(6)).child(row_title(title)).child(std::move(*mark)));
   else
@@ -402,6 +406,7 @@ gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height) {
         return gui::AnyElement(gui::div()
                                    .id(id)
                                    .w(px(width))
+                                   .max_w(gui::relative(1))  // never wider than a narrow row
                                    .h(px(height))
                                    .flex_none()
                                    .rounded(ui::zpx(4))
@@ -412,7 +417,9 @@ gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height) {
 
 gui::AnyElement loading_row(const std::string& key, float control_width, float control_height, bool last) {
   const float z = ui::zoom();
+  // Like the row it stands for, a narrow one puts its control below the text.
   return row_box(last)
+      .flex_wrap()
       .child(gui::div()
                  .flex()
                  .flex_col()
@@ -444,6 +451,8 @@ gui::AnyElement option_chip(gui::App& cx, const std::string& id_prefix, const st
                   .rounded(ui::zpx(6))
                   .text_size(ui::zpx(12))
                   .font_weight(gui::FontWeight::Medium)
+                  .flex_none()
+                  .whitespace_nowrap()
                   .cursor_pointer();
   if (current) {
     chip.bg(p.control_active).text_color(p.fg);
@@ -459,7 +468,8 @@ gui::AnyElement option_chip(gui::App& cx, const std::string& id_prefix, const st
 }
 
 gui::Div option_strip() {
-  return gui::div().flex().flex_row().gap(rems(0.25f)).p(ui::zpx(2)).rounded(ui::zpx(8)).bg(ui::pal().panel);
+  // A strip wider than its row puts its last chips on a second line; a chip keeps its label whole.
+  return gui::div().flex().flex_row().flex_wrap().gap(rems(0.25f)).p(ui::zpx(2)).rounded(ui::zpx(8)).bg(ui::pal().panel);
 }
 
 gui::Div field_box(gui::AnyView input, const std::string& id, float width, bool error) {
