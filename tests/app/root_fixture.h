@@ -79,15 +79,20 @@ class RootTest : public ::testing::Test {
     }
   }
 
-  // Clicks an element of the window once it is drawn (a page may first wait for the hub's answer),
-  // then lets what the click started settle and draws again.
-  void click(std::string_view id) {
+  // Waits, up to about two seconds, for an element the hub's answers bring; true once it is drawn.
+  bool wait_shown(std::string_view id) {
     for (int i = 0; i < 200 && !window_->bounds_of(id); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       settle();
       window_->draw();
     }
-    ASSERT_TRUE(window_->bounds_of(id)) << "no element " << id;
+    return window_->bounds_of(id).has_value();
+  }
+
+  // Clicks an element of the window once it is drawn (a page may first wait for the hub's answer),
+  // then lets what the click started settle and draws again.
+  void click(std::string_view id) {
+    ASSERT_TRUE(wait_shown(id)) << "no element " << id;
     window_->simulate_click(id);
     settle();
     window_->draw();

@@ -8,12 +8,7 @@ namespace {
 
 TEST_F(RootTest, MutingAnAgentFromItsRowIsKeptInTheSession) {
   open(session_with_page(R"({"kind": "home"})"));
-  for (int i = 0; i < 200 && !window_->bounds_of("conversation.c-login"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    settle();
-    window_->draw();
-  }
-  ASSERT_TRUE(window_->bounds_of("conversation.c-login"));
+  ASSERT_TRUE(wait_shown("conversation.c-login"));
   auto mute = [&](const char* entry) {
     window_->simulate_click("conversation.c-login", gui::MouseButton::Right);
     settle();
