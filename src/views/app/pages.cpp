@@ -481,6 +481,7 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     issues->view.update(cx, [&](::IssuesPage& p, gui::Context<::IssuesPage>& c) {
       if (key) p.restore_views(*key, *store, c);
       if (loaded) p.set_data(std::move(list), std::move(names), std::move(space_list), std::move(ids), c);
+      else p.set_load_error(bar.issues_error, c);
     });
   } else if (const auto* list = page.as<main_page::Listing>()) {
     listing::Feeds feeds = listing::feeds_from_sidebar(bar);

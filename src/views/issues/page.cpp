@@ -128,6 +128,12 @@ void IssuesPage::register_keys(gui::App& app) {
 
 // ---- data from the application
 
+void IssuesPage::set_load_error(std::optional<std::string> error, gui::Context<IssuesPage>& cx) {
+  if (load_error == error) return;
+  load_error = std::move(error);
+  cx.notify();
+}
+
 void IssuesPage::set_data(std::vector<api::IssueEntry> list, std::optional<std::map<std::string, std::string>> names,
                           std::vector<std::pair<std::string, std::string>> space_list, std::vector<std::string> ids,
                           gui::Context<IssuesPage>& cx) {

@@ -64,6 +64,8 @@ class IssuesPage {
   void set_data(std::vector<api::IssueEntry> issues, std::optional<std::map<std::string, std::string>> workspaces,
                 std::vector<std::pair<std::string, std::string>> spaces, std::vector<std::string> workspace_ids,
                 gui::Context<IssuesPage>& cx);
+  // Why the issues could not be read, before any were: the page says so instead of staying blank.
+  void set_load_error(std::optional<std::string> error, gui::Context<IssuesPage>& cx);
   void restore_views(std::string key, const state::IssueViewsState& store, gui::Context<IssuesPage>& cx);
   // The view the page shows; the application moves it when the location changes.
   void set_view_key(std::string key, gui::Context<IssuesPage>& cx);
@@ -224,6 +226,7 @@ class IssuesPage {
   std::optional<std::string> views_key;
   // As handed over; a local change replaces the list, so that what was grouped from it stays.
   std::shared_ptr<const std::vector<api::IssueEntry>> issues;
+  std::optional<std::string> load_error;
   // Bumped by every change of the issues, workspaces, spaces or labels.
   std::uint64_t data_version = 0;
   std::optional<std::string> selected;

@@ -336,7 +336,10 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
   // The body.
   gui::AnyElement body;
   if (!issues) {
-    body = gui::div().flex_1();
+    if (load_error)
+      body = ui::empty_state("issues", "The issues could not be loaded", {std::string_view(*load_error)});
+    else
+      body = gui::div().flex_1();
   } else {
     std::shared_ptr<const Shown> kept = shown(now, cx);
     wake_at(std::min(kept->until_ms, view_counts ? view_counts->until_ms : kept->until_ms), now, cx);

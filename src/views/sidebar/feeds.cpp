@@ -144,14 +144,19 @@ FeedApply fetch_further(const api::ApiClient& client, const FeedScope& scope, co
 FeedApply fetch_issues(const api::ApiClient& client, const FeedScope& scope, const FeedContext& ctx) {
   auto r = per_target<std::vector<api::IssueEntry>>(scope, [&](const std::string& id) { return client.get_issues(id); });
   std::optional<std::vector<WorkspaceIssues>> groups;
+  std::optional<std::string> error;
   if (r) {
     groups.emplace();
     for (auto& [id, list] : *r) groups->push_back({id, std::move(list)});
+  } else {
+    error = r.error().message;
   }
-  return [groups = std::move(groups), started = ctx.started](Sidebar& s) mutable {
-    if (!groups) return false;
+  return [groups = std::move(groups), error = std::move(error), started = ctx.started](Sidebar& s) mutable {
+    // A failure once issues were read keeps them; before that, its reason is all there is to show.
+    if (!groups) return !s.issues && replace(s.issues_error, std::move(error));
     // An answer begun before the sidebar's own last issue change would undo that change.
     if (!(started > s.issues_changed_at)) return false;
+    s.issues_error.reset();
     return replace(s.issues, std::move(groups));
   };
 }

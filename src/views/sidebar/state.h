@@ -303,6 +303,7 @@ class Sidebar {
   std::vector<WorkspaceListing> other_workspace_listings;
   std::vector<WorkspaceDocuments> other_workspace_documents;
   std::optional<std::vector<WorkspaceIssues>> issues;
+  std::optional<std::string> issues_error;  // why the issues could not be read, while none have been
   std::optional<api::DiscoveryListing> discovery;
   std::vector<api::ShellAgent> shell_agents;
   std::vector<api::FreeTerminal> terminals;

@@ -1,0 +1,26 @@
+// The issues page when the hub's issues cannot be read: it says why, instead of staying blank, and
+// shows the issues once an answer can be read.
+#include "root_fixture.h"
+#include "../support/ui_fixture.h"
+
+namespace {
+
+TEST_F(RootTest, IssuesThatCannotBeReadAreSaidSoOnTheIssuesPage) {
+  // A newer hub's status word this client does not know fails the whole list.
+  route(R"({"method": "GET", "path": "/api/issues", "body": [{"id": "i-1", "identifier": "DEMO-1", "workspaceId": "w-demo",
+      "number": 1, "title": "One", "status": "started", "priority": "none", "labelIds": [], "parentId": null, "links": [],
+      "position": 1, "dueDate": null, "estimate": null, "createdBy": "owner", "reviewedAt": null, "createdAt": 1,
+      "updatedAt": 1, "completedAt": null, "archivedAt": null}]})");
+  open(session_with_page(R"({"kind": "issues", "view": "active"})"));
+  bool said = false;
+  for (int i = 0; i < 200 && !said; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+    window_->draw();
+    said = views_test::all_text(window_->scene()).find("Theissuescouldnotbeloaded") != std::string::npos;
+  }
+  EXPECT_TRUE(said) << views_test::all_text(window_->scene());
+  EXPECT_NE(views_test::all_text(window_->scene()).find("started"), std::string::npos);  // the reason
+}
+
+}  // namespace
