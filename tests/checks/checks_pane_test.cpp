@@ -5,6 +5,7 @@
 
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "assets/assets.h"
 #include "gui/test_platform.h"
 #include "json/json.h"
@@ -299,18 +300,8 @@ TEST_F(ChecksPaneTest, SteppingToAHitOpensItsClosedJobAndStep) {
 
 // The colour the frame painted the first glyph `c` inside an element in.
 std::optional<gui::Rgba> glyph_color(gui::TestWindow& w, const std::string& id, char c) {
-  w.draw();
-  auto area = w.bounds_of(id);
-  if (!area) return std::nullopt;
-  const float scale = w.window().scale_factor();
-  for (const auto& s : w.scene().monochrome_sprites()) {
-    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
-    if (!g || g->glyph != static_cast<std::uint32_t>(c)) continue;
-    gui::Point<gui::Pixels> centre{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
-                                   gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
-    if (area->contains(centre)) return s.color;
-  }
-  return std::nullopt;
+  auto s = views_test::glyph_sprite(w, id, c);
+  return s ? std::optional<gui::Rgba>(s->color) : std::nullopt;
 }
 
 bool same(std::optional<gui::Rgba> a, gui::Rgba b) {

@@ -53,6 +53,21 @@ std::optional<gui::Rgba> text_color_of(const gui::Scene& scene, gui::Bounds<gui:
   return g.front().color;
 }
 
+std::optional<gui::MonochromeSprite> glyph_sprite(gui::TestWindow& w, std::string_view id, char c) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return std::nullopt;
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g || g->glyph != static_cast<std::uint32_t>(c)) continue;
+    const gui::Point<gui::Pixels> centre{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                         gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (area->contains(centre)) return s;
+  }
+  return std::nullopt;
+}
+
 std::vector<gui::MonochromeSprite> svgs(const gui::Scene& scene, std::string_view path) {
   std::vector<gui::MonochromeSprite> out;
   for (const auto& s : scene.monochrome_sprites())

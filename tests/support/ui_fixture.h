@@ -69,6 +69,8 @@ std::string text_in(const gui::Scene& scene, gui::Bounds<gui::Pixels> area);
 std::string all_text(const gui::Scene& scene);
 // The colour of the first glyph of `word` found in `area`'s text.
 std::optional<gui::Rgba> text_color_of(const gui::Scene& scene, gui::Bounds<gui::Pixels> area);
+// The first glyph of the character `c` the window's frame painted inside the element `id`.
+std::optional<gui::MonochromeSprite> glyph_sprite(gui::TestWindow& w, std::string_view id, char c);
 // The SVG sprites whose asset path is `path`.
 std::vector<gui::MonochromeSprite> svgs(const gui::Scene& scene, std::string_view path);
 bool same_color(gui::Rgba a, gui::Hsla b);
