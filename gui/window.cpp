@@ -697,8 +697,7 @@ void Window::draw() {
   root_anonymous_ = 0;
   cursor_.reset();
   cursor_hitbox_ = 0;
-  TextStyle base;
-  text_styles_.assign(1, base);
+  text_styles_.assign(1, base_text_style_);
   offsets_.assign(1, Point<Pixels>{});
   masks_.assign(1, ContentMask{scale(Bounds<Pixels>{{}, viewport_}, scale_)});
   opacities_.assign(1, 1.0f);
@@ -724,6 +723,7 @@ void Window::draw() {
     // Deferred elements (menus, popovers) go on top, lowest priority first.
     std::stable_sort(deferred_.begin(), deferred_.end(), [](auto& a, auto& b) { return a.priority < b.priority; });
     std::vector<AnyElement> overlays;
+    text_styles_.assign(1, base_text_style_);
     for (std::size_t i = 0; i < deferred_.size(); ++i) {
       dispatch_stack_.assign(1, static_cast<int>(deferred_[i].dispatch_parent));
       AnyElement el = std::move(deferred_[i].element);

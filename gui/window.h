@@ -180,6 +180,15 @@ class Window {
   // has popped its own).
   void push_text_style(const TextStyle& t) { text_styles_.push_back(t); }
   void pop_text_style() { text_styles_.pop_back(); }
+  // What the tree and every overlay (menus, tooltips, drag ghosts) inherit. Overlays are laid out
+  // apart from the element that raised them, so without it they would fall back to the bare
+  // defaults instead of the program's font and colour. Set it while drawing the root: overlays of
+  // that same frame already take it.
+  void set_base_text_style(const TextStyleRefinement& r) {
+    TextStyle base;
+    r.apply_to(base);
+    base_text_style_ = std::move(base);
+  }
   Point<Pixels> element_offset() const { return offsets_.back(); }
   void push_element_offset(Point<Pixels> delta) { offsets_.push_back(offsets_.back() + delta); }
   void pop_element_offset() { offsets_.pop_back(); }
@@ -449,6 +458,7 @@ class Window {
   uint32_t root_anonymous_ = 0;
   std::unordered_map<uint64_t, StateSlot> states_;
   std::vector<TextStyle> text_styles_;
+  TextStyle base_text_style_;
   std::vector<Point<Pixels>> offsets_{Point<Pixels>{}};
   std::vector<ContentMask> masks_;
   std::vector<float> opacities_{1.0f};

@@ -195,6 +195,10 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
   const Theme& t = theme(cx.app());
   // The theme's interface size is the window's rem, so rem sizes follow the program's zoom.
   if (w.rem_size() != t.font_size) w.set_rem_size(t.font_size);
+  gui::TextStyleRefinement base;
+  base.font_family = t.font_family;
+  base.color = t.foreground;
+  w.set_base_text_style(base);
   auto self = cx.weak_entity();
   auto d = gui::div();
   d.id("kit-root").size_full().relative_().bg(t.background).text_color(t.foreground).font_family(t.font_family)

@@ -505,3 +505,43 @@ TEST(Scrollbars, ListStateModelTotalsFollowEveryChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The font of the first glyph drawn inside the element `id`.
+std::optional<gui::FontId> font_inside(gui::TestWindow& w, const char* id) {
+  auto area = w.bounds_of(id);
+  if (!area) return std::nullopt;
+  const float s = w.window().scale_factor();
+  for (const auto& sprite : w.scene().monochrome_sprites()) {
+    const auto* glyph = std::get_if<gui::RenderGlyphParams>(&sprite.source);
+    if (!glyph) continue;
+    const gui::Point<gui::Pixels> at{px(sprite.bounds.origin.x / s + 1), px(sprite.bounds.origin.y / s + 1)};
+    if (area->contains(at)) return glyph->font;
+  }
+  return std::nullopt;
+}
+
+// An overlay is laid out apart from the element that raised it; it still draws its text in the
+// program's font, not the bare default.
+TEST(Root, OverlaysTakeTheThemesFont) {
+  gui::TestApp t;
+  kit::Theme theme = kit::theme(t.app());
+  theme.font_family = "Inter";
+  kit::set_theme(t.app(), theme);
+  auto page = t.app().new_entity<Page>([](auto&) {
+    return Page{[](gui::Window&, gui::App&) {
+      return gui::AnyElement(gui::div().flex_col()
+          .child(gui::div().id("page-text").child("Page"))
+          .child(gui::deferred(gui::anchored().position({px(200), px(200)}).child(gui::div().id("overlay-text").child("Over")))));
+    }};
+  });
+  auto root = kit::Root::make(t.app(), gui::AnyView(page));
+  gui::TestWindow w = t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+  w.draw();
+  auto in_page = font_inside(w, "page-text");
+  ASSERT_TRUE(in_page);
+  EXPECT_EQ(font_inside(w, "overlay-text"), in_page);
+}
+
+}  // namespace
