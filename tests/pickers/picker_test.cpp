@@ -6,6 +6,7 @@
 
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
+#include "../support/ui_fixture.h"
 #include "gui/image/image_decoder.h"
 #include "json/json.h"
 #include "kit/kit.h"
@@ -114,6 +115,16 @@ TEST(IconPicker, ACustomGlyphOpensAsItIsAndSavesUnchanged) {
   EXPECT_EQ(f.calls(), std::vector<std::string>{R"(set {"shape":{"type":"glyph","glyph":"code"},"color":"#ef4444","fill":"background"})"});
   EXPECT_FALSE(f.dialog_open());
   EXPECT_EQ(f.done, 1);
+}
+
+TEST(IconPicker, TheLineUnderTheTitleIsPlainText) {
+  Fixture f;
+  f.open(plain_subject(Kind::Space));
+  // "p" only occurs in the line under the title; "C" of "Colour" is plain body text.
+  auto under_title = views_test::glyph_sprite(*f.w, "dialog-title", 'p');
+  auto body_text = views_test::glyph_sprite(*f.w, "icon-picker", 'C');
+  ASSERT_TRUE(under_title && body_text);
+  EXPECT_EQ(std::get<gui::RenderGlyphParams>(under_title->source).font, std::get<gui::RenderGlyphParams>(body_text->source).font);
 }
 
 TEST(IconPicker, SaveWithoutAChangeClosesAndResetAlwaysRemoves) {

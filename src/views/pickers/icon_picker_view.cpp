@@ -280,7 +280,8 @@ DialogParts render_dialog(const PickerRef& picker, gui::Window&, gui::App& cx) {
   parts.title = gui::div().flex().flex_col().gap(zpx(2))
                     .child(gui::div().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
                                .child(gui::SharedString("Icon for " + me.subject.name)))
-                    .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle)
+                    // The kit's title slot is semibold; the line under the title is plain text.
+                    .child(gui::div().text_size(zpx(12)).font_weight(gui::FontWeight::Normal).text_color(p.fg_subtle)
                                .child("An icon, an emoji or a picture; a colour for icons and initials."));
 
   auto body = gui::div();
