@@ -11,6 +11,7 @@
 #include "json/json.h"
 #include "kit/kit.h"
 #include "state/icon_catalogue.h"
+#include "theme/palette.h"
 #include "views/pickers/icon_picker.h"
 
 namespace {
@@ -125,6 +126,34 @@ TEST(IconPicker, TheLineUnderTheTitleIsPlainText) {
   auto body_text = views_test::glyph_sprite(*f.w, "icon-picker", 'C');
   ASSERT_TRUE(under_title && body_text);
   EXPECT_EQ(std::get<gui::RenderGlyphParams>(under_title->source).font, std::get<gui::RenderGlyphParams>(body_text->source).font);
+}
+
+TEST(IconPicker, ThePreviewAndTheRingedSwatchFollowThePendingChoice) {
+  Fixture f;
+  f.open(plain_subject(Kind::Space));
+  f.click("icon-glyph-star");
+  f.click("color-#22c55e");
+  auto area = f.w->bounds_of("icon-preview");
+  ASSERT_TRUE(area);
+  std::optional<gui::Rgba> drawn;
+  for (const auto& s : f.w->scene().monochrome_sprites())
+    if (std::holds_alternative<gui::SvgKey>(s.source) && area->contains(gui::Point<gui::Pixels>{gui::px(s.bounds.origin.x), gui::px(s.bounds.origin.y)}))
+      drawn = s.color;
+  ASSERT_TRUE(drawn) << "the pending glyph is drawn in the preview";
+  EXPECT_TRUE(views_test::same_color(*drawn, *menu_draw::parse_color("#22c55e")));
+  // Only the swatch of the pending colour carries the ring.
+  auto ringed = [&](std::string_view id) {
+    auto b = f.w->bounds_of(id);
+    if (!b) return false;
+    for (const auto& q : f.w->scene().quads())
+      if (b->contains(gui::Point<gui::Pixels>{gui::px(q.bounds.origin.x + 1), gui::px(q.bounds.origin.y + 1)}) && q.border_widths.top > 0 &&
+          views_test::same_color(q.border_colors.top, theme::palette().fg))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(ringed("color-#22c55e"));
+  EXPECT_FALSE(ringed("color-default"));
+  EXPECT_FALSE(ringed("color-#ef4444"));
 }
 
 TEST(IconPicker, SaveWithoutAChangeClosesAndResetAlwaysRemoves) {
