@@ -156,6 +156,26 @@ TEST(IconPicker, ThePreviewAndTheRingedSwatchFollowThePendingChoice) {
   EXPECT_FALSE(ringed("color-#ef4444"));
 }
 
+TEST(IconPicker, TheAutomaticTileAndPreviewDoNotShowTheCustomIcon) {
+  Fixture f;
+  f.open(custom_subject(Kind::Space, api::IconGlyph{"rocket"}, "#ef4444"));
+  auto svgs_in = [&](std::string_view id) {
+    std::vector<std::string> paths;
+    auto area = f.w->bounds_of(id);
+    if (!area) return paths;
+    for (const auto& s : f.w->scene().monochrome_sprites())
+      if (const auto* k = std::get_if<gui::SvgKey>(&s.source);
+          k && area->contains(gui::Point<gui::Pixels>{gui::px(s.bounds.origin.x + 1), gui::px(s.bounds.origin.y + 1)}))
+        paths.emplace_back(k->path.view());
+    return paths;
+  };
+  // The hub draws the custom rocket; the automatic icon is the space's own.
+  EXPECT_EQ(svgs_in("icon-automatic"), std::vector<std::string>{"icons/space.svg"});
+  EXPECT_EQ(svgs_in("icon-preview"), std::vector<std::string>{"glyphs/rocket.svg"});
+  f.click("icon-automatic");
+  EXPECT_EQ(svgs_in("icon-preview"), std::vector<std::string>{"icons/space.svg"});
+}
+
 TEST(IconPicker, SaveWithoutAChangeClosesAndResetAlwaysRemoves) {
   {
     Fixture f;

@@ -43,9 +43,14 @@ gui::AnyElement tile_preview(const Subject& s, const PickerShape& shape, const s
 }
 
 gui::AnyElement subject_icon(const Subject& s, bool without_custom, gui::Pixels size) {
-  auto a = s.appearance;
-  if (a && without_custom) a->custom.reset();
-  return menu_draw::entity_icon(a, s.name, s.image, s.kind, size);
+  if (without_custom && has_custom_icon(s)) {
+    // The hub's drawing (and the picture it loaded) is the custom icon itself: without it, the
+    // kind's own icon stands for the automatic one until the hub chooses again.
+    api::IconAppearance automatic;
+    automatic.draw = api::IconDefault{};
+    return menu_draw::entity_icon(automatic, s.name, nullptr, s.kind, size);
+  }
+  return menu_draw::entity_icon(s.appearance, s.name, s.image, s.kind, size);
 }
 
 gui::AnyElement tile(gui::SharedString id, gui::SharedString label, gui::AnyElement content, bool selected,
