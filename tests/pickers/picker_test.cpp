@@ -399,6 +399,11 @@ TEST(IconPicker, UploadsAreCheckedForSizeAndFormatBeforeTheyAreTaken) {
   EXPECT_THAT(scene_text(*f.w, "icon-message"), HasSubstr("Couldnotreadthefile("));
   choose(std::nullopt);  // cancelled: nothing changes
   EXPECT_THAT(*f.me().message, ::testing::StartsWith("Could not read the file ("));
+  // A picture that declares a huge size is drawn small for the preview.
+  choose(write("poster.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="4000"><rect width="10" height="10"/></svg>)"));
+  ASSERT_TRUE(std::holds_alternative<choice::Upload>(f.me().choice));
+  ASSERT_TRUE(std::get<choice::Upload>(f.me().choice).image);
+  EXPECT_LE(std::get<choice::Upload>(f.me().choice).image->size.width, 128);
   choose(exact);
   EXPECT_FALSE(f.me().message);
   ASSERT_TRUE(std::holds_alternative<choice::Upload>(f.me().choice));
