@@ -235,6 +235,9 @@ TEST(Prompt, ClearSubmitsTheEmptyTextAndCancelRunsNothing) {
   in_window(f, [&](gui::Window& w, gui::App& cx) {
     dialogs::open_prompt(prompt(calls, [](const std::string&) { return api::Result<void>(); }).with_value("Build").with_clear_label("Restore"), w, cx);
   });
+  // The clear button sits at the far left, under the input's start; Cancel and the confirm stay right.
+  EXPECT_EQ(f.bounds("prompt-clear").left(), f.bounds("prompt-input").left());
+  EXPECT_EQ(f.bounds("prompt-submit").right(), f.bounds("prompt-input").right());
   f.w->simulate_click("prompt-clear");
   f.redraw();
   EXPECT_EQ(calls->texts, std::vector<std::string>{""});

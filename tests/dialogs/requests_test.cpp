@@ -134,7 +134,8 @@ TEST_F(PromptTest, RenamesSendTheTextAsTypedToEncodedPaths) {
        R"({"name":""})"},
       {*views::workbench::rename_tab_dialog(*client(), tab("t1", std::nullopt), {}).submit, "  Build  ", "/api/tabs/t1",
        R"({"name":"  Build  "})"},
-      {dialogs::rename_dashboard_submit(client(), "d1", [&] { ++changed; }), "Costs", "/api/dashboards/d1", R"({"title":"Costs"})"},
+      {dialogs::rename_dashboard_submit(client(), "d 1/\u00e9", [&] { ++changed; }), "Costs", "/api/dashboards/d%201%2F%C3%A9",
+       R"({"title":"Costs"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);

@@ -85,6 +85,27 @@ TEST(IconPickerHub, SavingAGlyphPatchesTheSpacesIcon) {
   EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 0u);
 }
 
+TEST(IconPickerHub, EachKindSavesToItsOwnIconPath) {
+  ASSERT_TRUE(hub().started());
+  const std::pair<Kind, const char*> cases[] = {
+      {Kind::Folder, "/api/groups/g1/icon"},
+      {Kind::Branch, "/api/spaces/g1/icon"},
+      {Kind::Workspace, "/api/workspaces/g1/icon"},
+      {Kind::Host, "/api/hosts/g1/icon"},
+  };
+  for (const auto& [kind, target] : cases) {
+    SCOPED_TRACE(target);
+    hub().reset();
+    Fixture f;
+    f.open(kind, "g1");
+    f.w->simulate_click("icon-glyph-rocket");
+    f.w->simulate_click("icon-save");
+    f.settle();
+    EXPECT_EQ(last_request().method, "PATCH");
+    EXPECT_EQ(last_request().target, target);
+  }
+}
+
 TEST(IconPickerHub, AFailingHubLeavesTheDialogOpenWithItsErrorAndSaveUsable) {
   ASSERT_TRUE(hub().started());
   hub().reset();

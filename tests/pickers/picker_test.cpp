@@ -6,10 +6,12 @@
 
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
+#include "../support/ui_fixture.h"
 #include "gui/image/image_decoder.h"
 #include "json/json.h"
 #include "kit/kit.h"
 #include "state/icon_catalogue.h"
+#include "theme/palette.h"
 #include "views/pickers/icon_picker.h"
 
 namespace {
@@ -114,6 +116,64 @@ TEST(IconPicker, ACustomGlyphOpensAsItIsAndSavesUnchanged) {
   EXPECT_EQ(f.calls(), std::vector<std::string>{R"(set {"shape":{"type":"glyph","glyph":"code"},"color":"#ef4444","fill":"background"})"});
   EXPECT_FALSE(f.dialog_open());
   EXPECT_EQ(f.done, 1);
+}
+
+TEST(IconPicker, TheLineUnderTheTitleIsPlainText) {
+  Fixture f;
+  f.open(plain_subject(Kind::Space));
+  // "p" only occurs in the line under the title; "C" of "Colour" is plain body text.
+  auto under_title = views_test::glyph_sprite(*f.w, "dialog-title", 'p');
+  auto body_text = views_test::glyph_sprite(*f.w, "icon-picker", 'C');
+  ASSERT_TRUE(under_title && body_text);
+  EXPECT_EQ(std::get<gui::RenderGlyphParams>(under_title->source).font, std::get<gui::RenderGlyphParams>(body_text->source).font);
+}
+
+TEST(IconPicker, ThePreviewAndTheRingedSwatchFollowThePendingChoice) {
+  Fixture f;
+  f.open(plain_subject(Kind::Space));
+  f.click("icon-glyph-star");
+  f.click("color-#22c55e");
+  auto area = f.w->bounds_of("icon-preview");
+  ASSERT_TRUE(area);
+  std::optional<gui::Rgba> drawn;
+  for (const auto& s : f.w->scene().monochrome_sprites())
+    if (std::holds_alternative<gui::SvgKey>(s.source) && area->contains(gui::Point<gui::Pixels>{gui::px(s.bounds.origin.x), gui::px(s.bounds.origin.y)}))
+      drawn = s.color;
+  ASSERT_TRUE(drawn) << "the pending glyph is drawn in the preview";
+  EXPECT_TRUE(views_test::same_color(*drawn, *menu_draw::parse_color("#22c55e")));
+  // Only the swatch of the pending colour carries the ring.
+  auto ringed = [&](std::string_view id) {
+    auto b = f.w->bounds_of(id);
+    if (!b) return false;
+    for (const auto& q : f.w->scene().quads())
+      if (b->contains(gui::Point<gui::Pixels>{gui::px(q.bounds.origin.x + 1), gui::px(q.bounds.origin.y + 1)}) && q.border_widths.top > 0 &&
+          views_test::same_color(q.border_colors.top, theme::palette().fg))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(ringed("color-#22c55e"));
+  EXPECT_FALSE(ringed("color-default"));
+  EXPECT_FALSE(ringed("color-#ef4444"));
+}
+
+TEST(IconPicker, TheAutomaticTileAndPreviewDoNotShowTheCustomIcon) {
+  Fixture f;
+  f.open(custom_subject(Kind::Space, api::IconGlyph{"rocket"}, "#ef4444"));
+  auto svgs_in = [&](std::string_view id) {
+    std::vector<std::string> paths;
+    auto area = f.w->bounds_of(id);
+    if (!area) return paths;
+    for (const auto& s : f.w->scene().monochrome_sprites())
+      if (const auto* k = std::get_if<gui::SvgKey>(&s.source);
+          k && area->contains(gui::Point<gui::Pixels>{gui::px(s.bounds.origin.x + 1), gui::px(s.bounds.origin.y + 1)}))
+        paths.emplace_back(k->path.view());
+    return paths;
+  };
+  // The hub draws the custom rocket; the automatic icon is the space's own.
+  EXPECT_EQ(svgs_in("icon-automatic"), std::vector<std::string>{"icons/space.svg"});
+  EXPECT_EQ(svgs_in("icon-preview"), std::vector<std::string>{"glyphs/rocket.svg"});
+  f.click("icon-automatic");
+  EXPECT_EQ(svgs_in("icon-preview"), std::vector<std::string>{"icons/space.svg"});
 }
 
 TEST(IconPicker, SaveWithoutAChangeClosesAndResetAlwaysRemoves) {
@@ -339,6 +399,11 @@ TEST(IconPicker, UploadsAreCheckedForSizeAndFormatBeforeTheyAreTaken) {
   EXPECT_THAT(scene_text(*f.w, "icon-message"), HasSubstr("Couldnotreadthefile("));
   choose(std::nullopt);  // cancelled: nothing changes
   EXPECT_THAT(*f.me().message, ::testing::StartsWith("Could not read the file ("));
+  // A picture that declares a huge size is drawn small for the preview.
+  choose(write("poster.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="4000"><rect width="10" height="10"/></svg>)"));
+  ASSERT_TRUE(std::holds_alternative<choice::Upload>(f.me().choice));
+  ASSERT_TRUE(std::get<choice::Upload>(f.me().choice).image);
+  EXPECT_LE(std::get<choice::Upload>(f.me().choice).image->size.width, 128);
   choose(exact);
   EXPECT_FALSE(f.me().message);
   ASSERT_TRUE(std::holds_alternative<choice::Upload>(f.me().choice));

@@ -219,7 +219,8 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
     if (opts->hint) body.child(gui::div().id("prompt-hint").text_size(ui::zpx(12)).text_color(p.fg_subtle).child(*opts->hint));
     body.child(gui::div().id("prompt-input").w_full().flex().flex_col().child(gui::AnyView(s.input)));
     if (s.error) body.child(gui::div().id("prompt-error").text_size(ui::zpx(12)).text_color(p.danger).child(gui::SharedString(*s.error)));
-    auto footer = gui::div().flex().flex_row().items_end().justify_end().gap(rems(0.5f));
+    // Across the whole footer slot, so the clear button can sit at its far left.
+    auto footer = gui::div().w_full().flex().flex_row().items_end().justify_end().gap(rems(0.5f));
     if (opts->clear_label)
       footer.child(gui::div().mr(gui::auto_length())
                        .child(kit_button(cx, "prompt-clear", *opts->clear_label, kit::ButtonVariant::Ghost,

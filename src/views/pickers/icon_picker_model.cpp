@@ -186,8 +186,11 @@ UploadOutcome check_upload(const corvex::Result<std::string>& read) {
   choice::Upload up;
   up.bytes = bytes;
   up.format = *format;
-  // A file that passes the checks but does not decode keeps no preview; the hub decides.
-  if (auto image = gui::decode_image(span)) up.image = *image;
+  // A file that passes the checks but does not decode keeps no preview; the hub decides. An SVG
+  // is drawn at the preview's size: its own may be thousands of pixels, gigabytes once drawn.
+  constexpr int kSvgPreview = 128;
+  auto image = *format == UploadFormat::Svg ? gui::render_svg(span, {kSvgPreview, kSvgPreview}) : gui::decode_image(span);
+  if (image) up.image = *image;
   return {std::nullopt, std::move(up)};
 }
 

@@ -43,9 +43,14 @@ gui::AnyElement tile_preview(const Subject& s, const PickerShape& shape, const s
 }
 
 gui::AnyElement subject_icon(const Subject& s, bool without_custom, gui::Pixels size) {
-  auto a = s.appearance;
-  if (a && without_custom) a->custom.reset();
-  return menu_draw::entity_icon(a, s.name, s.image, s.kind, size);
+  if (without_custom && has_custom_icon(s)) {
+    // The hub's drawing (and the picture it loaded) is the custom icon itself: without it, the
+    // kind's own icon stands for the automatic one until the hub chooses again.
+    api::IconAppearance automatic;
+    automatic.draw = api::IconDefault{};
+    return menu_draw::entity_icon(automatic, s.name, nullptr, s.kind, size);
+  }
+  return menu_draw::entity_icon(s.appearance, s.name, s.image, s.kind, size);
 }
 
 gui::AnyElement tile(gui::SharedString id, gui::SharedString label, gui::AnyElement content, bool selected,
@@ -280,7 +285,8 @@ DialogParts render_dialog(const PickerRef& picker, gui::Window&, gui::App& cx) {
   parts.title = gui::div().flex().flex_col().gap(zpx(2))
                     .child(gui::div().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
                                .child(gui::SharedString("Icon for " + me.subject.name)))
-                    .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle)
+                    // The kit's title slot is semibold; the line under the title is plain text.
+                    .child(gui::div().text_size(zpx(12)).font_weight(gui::FontWeight::Normal).text_color(p.fg_subtle)
                                .child("An icon, an emoji or a picture; a colour for icons and initials."));
 
   auto body = gui::div();
