@@ -206,6 +206,28 @@ TEST_F(Dialogs, ChangeIconOpensThePickerForTheItem) {
   EXPECT_EQ(count("PATCH", "/api/groups/g-product/icon"), 0u);  // closing it changes nothing
 }
 
+// A space drawn with a picture opens the picker with that picture offered as its current icon.
+TEST_F(Dialogs, ChangeIconOffersThePictureTheRowDraws) {
+  route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "body": {"groups": [], "order": [], "ungrouped": [
+      {"id": "s-pic", "kind": "folder", "name": "pic", "path": "/home/demo/pic", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0},
+       "tabCount": 0, "customIcon": true, "children": [], "tabs": [], "icon": "/api/spaces/s-pic/icon",
+       "appearance": {"custom": {"shape": {"type": "image", "url": "/api/spaces/s-pic/icon"}}, "source": "custom",
+                      "draw": {"type": "image", "url": "/api/spaces/s-pic/icon"}}}]}})");
+  route(R"({"path": "/api/spaces/s-pic/icon", "contentType": "image/png",
+            "base64": "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=="})");
+  start();
+  ASSERT_TRUE(read().pictures.count("s-pic"));
+  api::SpaceSummary pic;
+  for (const api::SpaceSummary& sp : read().listing->ungrouped)
+    if (sp.id == "s-pic") pic = sp;
+  ASSERT_EQ(pic.id, "s-pic");
+  choose(space_menu(pic, std::nullopt), "Change icon…");
+  ASSERT_EQ(dialogs(), 1u);
+  window->simulate_click("icon-tab-2");
+  window->draw();
+  EXPECT_TRUE(window->bounds_of("image-current"));
+}
+
 TEST_F(Dialogs, CreateWorkspaceShowsTheNewWorkspaceAndAnEmptyAnswerStaysOpen) {
   start();
   route(R"({"method": "POST", "path": "/api/workspaces", "times": 1, "status": 200, "empty": true})");

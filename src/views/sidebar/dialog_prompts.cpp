@@ -11,7 +11,9 @@
 #include "state/changes.h"
 #include "views/pickers/icon_picker.h"
 #include "views/sidebar/actions.h"
+#include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_scope.h"
+#include "views/ui/location_chips.h"
 
 namespace sidebar {
 
@@ -237,7 +239,11 @@ void new_space_dialog(Sidebar& s, std::optional<GroupChoice> group, std::optiona
 void change_icon_dialog(Sidebar& s, IconTarget target, gui::Window& w, gui::Context<Sidebar>& cx) {
   Client client = shared_client(s);
   gui::WeakEntity<Sidebar> weak = cx.weak_entity();
-  icon_picker::Subject subject{target.appearance, target.label, nullptr, target.kind};
+  // The picture the row draws, so that the picker offers it as the current icon.
+  const api::Image* picture = nullptr;
+  if (target.kind == entity_icon::EntityIconKind::Workspace) picture = workspace_image(s, target.id);
+  else if (auto it = s.pictures.find(target.id); it != s.pictures.end() && it->second.image) picture = &*it->second.image;
+  icon_picker::Subject subject{target.appearance, target.label, ui::decoded_picture(picture), target.kind};
   icon_picker::inputs(std::move(subject), icon_picker::apply_to_item(client, target.kind, target.id),
                       [weak](gui::Window&, gui::App& app) {
                         weak.update(app, [](Sidebar& s, gui::Context<Sidebar>& c) { refresh_after_change(s, c); });
