@@ -43,6 +43,30 @@ TEST_F(SidebarTabMenu, RenameOpensTheDialogThatNamesTheFallback) {
   EXPECT_TRUE(requested("PATCH /api/tabs/t-web-2"));
 }
 
+// The rename closes at once; a hub that refuses it says so in a notice.
+TEST_F(SidebarTabMenu, ARefusedRenameClosesAtOnceAndSaysSo) {
+  open(session_with_page(R"({"kind": "home"})"));
+  route(R"({"method": "PATCH", "path": "/api/tabs/t-web-2", "status": 500, "delayMs": 300})");
+  choose("conversation.c-login", "Rename tab\u2026");
+  ASSERT_TRUE(window_->bounds_of("prompt-submit"));
+  window_->simulate_input("Build");
+  window_->simulate_keystrokes("enter");
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("prompt-submit"));
+  const std::string words = "Tab name not saved: the server did not answer.";
+  auto shown = [&] {
+    for (const auto& n : kit::root_of(window_->window())->read(t_.app()).notifications())
+      if (n.view() == words) return true;
+    return false;
+  };
+  for (int i = 0; i < 200 && !shown(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_TRUE(requested("PATCH /api/tabs/t-web-2"));
+  EXPECT_TRUE(shown());
+}
+
 TEST_F(SidebarTabMenu, ATabClosedFromItsRowIsRememberedWithTheRowsSpace) {
   open(session_with_page(R"({"kind": "home"})"));
   route(R"({"method": "DELETE", "path": "/api/tabs/t-web-1", "body": {"closed": {"tab": "t-web-1", "token": "k1"}}})");

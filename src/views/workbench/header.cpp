@@ -247,11 +247,12 @@ void open_pane_menu(Workbench& me, const api::TabSummary& tab, const api::PaneSu
 
 void rename_pane(const Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w, gui::App& cx) {
   const std::string path = "/api/tabs/" + api::percent_encode(tab.id) + "/panes/" + api::percent_encode(pane.id);
-  auto prompt = dialogs::PromptOptions::make("Rename pane", rename_submit(me.api_client(), path, "Pane name not saved"))
+  auto prompt = dialogs::PromptOptions::make("Rename pane", rename_submit(me.api_client(), path))
                     .with_placeholder(gui::SharedString(std::to_string(pane.number)))
                     .with_value(gui::SharedString(pane.name.value_or("")))
                     .with_confirm_label("Rename")
-                    .with_hint("Leave it empty to show its number again.");
+                    .with_hint("Leave it empty to show its number again.")
+                    .with_apply_now("Pane name not saved", {});
   dialogs::open_prompt(std::move(prompt), w, cx);
 }
 
