@@ -614,12 +614,19 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   Point<Pixels> scroll{};
   bool scrolls = d_->style_.overflow_x == Overflow::Scroll || d_->style_.overflow_y == Overflow::Scroll;
   if (scrolls) {
-    // Content extent: the union of the children's boxes.
+    // Content extent: the children's boxes and whatever of theirs overflows them unclipped (a
+    // stretched child whose own children run past it still scrolls).
+    const bool sx = d_->style_.overflow_x == Overflow::Scroll, sy = d_->style_.overflow_y == Overflow::Scroll;
     Pixels right = bounds.size.width, bottom = bounds.size.height;
     for (auto& c : d_->children_) {
-      Bounds<Pixels> cb = w.layout_bounds(c.layout_id());
-      right = max(right, cb.right() - bounds.left() + px(d_->style_.padding_right.value));
-      bottom = max(bottom, cb.bottom() - bounds.top() + px(d_->style_.padding_bottom.value));
+      const Bounds<Pixels> cb = w.layout_bounds(c.layout_id());
+      const Bounds<Pixels> engine = w.layout_engine().bounds(c.layout_id());
+      Point<Pixels> reach = {engine.right(), engine.bottom()};
+      w.layout_engine().extend_reach(c.layout_id(), sx, sy, reach);
+      // Back to this frame's offsets, which the children's window bounds carry.
+      reach += cb.origin - engine.origin;
+      right = max(right, reach.x - bounds.left() + px(d_->style_.padding_right.value));
+      bottom = max(bottom, reach.y - bounds.top() + px(d_->style_.padding_bottom.value));
     }
     Size<Pixels> max_scroll{d_->style_.overflow_x == Overflow::Scroll ? right - bounds.size.width : px(0),
                             d_->style_.overflow_y == Overflow::Scroll ? bottom - bounds.size.height : px(0)};

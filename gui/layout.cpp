@@ -769,6 +769,18 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, OptSize 
   return size;
 }
 
+void LayoutEngine::extend_reach(LayoutId id, bool along_x, bool along_y, Point<Pixels>& reach) const {
+  const Bounds<Pixels>& b = out_[id].abs;
+  if (along_x) reach.x = max(reach.x, b.right());
+  if (along_y) reach.y = max(reach.y, b.bottom());
+  const Node& n = nodes_[id];
+  if (n.display == Display::None) return;
+  along_x = along_x && n.overflow_x == Overflow::Visible;
+  along_y = along_y && n.overflow_y == Overflow::Visible;
+  if (!along_x && !along_y) return;
+  for (uint32_t i = 0; i < n.child_count; ++i) extend_reach(children_[n.first_child + i], along_x, along_y, reach);
+}
+
 void LayoutEngine::layout_absolute(LayoutId parent, LayoutId cid, Size<Pixels> size, const Resolved& pr) {
   const Node& c = nodes_[cid];
   // The containing block is the parent's padding box.

@@ -84,6 +84,11 @@ class LayoutEngine {
   Bounds<Pixels> bounds(LayoutId id) const { return out_[id].abs; }
   // The size the children occupy, padding included (what a scroll container can scroll).
   Size<Pixels> content_size(LayoutId id) const { return out_[id].content; }
+  // Widens `reach` (the far right and bottom edges, in the same coordinates as `bounds`) by the
+  // node's box and, along each axis it does not clip (`along_x`, `along_y`), by what its
+  // descendants reach: what a scroll container holding this node can scroll to, as in CSS, where
+  // the content that overflows a child is scrollable too.
+  void extend_reach(LayoutId id, bool along_x, bool along_y, Point<Pixels>& reach) const;
   std::size_t node_count() const { return nodes_.size(); }
   // Subtrees of this frame laid out by copying last frame's result (for tests and benchmarks).
   std::size_t reused_layouts() const { return reused_; }

@@ -317,6 +317,23 @@ TEST(Elements, ScrollContainerMovesItsChildrenAndClamps) {
   EXPECT_FLOAT_EQ(f.w->bounds_of("row0")->origin.y.value, 0);
 }
 
+// A scroll box is a row unless told otherwise, so its one child is stretched to the box's height
+// and its rows run past that child: they still scroll, all the way, as far as nothing clips them.
+TEST(Elements, WhatOverflowsAStretchedChildScrolls) {
+  gui::ScrollHandle handle;
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto col = gui::div().id("rows").flex().flex_col();
+    for (int i = 0; i < 10; ++i) col.child(gui::div().id("row" + std::to_string(i)).h(px(30)).flex_none());
+    auto clipped = gui::div().id("clipped").flex().flex_col().overflow_hidden();
+    for (int i = 0; i < 10; ++i) clipped.child(gui::div().h(px(30)).flex_none());
+    return gui::AnyElement(gui::div().id("scroller").h(px(100)).w(px(200)).overflow_y_scroll().track_scroll(handle)
+                               .child(std::move(col)).child(gui::div().w(px(50)).child(std::move(clipped))));
+  });
+  f.w->simulate_scroll("scroller", gui::ScrollDelta::of_lines(0, -100));
+  EXPECT_FLOAT_EQ(handle.offset().y.value, 200);  // the rows' 300, not the clipped column's
+  EXPECT_FLOAT_EQ(f.w->bounds_of("row9")->origin.y.value, 70);
+}
+
 TEST(Elements, AVerticalWheelScrollsSidewaysWhereOnlySidewaysScrollsOrWithShift) {
   struct Case {
     const char* name;
