@@ -141,20 +141,36 @@ TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
   EXPECT_TRUE(w->bounds_of("add-host"));
 }
 
-// Frames draw the list last read: a file changed behind the program's back shows nothing new until
-// the program itself writes the file, and then the page reads it again without being asked.
+// Frames draw the list last read, and the page reads the file again without being asked when this
+// program writes it, or when another one with the same app id does (its hosts and names show here).
 TEST_F(HostsPage, TheHostListIsReadAgainWhenTheHostsFileChanges) {
   open();
   ASSERT_TRUE(w->bounds_of("host-card-h-desk"));
-  std::ofstream(hosts_path()) << R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": ["http://10.0.0.1:4780"]},
-    {"id": "h-attic", "name": "Attic", "urls": ["http://10.0.0.2:4780"]}]})";
+  auto written_by_another_program = [&](const std::string& text) {
+    const auto next = hosts_path().string() + ".other";
+    std::ofstream(next) << text;
+    std::filesystem::rename(next, hosts_path());
+  };
+  written_by_another_program(R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": ["http://10.0.0.1:4780"]},
+    {"id": "h-attic", "name": "Attic", "urls": ["http://10.0.0.2:4780"]}]})");
   w->window().refresh();
   w->draw();
   EXPECT_FALSE(w->bounds_of("host-card-h-attic")) << "a frame does not read the file";
-  ASSERT_TRUE(corvex::remote::registry::select_host(std::nullopt));
-  wait(300);
-  w->draw();
+  for (int i = 0; i < 30 && !w->bounds_of("host-card-h-attic"); ++i) {
+    wait(100);
+    w->draw();
+  }
   EXPECT_TRUE(w->bounds_of("host-card-h-attic"));
+  // Renamed in place by the other program.
+  std::ofstream(hosts_path()) << R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": ["http://10.0.0.1:4780"],
+    "customName": "Upstairs"}]})";
+  for (int i = 0; i < 30 && w->bounds_of("host-card-h-attic"); ++i) {
+    wait(100);
+    w->draw();
+  }
+  EXPECT_FALSE(w->bounds_of("host-card-h-attic"));
+  ASSERT_FALSE(page().hosts.empty());
+  EXPECT_EQ(corvex::remote::host_profile::display_label(page().hosts.back()), "Upstairs");
 }
 
 // Each card draws its host's look as the sidebar does: the hub's appearance when it gives one, the
