@@ -57,17 +57,17 @@ class HostsPage : public test_support::HubPageTest {
 
   std::filesystem::path hosts_path() const { return dir / "corvex" / "hosts-test-hosts.json"; }
 
-  void open() {
+  void open(float width = 1200) {
     w.emplace(t.open_window([&](gui::Window&, gui::App& cx) {
       page_ = cx.new_entity<HostsSettings>([](gui::Context<HostsSettings>& c) { return HostsSettings(c); });
       return gui::AnyView(page_);
-    }, tall()));
+    }, tall(width)));
     settle();
   }
   // Tall enough for every card and the add-host row.
-  static gui::WindowOptions tall() {
+  static gui::WindowOptions tall(float width) {
     gui::WindowOptions o;
-    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2400)}};
+    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(width), gui::px(2400)}};
     return o;
   }
   HostsSettings& page() { return const_cast<HostsSettings&>(page_.read(t.app())); }
@@ -139,6 +139,18 @@ TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
   EXPECT_TRUE(w->bounds_of("host-test-h-desk"));
   EXPECT_FALSE(w->bounds_of("host-h-desk-reset"));  // no icon of its own
   EXPECT_TRUE(w->bounds_of("add-host"));
+}
+
+// A card too narrow for the name field beside its text puts it below, inside the card.
+TEST_F(HostsPage, TheNameFieldStaysInsideANarrowCard) {
+  open(240);
+  for (const char* key : {"local", "h-desk"}) {
+    auto card = w->bounds_of(std::string("host-card-") + key);
+    auto field = w->bounds_of(std::string("host-") + key + "-name");
+    ASSERT_TRUE(card && field) << key;
+    EXPECT_GE(field->left(), card->left()) << key;
+    EXPECT_LE(field->right(), card->right()) << key;
+  }
 }
 
 // Frames draw the list last read, and the page reads the file again without being asked when this
