@@ -10,6 +10,7 @@
 
 #include "../support/hub_page.h"
 #include "../support/test_files.h"
+#include "../support/ui_fixture.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
 #include "json/json.h"
@@ -383,6 +384,38 @@ TEST_F(HostsPage, ConnectionTestsDirectAndThroughTheHub) {
   for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
   EXPECT_TRUE(std::holds_alternative<ts::Failed>(page().tests["h-lab"]));
   // The background job lets go of its answer's channel just after handing it over.
+  settle();
+}
+
+// While a test runs its button says so; a way that failed is drawn in the danger colour, its advice
+// and the other ways muted.
+TEST_F(HostsPage, ARunningTestSaysSoAndItsFailedWaysShowInTheDangerColour) {
+  open();
+  control("POST", "/__fixture/routes", R"({"method": "POST", "path": "/api/hosts/h-lab/test", "delayMs": 200, "body": {"paths": [
+      {"kind": "lan", "target": "10.0.0.9:4780", "status": "failed", "failure": {"summary": "It did not answer.", "action": "Check it."}},
+      {"kind": "relay", "status": "not-set-up"}]}})");
+  auto label = [&] { return views_test::without_spaces(views_test::text_in(w->scene(), *w->bounds_of("host-test-h-lab"))); };
+  // Drawn before the answer is taken in.
+  page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.test_connection(host("h-lab"), c); });
+  w->draw();
+  EXPECT_EQ(label().rfind("Testing", 0), 0u) << label();
+  for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
+  ASSERT_TRUE(std::holds_alternative<ts::Done>(page().tests["h-lab"]));
+  w->draw();
+  EXPECT_EQ(label(), "Testconnection");
+  const auto& pal = theme::palette();
+  auto colour = [&](const char* id) {
+    auto area = w->bounds_of(id);
+    EXPECT_TRUE(area) << id;
+    return area ? views_test::text_color_of(w->scene(), *area) : std::nullopt;
+  };
+  auto failed = colour("host-h-lab-test-0");
+  auto advice = colour("host-h-lab-test-1");
+  auto relay = colour("host-h-lab-test-2");
+  ASSERT_TRUE(failed && advice && relay);
+  EXPECT_TRUE(views_test::same_color(*failed, pal.danger));
+  EXPECT_TRUE(views_test::same_color(*advice, pal.fg_subtle));
+  EXPECT_TRUE(views_test::same_color(*relay, pal.fg_muted));
   settle();
 }
 
