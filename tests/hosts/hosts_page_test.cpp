@@ -82,6 +82,12 @@ class HostsPage : public test_support::HubPageTest {
     page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.rename(key, host(key), text, c); });
     settle();
   }
+  std::string hosts_test_text() const {
+    std::ifstream in(hosts_path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
   std::optional<std::string> stored_custom_name(const std::string& key) {
     auto file = corvex::remote::HostFile::load(hosts_path());
     for (const auto& h : file.hosts)
@@ -329,6 +335,26 @@ TEST_F(HostsPage, HubHostsAndThisComputerChangeOnTheHub) {
   page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.reset_icon(host("h-lab"), c); });
   settle();
   EXPECT_TRUE(requested("DELETE /api/hosts/h-lab/icon"));
+}
+
+// Before this computer's hub has answered, its icon has nowhere to go: the picker is told so
+// rather than told that the choice was saved.
+TEST_F(HostsPage, ThisComputersIconIsRefusedWhileItsHubHasNotAnswered) {
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "status": 500, "body": {"error": "down"}})");
+  corvex::remote::host_profile::reset_for_tests();
+  open();
+  ASSERT_FALSE(corvex::remote::host_profile::current());
+  std::optional<views::pages::hosts::IconPickRequest> asked;
+  page().open_icon_picker = [&](views::pages::hosts::IconPickRequest r, gui::Window&, gui::App&) { asked = std::move(r); };
+  w->simulate_click("host-local-pick");
+  ASSERT_TRUE(asked);
+  control("DELETE", "/__fixture/requests", std::nullopt);
+  const std::string before = hosts_test_text();
+  auto applied = asked->apply(corvex::remote::icon_change::Set{*json::parse(R"({"shape": {"type": "glyph", "glyph": "star"}})")});
+  ASSERT_FALSE(applied);
+  EXPECT_NE(applied.error().message.find("hub"), std::string::npos) << applied.error().message;
+  EXPECT_EQ(hosts_test_text(), before);
+  EXPECT_FALSE(requested("PATCH"));
 }
 
 TEST_F(HostsPage, FailuresShowUnderTheNameAndLoseNothing) {

@@ -367,11 +367,14 @@ void HostsSettings::pick_icon(const Host& host, gui::Window& window, gui::Contex
   IconPickRequest request;
   request.key = key;
   request.label = look.label;
-  request.apply = [id, key, label = look.label](const corvex::remote::IconChange& change) -> corvex::Result<void> {
+  request.apply = [id, keeps, key, label = look.label](const corvex::remote::IconChange& change) -> corvex::Result<void> {
     if (id) {
       ::api::ApiClient client(reg::get().local_connection());
       return reg::apply_icon_change(client, corvex::remote::IconItemKind::Host, *id, change);
     }
+    // This computer before its hub has said who it is: the hosts file has no entry to keep the
+    // icon in, and saving none there would look like success.
+    if (keeps) return corvex::fail("This computer's hub has not answered yet, so its icon cannot be changed now.");
     return corvex::remote::hosts::apply_local_icon(reg::get(), label, key, change);
   };
   request.done = [keeps, weak = cx.weak_entity()](gui::App& app) {
