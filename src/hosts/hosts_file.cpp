@@ -1,10 +1,16 @@
 #include "hosts/hosts_file.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <regex>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 #include "json/json.h"
 #include "json/record.h"
@@ -142,9 +148,72 @@ HostFile HostFile::load(const std::filesystem::path& path) {
 
 namespace {
 std::atomic<std::uint64_t> g_revision{0};
+
+// What tells one version of the file from another without reading it: a replace gives it another
+// inode, a write in place another time and, mostly, size.
+struct DiskStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modified_ns = 0;
+  bool operator==(const DiskStamp&) const = default;
+};
+
+DiskStamp disk_stamp(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino, st.st_size,
+          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+// Off the main thread, since a state folder may sit on a slow disk.
+class DiskWatch {
+ public:
+  static DiskWatch& get() {
+    static DiskWatch watch;
+    return watch;
+  }
+  void watch(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    path_ = path;
+    seen_ = disk_stamp(path);
+    if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+  }
+  // This process's own save: already counted.
+  void saved(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    if (path == path_) seen_ = disk_stamp(path);
+  }
+
+ private:
+  void run(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+      wake_.wait_for(lock, stop, std::chrono::milliseconds(500), [] { return false; });
+      if (stop.stop_requested()) return;
+      const std::filesystem::path path = path_;
+      lock.unlock();
+      const DiskStamp now = disk_stamp(path);
+      lock.lock();
+      if (path != path_ || now == seen_) continue;
+      seen_ = now;
+      g_revision.fetch_add(1, std::memory_order_release);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::filesystem::path path_;
+  DiskStamp seen_;
+  std::jthread thread_;  // last: stopped and joined before the rest goes
+};
+
 }  // namespace
 
 std::uint64_t HostFile::revision() { return g_revision.load(std::memory_order_acquire); }
+
+void HostFile::watch(const std::filesystem::path& path) { DiskWatch::get().watch(path); }
 
 Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& file) {
   std::lock_guard lock(hosts_file_lock());
@@ -176,6 +245,7 @@ Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& f
 
   if (auto written = state::write_file_atomic(path, hosts_file_text(file), state::FileMode::OwnerOnly); !written)
     return written;
+  DiskWatch::get().saved(path);
 
   // Only once the new file is in place: an item dropped before could lose a host's only token.
   if (auto damaged = keys_of_damaged(path)) {

@@ -30,8 +30,12 @@ struct HostFile {
   // parse is kept beside it as "*.damaged.json" before it is replaced, and while that is there the
   // tokens of the hosts it names stay.
   static Result<void> save(const std::filesystem::path& path, const HostFile& file);
-  // Moves on every save in this process, so that readers of the list know to read it again.
+  // Moves on every save in this process, and when another program (a second one with the same
+  // app id) replaces the watched file, so that readers of the list know to read it again.
   static std::uint64_t revision();
+  // The file whose outside changes move the revision; a background thread looks at it twice a
+  // second (only its identity, size and time: the readers read it again themselves).
+  static void watch(const std::filesystem::path& path);
 
   bool operator==(const HostFile&) const = default;
 };

@@ -119,6 +119,7 @@ void init(const std::string& app_id) {
   std::optional<std::string> url;
   if (const char* v = std::getenv("CORVEX_URL"); v && utf8_lossy(v) == v) url = v;
   registry_cell().emplace(HostRegistry::start(app_id, url));
+  HostFile::watch(registry_cell()->hosts_path());
 }
 
 bool initialised() { return registry_cell().has_value(); }

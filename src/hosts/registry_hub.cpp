@@ -204,6 +204,8 @@ void store(HostProfile profile) { cached_profile = std::move(profile); }
 
 std::optional<HostProfile> current() { return cached_profile; }
 
+void reset_for_tests() { cached_profile.reset(); }
+
 std::string display_label(const Host& host) {
   if (host.id == "local") return cached_profile ? cached_profile->name : host.name;
   if (host.custom_name && !host.custom_name->empty()) return *host.custom_name;

@@ -81,6 +81,8 @@ std::optional<HostProfile> fetch(const HostRegistry& registry);
 // The cache lives on the main thread.
 void store(HostProfile profile);
 std::optional<HostProfile> current();
+// Empties the cache, as at start (a test that begins before the hub has answered).
+void reset_for_tests();
 std::string display_label(const Host& host);
 }  // namespace host_profile
 

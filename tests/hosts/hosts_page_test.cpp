@@ -10,6 +10,7 @@
 
 #include "../support/hub_page.h"
 #include "../support/test_files.h"
+#include "../support/ui_fixture.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
 #include "json/json.h"
@@ -57,17 +58,17 @@ class HostsPage : public test_support::HubPageTest {
 
   std::filesystem::path hosts_path() const { return dir / "corvex" / "hosts-test-hosts.json"; }
 
-  void open() {
+  void open(float width = 1200) {
     w.emplace(t.open_window([&](gui::Window&, gui::App& cx) {
       page_ = cx.new_entity<HostsSettings>([](gui::Context<HostsSettings>& c) { return HostsSettings(c); });
       return gui::AnyView(page_);
-    }, tall()));
+    }, tall(width)));
     settle();
   }
   // Tall enough for every card and the add-host row.
-  static gui::WindowOptions tall() {
+  static gui::WindowOptions tall(float width) {
     gui::WindowOptions o;
-    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2400)}};
+    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(width), gui::px(2400)}};
     return o;
   }
   HostsSettings& page() { return const_cast<HostsSettings&>(page_.read(t.app())); }
@@ -80,6 +81,12 @@ class HostsPage : public test_support::HubPageTest {
   void rename(const std::string& key, const std::string& text) {
     page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.rename(key, host(key), text, c); });
     settle();
+  }
+  std::string hosts_test_text() const {
+    std::ifstream in(hosts_path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   std::optional<std::string> stored_custom_name(const std::string& key) {
     auto file = corvex::remote::HostFile::load(hosts_path());
@@ -141,20 +148,48 @@ TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
   EXPECT_TRUE(w->bounds_of("add-host"));
 }
 
-// Frames draw the list last read: a file changed behind the program's back shows nothing new until
-// the program itself writes the file, and then the page reads it again without being asked.
+// A card too narrow for the name field beside its text puts it below, inside the card.
+TEST_F(HostsPage, TheNameFieldStaysInsideANarrowCard) {
+  open(240);
+  for (const char* key : {"local", "h-desk"}) {
+    auto card = w->bounds_of(std::string("host-card-") + key);
+    auto field = w->bounds_of(std::string("host-") + key + "-name");
+    ASSERT_TRUE(card && field) << key;
+    EXPECT_GE(field->left(), card->left()) << key;
+    EXPECT_LE(field->right(), card->right()) << key;
+  }
+}
+
+// Frames draw the list last read, and the page reads the file again without being asked when this
+// program writes it, or when another one with the same app id does (its hosts and names show here).
 TEST_F(HostsPage, TheHostListIsReadAgainWhenTheHostsFileChanges) {
   open();
   ASSERT_TRUE(w->bounds_of("host-card-h-desk"));
-  std::ofstream(hosts_path()) << R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": ["http://10.0.0.1:4780"]},
-    {"id": "h-attic", "name": "Attic", "urls": ["http://10.0.0.2:4780"]}]})";
+  auto written_by_another_program = [&](const std::string& text) {
+    const auto next = hosts_path().string() + ".other";
+    std::ofstream(next) << text;
+    std::filesystem::rename(next, hosts_path());
+  };
+  written_by_another_program(R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": ["http://10.0.0.1:4780"]},
+    {"id": "h-attic", "name": "Attic", "urls": ["http://10.0.0.2:4780"]}]})");
   w->window().refresh();
   w->draw();
   EXPECT_FALSE(w->bounds_of("host-card-h-attic")) << "a frame does not read the file";
-  ASSERT_TRUE(corvex::remote::registry::select_host(std::nullopt));
-  wait(300);
-  w->draw();
+  for (int i = 0; i < 30 && !w->bounds_of("host-card-h-attic"); ++i) {
+    wait(100);
+    w->draw();
+  }
   EXPECT_TRUE(w->bounds_of("host-card-h-attic"));
+  // Renamed in place by the other program.
+  std::ofstream(hosts_path()) << R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": ["http://10.0.0.1:4780"],
+    "customName": "Upstairs"}]})";
+  for (int i = 0; i < 30 && w->bounds_of("host-card-h-attic"); ++i) {
+    wait(100);
+    w->draw();
+  }
+  EXPECT_FALSE(w->bounds_of("host-card-h-attic"));
+  ASSERT_FALSE(page().hosts.empty());
+  EXPECT_EQ(corvex::remote::host_profile::display_label(page().hosts.back()), "Upstairs");
 }
 
 // Each card draws its host's look as the sidebar does: the hub's appearance when it gives one, the
@@ -302,6 +337,26 @@ TEST_F(HostsPage, HubHostsAndThisComputerChangeOnTheHub) {
   EXPECT_TRUE(requested("DELETE /api/hosts/h-lab/icon"));
 }
 
+// Before this computer's hub has answered, its icon has nowhere to go: the picker is told so
+// rather than told that the choice was saved.
+TEST_F(HostsPage, ThisComputersIconIsRefusedWhileItsHubHasNotAnswered) {
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "status": 500, "body": {"error": "down"}})");
+  corvex::remote::host_profile::reset_for_tests();
+  open();
+  ASSERT_FALSE(corvex::remote::host_profile::current());
+  std::optional<views::pages::hosts::IconPickRequest> asked;
+  page().open_icon_picker = [&](views::pages::hosts::IconPickRequest r, gui::Window&, gui::App&) { asked = std::move(r); };
+  w->simulate_click("host-local-pick");
+  ASSERT_TRUE(asked);
+  control("DELETE", "/__fixture/requests", std::nullopt);
+  const std::string before = hosts_test_text();
+  auto applied = asked->apply(corvex::remote::icon_change::Set{*json::parse(R"({"shape": {"type": "glyph", "glyph": "star"}})")});
+  ASSERT_FALSE(applied);
+  EXPECT_NE(applied.error().message.find("hub"), std::string::npos) << applied.error().message;
+  EXPECT_EQ(hosts_test_text(), before);
+  EXPECT_FALSE(requested("PATCH"));
+}
+
 TEST_F(HostsPage, FailuresShowUnderTheNameAndLoseNothing) {
   open();
   // The hub refuses.
@@ -355,6 +410,38 @@ TEST_F(HostsPage, ConnectionTestsDirectAndThroughTheHub) {
   for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
   EXPECT_TRUE(std::holds_alternative<ts::Failed>(page().tests["h-lab"]));
   // The background job lets go of its answer's channel just after handing it over.
+  settle();
+}
+
+// While a test runs its button says so; a way that failed is drawn in the danger colour, its advice
+// and the other ways muted.
+TEST_F(HostsPage, ARunningTestSaysSoAndItsFailedWaysShowInTheDangerColour) {
+  open();
+  control("POST", "/__fixture/routes", R"({"method": "POST", "path": "/api/hosts/h-lab/test", "delayMs": 200, "body": {"paths": [
+      {"kind": "lan", "target": "10.0.0.9:4780", "status": "failed", "failure": {"summary": "It did not answer.", "action": "Check it."}},
+      {"kind": "relay", "status": "not-set-up"}]}})");
+  auto label = [&] { return views_test::without_spaces(views_test::text_in(w->scene(), *w->bounds_of("host-test-h-lab"))); };
+  // Drawn before the answer is taken in.
+  page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.test_connection(host("h-lab"), c); });
+  w->draw();
+  EXPECT_EQ(label().rfind("Testing", 0), 0u) << label();
+  for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
+  ASSERT_TRUE(std::holds_alternative<ts::Done>(page().tests["h-lab"]));
+  w->draw();
+  EXPECT_EQ(label(), "Testconnection");
+  const auto& pal = theme::palette();
+  auto colour = [&](const char* id) {
+    auto area = w->bounds_of(id);
+    EXPECT_TRUE(area) << id;
+    return area ? views_test::text_color_of(w->scene(), *area) : std::nullopt;
+  };
+  auto failed = colour("host-h-lab-test-0");
+  auto advice = colour("host-h-lab-test-1");
+  auto relay = colour("host-h-lab-test-2");
+  ASSERT_TRUE(failed && advice && relay);
+  EXPECT_TRUE(views_test::same_color(*failed, pal.danger));
+  EXPECT_TRUE(views_test::same_color(*advice, pal.fg_subtle));
+  EXPECT_TRUE(views_test::same_color(*relay, pal.fg_muted));
   settle();
 }
 

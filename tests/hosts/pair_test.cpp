@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "../hub/launch.h"
+#include "json/json.h"
 #include "remote/http_client.h"
 #include "hosts/registry.h"
 #include "support.h"
@@ -290,6 +291,18 @@ TEST_F(PairWithHub, LocalHubRefusalIsTheAnswer) {
   EXPECT_EQ(file.hub[0].via, local.url());
   EXPECT_EQ(file.hub[0].custom_name, "H");
   EXPECT_FALSE(file.hub[0].token);
+  // A link goes to the local hub whole (trimmed, letters as typed); an address with its code.
+  ASSERT_TRUE(pair::pair_host(r, "  corvex://pair?v=1&code=abcde-fghjk&url=http://10.0.0.5:4780\n"));
+  std::vector<std::string> sent;
+  auto log = json::parse(control(local.url(), "GET", "/__fixture/requests"));
+  ASSERT_TRUE(log && log->is_array());
+  for (const auto& e : log->as_array())
+    if (e.find("method")->as_string() == "POST" && e.find("path")->as_string() == "/api/hosts/pair")
+      sent.push_back(e.find("body")->as_string());
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      R"({"url":")" + local.url() + R"(","code":")" + local.field("pairCode") + R"("})",
+                      R"({"url":"http://10.0.0.5:4780","code":"ABCDEFGHJK"})",
+                      R"({"link":"corvex://pair?v=1&code=abcde-fghjk&url=http://10.0.0.5:4780"})"}));
 }
 
 #endif

@@ -212,10 +212,12 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
 
   std::vector<gui::AnyElement> rows;
   // Name.
-  auto name_control = gui::div().flex().flex_col().gap(gui::px(4 * z)).w(gui::px(240 * z));
+  // 240 px, or less in a card narrower than that (a narrow window puts the field below its text).
+  auto name_control =
+      gui::div().flex().flex_col().gap(gui::px(4 * z)).w(gui::px(240 * z)).max_w(gui::relative(1)).min_w_0();
   name_control.child(gui::div()
                          .id(gui::SharedString("host-" + key + "-name"))
-                         .w(gui::px(240 * z))
+                         .w_full()
                          .child(gui::AnyView(name_fields.at(key).field)));
   if (auto it = errors.find(key); it != errors.end()) name_control.child(error_line(it->second));
   rows.push_back(setting_row("Name", name_description(host, own_name(host)), std::move(name_control), false));
@@ -365,11 +367,14 @@ void HostsSettings::pick_icon(const Host& host, gui::Window& window, gui::Contex
   IconPickRequest request;
   request.key = key;
   request.label = look.label;
-  request.apply = [id, key, label = look.label](const corvex::remote::IconChange& change) -> corvex::Result<void> {
+  request.apply = [id, keeps, key, label = look.label](const corvex::remote::IconChange& change) -> corvex::Result<void> {
     if (id) {
       ::api::ApiClient client(reg::get().local_connection());
       return reg::apply_icon_change(client, corvex::remote::IconItemKind::Host, *id, change);
     }
+    // This computer before its hub has said who it is: the hosts file has no entry to keep the
+    // icon in, and saving none there would look like success.
+    if (keeps) return corvex::fail("This computer's hub has not answered yet, so its icon cannot be changed now.");
     return corvex::remote::hosts::apply_local_icon(reg::get(), label, key, change);
   };
   request.done = [keeps, weak = cx.weak_entity()](gui::App& app) {
