@@ -406,6 +406,71 @@ TEST_F(BoardTest, KeysAndClicksOpenAndStart) {
   EXPECT_EQ(seen_of<app::page_request::StartAgent>().size(), 1u);
 }
 
+// The colour of the border drawn around element `id`.
+std::optional<gui::Rgba> border_of(gui::TestWindow& w, std::string_view id) {
+  auto b = w.bounds_of(id);
+  if (!b) return std::nullopt;
+  const float s = w.window().scale_factor();
+  for (const auto& q : w.scene().quads())
+    if (q.border_widths.top > 0 && std::abs(q.bounds.origin.x - b->origin.x.value * s) < 1 &&
+        std::abs(q.bounds.origin.y - b->origin.y.value * s) < 1 && std::abs(q.bounds.size.width - b->size.width.value * s) < 1)
+      return q.border_colors.top;
+  return std::nullopt;
+}
+
+// The selected card, by a press or by the arrows, is framed in the accent colour; the others in
+// the line colour.
+TEST_F(BoardTest, TheSelectedCardWearsTheAccentBorder) {
+  hand(demo());
+  const auto& pal = theme::palette();
+  auto framed = [&](const char* card) {
+    auto c = border_of(*f->w, std::string("kanban-card-") + card);
+    return c && views_test::same_color(*c, pal.accent) ? std::string("accent")
+           : c && views_test::same_color(*c, pal.line)  ? std::string("line")
+                                                         : std::string("none");
+  };
+  EXPECT_EQ(framed("issue:i-1"), "line");
+  f->w->simulate_mouse_down(f->bounds("kanban-card-issue:i-1").center());
+  f->w->simulate_mouse_up(f->bounds("kanban-card-issue:i-1").center());
+  f->redraw();
+  EXPECT_EQ(framed("issue:i-1"), "accent");
+  keys("right");
+  EXPECT_EQ(framed("issue:i-1"), "line");
+  EXPECT_EQ(framed("issue:i-2"), "accent");
+}
+
+// A conversation with two of its four steps done: the ring's circle in the line colour, and the
+// accent arc from the top clockwise over half the turn, ending at the bottom.
+TEST_F(BoardTest, TheProgressRingCoversTheDoneShareOfItsCircle) {
+  auto r = demo();
+  r.conversations[1].steps = {{"a", true}, {"b", true}, {"c", false}, {"d", false}};
+  hand(r);
+  ASSERT_NE(text("kanban-card-c-run").find("2/4"), std::string::npos) << text("kanban-card-c-run");
+  const auto card = f->bounds("kanban-card-c-run");
+  const float s = f->window().scale_factor();
+  const auto& pal = theme::palette();
+  std::vector<const gui::Path*> circles, arcs;
+  for (const auto& path : f->w->scene().paths()) {
+    const auto b = path.bounds();
+    if (path.mode != gui::Path::Mode::Stroke || path.contours.size() != 1 || b.origin.x < card.origin.x.value * s ||
+        b.origin.x > card.right().value * s || b.origin.y < card.origin.y.value * s || b.origin.y > card.bottom().value * s)
+      continue;
+    if (path.contours[0].size() == 49 && views_test::same_color(path.color, pal.line)) circles.push_back(&path);
+    if (views_test::same_color(path.color, pal.accent)) arcs.push_back(&path);
+  }
+  ASSERT_EQ(circles.size(), 1u);
+  ASSERT_EQ(arcs.size(), 1u);
+  const auto& arc = arcs[0]->contours[0];
+  ASSERT_EQ(arc.size(), 25u);  // 24 segments for half of 48
+  const auto c = circles[0]->bounds();
+  const float mid_x = c.origin.x + c.size.width / 2;
+  EXPECT_NEAR(arc.front().x, mid_x, 0.5f * s);  // the top
+  EXPECT_LT(arc.front().y, c.origin.y + c.size.height / 2);
+  EXPECT_GT(arc[12].x, mid_x);  // clockwise: through the right side
+  EXPECT_NEAR(arc.back().x, mid_x, 0.5f * s);  // to the bottom
+  EXPECT_GT(arc.back().y, c.origin.y + c.size.height / 2);
+}
+
 TEST_F(BoardTest, LanesBySpaceKeepTheOtherPreferences) {
   // Another view's keys, set through the file's store before the board's toggle.
   agents_view::set_view(f->t.app(), prefs(), agents_view::AgentsView::Kanban);

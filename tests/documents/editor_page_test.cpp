@@ -397,6 +397,34 @@ TEST_F(EditorPageTest, LinkChipsOpenRemoveAndTheLinkMenu) {
   EXPECT_EQ(p.saved.size(), 2u);  // each taken link change is announced
 }
 
+// A link change the hub refuses shows the hub's words and loads the document again, so the
+// chip the user removed comes back as the hub still has it.
+TEST_F(EditorPageTest, ARefusedLinkChangeSaysWhyAndBringsBackTheHubsLinks) {
+  hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","status":409,"body":{"error":"links are locked"},"times":1})");
+  Page p("d-arch");
+  auto root = kit::Root::make(p.app.app(), gui::AnyView(p.page));
+  auto w = p.app.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+  w.draw();
+  ASSERT_TRUE(w.bounds_of("link-0"));
+  auto loads = [] {
+    std::size_t n = 0;
+    for (const auto& r : requests("GET", "/api/documents/d-arch")) n += r.target == "/api/documents/d-arch";
+    return n;
+  };
+  const std::size_t before = loads();
+  w.simulate_click("link-remove-0");
+  p.settle();
+  p.settle();
+  w.draw();
+  auto patches = requests("PATCH", "/api/documents/d-arch");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_NE(patches[0].body.find("\"links\":[]"), std::string::npos) << patches[0].body;
+  EXPECT_EQ(root.read(p.app.app()).notifications(), std::vector<gui::SharedString>{"links are locked"});
+  EXPECT_EQ(loads(), before + 1);
+  EXPECT_TRUE(w.bounds_of("link-0"));
+  EXPECT_TRUE(p.saved.empty());
+}
+
 // The largest text size painted inside an element, and the element's height.
 std::pair<float, float> drawn(gui::TestWindow& w, std::string_view id) {
   w.draw();

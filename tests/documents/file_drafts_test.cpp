@@ -24,12 +24,14 @@ struct Observed {
 TEST(FileDrafts, GetAnswersOnlyForThePathOfTheDraft) {
   Observed o;
   EXPECT_FALSE(file_drafts::get(o.app.app(), "p1", "a.txt"));
-  file_drafts::set(o.app.app(), "p1", o.draft("a.txt"));
+  auto draft = o.draft("a.txt");
+  const auto editor = draft.editor.id();
+  file_drafts::set(o.app.app(), "p1", std::move(draft));
   EXPECT_EQ(o.notes, 1);
   ASSERT_TRUE(file_drafts::get(o.app.app(), "p1", "a.txt"));
   EXPECT_FALSE(file_drafts::get(o.app.app(), "p1", "b.txt"));
-  // The copy shares the editor: the user's text survives a rebuilt view.
-  EXPECT_EQ(file_drafts::get(o.app.app(), "p1", "a.txt")->editor.id(), file_drafts::get(o.app.app(), "p1", "a.txt")->editor.id());
+  // The copy holds the editor that was stored: the user's text survives a rebuilt view.
+  EXPECT_EQ(file_drafts::get(o.app.app(), "p1", "a.txt")->editor.id(), editor);
 }
 
 TEST(FileDrafts, NotificationsOnlyForChanges) {

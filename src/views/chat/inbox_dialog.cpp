@@ -6,12 +6,15 @@
 #include "kit/controls.h"
 #include "kit/root.h"
 #include "state/agent_status.h"
+#include "state/listing/rows.h"
 #include "state/relative_time.h"
 #include "state/workbench/titles.h"
 #include "views/chat/inbox_watch.h"
 #include "views/markdown/markdown.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/rows.h"
+#include "views/ui/status.h"
 
 namespace inbox {
 namespace {
@@ -19,6 +22,22 @@ namespace {
 RevealHook& reveal_slot() {
   static thread_local RevealHook hook;
   return hook;
+}
+
+AgentLookup& agent_slot() {
+  static thread_local AgentLookup lookup;
+  return lookup;
+}
+
+// The agent's tool logo with its state's dot, holding its status tooltip.
+gui::AnyElement agent_glyph(const std::string& key, const api::ConversationSummary& agent, const std::optional<std::string>& tool) {
+  const auto& pal = ui::pal();
+  const float z = ui::zoom();
+  const bool queued = agent.activity == api::AgentActivity::Idle && agent.waiting && agent.waiting->kind != api::WaitingKind::Other;
+  auto dot = queued ? ui::queue_status_dot(static_cast<std::uint8_t>(agent.waiting->kind), 9 * z)
+                    : ui::done_status_dot(static_cast<std::uint8_t>(agent.activity), listing::finished_unseen(agent), 9 * z);
+  auto badged = ui::badged_icon(ui::tool_logo(tool ? *tool : listing::tool_of(agent.seat), 16 * z), std::move(dot), pal.panel);
+  return entity_icon::glyph(std::move(badged), gui::SharedString("inbox-glyph-" + key), agent_status::for_row(agent, tool));
 }
 
 std::optional<std::string> first_key(const std::vector<std::optional<std::string>>& candidates) {
@@ -34,11 +53,15 @@ double now_ms() {
 
 std::string shown_name(const InboxParticipant& p) { return p.label_is_number ? "tab " + p.name : p.name; }
 
-gui::AnyElement chip(const std::string& key, const InboxParticipant& who, std::optional<InboxGoTo> target) {
+gui::AnyElement chip(const std::string& key, const InboxParticipant& who, const std::optional<std::string>& agent_id,
+                     std::optional<InboxGoTo> target, gui::App& app) {
   const auto& pal = ui::pal();
   auto c = gui::div().id("waiting-agent-" + key).h(ui::zpx(28)).rounded(ui::zpx(10)).px_(ui::zpx(6)).flex().items_center()
                .gap(ui::zpx(4)).font_weight(gui::FontWeight::Medium).text_color(pal.fg).text_size(ui::zpx(13)).flex_none();
-  if (who.tool) c.child(ui::tool_logo(*who.tool, 16 * ui::zoom()));
+  std::optional<api::ConversationSummary> agent;
+  if (agent_id && !agent_id->empty() && agent_slot()) agent = agent_slot()(*agent_id, app);
+  if (agent) c.child(agent_glyph(key, *agent, who.tool));
+  else if (who.tool) c.child(ui::tool_logo(*who.tool, 16 * ui::zoom()));
   if (who.number) c.child(gui::div().text_color(pal.fg_faint).child(*who.number));
   c.child(shown_name(who));
   if (target) {
@@ -95,6 +118,7 @@ std::string age_line(double created_at_ms, double now) {
 }
 
 void install_reveal(RevealHook hook) { reveal_slot() = std::move(hook); }
+void install_agent_lookup(AgentLookup lookup) { agent_slot() = std::move(lookup); }
 
 void open_message(gui::Window& w, gui::App& cx, const api::InboxEntry& entry, const api::InboxMessage& message) {
   kit::DialogOptions o;
@@ -118,9 +142,11 @@ void open_message(gui::Window& w, gui::App& cx, const api::InboxEntry& entry, co
 
     auto body = gui::div().flex().flex_col().gap(ui::zpx(12)).text_size(ui::zpx(13)).text_color(pal.fg_subtle);
     body.child(gui::div().flex().items_center().gap(ui::zpx(6))
-                   .child(chip("sender", sender, participant_target(store, {m.from.pane_id, m.from.conversation_id})))
+                   .child(chip("sender", sender, m.from.conversation_id,
+                               participant_target(store, {m.from.pane_id, m.from.conversation_id}), app))
                    .child(ui::icon("chevron", pal.fg_faint, 12 * ui::zoom()))
-                   .child(chip("recipient", recipient, participant_target(store, {e.pane_id, e.conversation_id, e.tab_id}))));
+                   .child(chip("recipient", recipient, e.conversation_id,
+                               participant_target(store, {e.pane_id, e.conversation_id, e.tab_id}), app)));
     auto time = gui::div().id("waiting-time").flex().items_center().gap(ui::zpx(6));
     if (position) {
       time.child(gui::div().id("waiting-position").child(count_badge(*place))).child(*position).child("\u00b7").child(ui::icon("clock", pal.fg_faint, 12 * ui::zoom())).child(age);

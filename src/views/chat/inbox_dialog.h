@@ -4,12 +4,14 @@
 // chips, which lead to the participant's tab through the root's reveal hook.
 //
 //   inbox::install_reveal([](const inbox::InboxGoTo& to, gui::Window& w, gui::App& cx) {...});
+//   inbox::install_agent_lookup([](const std::string& conversation_id, gui::App& cx) {...});
 //   inbox::open_message(window, app, entry, message);
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "api/records/conversation.h"
 #include "api/records/inbox.h"
 #include "gui/window.h"
 #include "views/chat/inbox.h"
@@ -40,6 +42,10 @@ std::string age_line(double created_at_ms, double now_ms);
 
 using RevealHook = std::function<void(const InboxGoTo&, gui::Window&, gui::App&)>;
 void install_reveal(RevealHook hook);
+// The program's copy of a conversation by its id: a chip of an agent it knows shows that agent's
+// status glyph (with its status tooltip) in place of the bare tool logo.
+using AgentLookup = std::function<std::optional<api::ConversationSummary>(const std::string& conversation_id, gui::App&)>;
+void install_agent_lookup(AgentLookup lookup);
 
 // The small count of a queue: the dialog's place badge.
 gui::AnyElement count_badge(std::size_t n);
