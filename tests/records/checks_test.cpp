@@ -144,6 +144,9 @@ TEST(CheckJobLog, StepsLinesAndSpans) {
 TEST(CheckJobLog, ColoursAreToldByTheKindOfValue) {
   auto fg = [](std::string_view v) { return "{\"text\": \"x\", \"fg\": " + std::string(v) + "}"; };
   EXPECT_EQ(read_text_ok<CheckLogSpan>(fg("7")).fg, CheckLogColor(std::uint8_t{7}));
+  // Only the sixteen terminal colours have a colour of the theme: the pane looks each one up.
+  EXPECT_EQ(read_text_ok<CheckLogSpan>(fg("15")).fg->terminal_color(), 15);
+  EXPECT_EQ(read_text_ok<CheckLogSpan>(fg("16")).fg->terminal_color(), std::nullopt);
   EXPECT_EQ(read_text_ok<CheckLogSpan>(fg("255")).fg->terminal_color(), std::nullopt);
   auto text = read_text_ok<CheckLogSpan>(fg(R"("7")")).fg;
   ASSERT_TRUE(text && text->hex_text());
