@@ -44,12 +44,7 @@ TEST_F(InboxRoot, AMessageChipShowsItsSendersTabInTheRoot) {
   const std::string row = "menu-row-" + sidebar::one_line_excerpt(inbox::state(t_.app()).store.entries()[0].messages[0].text);
   ASSERT_TRUE(wait_until([&] { return window_->bounds_of("menu-row-Deliver now").has_value(); }));
   ASSERT_TRUE(wait_until([&] { return window_->bounds_of(row).has_value(); })) << row;
-  // The agents the sidebar knows show their status glyph, as the root looks them up.
-  inbox::install_agent_lookup([this](const std::string& id, gui::App&) -> std::optional<api::ConversationSummary> {
-    for (const auto& c : sidebar().conversations)
-      if (c.id == id) return c;
-    return std::nullopt;
-  });
+  // The agents the sidebar knows show their status glyph: the root looks them up.
   window_->simulate_click(row);
   settle();
   ASSERT_TRUE(wait_until([&] { return window_->bounds_of("waiting-agent-sender").has_value(); }));
@@ -59,7 +54,6 @@ TEST_F(InboxRoot, AMessageChipShowsItsSendersTabInTheRoot) {
     ASSERT_TRUE(glyph) << key;
     EXPECT_TRUE(window_->bounds_of(std::string("waiting-agent-") + key)->contains(glyph->center())) << key;
   }
-  inbox::install_agent_lookup({});
   window_->simulate_click("waiting-agent-sender");
   ASSERT_TRUE(wait_until([&] { return kind() == app::PageKind::Workbench && workbench().active_tab() == std::optional<std::string>("t-bill-2"); }));
   EXPECT_EQ(workbench().space().id, "s-api");

@@ -214,6 +214,14 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
       me.reveal_location(to.space_id, to.tab_id, to.pane_id, std::nullopt, win, c);
     });
   });
+  // The chips show the status of the agents the sidebars know.
+  inbox::install_agent_lookup([](const std::string& id, gui::App& app) -> std::optional<api::ConversationSummary> {
+    for (const auto& [window, weak] : roots())
+      if (auto root = weak.upgrade())
+        for (const auto& c : root->read(app).sidebar.read(app).conversations)
+          if (c.id == id) return c;
+    return std::nullopt;
+  });
   // 17. The closed tabs, at most the newest 50.
   closed = state::app_tabs::ClosedHistory(session.closed_tabs);
   // 20. Onboarding: the first-run flag opens it in the first root; CX_ONBOARDING in the first root
