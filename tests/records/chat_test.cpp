@@ -355,38 +355,4 @@ TEST(ChatLiveEventRead, HeldMessageTakesEnumerationMaps) {
                          "invalid type: integer `3`, expected string or map"));
 }
 
-TEST(ChatLiveEventApply, DeltasAndMessages) {
-  auto history = ChatHistory::from_json(J(
-      "{'messages':[{'id':'m1','conversationId':'c','seq':1,'role':'assistant','createdAt':1,"
-      "'parts':[{'kind':'text','text':'Hel'},{'kind':'tool','id':'t','tool':'Bash','status':'running'},"
-      "{'kind':'thinking','text':'a'}]}]}"));
-  ASSERT_TRUE(reads(history));
-  auto& messages = history->messages;
-  auto apply = [&](const char* text) {
-    auto e = ChatLiveEvent::from_json(J(text));
-    ASSERT_TRUE(reads(e)) << text;
-    api::apply_chat_event(messages, *e);
-  };
-  apply("['delta','m1',0,'lo']");
-  apply("['delta','m1',2,'b']");
-  apply("['delta','m1',1,'ignored']");
-  apply("['delta','m1',9,'ignored']");
-  apply("['delta','nobody',0,'ignored']");
-  EXPECT_EQ(std::get<ChatPart::Text>(messages[0].parts[0]).text, "Hello");
-  EXPECT_EQ(std::get<ChatPart::Thinking>(messages[0].parts[2]).text, "ab");
-  EXPECT_FALSE(std::get<ChatPart::Tool>(messages[0].parts[1]).output);
-  ASSERT_EQ(messages[0].parts.size(), 3u);
-  apply("['delta','m1',3,'new']");
-  ASSERT_EQ(messages[0].parts.size(), 4u);
-  EXPECT_EQ(std::get<ChatPart::Text>(messages[0].parts[3]).text, "new");
-
-  apply("{'type':'message','message':{'id':'m1','conversationId':'c','seq':1,'role':'assistant','createdAt':1,'done':true}}");
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].done);
-  EXPECT_TRUE(messages[0].parts.empty());
-  apply("{'type':'message','message':{'id':'m2','conversationId':'c','seq':2,'role':'user','createdAt':2}}");
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1].id, "m2");
-}
-
 }  // namespace

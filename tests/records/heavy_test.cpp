@@ -73,6 +73,8 @@ TEST(HeavyCommand, OnlyRunningRuns) {
   EXPECT_EQ(c.shown_time(), 100);
   c.started_at = 250;
   EXPECT_EQ(c.shown_time(), 250);
+  c.state = "waiting";
+  EXPECT_EQ(c.shown_time(), 100) << "a waiting command shows when it was queued, whatever start it carries";
 }
 
 const std::string kAgent = R"({"spaceId": "s", "tabId": "t", "paneId": "p", "location": "zsh in /p",

@@ -20,6 +20,7 @@ TEST(Releases, PresenceAndArrayForms) {
 
   const ErrorCase latest_cases[] = {
       {R"({"version": "1.2"})", "missing field `url`"},
+      {R"({"url": "https://x"})", "missing field `version`"},
       {R"(["1.2"])", "invalid length 1, expected struct LatestRelease with 5 elements"},
       {R"({"version": "1", "url": "u", "prerelease": null})", "invalid type: null, expected a boolean"},
       {R"({"version": "1", "url": "u", "publishedAt": null, "Version": 3, "x": {"a": [1]}})", ""},

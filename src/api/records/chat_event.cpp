@@ -49,30 +49,4 @@ corvex::Result<ChatLiveEvent> ChatLiveEvent::from_json(std::string_view text) {
   return records::read_text<ChatLiveEvent>(text);
 }
 
-void apply_chat_event(std::vector<ChatMessage>& messages, const ChatLiveEvent& event) {
-  if (const auto* m = std::get_if<ChatMessageEvent>(&event)) {
-    for (auto& held : messages) {
-      if (held.id == m->message.id) {
-        held = m->message;
-        return;
-      }
-    }
-    messages.push_back(m->message);
-    return;
-  }
-  const auto* d = std::get_if<ChatDeltaEvent>(&event);
-  if (!d) return;
-  for (auto& held : messages) {
-    if (held.id != d->message_id) continue;
-    auto& parts = held.parts;
-    if (d->part == parts.size()) {
-      parts.push_back(ChatPart::Text{d->text});
-    } else if (d->part < parts.size()) {
-      if (auto* t = std::get_if<ChatTextPart>(&parts[d->part])) t->text += d->text;
-      else if (auto* k = std::get_if<ChatThinkingPart>(&parts[d->part])) k->text += d->text;
-    }
-    return;
-  }
-}
-
 }  // namespace api

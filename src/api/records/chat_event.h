@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "api/records/chat.h"
 #include "json/fwd.h"
@@ -42,11 +41,5 @@ struct ChatLiveEvent : std::variant<ChatMessageEvent, ChatDeltaEvent, ChatErrorE
   static corvex::Result<ChatLiveEvent> from_json(std::string_view text);
 };
 JSON_TYPE(ChatLiveEvent);
-
-// Applies an event to the messages a chat view holds: a message replaces the one with its id or is
-// added at the end; a delta extends a text or thinking part, or adds a text part when it names the
-// position just past the last part. Deltas for messages not held or for other parts change nothing,
-// and so do error events (the view shows those itself).
-void apply_chat_event(std::vector<ChatMessage>& messages, const ChatLiveEvent& event);
 
 }  // namespace api
