@@ -6,6 +6,7 @@
 
 #include "../support/scene_text.h"
 #include "views_fixture.h"
+#include "state/lookups.h"
 #include "views/canvas/canvas_paint.h"
 #include "views/canvas/card_view.h"
 #include "state/canvas/prefs.h"
@@ -912,6 +913,8 @@ TEST(CanvasView, PaintedGlyphCardsLookLikeTheirElements) {
   CanvasCard stopped = agent("s", CardState::Stopped);
   CanvasCard idle = agent("i", CardState::Idle);
   idle.waiting = canvas::WaitingKind::Queued;
+  // A space whose icon holds no picture of its own (an earlier test's root may have cached one).
+  entity_icon::cache_icons({{"s-web", entity_icon::SpaceIconEntry{}}});
   b.show({space({codex, claude, shell, stopped, idle})});
   const float zoom = 0.2f;
   view_at(b, {200, 200}, zoom);
