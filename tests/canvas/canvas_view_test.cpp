@@ -57,6 +57,33 @@ TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
   EXPECT_EQ(b.state().selected, "tab:a");
 }
 
+TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBegin) {
+  Bench b(std::nullopt, {px(480), px(600)});
+  b.show({space({agent("a", CardState::Working), agent("b", CardState::Blocked), agent("c", CardState::Blocked)})});
+  const gui::Scene& scene = b.w->scene();
+  const float s = b.w->window().scale_factor();
+  // The text painted over each control, counting only glyphs their clip lets show.
+  auto visible_in = [&](gui::Bounds<gui::Pixels> area) {
+    std::vector<std::pair<float, char>> shown;
+    for (const auto& g : scene.monochrome_sprites()) {
+      const auto* glyph = std::get_if<gui::RenderGlyphParams>(&g.source);
+      if (!glyph) continue;
+      const float cx = g.bounds.origin.x + g.bounds.size.width / 2, cy = g.bounds.origin.y + g.bounds.size.height / 2;
+      const auto& m = g.content_mask.bounds;
+      const bool shows = cx >= m.origin.x && cx < m.origin.x + m.size.width && cy >= m.origin.y && cy < m.origin.y + m.size.height;
+      if (shows && area.contains({px(cx / s), px(cy / s)})) shown.emplace_back(cx, static_cast<char>(glyph->glyph));
+    }
+    std::sort(shown.begin(), shown.end());
+    std::string out;
+    for (const auto& [x, c] : shown) out += c;
+    return out;
+  };
+  EXPECT_EQ(visible_in(b.bounds("canvas-layouts")), "GridTreeColumnsFree");
+  EXPECT_EQ(visible_in(b.bounds("canvas-modes")), "SimpleExpert");
+  EXPECT_LE(b.bounds("canvas-top-left").origin.x.value + b.bounds("canvas-top-left").size.width.value,
+            b.bounds("canvas-layouts").origin.x.value);
+}
+
 TEST(CanvasView, NeedsYouEntriesAreMarkedAndEachRevealsItsOwnAgent) {
   Bench b;
   b.show({space({agent("a", CardState::Blocked), agent("b", CardState::Working), agent("c", CardState::Blocked)})});
