@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "views_fixture.h"
 #include "state/lookups.h"
 #include "views/canvas/canvas_paint.h"
@@ -651,6 +652,34 @@ TEST(CanvasView, HoveringALinkLightsItsCreatorAndWhatItCreated) {
   EXPECT_EQ(b.state().hovered_link(), std::optional<std::string>("tab:a>space:s-b"));
   EXPECT_TRUE(b.state().highlighted().contains("tab:a"));
   EXPECT_TRUE(b.state().highlighted().contains("space:s-b"));
+  // The lit line is dashed in the accent colour, over the unlit ones in the faint one: 1 px wide
+  // with dashes of 5 and gaps of 4 up to zoom 1, and as much again as the zoom beyond it.
+  const float s = b.w->window().scale_factor();
+  for (const float zoom : {0.5f, 2.f}) {
+    SCOPED_TRACE(zoom);
+    b.act([&](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+      c.set_view(c.pan(), zoom);
+      cx.notify();
+      return 0;
+    });
+    const float g = std::max(zoom, 1.f);
+    std::size_t lit = 0, unlit = 0, lit_after_unlit = 0;
+    for (const gui::Path& path : b.w->scene().paths()) {
+      if (path.mode != gui::Path::Mode::Stroke) continue;
+      const bool accent = views_test::same_color(path.color, theme::palette().accent),
+                 faint = views_test::same_color(path.color, theme::palette().fg_faint);
+      if (!accent && !faint) continue;
+      (accent ? lit : unlit) += 1;
+      if (accent && unlit) ++lit_after_unlit;
+      EXPECT_NEAR(path.stroke_width, g * s, 0.01f);
+      ASSERT_EQ(path.dashes.size(), 2u);
+      EXPECT_NEAR(path.dashes[0], 5 * g * s, 0.01f);
+      EXPECT_NEAR(path.dashes[1], 4 * g * s, 0.01f);
+    }
+    EXPECT_EQ(lit, 1u);
+    EXPECT_GT(unlit, 0u);  // the island's connector lines
+    EXPECT_EQ(lit_after_unlit, lit);
+  }
   // Far from every line nothing is lit.
   b.w->simulate_mouse_move({px(vp.origin.x.value + 2), px(vp.origin.y.value + 60)}, std::nullopt);
   b.redraw();
