@@ -144,12 +144,30 @@ TEST(CanvasView, FitShrinksLargeContentAndKeepsExpertAtOne) {
   const float z = b.state().zoom();
   EXPECT_LT(z, 1);
   EXPECT_GE(z, 0.1f);
-  // The limiting axis keeps 48 px on each side.
   b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
     c.set_expert(true, cx);
     return 0;
   });
   EXPECT_FLOAT_EQ(b.state().zoom(), 1);
+
+  // A low window: the height limits, and the content starts 48 px below the 44 px top bar while
+  // it is centred across.
+  Bench low(std::nullopt, {px(1000), px(300)});
+  low.show({space({agent("a", CardState::Idle), agent("b", CardState::Idle), agent("c", CardState::Idle)})});
+  const auto scene = low.state().compute_layout().scene;
+  const float lz = low.state().zoom(), w = low.state().viewport().size.width.value;
+  EXPECT_NEAR(lz, (300 - 44 - 96) / scene.size.y, 0.001f);
+  EXPECT_NEAR(low.state().pan().y + lz * scene.origin.y, 92, 0.5f);
+  EXPECT_NEAR(low.state().pan().x + lz * scene.origin.x, (w - lz * scene.size.x) / 2, 0.5f);
+  // In expert mode, at zoom 1 the terminals overflow both ways: 48 px from the left, 92 from the top.
+  low.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(true, cx);
+    return 0;
+  });
+  const auto big = low.state().compute_layout().scene;
+  ASSERT_GT(big.size.y, 300);
+  EXPECT_NEAR(low.state().pan().x + big.origin.x, 48, 0.5f);
+  EXPECT_NEAR(low.state().pan().y + big.origin.y, 92, 0.5f);
 }
 
 TEST(CanvasView, LayoutAndModeChoicesStoreAndRefit) {
@@ -170,6 +188,17 @@ TEST(CanvasView, LayoutAndModeChoicesStoreAndRefit) {
   b.w->simulate_click("canvas-layout-grid");
   b.redraw();
   EXPECT_FALSE(canvas_prefs::load(b.prefs()).layouts.contains("space.s-web"));  // the grid is not written
+  // "Reset layout" acts only in the free layout, and goes back to the grid.
+  b.w->simulate_click("canvas-layout-free");
+  b.redraw();
+  b.w->simulate_click("canvas-reset");
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Grid);
+  b.w->simulate_click("canvas-layout-tree");
+  b.redraw();
+  b.w->simulate_click("canvas-reset");
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Tree);
 }
 
 // What a frame painted, in a form two frames can be compared by: each primitive's kind and box,
