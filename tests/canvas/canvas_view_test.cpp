@@ -434,6 +434,17 @@ TEST(CanvasView, ToolsDecideWhatALeftDragDoes) {
   EXPECT_TRUE(b.state().select_tool());
   EXPECT_EQ(drag_background(gui::MouseButton::Left), (canvas::Pt{0, 0}));  // Select does not
   EXPECT_EQ(drag_background(gui::MouseButton::Middle), (canvas::Pt{40, 30}));
+  // Over a card the Select tool shows the open hand where a drag can move it, else the arrow.
+  auto cursor_over_card = [&] {
+    const auto card = b.bounds("canvas-card-tab:a");
+    b.w->simulate_mouse_move({card.origin.x + px(10), card.origin.y + px(10)}, std::nullopt);
+    b.redraw();
+    return b.t.platform().cursor;
+  };
+  EXPECT_EQ(cursor_over_card(), gui::CursorStyle::OpenHand);
+  b.w->simulate_click("canvas-layout-tree");
+  b.redraw();
+  EXPECT_EQ(cursor_over_card(), gui::CursorStyle::Arrow);
   b.w->simulate_click("canvas-grab");
   b.redraw();
   EXPECT_FALSE(b.state().select_tool());
