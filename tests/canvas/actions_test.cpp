@@ -97,6 +97,41 @@ TEST(CanvasActions, AFailedArchiveShowsTheHubsTextAndStillReports) {
   EXPECT_TRUE(b.shown("canvas-card-tab:x"));  // the card stays
 }
 
+TEST(CanvasActions, CloseTabAsksFirstOnlyWhileAnAgentInItWorks) {
+  ActionBench b;
+  hub().add_route(R"({"method": "DELETE", "path": "/api/tabs/{id}", "body": {}})");
+  auto tab_of = [](const char* id, api::AgentActivity activity) {
+    api::TabSummary tab;
+    tab.id = id;
+    tab.space_id = "s-web";
+    tab.label = id;
+    api::PaneSummary pane;
+    pane.id = std::string("p-") + id;
+    pane.activity = activity;
+    tab.panes = {pane};
+    return tab;
+  };
+  b.act([&](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    canvas::CanvasSource source;
+    source.space_id = "s-web";
+    c.sync_tabs(source, {tab_of("i", api::AgentActivity::Idle), tab_of("w", api::AgentActivity::Working)}, {}, {}, cx);
+    c.set_items({space({agent("i", CardState::Terminal), agent("w", CardState::Working)})}, {}, {}, cx);
+    return 0;
+  });
+  b.choose("canvas-card-tab:i", "tab-menu-close");
+  EXPECT_EQ(sent(), (std::vector<std::string>{"DELETE /api/tabs/i"}));
+  EXPECT_EQ(b.changed(), 1u);
+
+  hub().control("DELETE", "/__fixture/requests");
+  b.choose("canvas-card-tab:w", "tab-menu-close");
+  EXPECT_TRUE(sent().empty());  // asked first
+  EXPECT_NE(scene_text(*b.w).find("Closetabw?"), std::string::npos);
+  b.w->simulate_click("confirm-ok");
+  b.settle();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"DELETE /api/tabs/w"}));
+  EXPECT_EQ(b.changed(), 2u);
+}
+
 TEST(CanvasActions, SplitOpensTheNewPane) {
   ActionBench b;
   hub().add_route(R"({"method": "POST", "path": "/api/tabs/a/panes", "body": {"id": "a", "spaceId": "s-web", "number": 1, "label": "shell",
