@@ -132,6 +132,45 @@ TEST(CanvasActions, CloseTabAsksFirstOnlyWhileAnAgentInItWorks) {
   EXPECT_EQ(b.changed(), 2u);
 }
 
+TEST(CanvasActions, AShellAgentsCardRestartsItsPanesAgent) {
+  ActionBench b;
+  hub().add_route(R"({"method": "POST", "path": "/api/tabs/{tab}/panes/{pane}/restart-agent", "status": 204})");
+  api::TabSummary tab;
+  tab.id = "s";
+  tab.space_id = "s-web";
+  tab.label = "shell";
+  api::PaneSummary pane;
+  pane.id = "p-s";
+  tab.panes = {pane};
+  api::ShellAgent found;
+  found.space_id = "s-web";
+  found.tab_id = "s";
+  found.pane_id = "p-s";
+  found.activity = api::AgentActivity::Idle;
+  b.act([&](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    canvas::CanvasSource source;
+    source.space_id = "s-web";
+    c.sync_tabs(source, {tab}, {}, {found}, cx);
+    c.set_items({space({agent("s", CardState::Idle)})}, {}, {found}, cx);
+    return 0;
+  });
+  auto at = b.w->center_of("canvas-card-tab:s");
+  b.w->simulate_mouse_down(at, gui::MouseButton::Right);
+  b.w->simulate_mouse_up(at, gui::MouseButton::Right);
+  b.redraw();
+  ASSERT_TRUE(b.state().open_menu());
+  std::vector<std::string> tail;
+  for (const kit::MenuItem& i : b.state().open_menu()->read(b.t.app()).items())
+    tail.push_back(i.kind == kit::MenuItem::Kind::Heading ? "# " + std::string(i.label.str()) : std::string(i.label.str()));
+  ASSERT_GE(tail.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(tail.end() - 3, tail.end()), (std::vector<std::string>{"# Agent", "Open tab", "Restart agent"}));
+  // Idle: no question first.
+  b.w->simulate_click("menu-item-canvas-menu-restart");
+  b.settle();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"POST /api/tabs/s/panes/p-s/restart-agent"}));
+  EXPECT_EQ(b.changed(), 1u);
+}
+
 TEST(CanvasActions, SplitOpensTheNewPane) {
   ActionBench b;
   hub().add_route(R"({"method": "POST", "path": "/api/tabs/a/panes", "body": {"id": "a", "spaceId": "s-web", "number": 1, "label": "shell",
