@@ -50,7 +50,14 @@ TEST_F(CanvasInRoot, ASummaryCardShowsTheLastActionAsItsToolsChipAndDetail) {
   EXPECT_TRUE(views_test::has_fill_in(window_->scene(), *window_->bounds_of(body), ui::with_alpha(shell, 0.14f)));
   // One without a tool's name reads as it came.
   show("tab:t-bill-2");
+  ASSERT_TRUE(window_->bounds_of(body));
   EXPECT_EQ(scene_text(*window_, "canvas-card-body-tab:t-bill-2"), "Editedsrc/tax.ts");
+  // Both start at the top of the body, as a summary's wrapped text does.
+  for (const char* id : {"canvas-card-body-tab:t-bill-3", "canvas-card-body-tab:t-bill-2"}) {
+    const auto area = *window_->bounds_of(id);
+    const gui::Bounds<gui::Pixels> first_line{area.origin, {area.size.width, gui::px(18)}};
+    EXPECT_NE(views_test::text_in(window_->scene(), first_line), "") << id;
+  }
 }
 
 }  // namespace

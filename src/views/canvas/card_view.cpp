@@ -283,7 +283,8 @@ struct CardRender {
   gui::AnyElement activity_body(const CanvasCard& c) const {
     std::string text = activity_text(c);
     if (c.detail_is_last_action && has_word(last_action::split_tool_prefix(text).detail))
-      return last_action::summary_line(text, ui::pal().fg_subtle, 12 * z());
+      // At the top of the body, as the wrapped text is: the line alone would stretch to its height.
+      return gui::AnyElement(gui::div().flex().flex_col().min_w(px(0)).child(last_action::summary_line(text, ui::pal().fg_subtle, 12 * z())));
     return gui::AnyElement(gui::div().line_clamp(2).child(std::move(text)));
   }
 
