@@ -242,4 +242,18 @@ TEST(CanvasPreview, CtrlWheelOverAPreviewZoomsTheCanvas) {
   EXPECT_EQ(b.state().pan(), pan);
   wheel(true);
   EXPECT_GT(b.state().zoom(), before);
+  // Panned out of view the preview goes; back in view its card makes it again.
+  auto pan_by = [&](float dx) {
+    b.act([dx](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+      c.set_view({c.pan().x + dx, c.pan().y}, c.zoom());
+      cx.notify();
+      return 0;
+    });
+  };
+  pan_by(-20000);
+  EXPECT_FALSE(b.shown("canvas-preview-tab:l"));
+  EXPECT_EQ(b.state().preview_count(), 0u);
+  pan_by(20000);
+  EXPECT_TRUE(b.shown("canvas-preview-tab:l"));
+  EXPECT_EQ(b.state().preview_count(), 1u);
 }

@@ -541,6 +541,14 @@ TEST(CanvasView, OnlyCardsInViewAreBuilt) {
   EXPECT_FALSE(b.shown("canvas-card-space:s-web"));
   EXPECT_TRUE(b.shown("canvas-card-tab:a"));
   EXPECT_TRUE(b.shown("canvas-card-tab:b"));
+  // Half out on the left is built too.
+  const float a_x = b.bounds("canvas-card-tab:a").origin.x.value - b.state().viewport().origin.x.value;
+  b.act([a_x](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_view({c.pan().x - a_x - 100, c.pan().y}, 1);
+    cx.notify();
+    return 0;
+  });
+  EXPECT_TRUE(b.shown("canvas-card-tab:a"));
 }
 
 TEST(CanvasView, DoubleClickOpensTheCardsTab) {
