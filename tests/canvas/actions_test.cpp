@@ -216,7 +216,7 @@ TEST(CanvasActions, PressingAFinishedAgentMarksItSeen) {
 }
 
 // An expert card's live terminal is a preview: ctrl-wheel over it zooms the canvas, as anywhere
-// else on the canvas; a plain wheel stays with the terminal.
+// else on the canvas; a plain wheel stays with the terminal. It lives while its card is in view.
 TEST(CanvasPreview, CtrlWheelOverAPreviewZoomsTheCanvas) {
   ActionBench b;
   b.show({space({agent("l", CardState::Idle, "c-live")})}, {conversation("c-live", api::AgentActivity::Idle)});
