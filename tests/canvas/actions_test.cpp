@@ -97,6 +97,80 @@ TEST(CanvasActions, AFailedArchiveShowsTheHubsTextAndStillReports) {
   EXPECT_TRUE(b.shown("canvas-card-tab:x"));  // the card stays
 }
 
+TEST(CanvasActions, CloseTabAsksFirstOnlyWhileAnAgentInItWorks) {
+  ActionBench b;
+  hub().add_route(R"({"method": "DELETE", "path": "/api/tabs/{id}", "body": {}})");
+  auto tab_of = [](const char* id, api::AgentActivity activity) {
+    api::TabSummary tab;
+    tab.id = id;
+    tab.space_id = "s-web";
+    tab.label = id;
+    api::PaneSummary pane;
+    pane.id = std::string("p-") + id;
+    pane.activity = activity;
+    tab.panes = {pane};
+    return tab;
+  };
+  b.act([&](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    canvas::CanvasSource source;
+    source.space_id = "s-web";
+    c.sync_tabs(source, {tab_of("i", api::AgentActivity::Idle), tab_of("w", api::AgentActivity::Working)}, {}, {}, cx);
+    c.set_items({space({agent("i", CardState::Terminal), agent("w", CardState::Working)})}, {}, {}, cx);
+    return 0;
+  });
+  b.choose("canvas-card-tab:i", "tab-menu-close");
+  EXPECT_EQ(sent(), (std::vector<std::string>{"DELETE /api/tabs/i"}));
+  EXPECT_EQ(b.changed(), 1u);
+
+  hub().control("DELETE", "/__fixture/requests");
+  b.choose("canvas-card-tab:w", "tab-menu-close");
+  EXPECT_TRUE(sent().empty());  // asked first
+  EXPECT_NE(scene_text(*b.w).find("Closetabw?"), std::string::npos);
+  b.w->simulate_click("confirm-ok");
+  b.settle();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"DELETE /api/tabs/w"}));
+  EXPECT_EQ(b.changed(), 2u);
+}
+
+TEST(CanvasActions, AShellAgentsCardRestartsItsPanesAgent) {
+  ActionBench b;
+  hub().add_route(R"({"method": "POST", "path": "/api/tabs/{tab}/panes/{pane}/restart-agent", "status": 204})");
+  api::TabSummary tab;
+  tab.id = "s";
+  tab.space_id = "s-web";
+  tab.label = "shell";
+  api::PaneSummary pane;
+  pane.id = "p-s";
+  tab.panes = {pane};
+  api::ShellAgent found;
+  found.space_id = "s-web";
+  found.tab_id = "s";
+  found.pane_id = "p-s";
+  found.activity = api::AgentActivity::Idle;
+  b.act([&](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    canvas::CanvasSource source;
+    source.space_id = "s-web";
+    c.sync_tabs(source, {tab}, {}, {found}, cx);
+    c.set_items({space({agent("s", CardState::Idle)})}, {}, {found}, cx);
+    return 0;
+  });
+  auto at = b.w->center_of("canvas-card-tab:s");
+  b.w->simulate_mouse_down(at, gui::MouseButton::Right);
+  b.w->simulate_mouse_up(at, gui::MouseButton::Right);
+  b.redraw();
+  ASSERT_TRUE(b.state().open_menu());
+  std::vector<std::string> tail;
+  for (const kit::MenuItem& i : b.state().open_menu()->read(b.t.app()).items())
+    tail.push_back(i.kind == kit::MenuItem::Kind::Heading ? "# " + std::string(i.label.str()) : std::string(i.label.str()));
+  ASSERT_GE(tail.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(tail.end() - 3, tail.end()), (std::vector<std::string>{"# Agent", "Open tab", "Restart agent"}));
+  // Idle: no question first.
+  b.w->simulate_click("menu-item-canvas-menu-restart");
+  b.settle();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"POST /api/tabs/s/panes/p-s/restart-agent"}));
+  EXPECT_EQ(b.changed(), 1u);
+}
+
 TEST(CanvasActions, SplitOpensTheNewPane) {
   ActionBench b;
   hub().add_route(R"({"method": "POST", "path": "/api/tabs/a/panes", "body": {"id": "a", "spaceId": "s-web", "number": 1, "label": "shell",
@@ -142,7 +216,7 @@ TEST(CanvasActions, PressingAFinishedAgentMarksItSeen) {
 }
 
 // An expert card's live terminal is a preview: ctrl-wheel over it zooms the canvas, as anywhere
-// else on the canvas; a plain wheel stays with the terminal.
+// else on the canvas; a plain wheel stays with the terminal. It lives while its card is in view.
 TEST(CanvasPreview, CtrlWheelOverAPreviewZoomsTheCanvas) {
   ActionBench b;
   b.show({space({agent("l", CardState::Idle, "c-live")})}, {conversation("c-live", api::AgentActivity::Idle)});
@@ -168,4 +242,18 @@ TEST(CanvasPreview, CtrlWheelOverAPreviewZoomsTheCanvas) {
   EXPECT_EQ(b.state().pan(), pan);
   wheel(true);
   EXPECT_GT(b.state().zoom(), before);
+  // Panned out of view the preview goes; back in view its card makes it again.
+  auto pan_by = [&](float dx) {
+    b.act([dx](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+      c.set_view({c.pan().x + dx, c.pan().y}, c.zoom());
+      cx.notify();
+      return 0;
+    });
+  };
+  pan_by(-20000);
+  EXPECT_FALSE(b.shown("canvas-preview-tab:l"));
+  EXPECT_EQ(b.state().preview_count(), 0u);
+  pan_by(20000);
+  EXPECT_TRUE(b.shown("canvas-preview-tab:l"));
+  EXPECT_EQ(b.state().preview_count(), 1u);
 }

@@ -5,7 +5,9 @@
 #include <tuple>
 
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "views_fixture.h"
+#include "state/lookups.h"
 #include "views/canvas/canvas_paint.h"
 #include "views/canvas/card_view.h"
 #include "state/canvas/prefs.h"
@@ -54,6 +56,33 @@ TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
   b.w->simulate_click("menu-row-Agent a");
   b.redraw();
   EXPECT_EQ(b.state().selected, "tab:a");
+}
+
+TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBegin) {
+  Bench b(std::nullopt, {px(480), px(600)});
+  b.show({space({agent("a", CardState::Working), agent("b", CardState::Blocked), agent("c", CardState::Blocked)})});
+  const gui::Scene& scene = b.w->scene();
+  const float s = b.w->window().scale_factor();
+  // The text painted over each control, counting only glyphs their clip lets show.
+  auto visible_in = [&](gui::Bounds<gui::Pixels> area) {
+    std::vector<std::pair<float, char>> shown;
+    for (const auto& g : scene.monochrome_sprites()) {
+      const auto* glyph = std::get_if<gui::RenderGlyphParams>(&g.source);
+      if (!glyph) continue;
+      const float cx = g.bounds.origin.x + g.bounds.size.width / 2, cy = g.bounds.origin.y + g.bounds.size.height / 2;
+      const auto& m = g.content_mask.bounds;
+      const bool shows = cx >= m.origin.x && cx < m.origin.x + m.size.width && cy >= m.origin.y && cy < m.origin.y + m.size.height;
+      if (shows && area.contains({px(cx / s), px(cy / s)})) shown.emplace_back(cx, static_cast<char>(glyph->glyph));
+    }
+    std::sort(shown.begin(), shown.end());
+    std::string out;
+    for (const auto& [x, c] : shown) out += c;
+    return out;
+  };
+  EXPECT_EQ(visible_in(b.bounds("canvas-layouts")), "GridTreeColumnsFree");
+  EXPECT_EQ(visible_in(b.bounds("canvas-modes")), "SimpleExpert");
+  EXPECT_LE(b.bounds("canvas-top-left").origin.x.value + b.bounds("canvas-top-left").size.width.value,
+            b.bounds("canvas-layouts").origin.x.value);
 }
 
 TEST(CanvasView, NeedsYouEntriesAreMarkedAndEachRevealsItsOwnAgent) {
@@ -115,12 +144,30 @@ TEST(CanvasView, FitShrinksLargeContentAndKeepsExpertAtOne) {
   const float z = b.state().zoom();
   EXPECT_LT(z, 1);
   EXPECT_GE(z, 0.1f);
-  // The limiting axis keeps 48 px on each side.
   b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
     c.set_expert(true, cx);
     return 0;
   });
   EXPECT_FLOAT_EQ(b.state().zoom(), 1);
+
+  // A low window: the height limits, and the content starts 48 px below the 44 px top bar while
+  // it is centred across.
+  Bench low(std::nullopt, {px(1000), px(300)});
+  low.show({space({agent("a", CardState::Idle), agent("b", CardState::Idle), agent("c", CardState::Idle)})});
+  const auto scene = low.state().compute_layout().scene;
+  const float lz = low.state().zoom(), w = low.state().viewport().size.width.value;
+  EXPECT_NEAR(lz, (300 - 44 - 96) / scene.size.y, 0.001f);
+  EXPECT_NEAR(low.state().pan().y + lz * scene.origin.y, 92, 0.5f);
+  EXPECT_NEAR(low.state().pan().x + lz * scene.origin.x, (w - lz * scene.size.x) / 2, 0.5f);
+  // In expert mode, at zoom 1 the terminals overflow both ways: 48 px from the left, 92 from the top.
+  low.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(true, cx);
+    return 0;
+  });
+  const auto big = low.state().compute_layout().scene;
+  ASSERT_GT(big.size.y, 300);
+  EXPECT_NEAR(low.state().pan().x + big.origin.x, 48, 0.5f);
+  EXPECT_NEAR(low.state().pan().y + big.origin.y, 92, 0.5f);
 }
 
 TEST(CanvasView, LayoutAndModeChoicesStoreAndRefit) {
@@ -141,6 +188,17 @@ TEST(CanvasView, LayoutAndModeChoicesStoreAndRefit) {
   b.w->simulate_click("canvas-layout-grid");
   b.redraw();
   EXPECT_FALSE(canvas_prefs::load(b.prefs()).layouts.contains("space.s-web"));  // the grid is not written
+  // "Reset layout" acts only in the free layout, and goes back to the grid.
+  b.w->simulate_click("canvas-layout-free");
+  b.redraw();
+  b.w->simulate_click("canvas-reset");
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Grid);
+  b.w->simulate_click("canvas-layout-tree");
+  b.redraw();
+  b.w->simulate_click("canvas-reset");
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Tree);
 }
 
 // What a frame painted, in a form two frames can be compared by: each primitive's kind and box,
@@ -376,6 +434,17 @@ TEST(CanvasView, ToolsDecideWhatALeftDragDoes) {
   EXPECT_TRUE(b.state().select_tool());
   EXPECT_EQ(drag_background(gui::MouseButton::Left), (canvas::Pt{0, 0}));  // Select does not
   EXPECT_EQ(drag_background(gui::MouseButton::Middle), (canvas::Pt{40, 30}));
+  // Over a card the Select tool shows the open hand where a drag can move it, else the arrow.
+  auto cursor_over_card = [&] {
+    const auto card = b.bounds("canvas-card-tab:a");
+    b.w->simulate_mouse_move({card.origin.x + px(10), card.origin.y + px(10)}, std::nullopt);
+    b.redraw();
+    return b.t.platform().cursor;
+  };
+  EXPECT_EQ(cursor_over_card(), gui::CursorStyle::OpenHand);
+  b.w->simulate_click("canvas-layout-tree");
+  b.redraw();
+  EXPECT_EQ(cursor_over_card(), gui::CursorStyle::Arrow);
   b.w->simulate_click("canvas-grab");
   b.redraw();
   EXPECT_FALSE(b.state().select_tool());
@@ -472,6 +541,14 @@ TEST(CanvasView, OnlyCardsInViewAreBuilt) {
   EXPECT_FALSE(b.shown("canvas-card-space:s-web"));
   EXPECT_TRUE(b.shown("canvas-card-tab:a"));
   EXPECT_TRUE(b.shown("canvas-card-tab:b"));
+  // Half out on the left is built too.
+  const float a_x = b.bounds("canvas-card-tab:a").origin.x.value - b.state().viewport().origin.x.value;
+  b.act([a_x](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_view({c.pan().x - a_x - 100, c.pan().y}, 1);
+    cx.notify();
+    return 0;
+  });
+  EXPECT_TRUE(b.shown("canvas-card-tab:a"));
 }
 
 TEST(CanvasView, DoubleClickOpensTheCardsTab) {
@@ -623,6 +700,34 @@ TEST(CanvasView, HoveringALinkLightsItsCreatorAndWhatItCreated) {
   EXPECT_EQ(b.state().hovered_link(), std::optional<std::string>("tab:a>space:s-b"));
   EXPECT_TRUE(b.state().highlighted().contains("tab:a"));
   EXPECT_TRUE(b.state().highlighted().contains("space:s-b"));
+  // The lit line is dashed in the accent colour, over the unlit ones in the faint one: 1 px wide
+  // with dashes of 5 and gaps of 4 up to zoom 1, and as much again as the zoom beyond it.
+  const float s = b.w->window().scale_factor();
+  for (const float zoom : {0.5f, 2.f}) {
+    SCOPED_TRACE(zoom);
+    b.act([&](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+      c.set_view(c.pan(), zoom);
+      cx.notify();
+      return 0;
+    });
+    const float g = std::max(zoom, 1.f);
+    std::size_t lit = 0, unlit = 0, lit_after_unlit = 0;
+    for (const gui::Path& path : b.w->scene().paths()) {
+      if (path.mode != gui::Path::Mode::Stroke) continue;
+      const bool accent = views_test::same_color(path.color, theme::palette().accent),
+                 faint = views_test::same_color(path.color, theme::palette().fg_faint);
+      if (!accent && !faint) continue;
+      (accent ? lit : unlit) += 1;
+      if (accent && unlit) ++lit_after_unlit;
+      EXPECT_NEAR(path.stroke_width, g * s, 0.01f);
+      ASSERT_EQ(path.dashes.size(), 2u);
+      EXPECT_NEAR(path.dashes[0], 5 * g * s, 0.01f);
+      EXPECT_NEAR(path.dashes[1], 4 * g * s, 0.01f);
+    }
+    EXPECT_EQ(lit, 1u);
+    EXPECT_GT(unlit, 0u);  // the island's connector lines
+    EXPECT_EQ(lit_after_unlit, lit);
+  }
   // Far from every line nothing is lit.
   b.w->simulate_mouse_move({px(vp.origin.x.value + 2), px(vp.origin.y.value + 60)}, std::nullopt);
   b.redraw();
@@ -912,6 +1017,8 @@ TEST(CanvasView, PaintedGlyphCardsLookLikeTheirElements) {
   CanvasCard stopped = agent("s", CardState::Stopped);
   CanvasCard idle = agent("i", CardState::Idle);
   idle.waiting = canvas::WaitingKind::Queued;
+  // A space whose icon holds no picture of its own (an earlier test's root may have cached one).
+  entity_icon::cache_icons({{"s-web", entity_icon::SpaceIconEntry{}}});
   b.show({space({codex, claude, shell, stopped, idle})});
   const float zoom = 0.2f;
   view_at(b, {200, 200}, zoom);

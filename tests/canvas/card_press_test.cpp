@@ -64,8 +64,10 @@ TEST(NeedsYouMenu, OpensBelowTheClickWithOneRowPerAgent) {
   ASSERT_TRUE(first && second);
   EXPECT_LT(first->origin.y, second->origin.y);
   // The menu hangs 12 px below the click.
-  EXPECT_GE(first->origin.y.value, at.y.value + 12);
-  EXPECT_LT(first->origin.y.value, at.y.value + 12 + 16);
+  auto menu = s.f->w->bounds_of("popup-menu-" + std::to_string(s.state().open_menu()->id()));
+  ASSERT_TRUE(menu);
+  EXPECT_NEAR(menu->origin.y.value, at.y.value + 12, 0.5f);
+  EXPECT_NEAR(menu->origin.x.value, at.x.value, 0.5f);
   // Choosing an agent selects its card and closes the menu.
   s.f->w->simulate_click("menu-row-Write the docs");
   s.f->redraw();

@@ -127,6 +127,18 @@ TEST(CanvasCard, ExpertCardsWithoutATerminalSayNotRunning) {
   EXPECT_NE(scene_text(*b.w, "canvas-card-body-tab:x").find("Notrunning.Openitstabtostartitagain."), std::string::npos);
   EXPECT_FALSE(b.shown("canvas-resize-tab:x"));  // a stopped agent cannot be resized
   EXPECT_TRUE(b.shown("canvas-resize-tab:i"));
+  // A stopped agent's card is faded.
+  auto box_opacity = [&](const char* id) -> std::optional<float> {
+    const auto bb = b.bounds(id);
+    const float s = b.w->window().scale_factor();
+    for (const gui::Quad& q : b.w->scene().quads())
+      if (std::abs(q.bounds.origin.x - bb.origin.x.value * s) < 0.5f && std::abs(q.bounds.origin.y - bb.origin.y.value * s) < 0.5f &&
+          std::abs(q.bounds.size.width - bb.size.width.value * s) < 0.5f)
+        return q.opacity;
+    return std::nullopt;
+  };
+  EXPECT_EQ(box_opacity("canvas-card-tab:x"), std::optional<float>(0.7f));
+  EXPECT_EQ(box_opacity("canvas-card-tab:i"), std::optional<float>(1.f));
   // Without a hub connection no preview is made; the idle card shows the same text.
   EXPECT_EQ(b.state().preview_count(), 0u);
 }

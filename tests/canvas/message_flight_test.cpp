@@ -63,12 +63,17 @@ TEST_F(MessageFlights, AMessageOnTheEventStreamFliesBetweenTheCardsOfTheWorkbenc
     settle();
   }
   ASSERT_EQ(canvas->read(t_.app()).flights().size(), 1u);
+  // Zoomed out to a half, its stroke follows the zoom below one pixel's width too.
+  canvas->update(t_.app(), [](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cx) {
+    c.set_view(c.pan(), 0.5f);
+    cx.notify();
+  });
   t_.advance_clock(std::chrono::milliseconds(500));  // half way along its arc
   settle();
-  EXPECT_EQ(painted_flights(canvas->read(t_.app()).zoom()), 1u);
+  EXPECT_EQ(painted_flights(0.5f), 1u);
   t_.advance_clock(std::chrono::milliseconds(1000));  // its 1.4 s are over
   settle();
-  EXPECT_EQ(painted_flights(canvas->read(t_.app()).zoom()), 0u);
+  EXPECT_EQ(painted_flights(0.5f), 0u);
   EXPECT_TRUE(canvas->read(t_.app()).flights().empty());
 }
 

@@ -114,6 +114,7 @@ TEST(AgentTree, GroupsLabelsAndFolders) {
   ASSERT_EQ(nodes[0].children.size(), 2u);
   EXPECT_EQ(nodes[0].children[1].index, 2u);
   EXPECT_EQ(nodes[1].index, 1u);
+  EXPECT_FALSE(nodes[1].label);  // the group's own space needs no label
   ASSERT_EQ(nodes[1].children.size(), 1u);
   EXPECT_EQ(nodes[1].children[0].index, 3u);  // D stays under its creator
 

@@ -100,6 +100,13 @@ TEST(CanvasProvenance, LinksBetweenIslandsAndNotWithinOne) {
   EXPECT_EQ(ls[0].path.back().p1, (Pt{700, 34}));
   EXPECT_LT(distance_to_link(ls[0].path, {264, 144}), 0.01f);
   EXPECT_EQ(distance_to_link({}, {0, 0}), std::numeric_limits<float>::infinity());
+  // Between islands it drops 36 below the creator's island, goes out to the left lane (12 left
+  // of everything) and up to 36 above the created card's island.
+  float x0 = 1e9f, y0 = 1e9f, y1 = -1e9f;
+  for (const auto& s : ls[0].path) x0 = std::min(x0, s.p1.x), y0 = std::min(y0, s.p1.y), y1 = std::max(y1, s.p1.y);
+  EXPECT_EQ(x0, -12);
+  EXPECT_EQ(y0, -36);
+  EXPECT_EQ(y1, 232 + 36);
 
   // Without islands the line runs along the bottom lane, 28 below the lowest card.
   auto bottom = links(items, placed, {});

@@ -193,7 +193,8 @@ struct CanvasRender {
                        .child(gui::AnyElement(ui::bounds_probe(chip).absolute().inset(px(0))))
                        .on_click(open_needs_you_menu(tally.waiting, self, chip)));
     }
-    auto left = gui::div().flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1);
+    // Cut where the controls begin: in a narrow canvas the counts never draw beneath them.
+    auto left = gui::div().id("canvas-top-left").flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1).overflow_hidden();
     left.child(gui::div().id("canvas-title").min_w(px(0)).flex_shrink(1).truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(me.title_));
     left.child(std::move(status));
 

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cmath>
 
+#include "state/chat/last_action.h"
+#include "state/chat/shell_tokens.h"
 #include "state/relative_time.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/canvas/card_glyph.h"
 #include "views/canvas/card_handlers.h"
+#include "views/chat/last_action_views.h"
 #include "views/terminal/view.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -59,6 +62,13 @@ gui::AnyElement glyph_only(gui::Div d, float font, gui::AnyElement glyph) {
   d.justify_center().px_(px(0.8f * font)).gap(px(0.15f * font)).text_size(px(font));
   d.items_center().child(std::move(glyph));
   return gui::AnyElement(std::move(d));
+}
+
+// Whether a shell would read a word in `text` (operators alone are none).
+bool has_word(std::string_view text) {
+  for (const std::string& t : corvex_command::tokenize(text).tokens)
+    if (t != "&&" && t != ";" && t != "|" && t != "<<" && t != "<<<") return true;
+  return false;
 }
 
 std::int64_t now_ms() {
@@ -268,6 +278,16 @@ struct CardRender {
     return gui::AnyElement(std::move(d));
   }
 
+  // The activity text, wrapped to two lines; a last action with a detail as its tool's chip and
+  // the detail on one line.
+  gui::AnyElement activity_body(const CanvasCard& c) const {
+    std::string text = activity_text(c);
+    if (c.detail_is_last_action && has_word(last_action::split_tool_prefix(text).detail))
+      // At the top of the body, as the wrapped text is: the line alone would stretch to its height.
+      return gui::AnyElement(gui::div().flex().flex_col().min_w(px(0)).child(last_action::summary_line(text, ui::pal().fg_subtle, 12 * z())));
+    return gui::AnyElement(gui::div().line_clamp(2).child(std::move(text)));
+  }
+
   void summary_body(gui::Div& d) const {
     const auto& p = ui::pal();
     d.child(gui::div()
@@ -280,8 +300,7 @@ struct CardRender {
                 .mx(px(12 * z()))
                 .text_size(px(12 * z()))
                 .text_color(p.fg_subtle)
-                .line_clamp(2)
-                .child(activity_text(card)));
+                .child(activity_body(card)));
     auto footer = gui::div()
                       .id(gui::SharedString("canvas-card-foot-" + card.key))
                       .h(px(32 * z()))
