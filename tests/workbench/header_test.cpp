@@ -84,7 +84,7 @@ TEST_F(ViewTest, HeaderButtonsSplitAndCloseWithoutFocusingThePane) {
   EXPECT_EQ(b.asked[0].message, "Its agent is blocked. Closing the pane stops the agent and archives the conversation.");
 }
 
-TEST_F(ViewTest, DoubleClickingAHeaderRenamesThePaneAndAFailureKeepsTheDialog) {
+TEST_F(ViewTest, DoubleClickingAHeaderRenamesThePaneAndAFailureIsANotice) {
   open_split();
   Bench::route("PATCH", "/api/tabs/t-web-3/panes/p-web-tests", "\"status\":500,\"body\":{\"error\":\"disk full\"}");
   const auto header = bounds("pane-header-p-web-tests");
@@ -96,10 +96,11 @@ TEST_F(ViewTest, DoubleClickingAHeaderRenamesThePaneAndAFailureKeepsTheDialog) {
   ASSERT_TRUE(shown("prompt-input"));
   win().simulate_input("unit");
   win().simulate_click("prompt-submit");
-  EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3/panes/p-web-tests {\"name\":\"unit\"}"});
   win().draw();
-  EXPECT_TRUE(shown("prompt-input"));
-  EXPECT_TRUE(shown("prompt-error"));
+  EXPECT_FALSE(shown("prompt-input")) << "the prompt closes at once";
+  b.settle();
+  EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3/panes/p-web-tests {\"name\":\"unit\"}"});
+  EXPECT_EQ(b.notices(), (std::vector<std::string>{"Pane name not saved: the server did not answer."}));
 }
 
 TEST_F(ViewTest, TheSplitMenuOffersWhatThePaneCanDo) {
