@@ -190,8 +190,9 @@ TEST_F(Feeds, GeneralViewJoinsWorkspacesAndNamesAllFailing) {
   route(R"({"path": "/api/running", "status": 500, "body": {"error": "x"}})");
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.show_all_workspaces(cx); });  // resets both
   t.advance_clock(60s);
-  EXPECT_EQ(*read().pull_requests.error(), "Could not load pull requests.");
-  EXPECT_EQ(*read().running.error(), "Could not load what is running.");
+  // The first failure says why; the sections put what could not be loaded in front of it once.
+  EXPECT_EQ(*read().pull_requests.error(), "x");
+  EXPECT_EQ(*read().running.error(), "x");
 }
 
 TEST_F(Feeds, NoWorkspaceAsksOnlyWhatNeedsNone) {

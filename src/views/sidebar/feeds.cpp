@@ -186,10 +186,12 @@ FeedApply fetch_terminals(const api::ApiClient& client, const FeedScope&, const 
   };
 }
 
-// Per General workspace, the answers that came, or the section's own error when none did.
+// Per General workspace, the answers that came. When every workspace failed, the first failure is
+// the error: the section that shows it already says what could not be loaded, so it says why.
 template <class T, class Call>
-api::Result<std::vector<T>> per_general_workspace(const NamePairs& pairs, Call call, const std::string& all_failed) {
+api::Result<std::vector<T>> per_general_workspace(const NamePairs& pairs, Call call) {
   std::vector<T> answers;
+  std::optional<api::Failure> first_failure;
   std::size_t failures = 0;
   for (const auto& pair : pairs) {
     auto r = call(pair.first);
@@ -197,9 +199,10 @@ api::Result<std::vector<T>> per_general_workspace(const NamePairs& pairs, Call c
       answers.push_back(std::move(*r));
     } else {
       ++failures;
+      if (!first_failure) first_failure = r.take_error();
     }
   }
-  if (!pairs.empty() && failures == pairs.size()) return api::Failure(all_failed);
+  if (!pairs.empty() && failures == pairs.size()) return std::move(*first_failure);
   return answers;
 }
 
@@ -219,12 +222,11 @@ bool store_section(Sidebar& s, FeedState<T>& state, api::Result<T>& answer) {
   return true;
 }
 
-FeedApply fetch_pull_requests(const api::ApiClient& client, const FeedScope& scope, const FeedContext& ctx) {
+FeedApply fetch_pull_requests(const api::ApiClient& client, const FeedScope& scope, const FeedContext&) {
   api::Result<std::vector<api::PullRequestGroup>> answer = std::vector<api::PullRequestGroup>{};
   if (scope.general_pairs) {
-    std::string failed = "Could not load " + std::string(pull_request_wording(ctx.mode).plural) + ".";
     auto r = per_general_workspace<std::vector<api::PullRequestGroup>>(
-        *scope.general_pairs, [&](const std::string& id) { return client.get_pull_requests(id); }, failed);
+        *scope.general_pairs, [&](const std::string& id) { return client.get_pull_requests(id); });
     if (r) {
       std::vector<api::PullRequestGroup> joined;
       for (auto& groups : *r) joined.insert(joined.end(), std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
@@ -260,7 +262,7 @@ FeedApply fetch_running(const api::ApiClient& client, const FeedScope& scope, co
   api::Result<api::RunningListing> answer = api::RunningListing{};
   if (scope.general_pairs) {
     auto r = per_general_workspace<api::RunningListing>(
-        *scope.general_pairs, [&](const std::string& id) { return client.get_running(id); }, "Could not load what is running.");
+        *scope.general_pairs, [&](const std::string& id) { return client.get_running(id); });
     if (r) {
       api::RunningListing merged;
       for (auto& l : *r) {
