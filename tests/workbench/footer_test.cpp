@@ -1,3 +1,4 @@
+#include <thread>
 #include <cmath>
 
 #include "../support/scene_text.h"
@@ -448,8 +449,9 @@ TEST_F(ViewTest, MetersWarnByTheirUnroundedShareAndPlaceholdersStandInUntilTheCo
     EXPECT_TRUE(views_test::same_color(*colour, c.colour)) << c.id;
   }
 
-  // Before any context: grey bars, fitted to the width, and the pill where the account will be.
-  Bench::route("GET", "/api/conversations/c-login/context", R"("status":404,"body":{})", 100);
+  // Before any context (the hub failed to give one): grey bars, fitted to the width, and the pill
+  // where the account will be.
+  Bench::route("GET", "/api/conversations/c-login/context", R"("status":500,"body":{"error":"busy"})", 100);
   Bench b2;
   b2.open_web("t-web-2");
   b2.w->draw();
@@ -471,6 +473,18 @@ TEST_F(ViewTest, MetersWarnByTheirUnroundedShareAndPlaceholdersStandInUntilTheCo
   }
   EXPECT_LT(left, pill.origin.x.value);
   EXPECT_FLOAT_EQ(pill.origin.x.value + pill.size.width.value, footer.origin.x.value + footer.size.width.value - 6);
+
+  // A hub that has no context for the agent leaves nothing to wait for: no bars, only the tool.
+  Bench::route("GET", "/api/conversations/c-login/context", R"("status":404,"body":{})", 100);
+  Bench b3;
+  b3.open_web("t-web-2");
+  for (int i = 0; i < 200 && b3.w->bounds_of("usage-placeholder-0"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b3.settle();
+    b3.w->draw();
+  }
+  EXPECT_TRUE(b3.w->bounds_of("pane-footer-content-p-web-agent"));
+  for (const char* id : {"usage-placeholder-0", "usage-placeholder-account"}) EXPECT_FALSE(b3.w->bounds_of(id)) << id;
 }
 
 TEST(UsageChips, LaunchRows) {

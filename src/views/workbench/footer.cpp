@@ -276,7 +276,9 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
   auto it = me.agent_contexts().find(conversation);
   if (it == me.agent_contexts().end()) {
     if (pane.tool) content.child(tool_logo(*pane.tool, 12));
-    placeholders(content, root, width);
+    // Nothing is on its way for an agent the hub has no context for.
+    if (me.has_no_context(conversation)) root.child(std::move(content));
+    else placeholders(content, root, width);
     return gui::AnyElement(std::move(root));
   }
   const api::AgentContext& c = it->second;

@@ -254,8 +254,10 @@ void Workbench::apply_contexts(std::vector<std::pair<std::string, api::Result<st
     if (!result.ok()) continue;  // keeps the last context of that conversation
     if (!result->has_value()) {
       changed = agent_contexts_.erase(id) > 0 || changed;
+      changed = no_context_.insert(id).second || changed;
       continue;
     }
+    changed = no_context_.erase(id) > 0 || changed;
     auto it = agent_contexts_.find(id);
     if (it == agent_contexts_.end() || !(it->second == **result)) {
       agent_contexts_[id] = std::move(**result);

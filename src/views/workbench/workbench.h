@@ -222,6 +222,8 @@ class Workbench {
   const std::vector<api::ShellAgent>& agents() const { return agents_; }
   const std::vector<std::pair<std::string, std::string>>& linked_documents() const { return linked_documents_; }
   const std::map<std::string, api::AgentContext>& agent_contexts() const { return agent_contexts_; }
+  // Conversations the hub said have no context: their footers have nothing to wait for.
+  bool has_no_context(const std::string& conversation) const { return no_context_.count(conversation) > 0; }
   const std::string& writers_key() const { return writers_key_; }
   bool default_tool_offers_chat() const { return default_tool_offers_chat_; }
   bool any_chat_offered() const { return any_chat_offered_; }
@@ -466,6 +468,7 @@ class Workbench {
   std::vector<std::pair<std::string, std::string>> linked_documents_;
   std::string writers_key_;
   std::map<std::string, api::AgentContext> agent_contexts_;
+  std::set<std::string> no_context_;
   bool default_tool_offers_chat_ = false;
   bool any_chat_offered_ = false;
   bool canvas_shown_ = false;
