@@ -193,6 +193,13 @@ TEST(PullsTooltip, RefreshTime) {
   groups[0].refreshed_at = 1'000'000;
   groups[1].refreshed_at = 990'000;
   EXPECT_EQ(sidebar::pulls::refresh_tooltip(&groups, "pull requests", 1'000'000), "Refresh pull requests \u00b7 refreshed now");
+  // Two months back the age is a date.
+  const std::int64_t day = 86'400'000, now = 1'767'139'200'000;  // 2026-12-31
+  groups[0].refreshed_at = now - 60 * day;
+  groups[1].refreshed_at = now - 60 * day;
+  const std::string long_ago = sidebar::pulls::refresh_tooltip(&groups, "pull requests", now);
+  EXPECT_EQ(long_ago.rfind("Refresh pull requests \u00b7 refreshed on ", 0), 0u) << long_ago;
+  EXPECT_EQ(long_ago.find(" ago"), std::string::npos) << long_ago;
   groups[1].refreshed_at.reset();
   EXPECT_EQ(sidebar::pulls::refresh_tooltip(&groups, "pull requests", 1'000'000), "Refresh pull requests");
 }

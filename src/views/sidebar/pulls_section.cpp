@@ -347,6 +347,8 @@ std::string refresh_tooltip(const std::vector<api::PullRequestGroup>* groups, st
   }
   std::string age = relative_time::short_age(*oldest, now_ms);
   if (age == "now") return base + " \u00b7 refreshed now";
+  // Past a few weeks the age is a date, which takes "on" rather than "ago".
+  if (!relative_time::next_change_ms(*oldest, now_ms)) return base + " \u00b7 refreshed on " + age;
   return base + " \u00b7 refreshed " + age + " ago";
 }
 
