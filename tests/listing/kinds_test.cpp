@@ -471,3 +471,19 @@ TEST(PullListing, TheStateKeepsItsRoomInANarrowRow) {
   EXPECT_LT(b.w->bounds_of("list-head-3")->size.width.value, 300.f) << "the branch gives way";
   EXPECT_NE(b.text("list-pr-https://github.com/demo/web/pull/41").find("Open"), std::string::npos);
 }
+
+// In a page as narrow as a 760 px window leaves it, a header with a failure notice and the age of
+// the data still shows the refresh button inside the page: the texts cut theirs first.
+TEST(PullListing, ANarrowHeaderKeepsTheRefreshButton) {
+  Bench b(ListingKind::PullRequests);
+  b.t.platform().windows.back()->resize({gui::px(500), gui::px(800)});
+  Feeds f = pull_feeds();
+  f.scope_title = "Demo workspace";
+  for (auto& g : f.pull_request_groups) g.error = "GitHub answered 502";
+  b.push(f);
+  auto button = b.w->bounds_of("pulls-page-refresh");
+  ASSERT_TRUE(button);
+  EXPECT_LE(button->origin.x.value + button->size.width.value, 500.f);
+  EXPECT_GE(button->size.width.value, 24.f);
+  ASSERT_TRUE(b.shown("pulls-failed"));
+}

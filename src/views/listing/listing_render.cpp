@@ -549,7 +549,8 @@ gui::AnyElement pull_cells_row(const ListingPage& page, const Weak& weak, const 
 
 gui::AnyElement pull_header_controls(const ListingPage& page, const Weak& weak, std::int64_t now) {
   const auto& p = ui::pal();
-  auto group = gui::div().flex().items_center().gap(rems(0.25f)).text_size(zpx(12)).text_color(p.fg_faint);
+  // In a narrow header the notice and the age cut their text; the refresh button keeps its place.
+  auto group = gui::div().flex().items_center().gap(rems(0.25f)).min_w_0().text_size(zpx(12)).text_color(p.fg_faint);
   std::vector<std::string> errors;
   for (const auto& g : page.feeds().pull_request_groups)
     if (g.error) errors.push_back(*g.error);
@@ -558,15 +559,17 @@ gui::AnyElement pull_header_controls(const ListingPage& page, const Weak& weak, 
     for (std::size_t i = 0; i < errors.size(); ++i) joined += (i ? "\n" : "") + errors[i];
     std::string label = errors.size() == 1 ? std::string("Could not refresh 1 repository")
                                            : "Could not refresh " + std::to_string(errors.size()) + " repositories";
-    group.child(gui::div().id("pulls-failed").text_color(p.danger).tooltip_text(gui::SharedString(joined)).child(gui::SharedString(label)));
+    group.child(gui::div().id("pulls-failed").min_w_0().truncate().text_color(p.danger).tooltip_text(gui::SharedString(joined))
+                    .child(gui::SharedString(label)));
   }
   if (auto oldest = oldest_refresh(page.feeds().pull_request_groups)) {
     std::string age = relative_time::short_age(*oldest, now);
-    group.child(gui::SharedString(age == "now" ? std::string("Refreshed now") : "Refreshed " + age + " ago"));
+    group.child(gui::div().id("pulls-age").min_w_0().truncate()
+                    .child(gui::SharedString(age == "now" ? std::string("Refreshed now") : "Refreshed " + age + " ago")));
   }
   std::string noun = pull_wording(page.feeds().pull_request_groups, studio()).lower_plural;
   gui::Hsla hover = p.hover;
-  group.child(gui::div().id("pulls-page-refresh").w(zpx(24)).h(zpx(24)).rounded(zpx(6)).flex().items_center().justify_center()
+  group.child(gui::div().id("pulls-page-refresh").flex_none().w(zpx(24)).h(zpx(24)).rounded(zpx(6)).flex().items_center().justify_center()
                   .cursor_pointer().hover([hover](gui::StyleRefinement& s) { s.bg(hover); })
                   .tooltip_text(gui::SharedString("Refresh " + noun))
                   .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
@@ -688,8 +691,9 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
   std::string heading = feeds().scope_title + " \u00b7 " + std::to_string(shown);
   if (active && total && *total != shown)
     heading = feeds().scope_title + " \u00b7 " + std::to_string(shown) + " of " + std::to_string(*total);
-  auto heading_row = gui::div().flex().flex_row().items_center().gap(rems(0.75f))
-                         .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle).pr(rems(0.25f)).child(gui::SharedString(heading)));
+  auto heading_row = gui::div().flex().flex_row().items_center().gap(rems(0.75f)).min_w_0()
+                         .child(gui::div().min_w_0().truncate().text_size(zpx(12)).text_color(p.fg_subtle).pr(rems(0.25f))
+                                    .child(gui::SharedString(heading)));
   if (controls) heading_row.child(std::move(controls));
 
   if (kind == ListingKind::Processes)
