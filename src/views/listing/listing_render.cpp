@@ -100,6 +100,12 @@ const api::ConversationSummary* conversation_of(const ListingPage& page, const I
   return item.index < list.size() ? &list[item.index] : nullptr;
 }
 
+// The agent that opened the row's tab, by the tab's creator; the row's nesting names one otherwise.
+std::optional<std::string> opener_of(const ListingPage& page, const std::optional<std::string>& tab) {
+  const Feeds& f = page.feeds();
+  return origin_title(tab, f.spaces, f.conversations, f.shell_agents, sidebar::agents::shell_agent_label);
+}
+
 ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api::ConversationSummary& c, const Frame& f,
                             std::uint32_t depth, const std::string* origin) {
   const auto& p = ui::pal();
@@ -121,7 +127,8 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
   cells.push_back(cell_box(f.columns[col++], status_wrap("status", std::move(status))));
   cells.push_back(cell_box(f.columns[col++], status_wrap("logo", ui::tool_logo(tool, 14 * ui::zoom()))));
   std::optional<std::string> tab = c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt;
-  cells.push_back(cell_box(f.columns[col++], title_cell(title, c.archived ? p.fg_subtle : p.fg, tab, depth, origin)));
+  std::optional<std::string> opener = opener_of(page, tab);
+  cells.push_back(cell_box(f.columns[col++], title_cell(title, c.archived ? p.fg_subtle : p.fg, tab, depth, opener ? &*opener : origin)));
   if (f.workspace)
     cells.push_back(cell_box(f.columns[col++], workspace_cell(page, place ? std::optional<std::string>(place->root->id) : std::nullopt)));
   cells.push_back(cell_box(f.columns[col++], ui::place_chip("list-" + c.id, ui_place(place), picture_of(page, place), 13 * ui::zoom(), true)));
@@ -190,7 +197,8 @@ ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::Shell
                                                                 gui::SharedString("list-status-" + a.pane_id), summary)));
   cells.push_back(cell_box(f.columns[col++], entity_icon::glyph(ui::tool_logo(a.tool, 14 * ui::zoom()),
                                                                 gui::SharedString("list-logo-" + a.pane_id), summary)));
-  cells.push_back(cell_box(f.columns[col++], title_cell(shell_title(a, label), p.fg, a.tab_id, depth, origin)));
+  std::optional<std::string> opener = opener_of(page, a.tab_id);
+  cells.push_back(cell_box(f.columns[col++], title_cell(shell_title(a, label), p.fg, a.tab_id, depth, opener ? &*opener : origin)));
   if (f.workspace)
     cells.push_back(cell_box(f.columns[col++], workspace_cell(page, place ? std::optional<std::string>(place->root->id) : std::nullopt)));
   cells.push_back(cell_box(f.columns[col++], ui::place_chip("list-" + a.pane_id, ui_place(place), picture_of(page, place), 13 * ui::zoom(), true)));
