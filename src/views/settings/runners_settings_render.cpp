@@ -191,6 +191,7 @@ gui::AnyElement RunnersSettings::host_card(const api::RunnerHostSummary& host, c
                     .id(gui::SharedString("runner-host-" + id))
                     .flex()
                     .flex_row()
+                    .flex_wrap()  // a narrow page puts the buttons on a line of their own
                     .items_center()
                     .gap(rems(0.5f))
                     .px_(rems(1))
