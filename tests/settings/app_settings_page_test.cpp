@@ -194,6 +194,22 @@ TEST_F(PageTest, TheSoundControlsStayInsideANarrowCard) {
   }
 }
 
+// The writing page's key and model fields give way in as narrow a page, as the storage field does.
+TEST_F(PageTest, TheWritingFieldsStayInsideANarrowCard) {
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<AppSettingsPage>(
+      [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, S::Writing, client, win.id()); }, 270, 2400);
+  settle();
+  auto page_box = w->bounds_of("writing-settings");
+  ASSERT_TRUE(page_box);
+  for (const char* id : {"key-anthropic", "remove-key-anthropic", "writing-field-anthropicModel", "writing-field-monthlyCapUsd"}) {
+    auto b = w->bounds_of(id);
+    ASSERT_TRUE(b) << id;
+    EXPECT_GE(b->origin.x.value, page_box->origin.x.value) << id;
+    EXPECT_LE(b->origin.x.value + b->size.width.value, page_box->origin.x.value + page_box->size.width.value) << id;
+  }
+}
+
 TEST_F(PageTest, AFailedStorageWriteKeepsTheTextAndShowsWhy) {
   route(R"({"method": "PATCH", "path": "/api/preferences", "status": 400, "body": {"error": "not a folder"}})");
   open(S::General);
