@@ -487,3 +487,22 @@ TEST(PullListing, ANarrowHeaderKeepsTheRefreshButton) {
   EXPECT_GE(button->size.width.value, 24.f);
   ASSERT_TRUE(b.shown("pulls-failed"));
 }
+
+// The header says how old the list is by its oldest refresh, and nothing when a repository was
+// never refreshed.
+TEST(PullListing, TheHeaderSaysHowOldTheListIs) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  Bench b(ListingKind::PullRequests);
+  Feeds f = pull_feeds();
+  f.pull_request_groups[0].refreshed_at = now - 5'000;
+  f.pull_request_groups[1].refreshed_at = now - 10'000;
+  b.push(f);
+  EXPECT_EQ(b.text("pulls-age"), no_spaces("Refreshed now"));
+  f.pull_request_groups[1].refreshed_at = now - 3 * 60'000;
+  b.push(f);
+  EXPECT_EQ(b.text("pulls-age"), no_spaces("Refreshed 3m ago"));
+  f.pull_request_groups[1].refreshed_at.reset();
+  b.push(f);
+  EXPECT_FALSE(b.shown("pulls-age"));
+}
