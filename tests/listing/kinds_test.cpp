@@ -473,8 +473,9 @@ TEST(PullListing, TheStateKeepsItsRoomInANarrowRow) {
 }
 
 // In a page as narrow as a 760 px window leaves it, a header with a failure notice and the age of
-// the data still shows the refresh button inside the page: the texts cut theirs first.
-TEST(PullListing, ANarrowHeaderKeepsTheRefreshButton) {
+// the data still shows the refresh button inside the page: the texts cut theirs first. The
+// notice's tooltip names each failure.
+TEST(PullListing, ANarrowHeaderKeepsTheRefreshButtonAndTheNoticeNamesEachFailure) {
   Bench b(ListingKind::PullRequests);
   b.t.platform().windows.back()->resize({gui::px(500), gui::px(800)});
   Feeds f = pull_feeds();
@@ -486,6 +487,18 @@ TEST(PullListing, ANarrowHeaderKeepsTheRefreshButton) {
   EXPECT_LE(button->origin.x.value + button->size.width.value, 500.f);
   EXPECT_GE(button->size.width.value, 24.f);
   ASSERT_TRUE(b.shown("pulls-failed"));
+  EXPECT_EQ(b.text("pulls-failed").rfind(no_spaces("Could not refresh 2"), 0), 0u);
+  // Its tooltip names each failure, one a line, in the groups' order.
+  f.pull_request_groups[0].error = "rate limited";
+  b.push(f);
+  b.w->simulate_hover("pulls-failed");
+  b.t.advance_clock(std::chrono::milliseconds(800));
+  b.redraw();
+  const std::string all = b.text();
+  const auto first = all.find("\nratelimited\n"), second = all.find("\nGitHubanswered502\n");
+  ASSERT_NE(first, std::string::npos) << all;
+  ASSERT_NE(second, std::string::npos) << all;
+  EXPECT_LT(first, second);
 }
 
 // The header says how old the list is by its oldest refresh, and nothing when a repository was
