@@ -327,3 +327,62 @@ TEST(AgentsListing, StepsShowAProgressRingAndTheirCount) {
   }
   EXPECT_EQ(strokes, (std::vector<std::size_t>{49, 25})) << "the circle, then the arc of the done half";
 }
+
+namespace {
+
+// c-login's tab opened two more: c-kid (listed, so nested under it) and a shell agent's tab; an
+// agent of a space the page does not list opened c-far, which stays at the top.
+Feeds opened_feeds() {
+  Feeds f = demo_feeds();
+  api::TabSummary own, kid, far, shell;
+  own.id = "t-web-2";
+  kid.id = "t-kid";
+  kid.created_by = api::Creator{std::string("c-login"), std::nullopt, std::nullopt, std::nullopt};
+  far.id = "t-far";
+  far.created_by = api::Creator{std::string("c-elsewhere"), std::nullopt, std::nullopt, std::nullopt};
+  shell.id = "t-shell";
+  shell.created_by = api::Creator{std::nullopt, std::nullopt, std::string("p-kiro"), std::nullopt};
+  f.spaces[0].tabs = {own, kid, far, shell};
+  auto c_kid = conversation("c-kid", "s-web", 2500);
+  c_kid.title = "Write the tests";
+  c_kid.tab = api::ConversationTab{"t-kid", 3, "", api::LabelSource::Agent, 0};
+  auto c_far = conversation("c-far", "s-web", 2400);
+  c_far.title = "Port the parser";
+  c_far.tab = api::ConversationTab{"t-far", 4, "", api::LabelSource::Agent, 0};
+  auto c_shell = conversation("c-shell", "s-web", 2300);
+  c_shell.tab = api::ConversationTab{"t-shell", 5, "", api::LabelSource::Agent, 0};
+  f.conversations[3].title = "";  // the opener in the other space is untitled
+  f.conversations.push_back(c_kid);
+  f.conversations.push_back(c_far);
+  f.conversations.push_back(c_shell);
+  api::ShellAgent kiro;
+  kiro.space_id = "s-other";
+  kiro.tab_id = "t-other";
+  kiro.pane_id = "p-kiro";
+  kiro.tool = "kiro";
+  kiro.tab_name = "deploy";
+  f.shell_agents.push_back(kiro);
+  return f;
+}
+
+}  // namespace
+
+// A row names the agent that opened its tab, nested under it or not, and whether it is an agent
+// row or a conversation row; one whose tab no agent opened shows its title alone.
+TEST(AgentsListing, ARowSaysWhichAgentOpenedItsTab) {
+  for (ListingKind kind : {ListingKind::Agents, ListingKind::Conversations}) {
+    SCOPED_TRACE(kind == ListingKind::Agents ? "agents" : "conversations");
+    Bench b(kind);
+    b.push(opened_feeds());
+    ASSERT_TRUE(b.shown("list-conversation-c-far"));
+    // The labels keep at most half the title's room: their ends may be cut.
+    EXPECT_EQ(b.text("list-from-t-kid").rfind(no_spaces("from Fix the login"), 0), 0u) << b.text("list-from-t-kid");
+    EXPECT_EQ(b.text("list-from-t-far").rfind(no_spaces("from New con"), 0), 0u) << b.text("list-from-t-far");
+    EXPECT_EQ(b.text("list-from-t-shell"), no_spaces("from deploy"));
+    EXPECT_FALSE(b.shown("list-from-t-web-2"));
+    b.w->simulate_hover("list-from-t-far");
+    b.t.advance_clock(std::chrono::milliseconds(800));
+    b.redraw();
+    EXPECT_NE(b.text().find(no_spaces("Opened by New conversation")), std::string::npos);
+  }
+}

@@ -471,3 +471,51 @@ TEST(PullListing, TheStateKeepsItsRoomInANarrowRow) {
   EXPECT_LT(b.w->bounds_of("list-head-3")->size.width.value, 300.f) << "the branch gives way";
   EXPECT_NE(b.text("list-pr-https://github.com/demo/web/pull/41").find("Open"), std::string::npos);
 }
+
+// In a page as narrow as a 760 px window leaves it, a header with a failure notice and the age of
+// the data still shows the refresh button inside the page: the texts cut theirs first. The
+// notice's tooltip names each failure.
+TEST(PullListing, ANarrowHeaderKeepsTheRefreshButtonAndTheNoticeNamesEachFailure) {
+  Bench b(ListingKind::PullRequests);
+  b.t.platform().windows.back()->resize({gui::px(500), gui::px(800)});
+  Feeds f = pull_feeds();
+  f.scope_title = "Demo workspace";
+  for (auto& g : f.pull_request_groups) g.error = "GitHub answered 502";
+  b.push(f);
+  auto button = b.w->bounds_of("pulls-page-refresh");
+  ASSERT_TRUE(button);
+  EXPECT_LE(button->origin.x.value + button->size.width.value, 500.f);
+  EXPECT_GE(button->size.width.value, 24.f);
+  ASSERT_TRUE(b.shown("pulls-failed"));
+  EXPECT_EQ(b.text("pulls-failed").rfind(no_spaces("Could not refresh 2"), 0), 0u);
+  // Its tooltip names each failure, one a line, in the groups' order.
+  f.pull_request_groups[0].error = "rate limited";
+  b.push(f);
+  b.w->simulate_hover("pulls-failed");
+  b.t.advance_clock(std::chrono::milliseconds(800));
+  b.redraw();
+  const std::string all = b.text();
+  const auto first = all.find("\nratelimited\n"), second = all.find("\nGitHubanswered502\n");
+  ASSERT_NE(first, std::string::npos) << all;
+  ASSERT_NE(second, std::string::npos) << all;
+  EXPECT_LT(first, second);
+}
+
+// The header says how old the list is by its oldest refresh, and nothing when a repository was
+// never refreshed.
+TEST(PullListing, TheHeaderSaysHowOldTheListIs) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  Bench b(ListingKind::PullRequests);
+  Feeds f = pull_feeds();
+  f.pull_request_groups[0].refreshed_at = now - 5'000;
+  f.pull_request_groups[1].refreshed_at = now - 10'000;
+  b.push(f);
+  EXPECT_EQ(b.text("pulls-age"), no_spaces("Refreshed now"));
+  f.pull_request_groups[1].refreshed_at = now - 3 * 60'000;
+  b.push(f);
+  EXPECT_EQ(b.text("pulls-age"), no_spaces("Refreshed 3m ago"));
+  f.pull_request_groups[1].refreshed_at.reset();
+  b.push(f);
+  EXPECT_FALSE(b.shown("pulls-age"));
+}

@@ -85,20 +85,23 @@ TEST(ListingRows, OrderItemsFindOpenersAndStates) {
   kid.tab = api::ConversationTab{"t-shell-kid", 4, "", api::LabelSource::Agent, 0};
   auto closed = conv("c-closed", "s", 1);
   closed.terminal_open = false;
+  auto archived = conv("c-archived", "s", 0);  // archived with its terminal still open
+  archived.archived = true;
   api::ShellAgent shell;
   shell.space_id = "s";
   shell.tab_id = "t-shell";
   shell.pane_id = "p-shell";
   shell.activity = AgentActivity::Idle;
-  std::vector<const api::ConversationSummary*> cs = {&parent, &child, &self, &kid, &closed};
+  std::vector<const api::ConversationSummary*> cs = {&parent, &child, &self, &kid, &closed, &archived};
   auto inputs = agent_order_inputs(cs, {&shell}, {"Kiro"}, spaces);
-  ASSERT_EQ(inputs.items.size(), 6u);
+  ASSERT_EQ(inputs.items.size(), 7u);
   EXPECT_EQ(inputs.items[1].creator, std::optional<std::string>("c-parent"));
   EXPECT_FALSE(inputs.items[2].creator);                                   // its own conversation
   EXPECT_EQ(inputs.items[3].creator, std::optional<std::string>("p-shell"));  // through the parent tab
   EXPECT_EQ(inputs.items[2].bucket, agent_order::AgentBucket::NeedsYou);
   EXPECT_EQ(inputs.items[4].bucket, agent_order::AgentBucket::Inactive);  // terminal closed: ended
-  EXPECT_EQ(inputs.items[5].time, 0);
+  EXPECT_EQ(inputs.items[5].bucket, agent_order::AgentBucket::Inactive);  // archived: ended whatever it does
+  EXPECT_EQ(inputs.items[6].time, 0);
   // An opener named by a tab but not listed opens nothing here; one listed later in the list does.
   spaces[0].tabs.push_back(tab("t-orphan", "c-gone"));
   spaces[0].tabs.push_back(tab("t-late", "c-closed"));

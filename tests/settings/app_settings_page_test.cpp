@@ -178,6 +178,38 @@ TEST_F(PageTest, TheStorageFieldStaysInsideANarrowCard) {
   EXPECT_LE(field->origin.x.value + field->size.width.value, 300.0f);
 }
 
+// In a settings page as narrow as a 560 px window leaves it, an alert's sound menu, its buttons
+// and its volume stay inside the page: the buttons go under the menu and the slider gives way.
+TEST_F(PageTest, TheSoundControlsStayInsideANarrowCard) {
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<AppSettingsPage>(
+      [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, S::Notifications, client, win.id()); }, 290, 2400);
+  settle();
+  for (const char* id : {"finished-sound", "finished-preview", "finished-volume", "finished-volume-level", "needs-you-on",
+                         "needs-you-sound", "needs-you-preview", "needs-you-volume-level"}) {
+    auto b = w->bounds_of(id);
+    ASSERT_TRUE(b) << id;
+    EXPECT_GE(b->origin.x.value, 0.0f) << id;
+    EXPECT_LE(b->origin.x.value + b->size.width.value, 290.0f) << id;
+  }
+}
+
+// The writing page's key and model fields give way in as narrow a page, as the storage field does.
+TEST_F(PageTest, TheWritingFieldsStayInsideANarrowCard) {
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<AppSettingsPage>(
+      [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, S::Writing, client, win.id()); }, 270, 2400);
+  settle();
+  auto page_box = w->bounds_of("writing-settings");
+  ASSERT_TRUE(page_box);
+  for (const char* id : {"key-anthropic", "remove-key-anthropic", "writing-field-anthropicModel", "writing-field-monthlyCapUsd"}) {
+    auto b = w->bounds_of(id);
+    ASSERT_TRUE(b) << id;
+    EXPECT_GE(b->origin.x.value, page_box->origin.x.value) << id;
+    EXPECT_LE(b->origin.x.value + b->size.width.value, page_box->origin.x.value + page_box->size.width.value) << id;
+  }
+}
+
 TEST_F(PageTest, AFailedStorageWriteKeepsTheTextAndShowsWhy) {
   route(R"({"method": "PATCH", "path": "/api/preferences", "status": 400, "body": {"error": "not a folder"}})");
   open(S::General);

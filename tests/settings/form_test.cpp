@@ -1,5 +1,6 @@
 // A host's add-runner form: opening and closing, the checks as the user types, the body it sends
 // and how it shows the hub's answer; and the page inside the app settings page.
+#include "../support/ui_fixture.h"
 #include "runners_settings_fixture.h"
 #include "views/settings/app_settings_page.h"
 
@@ -36,6 +37,17 @@ TEST_F(FormTest, OpensFreshAndTheHeaderButtonClosesIt) {
   click("runner-cancel-local");
   EXPECT_FALSE(state().forms.count("local"));
   EXPECT_TRUE(writes().empty());
+}
+
+// The quiet buttons of a host card and of its form read in the subtle text colour.
+TEST_F(FormTest, ForgetHostAndCancelAreSubtle) {
+  open_form();
+  w->draw();
+  for (auto [id, letter] : {std::pair{"runner-forget-local", 'F'}, std::pair{"runner-cancel-local", 'C'}}) {
+    auto glyph = views_test::glyph_sprite(*w, id, letter);
+    ASSERT_TRUE(glyph) << id;
+    EXPECT_TRUE(views_test::same_color(glyph->color, theme::palette().fg_subtle)) << id;
+  }
 }
 
 TEST_F(FormTest, InvalidFieldsSendNothing) {

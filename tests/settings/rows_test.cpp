@@ -134,6 +134,14 @@ TEST(OptionGroup, ChipsReportTheirValueAndWhetherTheyWereCurrent) {
   const auto& p = ui::pal();
   EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Name"), p.control_active));
   EXPECT_FLOAT_EQ(f.bounds("tab-naming-Both").size.height.value, 26);
+  // Under the pointer a chip that is not chosen takes the chosen one's background, in muted text.
+  EXPECT_FALSE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Both"), p.control_active));
+  f.w->simulate_hover("tab-naming-Both");
+  f.redraw();
+  EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Both"), p.control_active));
+  auto glyph = views_test::glyph_sprite(*f.w, "tab-naming-Both", 'B');
+  ASSERT_TRUE(glyph);
+  EXPECT_TRUE(views_test::same_color(glyph->color, p.fg_muted));
   f.w->simulate_click("tab-naming-Number");
   f.w->simulate_click("tab-naming-Name");
   EXPECT_EQ(picks, (std::vector<std::pair<bool, Naming>>{{false, Naming::Number}, {true, Naming::Name}}));

@@ -129,6 +129,19 @@ TEST_F(RunnersTest, HostCardsShowWhatTheOverviewSays) {
   EXPECT_TRUE(writes().empty());
 }
 
+// In a page as narrow as the smallest window leaves it, a host's buttons move under its name
+// instead of running past the card.
+TEST_F(RunnersTest, ANarrowHostHeaderKeepsItsButtonsInside) {
+  open();
+  t.platform().windows.back()->resize({gui::px(250), gui::px(2400)});
+  settle();
+  auto header = w->bounds_of("runner-host-local");
+  auto forget = w->bounds_of("runner-forget-local");
+  ASSERT_TRUE(header && forget);
+  EXPECT_LE(forget->origin.x.value + forget->size.width.value, 250.f);
+  EXPECT_GT(forget->origin.y.value, header->origin.y.value + 1);  // on a line of its own
+}
+
 TEST_F(RunnersTest, HostsWithoutRunnersAndJobsThatAreNoWebPages) {
   route(R"({"path":"/api/runners","body":{"manager":true,"managerId":"m1","gh":{"ok":false},"hosts":[
     {"host":{"id":"h1","name":"box","transport":"ssh"},"error":"unreachable","stale":true,"runners":[]},

@@ -29,11 +29,23 @@ TEST_F(SoundPageTest, NotificationSwitchesShowTheRowsTheyGovernAndSaveTheirFlag)
 
   click("notify-on");
   for (const char* id : kEventRows) EXPECT_TRUE(shown(id)) << id;
-  click("notify-gate");
+  // Each event's switch saves its own flag and no other.
+  using P = notifications::NotifyPrefs;
+  const std::pair<const char*, bool P::*> flags[] = {{"notify-needs", &P::needs_you},     {"notify-finished", &P::finished},
+                                                     {"notify-ready", &P::pull_ready},    {"notify-failed", &P::checks_failed},
+                                                     {"notify-gate", &P::owner_gate}};
+  for (const auto& [id, flag] : flags) {
+    P before = stored_notifications();
+    click(id);
+    P after = stored_notifications();
+    EXPECT_EQ(after.*flag, !(before.*flag)) << id;
+    after.*flag = before.*flag;
+    EXPECT_EQ(after, before) << id << " changed another flag";
+  }
   saved = stored_notifications();
   EXPECT_TRUE(saved.on);
   EXPECT_FALSE(saved.owner_gate);
-  EXPECT_TRUE(saved.checks_failed);
+  EXPECT_FALSE(saved.checks_failed);
 }
 
 TEST_F(SoundPageTest, CardsSliderStoresTheRoundedCount) {

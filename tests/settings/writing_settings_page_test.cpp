@@ -35,6 +35,18 @@ TEST_F(WritingPageTest, ShowsTheProviderItsSectionAndTheMonthsUsage) {
   EXPECT_TRUE(has(recent, "subscription"));
   EXPECT_TRUE(has(recent, "free, local"));
   EXPECT_NEAR(w->bounds_of("writing-spend-fill")->size.width.value, 160 * 0.42 / 20, 0.01);
+  EXPECT_TRUE(filled_in("writing-spend-fill", p.accent));
+}
+
+// Four fifths of the cap spent turns the bar to the warning colour.
+TEST_F(WritingPageTest, ASpendNearTheCapShowsAWarningBar) {
+  std::string status = status_json(R"("provider":"anthropic","monthlyCapUsd":5)");
+  status.replace(status.find("0.42"), 4, "4");
+  serve(status);
+  open();
+  EXPECT_TRUE(has(text(), "US$ 4.00 of US$ 5.00"));
+  EXPECT_NEAR(w->bounds_of("writing-spend-fill")->size.width.value, 128.0f, 0.01);
+  EXPECT_TRUE(filled_in("writing-spend-fill", theme::palette().warning));
 }
 
 TEST_F(WritingPageTest, AHostWithoutAgentOrKeysMapOffersThreeProviders) {
@@ -50,6 +62,7 @@ TEST_F(WritingPageTest, AHostWithoutAgentOrKeysMapOffersThreeProviders) {
   EXPECT_EQ(placeholder(state().key_inputs.at("openai").input), "sk-\xE2\x80\xA6");
   // A cap of 0 leaves no room: a full bar in the danger colour.
   EXPECT_EQ(w->bounds_of("writing-spend-fill")->size.width.value, 160.0f);
+  EXPECT_TRUE(filled_in("writing-spend-fill", theme::palette().danger));
   EXPECT_TRUE(has(text(), "No requests yet this month."));
 }
 

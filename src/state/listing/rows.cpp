@@ -117,6 +117,38 @@ std::string shell_title(const api::ShellAgent& a, std::string_view tool_label) {
 
 std::string tool_of(std::string_view seat) { return std::string(seat.substr(0, seat.find(':'))); }
 
+namespace {
+// The first tab with that id, each space before its children.
+const api::TabSummary* find_tab(const std::vector<api::SpaceSummary>& spaces, const std::string& id) {
+  for (const auto& s : spaces) {
+    for (const auto& t : s.tabs)
+      if (t.id == id) return &t;
+    if (const api::TabSummary* t = find_tab(s.children, id)) return t;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::optional<std::string> origin_title(const std::optional<std::string>& tab_id, const std::vector<api::SpaceSummary>& spaces,
+                                        const std::vector<api::ConversationSummary>& conversations,
+                                        const std::vector<api::ShellAgent>& shells,
+                                        const std::function<std::string(const api::ShellAgent&)>& tool_label) {
+  if (!tab_id) return std::nullopt;
+  const api::TabSummary* tab = find_tab(spaces, *tab_id);
+  if (!tab || !tab->created_by) return std::nullopt;
+  const api::Creator& by = *tab->created_by;
+  if (by.conversation_id) {
+    for (const auto& c : conversations)
+      if (c.id == *by.conversation_id) return display_title(c);
+    return std::nullopt;
+  }
+  if (by.pane_id) {
+    for (const auto& a : shells)
+      if (a.pane_id == *by.pane_id) return shell_title(a, tool_label(a));
+  }
+  return std::nullopt;
+}
+
 // ---- agent order items
 
 std::unordered_map<std::string, std::string> tab_agent_map(const std::vector<const api::ConversationSummary*>& conversations,

@@ -74,6 +74,13 @@ std::string display_title(const api::ConversationSummary& c);
 std::string shell_title(const api::ShellAgent& a, std::string_view tool_label);
 // The seat up to its first ":".
 std::string tool_of(std::string_view seat);
+// The name of the agent that opened the tab `tab_id`, from the tab's creator: the conversation's
+// display title, or the shell agent's title (`tool_label` gives its tool's label); none when the
+// tab, its creator or the creator's agent is not known.
+std::optional<std::string> origin_title(const std::optional<std::string>& tab_id, const std::vector<api::SpaceSummary>& spaces,
+                                        const std::vector<api::ConversationSummary>& conversations,
+                                        const std::vector<api::ShellAgent>& shells,
+                                        const std::function<std::string(const api::ShellAgent&)>& tool_label);
 
 // ---- agent order items
 

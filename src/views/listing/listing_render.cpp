@@ -100,6 +100,12 @@ const api::ConversationSummary* conversation_of(const ListingPage& page, const I
   return item.index < list.size() ? &list[item.index] : nullptr;
 }
 
+// The agent that opened the row's tab, by the tab's creator; the row's nesting names one otherwise.
+std::optional<std::string> opener_of(const ListingPage& page, const std::optional<std::string>& tab) {
+  const Feeds& f = page.feeds();
+  return origin_title(tab, f.spaces, f.conversations, f.shell_agents, sidebar::agents::shell_agent_label);
+}
+
 ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api::ConversationSummary& c, const Frame& f,
                             std::uint32_t depth, const std::string* origin) {
   const auto& p = ui::pal();
@@ -121,7 +127,8 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
   cells.push_back(cell_box(f.columns[col++], status_wrap("status", std::move(status))));
   cells.push_back(cell_box(f.columns[col++], status_wrap("logo", ui::tool_logo(tool, 14 * ui::zoom()))));
   std::optional<std::string> tab = c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt;
-  cells.push_back(cell_box(f.columns[col++], title_cell(title, c.archived ? p.fg_subtle : p.fg, tab, depth, origin)));
+  std::optional<std::string> opener = opener_of(page, tab);
+  cells.push_back(cell_box(f.columns[col++], title_cell(title, c.archived ? p.fg_subtle : p.fg, tab, depth, opener ? &*opener : origin)));
   if (f.workspace)
     cells.push_back(cell_box(f.columns[col++], workspace_cell(page, place ? std::optional<std::string>(place->root->id) : std::nullopt)));
   cells.push_back(cell_box(f.columns[col++], ui::place_chip("list-" + c.id, ui_place(place), picture_of(page, place), 13 * ui::zoom(), true)));
@@ -190,7 +197,8 @@ ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::Shell
                                                                 gui::SharedString("list-status-" + a.pane_id), summary)));
   cells.push_back(cell_box(f.columns[col++], entity_icon::glyph(ui::tool_logo(a.tool, 14 * ui::zoom()),
                                                                 gui::SharedString("list-logo-" + a.pane_id), summary)));
-  cells.push_back(cell_box(f.columns[col++], title_cell(shell_title(a, label), p.fg, a.tab_id, depth, origin)));
+  std::optional<std::string> opener = opener_of(page, a.tab_id);
+  cells.push_back(cell_box(f.columns[col++], title_cell(shell_title(a, label), p.fg, a.tab_id, depth, opener ? &*opener : origin)));
   if (f.workspace)
     cells.push_back(cell_box(f.columns[col++], workspace_cell(page, place ? std::optional<std::string>(place->root->id) : std::nullopt)));
   cells.push_back(cell_box(f.columns[col++], ui::place_chip("list-" + a.pane_id, ui_place(place), picture_of(page, place), 13 * ui::zoom(), true)));
@@ -549,7 +557,8 @@ gui::AnyElement pull_cells_row(const ListingPage& page, const Weak& weak, const 
 
 gui::AnyElement pull_header_controls(const ListingPage& page, const Weak& weak, std::int64_t now) {
   const auto& p = ui::pal();
-  auto group = gui::div().flex().items_center().gap(rems(0.25f)).text_size(zpx(12)).text_color(p.fg_faint);
+  // In a narrow header the notice and the age cut their text; the refresh button keeps its place.
+  auto group = gui::div().flex().items_center().gap(rems(0.25f)).min_w_0().text_size(zpx(12)).text_color(p.fg_faint);
   std::vector<std::string> errors;
   for (const auto& g : page.feeds().pull_request_groups)
     if (g.error) errors.push_back(*g.error);
@@ -558,15 +567,17 @@ gui::AnyElement pull_header_controls(const ListingPage& page, const Weak& weak, 
     for (std::size_t i = 0; i < errors.size(); ++i) joined += (i ? "\n" : "") + errors[i];
     std::string label = errors.size() == 1 ? std::string("Could not refresh 1 repository")
                                            : "Could not refresh " + std::to_string(errors.size()) + " repositories";
-    group.child(gui::div().id("pulls-failed").text_color(p.danger).tooltip_text(gui::SharedString(joined)).child(gui::SharedString(label)));
+    group.child(gui::div().id("pulls-failed").min_w_0().truncate().text_color(p.danger).tooltip_text(gui::SharedString(joined))
+                    .child(gui::SharedString(label)));
   }
   if (auto oldest = oldest_refresh(page.feeds().pull_request_groups)) {
     std::string age = relative_time::short_age(*oldest, now);
-    group.child(gui::SharedString(age == "now" ? std::string("Refreshed now") : "Refreshed " + age + " ago"));
+    group.child(gui::div().id("pulls-age").min_w_0().truncate()
+                    .child(gui::SharedString(age == "now" ? std::string("Refreshed now") : "Refreshed " + age + " ago")));
   }
   std::string noun = pull_wording(page.feeds().pull_request_groups, studio()).lower_plural;
   gui::Hsla hover = p.hover;
-  group.child(gui::div().id("pulls-page-refresh").w(zpx(24)).h(zpx(24)).rounded(zpx(6)).flex().items_center().justify_center()
+  group.child(gui::div().id("pulls-page-refresh").flex_none().w(zpx(24)).h(zpx(24)).rounded(zpx(6)).flex().items_center().justify_center()
                   .cursor_pointer().hover([hover](gui::StyleRefinement& s) { s.bg(hover); })
                   .tooltip_text(gui::SharedString("Refresh " + noun))
                   .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
@@ -688,8 +699,9 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
   std::string heading = feeds().scope_title + " \u00b7 " + std::to_string(shown);
   if (active && total && *total != shown)
     heading = feeds().scope_title + " \u00b7 " + std::to_string(shown) + " of " + std::to_string(*total);
-  auto heading_row = gui::div().flex().flex_row().items_center().gap(rems(0.75f))
-                         .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle).pr(rems(0.25f)).child(gui::SharedString(heading)));
+  auto heading_row = gui::div().flex().flex_row().items_center().gap(rems(0.75f)).min_w_0()
+                         .child(gui::div().min_w_0().truncate().text_size(zpx(12)).text_color(p.fg_subtle).pr(rems(0.25f))
+                                    .child(gui::SharedString(heading)));
   if (controls) heading_row.child(std::move(controls));
 
   if (kind == ListingKind::Processes)

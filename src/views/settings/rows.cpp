@@ -458,7 +458,7 @@ gui::AnyElement option_chip(gui::App& cx, const std::string& id_prefix, const st
     chip.bg(p.control_active).text_color(p.fg);
   } else {
     chip.text_color(p.fg_subtle).hover([p](gui::StyleRefinement& s) {
-      s.text_color(p.fg_muted).bg(ui::with_alpha(p.control_active, 0.5f));
+      s.text_color(p.fg_muted).bg(p.control_active);
     });
   }
   kit::focus_ring(chip, cx);

@@ -45,6 +45,7 @@ gui::AnyElement RunnersSettings::runner_form(const std::string& host_id, const A
   auto buttons = gui::div().flex().flex_row().justify_end().gap(rems(0.5f));
   buttons.child(kit::Button(gui::SharedString("runner-cancel-" + host_id), gui::SharedString(std::string(form.warnings ? "Done" : "Cancel")))
                     .variant(kit::ButtonVariant::Ghost)
+                    .text_color(p.fg_subtle)
                     .on_click([weak, host_id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                       weak.update(a, [&](RunnersSettings& me, Ctx& c) { me.close_runner_form(host_id, c); });
                     })

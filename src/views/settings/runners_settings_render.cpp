@@ -182,6 +182,7 @@ gui::AnyElement RunnersSettings::host_card(const api::RunnerHostSummary& host, c
   auto add_frame = gui::div().flex().rounded(zpx(8)).border_1().border_color(open ? p.accent : gui::transparent()).child(std::move(add));
   auto forget = kit::Button(gui::SharedString("runner-forget-" + id), "Forget host")
                     .variant(kit::ButtonVariant::Ghost)
+                    .text_color(p.fg_subtle)
                     .size(kit::ButtonSize::Small)
                     .on_click(on_page(weak, [ref = host.host](RunnersSettings& me, gui::Window& w, Ctx& c) { me.confirm_forget_host(ref, w, c); }))
                     .build(cx.app());
@@ -190,6 +191,7 @@ gui::AnyElement RunnersSettings::host_card(const api::RunnerHostSummary& host, c
                     .id(gui::SharedString("runner-host-" + id))
                     .flex()
                     .flex_row()
+                    .flex_wrap()  // a narrow page puts the buttons on a line of their own
                     .items_center()
                     .gap(rems(0.5f))
                     .px_(rems(1))

@@ -384,7 +384,8 @@ std::vector<AnyElement> SoundSettings::alert_rows(SoundCue cue, const std::strin
   if (!s.on) return rows;
 
   const bool menu_open = open_menu && open_menu->cue == cue;
-  auto buttons = gui::div().flex().flex_row().items_center().gap(rems(0.5f));
+  // A row too narrow for the menu and its buttons puts the buttons under the menu.
+  auto buttons = gui::div().flex().flex_row().flex_wrap().justify_end().items_center().gap(rems(0.5f));
   auto trigger =
       menu_button(gui::SharedString(id_of(cue, "-sound")), AnyElement(ui::icon("volume", p.fg_subtle, 14 * ui::zoom())),
                   gui::SharedString(sound_label(s)), menu_open, menu_anchors[i]);
@@ -413,7 +414,8 @@ std::vector<AnyElement> SoundSettings::alert_rows(SoundCue cue, const std::strin
   rows.push_back(settings::setting_row("Sound", sound_description(s), AnyElement(std::move(control)), false));
 
   auto volume = gui::div().flex().flex_row().items_center().gap(rems(0.75f));
-  volume.child(gui::div().w(zpx(160)).flex_none().child(
+  // The slider gives way in a narrow row; the level keeps its width.
+  volume.child(gui::div().w(zpx(160)).min_w(zpx(64)).flex_shrink(1).child(
       kit::slider(cx.app(), gui::SharedString(id_of(cue, "-volume")), volume_sliders[i], kit::SliderOptions{0, 100, 1, false},
                   [weak, cue](const kit::SliderEvent& e, gui::Window&, gui::App& app) {
                     weak.update(app, [&](SoundSettings& me, Ctx& c) { me.volume_changed(cue, e, c); });
@@ -475,6 +477,8 @@ AnyElement SoundSettings::render(gui::Window&, Ctx& cx) {
   sounds_body.child(
       settings::card(alert_rows(SoundCue::Finished, "Agent finished", "When an agent ends its turn, or stops", cx)));
   sounds_body.child(gui::div()
+                        .flex()
+                        .flex_col()  // the card as wide as the first, not as its content
                         .mt(rems(0.75f))
                         .child(settings::card(alert_rows(SoundCue::NeedsYou, "Agent needs you",
                                                          "When an agent waits for a permission or asks you something", cx))));

@@ -113,10 +113,11 @@ AnyElement key_row(const WritingSettings& page, const writing::KeyProvider& k, W
   const bool empty = unicode_text::trim(input.read(cx).text()).empty();
   const bool saving = page.saving_key.has_value();
 
-  auto control = gui::div().flex().flex_col().items_end().gap(zpx(6));
+  auto control = gui::div().flex().flex_col().items_end().max_w(gui::relative(1)).gap(zpx(6));
   control.child(gui::div()
                     .id(gui::SharedString("key-" + provider))
                     .w(zpx(224))
+                    .max_w(gui::relative(1))  // a narrow card's field gives way
                     .h(zpx(32))
                     .flex()
                     .items_center()
@@ -210,10 +211,11 @@ AnyElement WritingSettings::field_input(const std::string& key) const {
   const auto& p = ui::pal();
   const auto error = field_errors.find(key);
   const bool failed = error != field_errors.end();
-  auto column = gui::div().flex().flex_col().items_end().gap(zpx(4));
+  auto column = gui::div().flex().flex_col().items_end().max_w(gui::relative(1)).gap(zpx(4));
   column.child(gui::div()
                    .id(gui::SharedString("writing-field-" + key))
                    .w(zpx(writing::field_width(key)))
+                   .max_w(gui::relative(1))
                    .h(zpx(32))
                    .flex()
                    .items_center()
