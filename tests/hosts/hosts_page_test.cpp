@@ -357,6 +357,23 @@ TEST_F(HostsPage, ThisComputersIconIsRefusedWhileItsHubHasNotAnswered) {
   EXPECT_FALSE(requested("PATCH"));
 }
 
+// The picker opens on the host's look as it is, so a custom icon shows as the current choice.
+TEST_F(HostsPage, TheIconPickerIsGivenTheHostsLook) {
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "body": [
+    {"id": "fixture-hub", "name": "Studio box", "local": true, "defaultName": "fixture", "urls": []},
+    {"id": "h-lab", "name": "Lab", "local": false, "defaultName": "Lab", "urls": ["http://10.0.0.9:4780"],
+     "appearance": {"custom": {"shape": {"type": "glyph", "glyph": "globe"}}, "source": "custom",
+                    "draw": {"type": "glyph", "glyph": "globe"}}}]})");
+  open();
+  std::optional<views::pages::hosts::IconPickRequest> asked;
+  page().open_icon_picker = [&](views::pages::hosts::IconPickRequest r, gui::Window&, gui::App&) { asked = std::move(r); };
+  w->simulate_click("host-h-lab-pick");
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(asked->appearance);
+  EXPECT_EQ(asked->appearance->source, ::api::IconSource::Custom);
+  ASSERT_TRUE(asked->appearance->custom);
+}
+
 TEST_F(HostsPage, FailuresShowUnderTheNameAndLoseNothing) {
   open();
   // The hub refuses.

@@ -367,6 +367,8 @@ void HostsSettings::pick_icon(const Host& host, gui::Window& window, gui::Contex
   IconPickRequest request;
   request.key = key;
   request.label = look.label;
+  request.appearance = look.appearance;
+  request.picture = look.picture;
   request.apply = [id, keeps, key, label = look.label](const corvex::remote::IconChange& change) -> corvex::Result<void> {
     if (id) {
       ::api::ApiClient client(reg::get().local_connection());

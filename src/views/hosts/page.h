@@ -6,6 +6,7 @@
 // their failure under the host's name.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "api/records/host.h"
+#include "api/records/icon.h"
 #include "gui/app.h"
 #include "gui/element.h"
 #include "remote/host.h"
@@ -51,6 +53,8 @@ std::string name_description(const corvex::remote::Host& host, const std::string
 struct IconPickRequest {
   std::string key;
   std::string label;
+  std::optional<::api::IconAppearance> appearance;  // how the host shows now
+  std::shared_ptr<const gui::RenderImage> picture;  // its picture, when it shows one
   std::function<corvex::Result<void>(const corvex::remote::IconChange&)> apply;  // blocking
   std::function<void(gui::App&)> done;                                           // main thread
 };

@@ -456,6 +456,8 @@ gui::AnyView AppSettingsPage::embedded(AppSettingsSection section, gui::Context<
       h.open_icon_picker = [](views::pages::hosts::IconPickRequest request, gui::Window& w, gui::App& app) {
         icon_picker::Subject subject;
         subject.name = request.label;
+        subject.appearance = request.appearance;
+        subject.image = request.picture;
         subject.kind = icon_picker::Kind::Host;
         auto apply = request.apply;
         auto done = request.done;
