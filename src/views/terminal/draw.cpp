@@ -270,7 +270,16 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
     return m.rgba;
   };
   gui::Rgba last_rect_bg{};
-  for (std::size_t col = 0; col < columns; ++col) {
+  // Blank cells of the default look at the row's end add nothing (no ink, no background, no
+  // line) where no selection or hovered link reaches the row and the default background is the
+  // pane's: they are not walked.
+  std::size_t end = columns;
+  const term::Cell blank_cell{};
+  if (out.plain && same(cell_color(blank_cell.bg, pal, in.overrides), pal[kBg]))
+    while (end > 0 && row[end - 1].extra == 0 && same_look(row[end - 1], blank_cell) &&
+           (blank_cell.ch == 0 || blank_cell.ch == U' '))
+      --end;
+  for (std::size_t col = 0; col < end; ++col) {
     const term::Cell& cell = row[col];
     gui::Rgba fg = colour(cell.fg, fg_memo), bg = colour(cell.bg, bg_memo);
     if (cell.flags & term::kInverse) std::swap(fg, bg);
