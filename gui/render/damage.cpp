@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace gui::render {
@@ -180,6 +181,12 @@ Damage DamageTracker::next(const Scene& scene, Size<int> size) {
   // columns lengthens its rectangle.
   std::vector<std::size_t> open;  // rectangles that reached the row above
   for (int y = 0; y < th; ++y) {
+    // Most rows of tiles are unchanged: compared whole first.
+    const size_t at = size_t(y) * size_t(tw);
+    if (std::memcmp(&tiles_[at], &scratch_[at], size_t(tw) * sizeof(uint64_t)) == 0) {
+      open.clear();
+      continue;
+    }
     std::vector<std::size_t> still_open;
     for (int x = 0; x < tw;) {
       const size_t i = size_t(y) * size_t(tw) + size_t(x);
