@@ -286,10 +286,17 @@ class PtyWatch : public std::enable_shared_from_this<PtyWatch> {
  private:
   void wait() {
     pty_.async_wait(asio::posix::stream_descriptor::wait_read, [self = shared_from_this()](beast::error_code ec) {
-      if (ec || !self->out_) return;
-      if (self->out_->pump()) self->wait();
-      else self->stop();
+      if (!ec) self->read();
     });
+  }
+  // A flood is read in bounded pieces, the socket's writes going out between them.
+  void read() {
+    if (!out_) return;
+    switch (out_->pump()) {
+      case Terminals::OutputReader::Read::Drained: wait(); break;
+      case Terminals::OutputReader::Read::More: asio::post(pty_.get_executor(), [self = shared_from_this()] { self->read(); }); break;
+      case Terminals::OutputReader::Read::Ended: stop(); break;
+    }
   }
   asio::posix::stream_descriptor pty_;
   std::unique_ptr<Terminals::OutputReader> out_;

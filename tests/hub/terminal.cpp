@@ -408,6 +408,31 @@ bool Terminals::read_program(Session& s) {
   return false;
 }
 
+Terminals::OutputReader::Read Terminals::drain_program(Session& s, std::size_t limit) {
+  using Read = OutputReader::Read;
+  if (s.gone) return Read::Ended;
+  std::string got;
+  char buf[16384];
+  Read result = Read::More;
+  while (got.size() < limit) {
+    ssize_t n = ::read(s.master, buf, sizeof buf);
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      result = Read::Drained;
+    } else {
+      s.gone = true;
+      result = Read::Ended;
+    }
+    break;
+  }
+  append(s, got);  // one message for what came at once
+  return result;
+}
+
 void Terminals::wake_reader(Session& s) {
   const std::uint64_t one = 1;
   if (s.wake >= 0) (void)!::write(s.wake, &one, sizeof one);
@@ -432,15 +457,15 @@ Terminals::OutputReader::~OutputReader() {
 
 int Terminals::OutputReader::fd() const { return s_->master; }
 
-bool Terminals::OutputReader::pump() {
-  bool more;
+Terminals::OutputReader::Read Terminals::OutputReader::pump() {
+  Read r;
   {
     std::lock_guard lock(t_.mutex_);
-    if (s_->ended) return false;
-    more = t_.read_program(*s_);
+    if (s_->ended) return Read::Ended;
+    r = t_.drain_program(*s_, 256 * 1024);
   }
-  if (!more) wake_reader(*s_);  // it closes the sockets
-  return more;
+  if (r == Read::Ended) wake_reader(*s_);  // it closes the sockets
+  return r;
 }
 
 void Terminals::reader(std::shared_ptr<Session> s) {

@@ -77,9 +77,12 @@ class Terminals {
     OutputReader(const OutputReader&) = delete;
     OutputReader& operator=(const OutputReader&) = delete;
     int fd() const;  // readable when the program wrote something (the pty, non-blocking)
-    // Reads what the program wrote and sends it to the session's sockets; false once the program
-    // has ended (the reader then closes the sockets).
-    bool pump();
+    // Reads what the program wrote (all of it, up to a bound) and sends it to the session's
+    // sockets. Drained: wait for `fd` again (the pty was read until it had nothing, as an
+    // edge-triggered wait needs); More: the bound was reached, call again; Ended: the program has
+    // ended (the reader then closes the sockets).
+    enum class Read { Drained, More, Ended };
+    Read pump();
 
    private:
     friend class Terminals;
@@ -99,6 +102,9 @@ class Terminals {
   void reader(std::shared_ptr<Session> s);
   // Reads the program's output once, with the lock held: false once the program has ended.
   bool read_program(Session& s);
+  // Reads and sends the program's output until the pty has none or `limit` bytes came, with the
+  // lock held.
+  OutputReader::Read drain_program(Session& s, std::size_t limit);
   static void wake_reader(Session& s);
 
   bool shell_;

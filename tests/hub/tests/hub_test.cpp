@@ -2,6 +2,7 @@
 // terminal sockets, relay and pairing, through clients written apart from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -696,6 +697,11 @@ TEST(HubShell, OutputReachesEverySocketOfAShellAndOutlivesTheFirst) {
     for (int i = 0; i < 50; ++i) first.send(R"({"type":"input","data":")" + chunk + R"("})", false);
     EXPECT_NE(read_until(first, "200000").find("200000"), std::string::npos);
     EXPECT_NE(read_until(*second, "200000").find("200000"), std::string::npos);
+    // A flood of output arrives whole, and what follows it too.
+    first.send(R"({"type":"input","data":"head -c 300000 /dev/zero | tr '\\0' =; echo; echo done-$((1+1))\r"})", false);
+    const std::string flood = read_until(first, "done-2");
+    EXPECT_EQ(std::count(flood.begin(), flood.end(), '='), 300000);
+    EXPECT_NE(flood.find("done-2"), std::string::npos);
   }
   // The first socket gone, the shell's output still reaches the other.
   second->send(R"({"type":"input","data":"stty sane; echo after-$((40+2))\r"})", false);
