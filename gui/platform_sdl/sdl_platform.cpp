@@ -460,7 +460,15 @@ void SdlPlatformImpl::run(std::function<void()> on_launch) {
     int timeout = wait_timeout_ms();
     SDL_Event e;
     bool got = SDL_PollEvent(&e) == 1;
-    if (!got && timeout != 0) got = wait_x11(timeout) ? SDL_PollEvent(&e) == 1 : SDL_WaitEventTimeout(&e, timeout) == 1;
+    if (!got && timeout != 0) {
+      // Woken for posted work (a terminal's output, a finished task): it runs at once, without
+      // SDL reading the X connection first (the loop's next round does that).
+      bool quiet = false;
+      if (wait_x11(timeout, &quiet))
+        got = quiet ? SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 : SDL_PollEvent(&e) == 1;
+      else
+        got = SDL_WaitEventTimeout(&e, timeout) == 1;
+    }
     if (got) {
       note_input(e);
       handle(e);
@@ -792,7 +800,8 @@ bool LoopWake::wake() {
   return write(f, &one, sizeof one) == sizeof one || errno == EAGAIN;  // EAGAIN: a wake is pending
 }
 
-bool SdlPlatformImpl::wait_x11(int timeout_ms) {
+bool SdlPlatformImpl::wait_x11(int timeout_ms, bool* display_quiet) {
+  *display_quiet = false;
   const int wake = wake_->fd;
   if (wake < 0) return false;
   if (!x11_display_) {
@@ -816,9 +825,13 @@ bool SdlPlatformImpl::wait_x11(int timeout_ms) {
   std::vector<pollfd> fds = {{ConnectionNumber(d), POLLIN, 0}, {wake, POLLIN, 0}};
   for (auto* w : windows_)
     if (w->own_ && w->window_) fds.push_back({w->own_->fd(), POLLIN, 0});
-  if (poll(fds.data(), fds.size(), timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
+  const bool woke = poll(fds.data(), fds.size(), timeout_ms) > 0 && (fds[1].revents & POLLIN);
+  if (woke) {
     uint64_t n = 0;
     (void)!read(wake, &n, sizeof n);
+    *display_quiet = !(fds[0].revents & (POLLIN | POLLHUP | POLLERR));
+    for (std::size_t i = 2; i < fds.size(); ++i)
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) *display_quiet = false;
   }
   forward_own_events();
   return true;

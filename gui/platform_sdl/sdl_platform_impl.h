@@ -435,8 +435,10 @@ class SdlPlatformImpl final : public SdlPlatform {
   // Our own connection's events go to SDL's queue (see OwnX11Window::forward_events).
   void forward_own_events();
   // Waits up to `timeout_ms` (-1: no limit) for the X connection or the wake; false where the
-  // loop cannot wait so (not X11, no window yet): then SDL waits.
-  bool wait_x11(int timeout_ms);
+  // loop cannot wait so (not X11, no window yet): then SDL waits. `*display_quiet` tells that only
+  // the wake came (posted work, another thread's event): nothing waits on the X connections, so
+  // SDL need not read them.
+  bool wait_x11(int timeout_ms, bool* display_quiet);
   void* x11_display_ = nullptr;  // SDL's Display, once a window shows it
   // Keys and text mark their window's input time (see frame_waits).
   void note_input(const SDL_Event& e);

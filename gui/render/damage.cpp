@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace gui::render {
@@ -137,11 +138,22 @@ Damage DamageTracker::next(const Scene& scene, Size<int> size) {
   }
   version_ = scene.version();
   const int tw = (size.width + kTile - 1) / kTile, th = (size.height + kTile - 1) / kTile;
-  scratch_.assign(size_t(std::max(tw, 0)) * size_t(std::max(th, 0)), 0x51ed270b27d1a4f3ull);
+  constexpr uint64_t kEmpty = 0x51ed270b27d1a4f3ull;
+  scratch_.assign(size_t(std::max(tw, 0)) * size_t(std::max(th, 0)), kEmpty);
+  // Until something is touched every tile holds kEmpty: a first primitive over the whole frame
+  // (a window's background) gives every tile the same signature, set at once.
+  bool untouched = true;
   auto touch = [&](const DeviceBounds& e, uint64_t hash) {
     if (!(e.size.width > 0 && e.size.height > 0)) return;  // draws nothing
     const int x0 = std::clamp(int(std::floor(e.left() / kTile)), 0, tw), x1 = std::clamp(int(std::ceil(e.right() / kTile)), 0, tw);
     const int y0 = std::clamp(int(std::floor(e.top() / kTile)), 0, th), y1 = std::clamp(int(std::ceil(e.bottom() / kTile)), 0, th);
+    if (x0 >= x1 || y0 >= y1) return;
+    if (untouched && x0 == 0 && y0 == 0 && x1 == tw && y1 == th) {
+      std::fill(scratch_.begin(), scratch_.end(), (kEmpty ^ hash) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull);
+      untouched = false;
+      return;
+    }
+    untouched = false;
     for (int y = y0; y < y1; ++y) {
       uint64_t* row = &scratch_[size_t(y) * size_t(tw)];
       for (int x = x0; x < x1; ++x) row[x] = (row[x] ^ hash) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
@@ -180,6 +192,12 @@ Damage DamageTracker::next(const Scene& scene, Size<int> size) {
   // columns lengthens its rectangle.
   std::vector<std::size_t> open;  // rectangles that reached the row above
   for (int y = 0; y < th; ++y) {
+    // Most rows of tiles are unchanged: compared whole first.
+    const size_t at = size_t(y) * size_t(tw);
+    if (std::memcmp(&tiles_[at], &scratch_[at], size_t(tw) * sizeof(uint64_t)) == 0) {
+      open.clear();
+      continue;
+    }
     std::vector<std::size_t> still_open;
     for (int x = 0; x < tw;) {
       const size_t i = size_t(y) * size_t(tw) + size_t(x);

@@ -306,6 +306,22 @@ TEST(DamageTracker, SeesWhatMovedAppearedOrChangedOrder) {
   // Gone, and another size.
   EXPECT_FALSE(t.next(scene_of({quad(10, red)}), size).none());
   EXPECT_TRUE(t.next(scene_of({quad(10, red)}), {401, 300}).full);
+  // Over a background that covers the frame: only what moved on it, and all of it when the
+  // background changes.
+  auto background = [](Rgba c) {
+    Quad q;
+    q.bounds = {{0, 0}, {400, 300}};
+    q.content_mask = {{{0, 0}, {400, 300}}};
+    q.background = Background::color(c);
+    return q;
+  };
+  const Rgba white{1, 1, 1, 1}, grey{0.5f, 0.5f, 0.5f, 1};
+  t.next(scene_of({background(white), quad(10, red)}), size);
+  render::Damage on_background = t.next(scene_of({background(white), quad(100, red)}), size);
+  ASSERT_FALSE(on_background.none());
+  ASSERT_FALSE(on_background.full);
+  for (auto& r : on_background.rects) EXPECT_LE(r.x + r.width, 160) << "nothing changed right of the quad";
+  EXPECT_TRUE(t.next(scene_of({background(grey), quad(100, red)}), size).full);
 }
 
 TEST(SoftwareRenderer, DrawsTheReferenceSceneAsGlDoes) {

@@ -10,6 +10,9 @@
 # Every terminal has the same cells (174 x 53; the program's window is 1440 x 900), the same shell
 # (bash) and an empty home. Missing peers are left out. CX_SCREEN_RENDERERS="gl cpu" runs the
 # program once per renderer (CX_RENDERER), side by side, for comparing them in one run.
+# CX_SCREEN_BASELINE=DIR runs a second build of the program beside ("baseline", e.g. a copy of the
+# build dir before a change, with its src/libcorvex.so, and its own fixture hub when the copy has
+# tests/hub/corvex_fixture_hub), for before and after in one run.
 #   src/bench/terminal_screen.sh [build-dir] [echo|flood|all]
 set -eu
 build=${1:-build}
@@ -23,15 +26,32 @@ trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$dir"' EXI
 cc -O2 -o "$dir/probe" "$here/screen_probe.c" -lX11 -l:libXtst.so.6
 
 renderers=${CX_SCREEN_RENDERERS:-}
-Xvfb -displayfd 3 -screen 0 $((4400 + 1460 * $(echo $renderers | wc -w)))x1400x24 3>"$dir/display" >/dev/null 2>&1 & pids="$pids $!"
+# The programs to run, as build:renderer:name.
+programs=""
+for b in "$build" ${CX_SCREEN_BASELINE:-}; do
+  [ "$b" = "$build" ] && n=program || n=baseline
+  for r in ${renderers:-default}; do
+    [ "$r" = default ] && programs="$programs $b:$r:$n" || programs="$programs $b:$r:$n-$r"
+  done
+done
+Xvfb -displayfd 3 -screen 0 $((4400 + 1460 * ($(echo $programs | wc -w) - 1)))x1400x24 3>"$dir/display" >/dev/null 2>&1 & pids="$pids $!"
 while [ ! -s "$dir/display" ]; do sleep 0.05; done
 export DISPLAY=":$(cat "$dir/display")" HOME="$dir/home" SHELL=/bin/bash
 
-"$build/tests/hub/corvex_fixture_hub" --demo --port 0 --port-file "$dir/hub.json" --max-seconds 1200 >/dev/null 2>&1 &
-pids="$pids $!"
-while [ ! -s "$dir/hub.json" ]; do sleep 0.05; done
-CORVEX_URL=$(sed 's/.*"url":"\([^"]*\)".*/\1/' "$dir/hub.json")
+hub_of() {  # a build's fixture hub, started: its URL
+  mkdir -p "$dir/hub-$2"
+  "$1/tests/hub/corvex_fixture_hub" --demo --port 0 --port-file "$dir/hub-$2/hub.json" --max-seconds 1200 >/dev/null 2>&1 &
+  echo $! >"$dir/hub-$2/pid"
+  while [ ! -s "$dir/hub-$2/hub.json" ]; do sleep 0.05; done
+  sed 's/.*"url":"\([^"]*\)".*/\1/' "$dir/hub-$2/hub.json"
+}
+CORVEX_URL=$(hub_of "$build" program); pids="$pids $(cat "$dir/hub-program/pid")"
 export CORVEX_URL
+# The baseline talks to its own build's hub, when it has one.
+baseline_url=$CORVEX_URL
+if [ -x "${CX_SCREEN_BASELINE:-/nonexistent}/tests/hub/corvex_fixture_hub" ]; then
+  baseline_url=$(hub_of "$CX_SCREEN_BASELINE" baseline); pids="$pids $(cat "$dir/hub-baseline/pid")"
+fi
 
 window_of() {  # name pattern or pid: the first window that has it, waiting for it to map
   for _ in $(seq 100); do
@@ -43,13 +63,15 @@ window_of() {  # name pattern or pid: the first window that has it, waiting for 
 
 wins=""; names=""
 x=0
-for r in ${renderers:-default}; do
+for p in $programs; do
+  b=${p%%:*}; r=${p#*:}; name=${r#*:}; r=${r%%:*}
+  url=$CORVEX_URL
+  case $name in baseline*) url=$baseline_url ;; esac
+  # A copied build dir finds its own library first.
   if [ "$r" = default ]; then
-    "$build/src/corvex_terminal_bench" shell >"$dir/program.log" 2>&1 & prog=$!
-    name=program
+    CORVEX_URL=$url LD_LIBRARY_PATH="$b/src" "$b/src/corvex_terminal_bench" shell >"$dir/$name.log" 2>&1 & prog=$!
   else
-    CX_RENDERER=$r "$build/src/corvex_terminal_bench" shell >"$dir/program-$r.log" 2>&1 & prog=$!
-    name=program-$r
+    CORVEX_URL=$url LD_LIBRARY_PATH="$b/src" CX_RENDERER=$r "$b/src/corvex_terminal_bench" shell >"$dir/$name.log" 2>&1 & prog=$!
   fi
   pids="$pids $prog"
   w=$(window_of --pid "$prog"); xdotool windowmove "$w" "$x" 0

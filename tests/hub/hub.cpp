@@ -263,6 +263,45 @@ class DirectSink : public TerminalSink {
   std::weak_ptr<WsConn> c_;
 };
 
+// A session's pty read on its socket's own thread: the program's output goes out on the thread
+// that wrote the key that caused it, with no thread of the session's in between.
+class PtyWatch : public std::enable_shared_from_this<PtyWatch> {
+ public:
+  explicit PtyWatch(asio::io_context& ioc) : pty_(ioc) {}
+  // On the io_context's thread, or before it runs.
+  void start(std::unique_ptr<Terminals::OutputReader> out) {
+    if (!out) return;
+    const int fd = ::dup(out->fd());
+    if (fd < 0) return;
+    out_ = std::move(out);
+    pty_.assign(fd);
+    wait();
+  }
+  void stop() {
+    beast::error_code ec;
+    pty_.close(ec);
+    out_.reset();
+  }
+
+ private:
+  void wait() {
+    pty_.async_wait(asio::posix::stream_descriptor::wait_read, [self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->read();
+    });
+  }
+  // A flood is read in bounded pieces, the socket's writes going out between them.
+  void read() {
+    if (!out_) return;
+    switch (out_->pump()) {
+      case Terminals::OutputReader::Read::Drained: wait(); break;
+      case Terminals::OutputReader::Read::More: asio::post(pty_.get_executor(), [self = shared_from_this()] { self->read(); }); break;
+      case Terminals::OutputReader::Read::Ended: stop(); break;
+    }
+  }
+  asio::posix::stream_descriptor pty_;
+  std::unique_ptr<Terminals::OutputReader> out_;
+};
+
 }  // namespace
 
 int FixtureHub::Impl::terminal_refusal(const Request& r, std::string& key) {
@@ -432,10 +471,16 @@ void FixtureHub::Impl::upgrade(std::shared_ptr<asio::io_context> ioc, tcp::socke
       terminals->message(key, text);
       record_ws_message(path, "direct", text);
     };
-    conn->on_closed = [this, key, raw = sink.get()] { terminals->detach(key, raw); };
+    auto pty = std::make_shared<PtyWatch>(*ioc);
+    conn->on_closed = [this, key, raw = sink.get(), pty] {
+      pty->stop();
+      terminals->detach(key, raw);
+    };
     conn->start();
     terminals->attach(key, query_dim(r, "cols"), query_dim(r, "rows"),
                       parse_resume(r.query_value("resume")), sink, terminal_banner(r));
+    // The first socket of a session with a program reads its pty (later ones are sent to).
+    pty->start(terminals->read_output_here(key));
   }
   conn.reset();
   ioc->run();

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -51,8 +52,11 @@ struct Terminals::Session {
   std::vector<std::shared_ptr<TerminalSink>> sinks;
   std::vector<std::string> inputs;
   std::string line;
-  int master = -1;  // open until the session goes, so a writer never meets a reused fd
+  int master = -1;  // open until the session goes, so a writer never meets a reused fd; non-blocking
   int status = -1;  // the program's descriptor 3, read by the reader thread
+  int wake = -1;    // an eventfd that stops the reader's wait (the pty's reading changed hands)
+  bool claimed = false;  // an OutputReader reads the pty, not the reader thread
+  bool gone = false;     // the pty said the program ended
   std::string status_line;
   std::function<void(const std::string&)> on_status;
   pid_t pid = -1;
@@ -61,6 +65,7 @@ struct Terminals::Session {
   ~Session() {
     if (master >= 0) ::close(master);
     if (status >= 0) ::close(status);
+    if (wake >= 0) ::close(wake);
   }
 };
 
@@ -238,6 +243,11 @@ void Terminals::write_all(int fd, const std::string& bytes) {
   while (fd >= 0 && done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {  // the program has not read what it was given yet
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 200);
+      continue;
+    }
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -367,10 +377,14 @@ bool Terminals::start_program(const std::shared_ptr<Session>& s, const std::vect
     _exit(127);
   }
   if (status[1] >= 0) ::close(status[1]);
+  // Non-blocking: the reader thread and an OutputReader may both find it readable once, as the
+  // reading changes hands; the one that comes second reads nothing.
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   {
     std::lock_guard lock(mutex_);
     s->master = master;
     s->status = status[0];
+    s->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     s->pid = pid;
   }
   ++readers_;
@@ -381,17 +395,101 @@ bool Terminals::start_program(const std::shared_ptr<Session>& s, const std::vect
   return true;
 }
 
-void Terminals::reader(std::shared_ptr<Session> s) {
+bool Terminals::read_program(Session& s) {
+  if (s.gone) return false;
   char buf[8192];
+  ssize_t n = ::read(s.master, buf, sizeof buf);
+  if (n > 0) {
+    append(s, std::string(buf, static_cast<std::size_t>(n)));
+    return true;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  s.gone = true;
+  return false;
+}
+
+Terminals::OutputReader::Read Terminals::drain_program(Session& s, std::size_t limit) {
+  using Read = OutputReader::Read;
+  if (s.gone) return Read::Ended;
+  std::string got;
+  char buf[16384];
+  Read result = Read::More;
+  while (got.size() < limit) {
+    ssize_t n = ::read(s.master, buf, sizeof buf);
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      result = Read::Drained;
+    } else {
+      s.gone = true;
+      result = Read::Ended;
+    }
+    break;
+  }
+  append(s, got);  // one message for what came at once
+  return result;
+}
+
+void Terminals::wake_reader(Session& s) {
+  const std::uint64_t one = 1;
+  if (s.wake >= 0) (void)!::write(s.wake, &one, sizeof one);
+}
+
+std::unique_ptr<Terminals::OutputReader> Terminals::read_output_here(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(key);
+  if (it == sessions_.end()) return nullptr;
+  Session& s = *it->second;
+  if (s.master < 0 || s.ended || s.gone || s.claimed) return nullptr;
+  s.claimed = true;
+  wake_reader(s);
+  return std::unique_ptr<OutputReader>(new OutputReader(*this, it->second));
+}
+
+Terminals::OutputReader::~OutputReader() {
+  std::lock_guard lock(t_.mutex_);
+  s_->claimed = false;
+  wake_reader(*s_);
+}
+
+int Terminals::OutputReader::fd() const { return s_->master; }
+
+Terminals::OutputReader::Read Terminals::OutputReader::pump() {
+  Read r;
+  {
+    std::lock_guard lock(t_.mutex_);
+    if (s_->ended) return Read::Ended;
+    r = t_.drain_program(*s_, 256 * 1024);
+  }
+  if (r == Read::Ended) wake_reader(*s_);  // it closes the sockets
+  return r;
+}
+
+void Terminals::reader(std::shared_ptr<Session> s) {
   for (;;) {
-    pollfd p[2] = {{s->master, POLLIN, 0}, {s->status, POLLIN, 0}};
-    int r = ::poll(p, s->status >= 0 ? 2 : 1, 200);
+    bool claimed;
     {
       std::lock_guard lock(mutex_);
-      if (s->ended) break;
+      if (s->ended || s->gone) break;
+      claimed = s->claimed;
+    }
+    // A negative descriptor is not polled: the pty while another thread reads it.
+    pollfd p[3] = {{claimed ? -1 : s->master, POLLIN, 0}, {s->status, POLLIN, 0}, {s->wake, POLLIN, 0}};
+    int r = ::poll(p, 3, 200);
+    {
+      std::lock_guard lock(mutex_);
+      if (s->ended || s->gone) break;
     }
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) continue;
+    if (p[2].revents & POLLIN) {
+      std::uint64_t n = 0;
+      (void)!::read(s->wake, &n, sizeof n);
+    }
+    char buf[8192];
     if (s->status >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t n = ::read(s->status, buf, sizeof buf);
       std::vector<std::string> lines;
@@ -412,10 +510,8 @@ void Terminals::reader(std::shared_ptr<Session> s) {
       for (auto& line : lines) s->on_status(line);
     }
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    ssize_t n = ::read(s->master, buf, sizeof buf);
-    if (n <= 0) break;
     std::lock_guard lock(mutex_);
-    append(*s, std::string(buf, static_cast<std::size_t>(n)));
+    if (!read_program(*s)) break;
   }
   std::vector<std::shared_ptr<TerminalSink>> sinks;
   {

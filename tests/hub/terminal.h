@@ -66,12 +66,46 @@ class Terminals {
 
  private:
   struct Session;
+
+ public:
+  // A session's program output, read on a thread of the caller's (the thread of the socket it goes
+  // to) instead of the session's reader: output then reaches that socket without a thread between.
+  // While one exists, the reader leaves the pty alone; destroying it gives the reading back.
+  class OutputReader {
+   public:
+    ~OutputReader();
+    OutputReader(const OutputReader&) = delete;
+    OutputReader& operator=(const OutputReader&) = delete;
+    int fd() const;  // readable when the program wrote something (the pty, non-blocking)
+    // Reads what the program wrote (all of it, up to a bound) and sends it to the session's
+    // sockets. Drained: wait for `fd` again (the pty was read until it had nothing, as an
+    // edge-triggered wait needs); More: the bound was reached, call again; Ended: the program has
+    // ended (the reader then closes the sockets).
+    enum class Read { Drained, More, Ended };
+    Read pump();
+
+   private:
+    friend class Terminals;
+    OutputReader(Terminals& t, std::shared_ptr<Terminals::Session> s) : t_(t), s_(std::move(s)) {}
+    Terminals& t_;
+    std::shared_ptr<Terminals::Session> s_;
+  };
+  // None for a session without a program, or one whose output another socket reads already.
+  std::unique_ptr<OutputReader> read_output_here(const std::string& key);
+
+ private:
   void append(Session& s, const std::string& bytes);  // with the lock held
   void start_shell(const std::shared_ptr<Session>& s);
   bool start_program(const std::shared_ptr<Session>& s, const std::vector<std::string>& argv);
   void input(Session& s, const std::string& data, std::string& to_program);  // with the lock held
   static void write_all(int fd, const std::string& bytes);
   void reader(std::shared_ptr<Session> s);
+  // Reads the program's output once, with the lock held: false once the program has ended.
+  bool read_program(Session& s);
+  // Reads and sends the program's output until the pty has none or `limit` bytes came, with the
+  // lock held.
+  OutputReader::Read drain_program(Session& s, std::size_t limit);
+  static void wake_reader(Session& s);
 
   bool shell_;
   std::string shell_command_;

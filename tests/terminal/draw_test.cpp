@@ -1,4 +1,5 @@
 // What the grid draws, and that it redraws only what changed.
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -54,6 +55,47 @@ TEST_F(TerminalViewTest, DrawsCellBackgroundsSelectionAndTheCursor) {
   settle(w, 30ms);
   EXPECT_FALSE(w.scene().has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_cursor)))
       << "an unfocused view shows an outline cursor";
+}
+
+// Blank cells after a row's text still take what colours them: a selection over them, or a default
+// background a program set.
+TEST_F(TerminalViewTest, BlankCellsAtARowsEndTakeTheSelectionAndASetBackground) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("ab\r\n\r\ncd");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("cd"); }));
+  settle(w, 30ms);
+  const auto& g = view().geometry();
+  const float scale = w.window().scale_factor();
+  // The widest quad of a colour on a row, in cells.
+  auto widest = [&](gui::Rgba colour, std::size_t row) {
+    const float top = (g.origin.y.value + g.line_height * static_cast<float>(row)) * scale;
+    float most = 0;
+    for (const auto& quad : w.scene().quads()) {
+      const gui::Rgba c = quad.background.solid;
+      if (quad.background.kind == gui::Background::Kind::Solid && std::fabs(c.r - colour.r) < 0.002f &&
+          std::fabs(c.g - colour.g) < 0.002f && std::fabs(c.b - colour.b) < 0.002f &&
+          std::fabs(quad.bounds.origin.y - top) < 0.5f)
+        most = std::max(most, quad.bounds.size.width / (g.cell_width * scale));
+    }
+    return most;
+  };
+  const std::size_t cols = view().emulator().columns();
+  // A selection from the empty row's second cell into the next row: the rest of the empty row.
+  const std::size_t empty = static_cast<std::size_t>(view().emulator().cursor().line) - 1;
+  auto cell = [&](float col, std::size_t row) {
+    return gui::Point<gui::Pixels>{g.origin.x + gui::px(g.cell_width * col), g.origin.y + gui::px(g.line_height * (row + 0.5f))};
+  };
+  w.simulate_mouse_down(cell(1.25f, empty), gui::MouseButton::Left);
+  w.simulate_mouse_move(cell(1.25f, empty + 1), gui::MouseButton::Left);
+  w.simulate_mouse_up(cell(1.25f, empty + 1), gui::MouseButton::Left);
+  settle(w, 30ms);
+  ASSERT_TRUE(view().emulator().selection_range().has_value());
+  EXPECT_GE(widest(theme::palette().terminal_selection_background, empty), cols - 1.5f);
+  // A default background set by the program: the blank cells of every row.
+  output("\x1b]11;rgb:12/34/56\x1b\\");
+  settle(w, 30ms);
+  EXPECT_GE(widest({0x12 / 255.f, 0x34 / 255.f, 0x56 / 255.f, 1}, empty + 2), cols - 0.5f);
 }
 
 // DECSCNM turns the whole screen to reverse video: the default colours change places, the

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <unordered_map>
 
 #include "api/switch_timing.h"
 #include "views/terminal/throughput_bench.h"
@@ -271,7 +270,16 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
     return m.rgba;
   };
   gui::Rgba last_rect_bg{};
-  for (std::size_t col = 0; col < columns; ++col) {
+  // Blank cells of the default look at the row's end add nothing (no ink, no background, no
+  // line) where no selection or hovered link reaches the row and the default background is the
+  // pane's: they are not walked.
+  std::size_t end = columns;
+  const term::Cell blank_cell{};
+  if (out.plain && same(cell_color(blank_cell.bg, pal, in.overrides), pal[kBg]))
+    while (end > 0 && row[end - 1].extra == 0 && same_look(row[end - 1], blank_cell) &&
+           (blank_cell.ch == 0 || blank_cell.ch == U' '))
+      --end;
+  for (std::size_t col = 0; col < end; ++col) {
     const term::Cell& cell = row[col];
     gui::Rgba fg = colour(cell.fg, fg_memo), bg = colour(cell.bg, bg_memo);
     if (cell.flags & term::kInverse) std::swap(fg, bg);
@@ -526,15 +534,21 @@ struct TerminalCanvas {
     constexpr std::size_t kNone = SIZE_MAX;
     std::vector<std::size_t> source(in.lines, kNone);
     if (same_look) {
-      std::unordered_multimap<std::uint64_t, std::size_t> by_key;
+      // Last frame's rows by key, sorted once a row needs them (a typed key dirties one row: a
+      // sorted array of a screen's rows costs less than a hash table's nodes).
+      std::vector<std::pair<std::uint64_t, std::size_t>> by_key;
       for (std::size_t r = 0; r < in.lines; ++r) {
         if (!dirty[r] || !plain_row(r, in)) continue;
-        if (by_key.empty())
+        if (by_key.empty()) {
+          by_key.reserve(cache.rows.size());
           for (std::size_t i = 0; i < cache.rows.size(); ++i)
-            if (cache.rows[i].valid && cache.rows[i].plain) by_key.emplace(cache.rows[i].key, i);
+            if (cache.rows[i].valid && cache.rows[i].plain) by_key.emplace_back(cache.rows[i].key, i);
+          std::sort(by_key.begin(), by_key.end());
+        }
         const term::Row& row = t.viewport_row(r);
         const std::uint64_t key = row_key(row, nullptr, nullptr);
-        for (auto [it, end] = by_key.equal_range(key); it != end; ++it)
+        for (auto it = std::lower_bound(by_key.begin(), by_key.end(), std::pair{key, std::size_t{0}});
+             it != by_key.end() && it->first == key; ++it)
           if (same_cells(cache.rows[it->second], row, key)) {
             source[r] = it->second;
             break;

@@ -2,6 +2,7 @@
 // terminal sockets, relay and pairing, through clients written apart from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -669,6 +670,42 @@ TEST(HubShell, TerminalRunsARealShellInAPty) {
   while (ws.read()) {
   }
   EXPECT_EQ(ws.close_code(), 1000);
+}
+
+TEST(HubShell, OutputReachesEverySocketOfAShellAndOutlivesTheFirst) {
+  HubProcess hub({"--shell", "/bin/sh", "--data", "demo"});
+  ASSERT_NE(hub.port(), 0);
+  const std::vector<std::pair<std::string, std::string>> auth{{"authorization", "Bearer fixture-token"}};
+  auto read_until = [](WsClient& ws, const std::string& want) {
+    std::string seen;
+    while (seen.find(want) == std::string::npos) {
+      auto m = ws.read();
+      if (!m) return seen;
+      seen += *m;
+    }
+    return seen;
+  };
+  auto second = std::make_unique<WsClient>(hub.port(), "/api/panes/p1/shell?cols=90&rows=20", auth);
+  {
+    WsClient first(hub.port(), "/api/panes/p1/shell?cols=90&rows=20", auth);
+    ASSERT_TRUE(first.open());
+    ASSERT_TRUE(first.read());
+    // Input larger than the pty holds reaches the program whole; its answer reaches both sockets.
+    first.send(R"({"type":"input","data":"stty -echo -icanon; echo ready-$((1+1)); head -c 200000 | wc -c\r"})", false);
+    ASSERT_NE(read_until(first, "ready-2").find("ready-2"), std::string::npos);
+    const std::string chunk(4000, 'x');
+    for (int i = 0; i < 50; ++i) first.send(R"({"type":"input","data":")" + chunk + R"("})", false);
+    EXPECT_NE(read_until(first, "200000").find("200000"), std::string::npos);
+    EXPECT_NE(read_until(*second, "200000").find("200000"), std::string::npos);
+    // A flood of output arrives whole, and what follows it too.
+    first.send(R"({"type":"input","data":"head -c 300000 /dev/zero | tr '\\0' =; echo; echo done-$((1+1))\r"})", false);
+    const std::string flood = read_until(first, "done-2");
+    EXPECT_EQ(std::count(flood.begin(), flood.end(), '='), 300000);
+    EXPECT_NE(flood.find("done-2"), std::string::npos);
+  }
+  // The first socket gone, the shell's output still reaches the other.
+  second->send(R"({"type":"input","data":"stty sane; echo after-$((40+2))\r"})", false);
+  EXPECT_NE(read_until(*second, "after-42").find("after-42"), std::string::npos);
 }
 
 TEST(HubProcessLife, StopsWhenStandardInputClosesAndBoundsConnections) {
