@@ -1,6 +1,7 @@
 // The program's entry: reads the environment and the command line, prepares the process-wide
 // state, keeps to one primary instance per app id, and runs the application.
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,18 @@ std::optional<std::filesystem::path> cache_folder() {
   return std::nullopt;
 }
 
+// A write to a peer that went away (the X server, a hub, a pipe) fails with EPIPE, which its caller
+// handles (Xlib, for one, ends the program with its reason), rather than killing the program. A
+// handler, unlike ignoring the signal, is not inherited by the programs this one starts.
+void on_broken_pipe(int) {}
+void handle_broken_pipes() {
+  struct sigaction action {};
+  action.sa_handler = on_broken_pipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
 // A cache with icons in it (more than its 8-byte header).
 bool has_icons(const std::optional<std::filesystem::path>& file) {
   std::error_code ec;
@@ -46,6 +59,7 @@ __attribute__((constructor(101))) static void mark_loaded() { gui::startup_trace
 
 int main(int argc, char** argv) {
   gui::startup_trace::mark("main");
+  handle_broken_pipes();
   // Libraries loaded on first use wait for the first frame (app_start releases them).
   lazy_libraries::hold();
   const auto start = std::chrono::steady_clock::now();
