@@ -300,4 +300,60 @@ TEST_F(DocumentRows, MenusAndTheMiddleButton) {
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Home{}));
 }
 
+// The guides of an open folder's children: an elbow to each child, and a line running on from
+// every child but the last, 1 px past its bottom to meet the next one; all of it grows with the zoom.
+TEST_F(DocumentRows, GuidesJoinEachChildAndStopAtTheLast) {
+  show_documents();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
+    for (auto& wd : s.documents) {
+      if (wd.workspace_id != "w-demo") continue;
+      wd.documents.push_back(doc("g2", std::string("d-guides"), 50));
+      wd.documents.push_back(doc("g3", std::string("d-guides"), 60));
+    }
+    s.open_folders.insert("d-guides");
+    c.notify();
+  });
+  const std::string kids[] = {"doc-d-setup", "doc-g2", "doc-g3"};
+  for (std::uint32_t zoom : {100u, 150u}) {
+    SCOPED_TRACE(zoom);
+    views_test::ZoomScope scope(zoom);
+    with_sidebar([](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { c.notify(); });
+    t.run_until_parked();
+    window->draw();
+    const float z = float(zoom) / 100;
+    const gui::Hsla guide = ui::pal().tree_guide;
+    std::vector<gui::Bounds<float>> lines, elbows;
+    for (const auto& q : window->scene().quads()) {
+      if (!q.background.is_transparent() && views_test::same_color(q.background.solid, guide)) lines.push_back(q.bounds);
+      if (q.border_widths.left > 0 && q.border_widths.bottom > 0 && views_test::same_color(q.border_colors.left, guide)) {
+        EXPECT_GT(q.corner_radii.bottom_left, 4 * z);  // rounded (the frame keeps a radius within half the width)
+        elbows.push_back(q.bounds);
+      }
+    }
+    auto at = [](const std::vector<gui::Bounds<float>>& found, float x, float y) -> std::optional<gui::Bounds<float>> {
+      for (const auto& b : found)
+        if (std::abs(b.origin.x - x) < 0.5f && std::abs(b.origin.y - y) < 0.5f) return b;
+      return std::nullopt;
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(kids[i]);
+      auto row = window->bounds_of(kids[i]);
+      ASSERT_TRUE(row);
+      const float x = row->origin.x.value - 12 * z, top = row->origin.y.value;
+      auto elbow = at(elbows, x, top);
+      ASSERT_TRUE(elbow);
+      EXPECT_NEAR(elbow->size.width, 10 * z, 0.01f);
+      EXPECT_NEAR(elbow->size.height, 14.5f * z, 0.01f);
+      auto line = at(lines, x, top);
+      if (i == 2) {
+        EXPECT_FALSE(line) << "the last child's line runs on";
+        continue;
+      }
+      ASSERT_TRUE(line);
+      EXPECT_NEAR(line->size.width, z, 0.01f);
+      EXPECT_NEAR(line->origin.y + line->size.height, row->origin.y.value + row->size.height.value + z, 0.01f);
+    }
+  }
+}
+
 }  // namespace
