@@ -145,8 +145,18 @@ class DocumentRows : public tree_test::TreeTest {
 
 TEST_F(DocumentRows, FoldersOpenAndCloseAndDocumentsOpenTheirPage) {
   show_documents();
+  auto links_tooltip = [&] {
+    window->simulate_mouse_move({gui::px(900), gui::px(800)});
+    t.advance_clock(std::chrono::seconds(1));
+    window->simulate_hover("doc-d-arch.links");
+    t.advance_clock(std::chrono::seconds(1));
+    window->window().refresh();
+    window->draw();
+    return scene_text(*window, "kit-tooltip");  // the letters alone, no spaces
+  };
   ASSERT_TRUE(shown("doc-d-guides"));
   EXPECT_EQ(text("doc-d-arch.links"), "1");  // linked to one group
+  EXPECT_EQ(links_tooltip(), "Linkedto1group/space");
   EXPECT_FALSE(shown("doc-d-guides.links"));
   EXPECT_FALSE(shown("doc-d-setup"));
 
@@ -182,6 +192,7 @@ TEST_F(DocumentRows, FoldersOpenAndCloseAndDocumentsOpenTheirPage) {
   window->draw();
   EXPECT_NE(text("doc-d-arch").find("Untitled"), std::string::npos);
   EXPECT_EQ(text("doc-d-arch.links"), "3");
+  EXPECT_EQ(links_tooltip(), "Linkedto3groups/spaces");
   drag("doc-d-arch", "doc-d-guides", 0.1f, false);
   ASSERT_TRUE(read().drag);
   EXPECT_EQ(read().drag->name, "Untitled");
