@@ -176,7 +176,7 @@ TEST_F(AgentCard, TheCardSitsBesideItsRow) {
   EXPECT_FALSE(shown("agent-card.conversation.c-agent.file"));  // a conversation row's card names no file
 }
 
-TEST_F(AgentCard, AnyButtonReleasedOverTheRowClosesItsCard) {
+TEST_F(AgentCard, AnyButtonPressedOnTheRowClosesItsCardAtOnce) {
   show();
   one_agent(working());
   for (auto button : {gui::MouseButton::Left, gui::MouseButton::Right, gui::MouseButton::Middle}) {
@@ -187,9 +187,7 @@ TEST_F(AgentCard, AnyButtonReleasedOverTheRowClosesItsCard) {
     auto at = window->center_of("row.a");
     window->simulate_mouse_down(at, button);
     t.run_until_parked();
-    if (button == gui::MouseButton::Left) {
-      EXPECT_TRUE(shown("agent-card.row.a"));  // a press alone leaves it
-    }
+    EXPECT_FALSE(shown("agent-card.row.a"));  // gone while the button is still held
     window->simulate_mouse_up(at, button);
     t.run_until_parked();
     EXPECT_FALSE(shown("agent-card.row.a"));

@@ -6,6 +6,8 @@
 #include "tree_support.h"
 #include "views/sidebar/tree_brain.h"
 #include "views/sidebar/tree_row.h"
+#include "views/ui/common.h"
+#include "../support/ui_fixture.h"
 
 using namespace sidebar;
 using namespace tree_test;
@@ -144,6 +146,16 @@ TEST_F(Brain, AShellAgentRowOpensItsTabWhileItsSpaceIsShown) {
   t.run_until_parked();
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Space{"s-web"}));
   EXPECT_EQ(read().shown_tab_id, std::optional<std::string>("t-web-2"));
+  // Selected while its tab is shown; another tab of the same space leaves it unselected.
+  window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(900), gui::px(700)});
+  auto selected = [&] {
+    host.update(t.app(), [](ShellHost&, gui::Context<ShellHost>& c) { c.notify(); });
+    window->draw();
+    return views_test::has_fill_in(window->scene(), *window->bounds_of("shell-agent.p-web-agent"), ui::pal().hover);
+  };
+  EXPECT_TRUE(selected());
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.shown_tab_id = "t-web-1"; });
+  EXPECT_FALSE(selected());
 
   // Its space gone from the listing, the click does nothing.
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {

@@ -118,6 +118,42 @@ TEST_F(ConversationRows, ShowProgressOrTrailingTextAndOpenTheirSpace) {
   EXPECT_EQ(open->conversation_id, std::optional<std::string>("c1"));
 }
 
+// A row is selected while its space is the page and the tab shown there is the conversation's
+// own: the space alone, or a row without a tab, is not enough.
+TEST_F(ConversationRows, ARowIsSelectedOnlyWhileItsTabIsShown) {
+  start();
+  auto a = conversation("c1", "s-web");
+  a.tab = api::ConversationTab{"t-web-2", 2, "Fix", api::LabelSource::Name, 0};
+  auto b = conversation("c2", "s-web");  // no tab
+  auto sb = *sidebar;
+  auto h = t.app().new_entity<ConversationHost>([&](auto&) { return ConversationHost{sb, {a, b}}; });
+  root = kit::Root::make(t.app(), gui::AnyView(h));
+  auto r = *root;
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+  window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(900), gui::px(700)});  // no row under the pointer
+  const struct {
+    SidebarTarget page;
+    std::optional<std::string> tab;
+    bool first, second;
+  } cases[] = {
+      {state::page::Space{"s-web"}, std::string("t-web-2"), true, false},
+      {state::page::Space{"s-web"}, std::string("t-web-1"), false, false},
+      {state::page::Space{"s-web"}, std::nullopt, false, false},
+      {state::page::Space{"s-api"}, std::string("t-web-2"), false, false},
+  };
+  for (const auto& c : cases) {
+    with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+      s.open_target = c.page;
+      s.shown_tab_id = c.tab;
+    });
+    h.update(t.app(), [](ConversationHost&, gui::Context<ConversationHost>& x) { x.notify(); });
+    window->draw();
+    SCOPED_TRACE(c.tab.value_or("no tab"));
+    EXPECT_EQ(views_test::has_fill_in(window->scene(), *window->bounds_of("conversation.c1"), ui::pal().hover), c.first);
+    EXPECT_EQ(views_test::has_fill_in(window->scene(), *window->bounds_of("conversation.c2"), ui::pal().hover), c.second);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -302,33 +338,43 @@ TEST_F(ConversationRows, AHeldMessageNamesTheSendersNumberedTab) {
 
 
 // A chip of several pull requests shows the first by rank with the number of the others, tinted by
-// the feed's status of that first one: a draft in the faint colour.
+// the feed's status of that first one (a draft in the faint colour), or in the closed colour when
+// the first is open with failing checks.
 TEST_F(ConversationRows, AChipOfSeveralPullRequestsShowsTheFirstAndCountsTheOthers) {
   start();
-  ASSERT_TRUE(read().pull_requests.value());  // the demo feed: #12 is a draft, #35 merged
+  ASSERT_TRUE(read().pull_requests.value());  // the demo feed: #12 is a draft, #35 merged, #39 open and failing
+  auto ref = [](int n) { return api::OpenedPullRequest{"https://example.com/demo/web/pull/" + std::to_string(n), std::uint32_t(n)}; };
   auto a = conversation("c1", "s-web");
-  a.pull_requests = {api::OpenedPullRequest{"https://example.com/demo/web/pull/35", 35},
-                     api::OpenedPullRequest{"https://example.com/demo/web/pull/12", 12}};
+  a.pull_requests = {ref(35), ref(12)};
   auto b = conversation("c2", "s-web");
+  b.pull_requests = {ref(12), ref(39)};
   auto sb = *sidebar;
   auto h = t.app().new_entity<ConversationHost>([&](auto&) { return ConversationHost{sb, {a, b}}; });
   root = kit::Root::make(t.app(), gui::AnyView(h));
   auto r = *root;
   window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
   window->draw();
-  const std::string chip = "prs-s-web-https://example.com/demo/web/pull/12";
-  ASSERT_TRUE(shown(chip));
-  EXPECT_EQ(text(chip), "12+1");
-  auto area = *window->bounds_of(chip);
-  std::vector<gui::Rgba> tints;
-  for (const auto& icon : views_test::svgs(window->scene(), "icons/pull-request.svg")) {
-    const float x = icon.bounds.origin.x, y = icon.bounds.origin.y;
-    if (x >= area.origin.x.value && x < (area.origin.x + area.size.width).value && y >= area.origin.y.value &&
-        y < (area.origin.y + area.size.height).value)
-      tints.push_back(icon.color);
+  const struct {
+    int primary;
+    const char* text;
+    gui::Hsla tint;
+  } cases[] = {{12, "12+1", ui::pal().fg_faint}, {39, "39+1", ui::pal().closed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string chip = "prs-s-web-https://example.com/demo/web/pull/" + std::to_string(c.primary);
+    ASSERT_TRUE(shown(chip));
+    EXPECT_EQ(text(chip), c.text);
+    auto area = *window->bounds_of(chip);
+    std::vector<gui::Rgba> tints;
+    for (const auto& icon : views_test::svgs(window->scene(), "icons/pull-request.svg")) {
+      const float x = icon.bounds.origin.x, y = icon.bounds.origin.y;
+      if (x >= area.origin.x.value && x < (area.origin.x + area.size.width).value && y >= area.origin.y.value &&
+          y < (area.origin.y + area.size.height).value)
+        tints.push_back(icon.color);
+    }
+    ASSERT_EQ(tints.size(), 1u);
+    EXPECT_TRUE(views_test::same_color(tints[0], c.tint));
   }
-  ASSERT_EQ(tints.size(), 1u);
-  EXPECT_TRUE(views_test::same_color(tints[0], ui::pal().fg_faint));
 }
 
 }  // namespace

@@ -145,8 +145,18 @@ class DocumentRows : public tree_test::TreeTest {
 
 TEST_F(DocumentRows, FoldersOpenAndCloseAndDocumentsOpenTheirPage) {
   show_documents();
+  auto links_tooltip = [&] {
+    window->simulate_mouse_move({gui::px(900), gui::px(800)});
+    t.advance_clock(std::chrono::seconds(1));
+    window->simulate_hover("doc-d-arch.links");
+    t.advance_clock(std::chrono::seconds(1));
+    window->window().refresh();
+    window->draw();
+    return scene_text(*window, "kit-tooltip");  // the letters alone, no spaces
+  };
   ASSERT_TRUE(shown("doc-d-guides"));
   EXPECT_EQ(text("doc-d-arch.links"), "1");  // linked to one group
+  EXPECT_EQ(links_tooltip(), "Linkedto1group/space");
   EXPECT_FALSE(shown("doc-d-guides.links"));
   EXPECT_FALSE(shown("doc-d-setup"));
 
@@ -182,6 +192,7 @@ TEST_F(DocumentRows, FoldersOpenAndCloseAndDocumentsOpenTheirPage) {
   window->draw();
   EXPECT_NE(text("doc-d-arch").find("Untitled"), std::string::npos);
   EXPECT_EQ(text("doc-d-arch.links"), "3");
+  EXPECT_EQ(links_tooltip(), "Linkedto3groups/spaces");
   drag("doc-d-arch", "doc-d-guides", 0.1f, false);
   ASSERT_TRUE(read().drag);
   EXPECT_EQ(read().drag->name, "Untitled");
@@ -298,6 +309,62 @@ TEST_F(DocumentRows, MenusAndTheMiddleButton) {
   ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);  // a folder has no middle-button action
   EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, SidebarTarget(state::page::Document{"d-arch"}));
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Home{}));
+}
+
+// The guides of an open folder's children: an elbow to each child, and a line running on from
+// every child but the last, 1 px past its bottom to meet the next one; all of it grows with the zoom.
+TEST_F(DocumentRows, GuidesJoinEachChildAndStopAtTheLast) {
+  show_documents();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
+    for (auto& wd : s.documents) {
+      if (wd.workspace_id != "w-demo") continue;
+      wd.documents.push_back(doc("g2", std::string("d-guides"), 50));
+      wd.documents.push_back(doc("g3", std::string("d-guides"), 60));
+    }
+    s.open_folders.insert("d-guides");
+    c.notify();
+  });
+  const std::string kids[] = {"doc-d-setup", "doc-g2", "doc-g3"};
+  for (std::uint32_t zoom : {100u, 150u}) {
+    SCOPED_TRACE(zoom);
+    views_test::ZoomScope scope(zoom);
+    with_sidebar([](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { c.notify(); });
+    t.run_until_parked();
+    window->draw();
+    const float z = float(zoom) / 100;
+    const gui::Hsla guide = ui::pal().tree_guide;
+    std::vector<gui::Bounds<float>> lines, elbows;
+    for (const auto& q : window->scene().quads()) {
+      if (!q.background.is_transparent() && views_test::same_color(q.background.solid, guide)) lines.push_back(q.bounds);
+      if (q.border_widths.left > 0 && q.border_widths.bottom > 0 && views_test::same_color(q.border_colors.left, guide)) {
+        EXPECT_GT(q.corner_radii.bottom_left, 4 * z);  // rounded (the frame keeps a radius within half the width)
+        elbows.push_back(q.bounds);
+      }
+    }
+    auto at = [](const std::vector<gui::Bounds<float>>& found, float x, float y) -> std::optional<gui::Bounds<float>> {
+      for (const auto& b : found)
+        if (std::abs(b.origin.x - x) < 0.5f && std::abs(b.origin.y - y) < 0.5f) return b;
+      return std::nullopt;
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(kids[i]);
+      auto row = window->bounds_of(kids[i]);
+      ASSERT_TRUE(row);
+      const float x = row->origin.x.value - 12 * z, top = row->origin.y.value;
+      auto elbow = at(elbows, x, top);
+      ASSERT_TRUE(elbow);
+      EXPECT_NEAR(elbow->size.width, 10 * z, 0.01f);
+      EXPECT_NEAR(elbow->size.height, 14.5f * z, 0.01f);
+      auto line = at(lines, x, top);
+      if (i == 2) {
+        EXPECT_FALSE(line) << "the last child's line runs on";
+        continue;
+      }
+      ASSERT_TRUE(line);
+      EXPECT_NEAR(line->size.width, z, 0.01f);
+      EXPECT_NEAR(line->origin.y + line->size.height, row->origin.y.value + row->size.height.value + z, 0.01f);
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "views/sidebar/open.h"
 #include "views/sidebar/tree_preview.h"
+#include "views/ui/common.h"
+#include "../support/ui_fixture.h"
 
 using namespace sidebar;
 using namespace tree_test;
@@ -72,6 +75,46 @@ TEST_F(Preview, HoveringASplitTabRowShowsItsPanes) {
   window->draw();
   EXPECT_TRUE(window->bounds_of("layout-preview"));
   EXPECT_TRUE(window->bounds_of("layout-preview.cell.2"));
+}
+
+// The shown pane is marked in the picture only while its tab is the page: once another page is
+// open, the pane the space last showed is no longer marked.
+TEST_F(Preview, TheShownPaneIsMarkedOnlyWhileItsTabIsThePage) {
+  show();
+  api::SpaceListing l;
+  auto split = split_tab();
+  l.ungrouped = {space("a", "alpha", {split})};
+  use_listing(l);
+  auto marked = [&] {
+    window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(900), gui::px(900)});
+    t.advance_clock(std::chrono::seconds(1));
+    window->simulate_hover("tab.t");
+    t.advance_clock(std::chrono::seconds(2));
+    t.run_until_parked();
+    window->draw();
+    std::vector<int> out;
+    for (int i = 0; i < 3; ++i) {
+      auto cell = window->bounds_of("layout-preview.cell." + std::to_string(i));
+      if (!cell) continue;
+      for (const auto& q : window->scene().quads()) {
+        const auto& b = q.bounds;
+        bool inside = b.origin.x >= cell->origin.x.value && b.origin.y >= cell->origin.y.value &&
+                      b.origin.x + b.size.width <= (cell->origin.x + cell->size.width).value + 0.5f &&
+                      b.origin.y + b.size.height <= (cell->origin.y + cell->size.height).value + 0.5f;
+        if (inside && q.border_widths.left > 0 && views_test::same_color(q.border_colors.left, ui::pal().accent)) {
+          out.push_back(i);
+          break;
+        }
+      }
+    }
+    return out;
+  };
+  with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
+    open_space(s, "a", std::string("t"), split.panes[1].id, std::nullopt, c);
+  });
+  EXPECT_EQ(marked(), std::vector<int>{1});
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) { open_target(s, state::page::Home{}, c); });
+  EXPECT_EQ(marked(), std::vector<int>{});
 }
 
 }  // namespace

@@ -172,6 +172,13 @@ TEST_F(PullRows, HoverShowsTheFoldControlAndTheChildrenOpenBeneath) {
   EXPECT_EQ(t.platform().opened_urls, std::vector<std::string>{p.url});
   click(row + ".action.2");
   EXPECT_EQ(t.platform().clipboard, p.url);
+
+  // Leaving the row brings its status parts back.
+  window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(900), gui::px(900)});
+  t.run_until_parked();
+  window->draw();
+  EXPECT_FALSE(read().hovered_pull_request);
+  EXPECT_NE(text(row).find("3/5"), std::string::npos);
 }
 
 TEST_F(PullRows, MenuOffersCheckoutAndConversationAndTheMiddleButtonANewTab) {

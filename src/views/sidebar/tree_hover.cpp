@@ -114,11 +114,12 @@ void track_hover(gui::Div& row, std::string key, gui::Context<Sidebar>& cx) {
   row.on_hover([self, key](const bool& in, gui::Window& w, gui::App& a) {
     self.update(a, [&](Sidebar& s, gui::Context<Sidebar>& c) { hover_preview_changed(s, key, in, w, c); });
   });
-  // Any button released over the row ends its card at once: a click, a right click that opens the
-  // row's menu, a middle click that opens it in a new tab.
+  // Any press on the row ends its card at once: a click, a right click that opens the row's menu,
+  // a middle click that opens it in a new tab, the start of a drag. In the capture phase, so the
+  // row's own press listeners that stop the press cannot keep it.
   for (auto button : {gui::MouseButton::Left, gui::MouseButton::Right, gui::MouseButton::Middle, gui::MouseButton::Back,
                       gui::MouseButton::Forward}) {
-    row.on_mouse_up(button, [self](const gui::MouseUpEvent&, gui::Window&, gui::App& a) {
+    row.capture_mouse_down(button, [self](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
       self.update(a, [&](Sidebar& s, gui::Context<Sidebar>& c) { close_hover_preview(s, c); });
     });
   }
