@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../support/scene_text.h"
+#include "running_support.h"
 #include "state/sidebar/running_tree.h"
 
 namespace {
@@ -141,6 +143,34 @@ TEST(RunTree, FlattenSkipsOwnProcessesUnlessShownAndCountsActivity) {
   EXPECT_EQ(run_tree::count_active(l, hidden, all(hidden)), 3u);  // dev, the running container, the linking build
   EXPECT_EQ(run_tree::flatten(l, true).size(), 6u);
   EXPECT_EQ(run_tree::own_process_count(l), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows drop their CPU and memory label when the list is too narrow for their depth.
+class RunRowWidth : public running_test::RunningTest {
+ protected:
+  std::string row_text(std::string_view id) {
+    draw();  // the list's width is known from the frame before
+    draw();
+    std::string text = scene_text(*window, id);
+    std::erase(text, '\n');
+    std::erase(text, ' ');
+    return text;
+  }
+};
+
+TEST_F(RunRowWidth, NestedRowsDropTheirMetricsInANarrowList) {
+  start();
+  // The 300 px column: a row under a space keeps its label, one a level deeper does not.
+  EXPECT_NE(row_text("run-p-48102").find("179MB"), std::string::npos);
+  EXPECT_EQ(row_text("run-b-queue:h-web-build").find("393MB"), std::string::npos);
+  // A queued build keeps only its place in the queue.
+  const std::string queued = row_text("run-b-queue:h-api-test");
+  EXPECT_EQ(queued.find("waiting"), std::string::npos);
+  EXPECT_NE(queued.find("1st"), std::string::npos);
 }
 
 }  // namespace
