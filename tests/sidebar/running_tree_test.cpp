@@ -3,6 +3,7 @@
 #include "../support/scene_text.h"
 #include "running_support.h"
 #include "state/sidebar/running_tree.h"
+#include "views/sidebar/running.h"
 
 namespace {
 
@@ -171,6 +172,53 @@ TEST_F(RunRowWidth, NestedRowsDropTheirMetricsInANarrowList) {
   const std::string queued = row_text("run-b-queue:h-api-test");
   EXPECT_EQ(queued.find("waiting"), std::string::npos);
   EXPECT_NE(queued.find("1st"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+namespace run = sidebar::running;
+
+class RunStopWords : public running_test::RunningTest {
+ protected:
+  // The dialog a row's stop button opens: its title and its message, without spaces.
+  std::string asked(const std::string& row, int action) {
+    draw();
+    window->simulate_hover(row);
+    click(row + ".action." + std::to_string(action));
+    draw();
+    std::string text = scene_text(*window, "dialog-title") + "|" + scene_text(*window, "dialog-body");
+    std::erase(text, '\n');
+    click("confirm-cancel");
+    return text;
+  }
+};
+
+TEST_F(RunStopWords, EachRowAsksInItsOwnWords) {
+  start();
+  // The running build: agent, copy, stop; its tree of 3 processes.
+  EXPECT_EQ(asked("run-b-queue:h-web-build", 2),
+            no_spaces("Stop npm run build?|This sends SIGTERM to the build and the 3 processes in its tree. Start it again "
+                      "from its terminal."));
+  EXPECT_EQ(asked("run-b-queue:h-api-test", 2),
+            no_spaces("Stop cargo test --workspace?|This takes the command out of the corvex heavy queue; it never runs. "
+                      "Queue it again from its terminal."));
+  EXPECT_EQ(asked("run-p-48300", 2),
+            no_spaces("Stop cargo watch -x run?|This sends SIGTERM to process 48300. Start it again from its terminal."));
+  EXPECT_TRUE(requests("POST", "/api/running").empty());
+
+  // Only 1 process is singular.
+  for (auto [n, words] : {std::pair<std::uint32_t, const char*>{0, "the 0 processes"}, {1, "the 1 process in"}, {2, "the 2 processes"}}) {
+    auto q = run::stop_confirmation(run::BuildStop{"b", 7, n, false});
+    ASSERT_TRUE(q);
+    EXPECT_NE(q->message.find(words), std::string::npos) << q->message;
+  }
+  auto stop = run::stop_confirmation(run::ContainerAction{"c1", "db", "stop"});
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->title, "Stop db?");
+  EXPECT_EQ(stop->confirm_label, "Stop container");
+  EXPECT_FALSE(run::stop_confirmation(run::ContainerAction{"c1", "db", "restart"}));
 }
 
 }  // namespace
