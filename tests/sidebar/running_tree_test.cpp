@@ -222,3 +222,28 @@ TEST_F(RunStopWords, EachRowAsksInItsOwnWords) {
 }
 
 }  // namespace
+
+namespace {
+
+class RunBadge : public running_test::RunningTest {};
+
+TEST_F(RunBadge, WhatRunsInSpacesNotShownNeitherCountsNorShows) {
+  start();
+  api::RunningListing l;
+  api::SpaceRunning gone;
+  gone.space_id = "s-elsewhere";
+  api::RunningProcess p;
+  p.pid = 900;
+  p.command = "node server.js";
+  gone.processes = {p};
+  l.spaces = {gone};
+  with_sidebar([&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.running.set_loaded(l); });
+  draw();
+  EXPECT_TRUE(shown("running-empty"));
+  EXPECT_FALSE(shown("run-p-900"));
+  std::string header = scene_text(*window, "tab-page-Processes");
+  EXPECT_EQ(header, no_spaces("Processes"));  // no count beside it
+  EXPECT_EQ(sidebar::running::active_count(read()), 0u);
+}
+
+}  // namespace
