@@ -247,3 +247,36 @@ TEST_F(RunBadge, WhatRunsInSpacesNotShownNeitherCountsNorShows) {
 }
 
 }  // namespace
+
+namespace {
+
+class RunRowLeads : public running_test::RunningTest {
+ protected:
+  std::vector<sidebar::OpenSpace> opened() { return events_of<sidebar::OpenSpace>(); }
+};
+
+TEST_F(RunRowLeads, PortAgentAndSpaceOpenWhereTheySay) {
+  start();
+  // vite: open port, open agent, copy, stop.
+  draw();
+  window->simulate_hover("run-p-48102");
+  click("run-p-48102.action.0");
+  ASSERT_FALSE(t.platform().opened_urls.empty());
+  EXPECT_EQ(t.platform().opened_urls.back(), "http://localhost:5173");
+
+  events.clear();
+  window->simulate_hover("run-p-48102");
+  click("run-p-48102.action.1");
+  ASSERT_EQ(opened().size(), 1u);
+  EXPECT_EQ(opened()[0].space_id, "s-web");
+  EXPECT_EQ(opened()[0].conversation_id, "c-login");
+
+  events.clear();
+  click("context-menu-run-p-48300", gui::MouseButton::Right);
+  click("menu-row-Open space");
+  ASSERT_EQ(opened().size(), 1u);
+  EXPECT_EQ(opened()[0].space_id, "s-api");
+  EXPECT_FALSE(opened()[0].conversation_id);
+}
+
+}  // namespace
