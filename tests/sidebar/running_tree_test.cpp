@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "../support/scene_text.h"
 #include "running_support.h"
 #include "state/sidebar/running_tree.h"
@@ -277,6 +280,33 @@ TEST_F(RunRowLeads, PortAgentAndSpaceOpenWhereTheySay) {
   ASSERT_EQ(opened().size(), 1u);
   EXPECT_EQ(opened()[0].space_id, "s-api");
   EXPECT_FALSE(opened()[0].conversation_id);
+}
+
+}  // namespace
+
+namespace {
+
+class RunHint : public running_test::RunningTest {};
+
+// The hint of an empty section is the sidebar's note: 12 px lines 1.6 apart.
+TEST_F(RunHint, NothingRunningReadsAsTheSidebarsNote) {
+  start();
+  with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.running.set_loaded(api::RunningListing{}); });
+  draw();
+  auto area = window->bounds_of("running-empty");
+  ASSERT_TRUE(area);
+  std::vector<float> lines;
+  for (const auto& s : window->scene().monochrome_sprites()) {
+    const float y = s.bounds.origin.y + s.bounds.size.height / 2, x = s.bounds.origin.x;
+    if (!std::get_if<gui::RenderGlyphParams>(&s.source) || x < area->origin.x.value ||
+        x >= (area->origin.x + area->size.width).value || y < area->origin.y.value || y >= (area->origin.y + area->size.height).value)
+      continue;
+    const float top = s.bounds.origin.y + s.bounds.size.height;  // glyph bottoms sit on the line's baseline
+    if (std::none_of(lines.begin(), lines.end(), [&](float l) { return std::abs(l - top) < 3; })) lines.push_back(top);
+  }
+  std::sort(lines.begin(), lines.end());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NEAR(lines[1] - lines[0], 12 * 1.6f, 1.5f);
 }
 
 }  // namespace
