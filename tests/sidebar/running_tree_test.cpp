@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "../support/scene_text.h"
+#include "running_support.h"
 #include "state/sidebar/running_tree.h"
+#include "views/sidebar/running.h"
 
 namespace {
 
@@ -141,6 +147,166 @@ TEST(RunTree, FlattenSkipsOwnProcessesUnlessShownAndCountsActivity) {
   EXPECT_EQ(run_tree::count_active(l, hidden, all(hidden)), 3u);  // dev, the running container, the linking build
   EXPECT_EQ(run_tree::flatten(l, true).size(), 6u);
   EXPECT_EQ(run_tree::own_process_count(l), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows drop their CPU and memory label when the list is too narrow for their depth.
+class RunRowWidth : public running_test::RunningTest {
+ protected:
+  std::string row_text(std::string_view id) {
+    draw();  // the list's width is known from the frame before
+    draw();
+    std::string text = scene_text(*window, id);
+    std::erase(text, '\n');
+    std::erase(text, ' ');
+    return text;
+  }
+};
+
+TEST_F(RunRowWidth, NestedRowsDropTheirMetricsInANarrowList) {
+  start();
+  // The 300 px column: a row under a space keeps its label, one a level deeper does not.
+  EXPECT_NE(row_text("run-p-48102").find("179MB"), std::string::npos);
+  EXPECT_EQ(row_text("run-b-queue:h-web-build").find("393MB"), std::string::npos);
+  // A queued build keeps only its place in the queue.
+  const std::string queued = row_text("run-b-queue:h-api-test");
+  EXPECT_EQ(queued.find("waiting"), std::string::npos);
+  EXPECT_NE(queued.find("1st"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+namespace run = sidebar::running;
+
+class RunStopWords : public running_test::RunningTest {
+ protected:
+  // The dialog a row's stop button opens: its title and its message, without spaces.
+  std::string asked(const std::string& row, int action) {
+    draw();
+    window->simulate_hover(row);
+    click(row + ".action." + std::to_string(action));
+    draw();
+    std::string text = scene_text(*window, "dialog-title") + "|" + scene_text(*window, "dialog-body");
+    std::erase(text, '\n');
+    click("confirm-cancel");
+    return text;
+  }
+};
+
+TEST_F(RunStopWords, EachRowAsksInItsOwnWords) {
+  start();
+  // The running build: agent, copy, stop; its tree of 3 processes.
+  EXPECT_EQ(asked("run-b-queue:h-web-build", 2),
+            no_spaces("Stop npm run build?|This sends SIGTERM to the build and the 3 processes in its tree. Start it again "
+                      "from its terminal."));
+  EXPECT_EQ(asked("run-b-queue:h-api-test", 2),
+            no_spaces("Stop cargo test --workspace?|This takes the command out of the corvex heavy queue; it never runs. "
+                      "Queue it again from its terminal."));
+  EXPECT_EQ(asked("run-p-48300", 2),
+            no_spaces("Stop cargo watch -x run?|This sends SIGTERM to process 48300. Start it again from its terminal."));
+  EXPECT_TRUE(requests("POST", "/api/running").empty());
+
+  // Only 1 process is singular.
+  for (auto [n, words] : {std::pair<std::uint32_t, const char*>{0, "the 0 processes"}, {1, "the 1 process in"}, {2, "the 2 processes"}}) {
+    auto q = run::stop_confirmation(run::BuildStop{"b", 7, n, false});
+    ASSERT_TRUE(q);
+    EXPECT_NE(q->message.find(words), std::string::npos) << q->message;
+  }
+  auto stop = run::stop_confirmation(run::ContainerAction{"c1", "db", "stop"});
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->title, "Stop db?");
+  EXPECT_EQ(stop->confirm_label, "Stop container");
+  EXPECT_FALSE(run::stop_confirmation(run::ContainerAction{"c1", "db", "restart"}));
+}
+
+}  // namespace
+
+namespace {
+
+class RunBadge : public running_test::RunningTest {};
+
+TEST_F(RunBadge, WhatRunsInSpacesNotShownNeitherCountsNorShows) {
+  start();
+  api::RunningListing l;
+  api::SpaceRunning gone;
+  gone.space_id = "s-elsewhere";
+  api::RunningProcess p;
+  p.pid = 900;
+  p.command = "node server.js";
+  gone.processes = {p};
+  l.spaces = {gone};
+  with_sidebar([&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.running.set_loaded(l); });
+  draw();
+  EXPECT_TRUE(shown("running-empty"));
+  EXPECT_FALSE(shown("run-p-900"));
+  std::string header = scene_text(*window, "tab-page-Processes");
+  EXPECT_EQ(header, no_spaces("Processes"));  // no count beside it
+  EXPECT_EQ(sidebar::running::active_count(read()), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class RunRowLeads : public running_test::RunningTest {
+ protected:
+  std::vector<sidebar::OpenSpace> opened() { return events_of<sidebar::OpenSpace>(); }
+};
+
+TEST_F(RunRowLeads, PortAgentAndSpaceOpenWhereTheySay) {
+  start();
+  // vite: open port, open agent, copy, stop.
+  draw();
+  window->simulate_hover("run-p-48102");
+  click("run-p-48102.action.0");
+  ASSERT_FALSE(t.platform().opened_urls.empty());
+  EXPECT_EQ(t.platform().opened_urls.back(), "http://localhost:5173");
+
+  events.clear();
+  window->simulate_hover("run-p-48102");
+  click("run-p-48102.action.1");
+  ASSERT_EQ(opened().size(), 1u);
+  EXPECT_EQ(opened()[0].space_id, "s-web");
+  EXPECT_EQ(opened()[0].conversation_id, "c-login");
+
+  events.clear();
+  click("context-menu-run-p-48300", gui::MouseButton::Right);
+  click("menu-row-Open space");
+  ASSERT_EQ(opened().size(), 1u);
+  EXPECT_EQ(opened()[0].space_id, "s-api");
+  EXPECT_FALSE(opened()[0].conversation_id);
+}
+
+}  // namespace
+
+namespace {
+
+class RunHint : public running_test::RunningTest {};
+
+// The hint of an empty section is the sidebar's note: 12 px lines 1.6 apart.
+TEST_F(RunHint, NothingRunningReadsAsTheSidebarsNote) {
+  start();
+  with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.running.set_loaded(api::RunningListing{}); });
+  draw();
+  auto area = window->bounds_of("running-empty");
+  ASSERT_TRUE(area);
+  std::vector<float> lines;
+  for (const auto& s : window->scene().monochrome_sprites()) {
+    const float y = s.bounds.origin.y + s.bounds.size.height / 2, x = s.bounds.origin.x;
+    if (!std::get_if<gui::RenderGlyphParams>(&s.source) || x < area->origin.x.value ||
+        x >= (area->origin.x + area->size.width).value || y < area->origin.y.value || y >= (area->origin.y + area->size.height).value)
+      continue;
+    const float top = s.bounds.origin.y + s.bounds.size.height;  // glyph bottoms sit on the line's baseline
+    if (std::none_of(lines.begin(), lines.end(), [&](float l) { return std::abs(l - top) < 3; })) lines.push_back(top);
+  }
+  std::sort(lines.begin(), lines.end());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NEAR(lines[1] - lines[0], 12 * 1.6f, 1.5f);
 }
 
 }  // namespace

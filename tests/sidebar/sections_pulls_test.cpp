@@ -322,3 +322,29 @@ TEST_F(PullsSection, ARowCountsFailingChecksWithACross) {
 }
 
 }  // namespace
+
+namespace {
+
+// An unfolded pull request's detail rows say what each is beside its title.
+TEST_F(PullsSection, DetailRowsSayWhatEachIs) {
+  const std::string details =
+      R"(, "failingChecks": [{"name": "unit", "url": null}], "reviews": [{"author": "ann", "verdict": "changes-requested"}])";
+  serve(group_json("s-web", {pr_json(1, "open", false, true, "a", details)}));
+  start();
+  open_tab();
+  const std::string url = "https://github.com/o/web/pull/1";
+  with_sidebar([&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    s.folded.insert("open:pulls.pr." + url);
+    c.notify();
+  });
+  draw();
+  ASSERT_TRUE(shown("pr-detail." + url + ".0"));
+  EXPECT_TRUE(shown("pr-detail." + url + ".0.subtitle"));
+  EXPECT_EQ(text("pr-detail." + url + ".0.subtitle"), "failing");
+  EXPECT_EQ(text("pr-detail." + url + ".1.subtitle"), no_spaces("changes requested"));
+  // A review leads to the pull request's page.
+  click("pr-detail." + url + ".1");
+  EXPECT_EQ(read().open_target, sidebar::SidebarTarget(state::page::PullRequest{"s-web", 1}));
+}
+
+}  // namespace

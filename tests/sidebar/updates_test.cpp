@@ -245,3 +245,35 @@ TEST_F(ReleasePageTest, OnlyAWebAddressIsOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refused install says the hub's words; a failed one ends the following at once.
+TEST_F(UpdateCardTest, InstallRefusedOrFailedStopsFollowing) {
+  hub().add_route(R"({"method":"POST","path":"/api/updates/install","status":409,"body":{"error":"an update runs already"},"times":1})");
+  start();
+  const auto before = read().update_status;
+  click_card(Available{"0.2.0", "https://example.com", true});
+  auto said = toasts();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(), "an update runs already");
+  EXPECT_EQ(read().update_status, before);
+
+  hub().add_route(R"({"method":"POST","path":"/api/updates/install","body":{"enabled":true,"current":"0.1.5",
+      "selfUpdate":{"available":true,"progress":{"version":"0.2.0","phase":"downloading"}}}})");
+  hub().add_route(R"({"method":"GET","path":"/api/updates","body":{"enabled":true,"current":"0.1.5",
+      "selfUpdate":{"available":true,"progress":{"version":"0.2.0","phase":"failed"}}}})");
+  click_card(Available{"0.2.0", "https://example.com", true});
+  t.advance_clock(std::chrono::seconds(1));
+  t.run_until_parked();
+  ASSERT_TRUE(read().update_status && read().update_status->self_update && read().update_status->self_update->progress);
+  EXPECT_EQ(read().update_status->self_update->progress->phase, "failed");
+  const int polled = requests_to("GET", "/api/updates");
+  for (int i = 0; i < 3; ++i) {
+    t.advance_clock(std::chrono::seconds(1));
+    t.run_until_parked();
+  }
+  EXPECT_EQ(requests_to("GET", "/api/updates"), polled);
+}
+
+}  // namespace

@@ -260,12 +260,16 @@ gui::AnyElement render_section(Sidebar& s, gui::Window&, gui::Context<Sidebar>& 
 
   auto list = gui::div();
   list.id("running-list").relative_().flex().flex_col().gap(ui::zpx(1))
-      .child(gui::AnyElement(ui::bounds_probe(cell).absolute().inset(px(0))));
+      .child(gui::AnyElement(gui::probe([cell, weak](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App& app) {
+                               const bool moved = cell->size.width != b.size.width;
+                               *cell = b;
+                               // The rows' width rule reads this width: a new one draws them again.
+                               if (moved) weak.update(app, [](Sidebar&, gui::Context<Sidebar>& c) { c.notify(); });
+                             }).absolute().top(px(0)).left(px(0)).size_full()));
   if (rows.empty()) {
-    list.child(gui::div().id("running-empty").px_(rems(0.5f)).py(ui::zpx(6)).text_size(ui::zpx(12)).text_color(p.fg_faint)
-                   .child(gui::SharedString(std::string(
-                       "Nothing running in this workspace's spaces. Dev servers, builds and Docker containers of a "
-                       "space's folder show here."))));
+    list.child(empty_note("Nothing running in this workspace's spaces. Dev servers, builds and Docker containers of a "
+                          "space's folder show here.")
+                   .id("running-empty"));
   }
   for (auto& r : rows) list.child(std::move(r));
   col.child(std::move(list));
