@@ -1,11 +1,14 @@
 #include "views/sidebar/requests.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "gui/window.h"
 #include "kit/root.h"
 #include "state/changes.h"
+#include "state/documents/file_drafts.h"
 #include "views/sidebar/queries.h"
+#include "views/workbench/texts.h"
 #include "views/workbench/workbench.h"
 
 namespace sidebar {
@@ -55,6 +58,19 @@ namespace {
 
 bool busy(const std::optional<api::AgentActivity>& a) {
   return a == api::AgentActivity::Working || a == api::AgentActivity::Blocked;
+}
+
+// A file edited in the pane and not saved: the hub's close would drop it unasked.
+bool unsaved(const gui::App& app, const std::string& pane) {
+  if (!app.has_global<file_drafts::FileDrafts>()) return false;
+  const auto& drafts = app.global<file_drafts::FileDrafts>().drafts;
+  auto it = drafts.find(pane);
+  return it != drafts.end() && it->second.modified;
+}
+
+Confirmation unsaved_question(const std::string& kind_word, const std::string& label) {
+  auto q = views::workbench::unsaved_close_prompt(kind_word, label);
+  return Confirmation{std::move(q.title), std::move(q.message), std::move(q.confirm_label)};
 }
 
 }  // namespace
@@ -121,11 +137,14 @@ void close_tab(Sidebar& s, const api::TabSummary& tab, gui::Window& w, gui::Cont
       for (const auto& t : sp.tabs)
         if (space.empty() && t.id == tab.id) space = sp.id;
     });
-  confirm_then_send(s, close_tab_confirmation(tab), close_tab_job(tab.id, tab.label, std::move(space), s.hooks.closed_entries), w, cx);
+  std::optional<Confirmation> question = close_tab_confirmation(tab);
+  if (std::any_of(tab.panes.begin(), tab.panes.end(), [&](const api::PaneSummary& p) { return unsaved(cx.app(), p.id); }))
+    question = unsaved_question("tab", tab.label);
+  confirm_then_send(s, std::move(question), close_tab_job(tab.id, tab.label, std::move(space), s.hooks.closed_entries), w, cx);
 }
 
 void close_pane(Sidebar& s, const std::string& tab_id, const api::PaneSummary& pane, gui::Window& w, gui::Context<Sidebar>& cx) {
-  confirm_then_send(s, close_pane_confirmation(pane),
+  confirm_then_send(s, unsaved(cx.app(), pane.id) ? unsaved_question("pane", pane.label) : close_pane_confirmation(pane),
                     [tab_id, pane_id = pane.id](const api::ApiClient& c) -> api::Result<void> {
                       auto r = c.delete_tab_pane(tab_id, pane_id);
                       if (!r) return r.take_error();
