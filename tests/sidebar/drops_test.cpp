@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "state_support.h"
+#include "view_support.h"
 #include "views/sidebar/drops.h"
 #include "views/sidebar/queries.h"
 
@@ -176,6 +177,41 @@ TEST_F(Drops, SectionsReorderLocally) {
   clear_log();
   t.run_until_parked();
   EXPECT_EQ(hub().requests().as_array().size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using DocumentDrops = sidebar_view_test::SidebarViewTest;
+
+// The documents header takes a document into it (the tree shows the drop): letting go there moves
+// the document to the top level on the hub.
+TEST_F(DocumentDrops, ADocumentLetGoOnTheDocumentsHeaderMovesToTheTopLevel) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.brain_open = true; });
+  ASSERT_TRUE(shown("doc-d-arch"));
+  sidebar_view_test::hub().control("DELETE", "/__fixture/requests");
+  ASSERT_TRUE(window->bounds_of("section-row-documents"));
+  const auto header = *window->bounds_of("section-row-documents");
+  const gui::Point<gui::Pixels> over{header.origin.x + header.size.width - gui::px(30), header.origin.y + gui::px(14)};
+  window->simulate_drag_to(window->center_of("doc-d-arch"), over, false);
+  t.run_until_parked();
+  ASSERT_EQ(read().drop_target, (DropTarget{"section:documents", Pos::Into}));
+  window->simulate_mouse_up(over);
+  t.run_until_parked();
+  std::vector<std::string> moves;
+  const json::Value log = sidebar_view_test::hub().requests();
+  for (const auto& e : log.as_array()) {
+    const json::Value* body = e.find("body");
+    if (e.find("method")->as_string() == "POST" && e.find("path")->as_string() == "/api/documents/d-arch/move")
+      moves.push_back(body && body->is_string() ? std::string(body->as_string().view()) : "");
+  }
+  ASSERT_EQ(moves.size(), 1u);
+  auto body = json::parse(moves[0]);
+  ASSERT_TRUE(body);
+  ASSERT_TRUE(body->find("parentId"));
+  EXPECT_TRUE(body->find("parentId")->is_null());
 }
 
 }  // namespace

@@ -144,6 +144,26 @@ TEST_F(Queries, AgentIndexHoldsTheBlockedAgentsOfTheWorkspace) {
     bool listed = index.entries.count("conversation:" + c.id) > 0;
     EXPECT_EQ(listed, c.activity == api::AgentActivity::Blocked) << c.id;
   }
+  // A blocked agent in a terminal is listed by its pane, under its tool when it has no title; one
+  // in a space this workspace does not show is not.
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+    api::ShellAgent a;
+    a.space_id = "s-api";
+    a.pane_id = "p-9";
+    a.location = "3.1";
+    a.tool = "codex";
+    a.activity = api::AgentActivity::Blocked;
+    api::ShellAgent elsewhere = a;
+    elsewhere.space_id = "s-other-workspace";
+    elsewhere.pane_id = "p-10";
+    s.shell_agents = {a, elsewhere};
+    refresh_agent_index(s);
+  });
+  auto it = read().agent_index.entries.find("pane:p-9");
+  ASSERT_NE(it, read().agent_index.entries.end());
+  EXPECT_EQ(it->second.title, "codex");
+  EXPECT_EQ(it->second.detail, "In a terminal, tab 3.1");
+  EXPECT_FALSE(read().agent_index.entries.count("pane:p-10"));
 }
 
 TEST_F(Queries, MenuClosures) {

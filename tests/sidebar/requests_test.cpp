@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "state/changes.h"
+#include "state/documents/file_drafts.h"
 #include "state_support.h"
 #include "views/sidebar/requests.h"
 
@@ -133,6 +134,56 @@ TEST_F(Requests, BusyAgentsAreAskedAboutFirst) {
   EXPECT_EQ(count("DELETE", "/api/tabs/t1/panes/p1"), 1u);
   EXPECT_EQ(close_pane_confirmation(pane("p", api::AgentActivity::Working))->message,
             "Its agent is working. Closing the pane stops the agent and archives the conversation.");
+}
+
+// A file edited in a pane and not saved goes with the close: the user is asked first, before the
+// question about a busy agent, and nothing is sent until they confirm.
+TEST_F(Requests, UnsavedFileEditsAreAskedAboutBeforeAClose) {
+  start();
+  api::TabSummary tab;
+  tab.id = "t1";
+  tab.label = "Checkout";
+  tab.panes = {pane("p1", std::nullopt), pane("p2", api::AgentActivity::Working)};
+  route(R"({"method": "DELETE", "path": "/api/tabs/{id}", "body": {}})");
+  route(R"({"method": "DELETE", "path": "/api/tabs/{id}/panes/{pane}", "body": {}})");
+  auto edited = [&](bool modified) {
+    t.app().update_global<file_drafts::FileDrafts>([&](file_drafts::FileDrafts& g, gui::App&) { g.drafts["p1"].modified = modified; });
+  };
+  edited(true);
+  with_sidebar([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
+    close_tab(s, tab, w, cx);
+    close_pane(s, "t1", tab.panes[0], w, cx);
+  });
+  t.run_until_parked();
+  EXPECT_EQ(count("DELETE", "/api/tabs/t1"), 0u);
+  EXPECT_EQ(count("DELETE", "/api/tabs/t1/panes/p1"), 0u);
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0], (Confirmation{"Close tab Checkout?",
+                                        "A file in it has changes that are not saved. Closing the tab discards them.",
+                                        "Discard changes"}));
+  EXPECT_EQ(questions[1], (Confirmation{"Close pane Claude?",
+                                        "A file in it has changes that are not saved. Closing the pane discards them.",
+                                        "Discard changes"}));
+  auto drafted = [&] {
+    return t.app().has_global<file_drafts::FileDrafts>() && t.app().global<file_drafts::FileDrafts>().drafts.count("p1") > 0;
+  };
+  // A refused close keeps the edits; one the hub carried out drops them.
+  route(R"({"method": "DELETE", "path": "/api/tabs/{id}/panes/{pane}", "times": 1, "status": 500, "body": {"error": "x"}})");
+  confirm(window->window(), t.app());
+  t.run_until_parked();
+  EXPECT_EQ(count("DELETE", "/api/tabs/t1/panes/p1"), 1u);
+  EXPECT_TRUE(drafted());
+  confirm(window->window(), t.app());
+  t.run_until_parked();
+  EXPECT_EQ(count("DELETE", "/api/tabs/t1/panes/p1"), 2u);
+  EXPECT_FALSE(drafted());
+
+  // Saved (or never changed): the pane closes at once.
+  edited(false);
+  with_sidebar([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) { close_pane(s, "t1", tab.panes[0], w, cx); });
+  t.run_until_parked();
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(count("DELETE", "/api/tabs/t1/panes/p1"), 3u);
 }
 
 TEST_F(Requests, ClosedTabsAndTerminalsAreRememberedOnlyWhenTheHubSaysSo) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "views/sidebar/doc_rows.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/requests.h"
 
@@ -144,6 +145,10 @@ DropZone section_drop_zone(std::string section_key) {
       spawn_hub_request(s, group_index_job(p.id, 0), w, cx);
       return;
     }
+    if (p.kind == Kind::Document) {
+      documents::apply_tree_change(s, p.id, std::nullopt, pos, w, cx);  // to the top of the tree
+      return;
+    }
     // Sections are ordered here only; nothing goes to the hub or to a file.
     std::vector<std::string> rest;
     for (const auto& key : s.sections) {
@@ -156,7 +161,7 @@ DropZone section_drop_zone(std::string section_key) {
     s.sections = std::move(rest);
     cx.notify();
   };
-  return {only({Kind::Group, Kind::Section}), drop};
+  return {only({Kind::Group, Kind::Section, Kind::Document}), drop};
 }
 
 DropZone space_drop_zone(std::vector<std::string> sibling_ids, std::string row_space_id, std::optional<std::string> row_group_id) {

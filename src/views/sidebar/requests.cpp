@@ -1,24 +1,29 @@
 #include "views/sidebar/requests.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "gui/window.h"
 #include "kit/root.h"
 #include "state/changes.h"
+#include "state/documents/file_drafts.h"
 #include "views/sidebar/queries.h"
+#include "views/workbench/texts.h"
 #include "views/workbench/workbench.h"
 
 namespace sidebar {
 
-void spawn_hub_request(Sidebar& s, HubJob job, gui::Window& window, gui::Context<Sidebar>& cx) {
+void spawn_hub_request(Sidebar& s, HubJob job, gui::Window& window, gui::Context<Sidebar>& cx, HubDone done) {
   // A later host switch must not move a write the user already made to another hub.
   auto work = std::make_shared<gui::Task<api::Result<void>>>(
       cx.background_spawn([client = s.client, job = std::move(job)] { return job(client); }));
   const gui::WindowId window_id = window.id();
-  cx.spawn([work, window_id](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
+  cx.spawn([work, window_id, done = std::move(done)](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
       auto answer = std::move(*work);
       api::Result<void> result = co_await answer;
       gui::App* app = acx.app();
+      if (app && result && done) done(*app);
       auto entity = self.upgrade();
       if (!app || !entity) co_return;
       app->update_window(window_id, [&](gui::Window& w, gui::App& a) {
@@ -36,16 +41,16 @@ void finish_hub_request(Sidebar& s, const api::Result<void>& result, gui::Window
 }
 
 void confirm_then_send(Sidebar& s, std::optional<Confirmation> question, HubJob job, gui::Window& w,
-                       gui::Context<Sidebar>& cx) {
+                       gui::Context<Sidebar>& cx, HubDone done) {
   if (!question) {
-    spawn_hub_request(s, std::move(job), w, cx);
+    spawn_hub_request(s, std::move(job), w, cx, std::move(done));
     return;
   }
   if (!s.hooks.confirm) return;
   auto weak = cx.weak_entity();
   s.hooks.confirm(std::move(*question),
-                  [weak, job = std::move(job)](gui::Window& window, gui::App& app) {
-                    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) { spawn_hub_request(me, job, window, c); });
+                  [weak, job = std::move(job), done = std::move(done)](gui::Window& window, gui::App& app) {
+                    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) { spawn_hub_request(me, job, window, c, done); });
                   },
                   w, cx.app());
 }
@@ -55,6 +60,25 @@ namespace {
 
 bool busy(const std::optional<api::AgentActivity>& a) {
   return a == api::AgentActivity::Working || a == api::AgentActivity::Blocked;
+}
+
+// A file edited in the pane and not saved: the hub's close would drop it unasked.
+bool unsaved(const gui::App& app, const std::string& pane) {
+  if (!app.has_global<file_drafts::FileDrafts>()) return false;
+  const auto& drafts = app.global<file_drafts::FileDrafts>().drafts;
+  auto it = drafts.find(pane);
+  return it != drafts.end() && it->second.modified;
+}
+
+// The edits the user agreed to discard go once the hub closed their panes; a refused close keeps them.
+HubDone discard_drafts(std::vector<std::string> panes) {
+  if (panes.empty()) return {};
+  return [panes = std::move(panes)](gui::App& app) { file_drafts::discard_panes(app, panes); };
+}
+
+Confirmation unsaved_question(const std::string& kind_word, const std::string& label) {
+  auto q = views::workbench::unsaved_close_prompt(kind_word, label);
+  return Confirmation{std::move(q.title), std::move(q.message), std::move(q.confirm_label)};
 }
 
 }  // namespace
@@ -121,17 +145,24 @@ void close_tab(Sidebar& s, const api::TabSummary& tab, gui::Window& w, gui::Cont
       for (const auto& t : sp.tabs)
         if (space.empty() && t.id == tab.id) space = sp.id;
     });
-  confirm_then_send(s, close_tab_confirmation(tab), close_tab_job(tab.id, tab.label, std::move(space), s.hooks.closed_entries), w, cx);
+  std::optional<Confirmation> question = close_tab_confirmation(tab);
+  std::vector<std::string> edited;
+  for (const auto& p : tab.panes)
+    if (unsaved(cx.app(), p.id)) edited.push_back(p.id);
+  if (!edited.empty()) question = unsaved_question("tab", tab.label);
+  confirm_then_send(s, std::move(question), close_tab_job(tab.id, tab.label, std::move(space), s.hooks.closed_entries), w, cx,
+                    discard_drafts(std::move(edited)));
 }
 
 void close_pane(Sidebar& s, const std::string& tab_id, const api::PaneSummary& pane, gui::Window& w, gui::Context<Sidebar>& cx) {
-  confirm_then_send(s, close_pane_confirmation(pane),
+  const bool edited = unsaved(cx.app(), pane.id);
+  confirm_then_send(s, edited ? unsaved_question("pane", pane.label) : close_pane_confirmation(pane),
                     [tab_id, pane_id = pane.id](const api::ApiClient& c) -> api::Result<void> {
                       auto r = c.delete_tab_pane(tab_id, pane_id);
                       if (!r) return r.take_error();
                       return {};
                     },
-                    w, cx);
+                    w, cx, discard_drafts(edited ? std::vector<std::string>{pane.id} : std::vector<std::string>{}));
 }
 
 void pin_tab(Sidebar& s, const std::string& tab_id, gui::Window& w, gui::Context<Sidebar>& cx) {

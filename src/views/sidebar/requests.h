@@ -15,16 +15,19 @@ namespace sidebar {
 // One hub write with its own copies of what it needs; runs on a background thread.
 using HubJob = std::function<api::Result<void>(const api::ApiClient&)>;
 
+// Runs on the main thread once the hub accepted the write, whether or not the sidebar is still there.
+using HubDone = std::function<void(gui::App&)>;
+
 // Starts the job and arranges the result handling; never waits. When the sidebar or the window is
 // gone by the time the answer comes, the answer is dropped without a notice or a reload.
-void spawn_hub_request(Sidebar& sidebar, HubJob job, gui::Window& window, gui::Context<Sidebar>& cx);
+void spawn_hub_request(Sidebar& sidebar, HubJob job, gui::Window& window, gui::Context<Sidebar>& cx, HubDone done = {});
 // The shared result handling, inside the sidebar's update in the action's window.
 void finish_hub_request(Sidebar& sidebar, const api::Result<void>& result, gui::Window& window, gui::Context<Sidebar>& cx);
 
 // Asks the question through the application's confirm dialog, then sends the job; with no
 // question, sends it at once. Without a confirm dialog nothing that needs a question is sent.
 void confirm_then_send(Sidebar& sidebar, std::optional<Confirmation> question, HubJob job, gui::Window& window,
-                       gui::Context<Sidebar>& cx);
+                       gui::Context<Sidebar>& cx, HubDone done = {});
 
 // The questions asked before closing or restarting a busy agent; none when nothing is busy.
 std::optional<Confirmation> close_tab_confirmation(const api::TabSummary& tab);
