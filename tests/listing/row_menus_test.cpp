@@ -4,6 +4,8 @@
 #include "../support/hub_page.h"
 #include "fixture.h"
 #include "kit/menu.h"
+#include "kit/text_editor.h"
+#include "state/documents/file_drafts.h"
 
 namespace {
 
@@ -84,6 +86,31 @@ TEST_F(RowMenus, AShellAgentsRowSplitsItsOwnPane) {
   const json::Value* pane = body.find("paneId");
   ASSERT_TRUE(pane && pane->is_string()) << hub_requests("POST", "/api/tabs/t-api-1/panes").front().body;
   EXPECT_EQ(pane->as_string(), "p-api-shell");
+}
+
+// Closing a tab with a file edited and not saved asks first, as the workbench and the sidebar do;
+// the edits go only once the hub closed the tab.
+TEST_F(RowMenus, ClosingATabWithUnsavedEditsAsksFirst) {
+  route(R"({"method": "DELETE", "path": "/api/tabs/t-web-2", "body": {}})");
+  open_kind(ListingKind::Conversations);
+  file_drafts::FileDraft draft;
+  draft.path = "src/a.ts";
+  draft.editor = kit::TextEditor::make(t.app(), kit::EditorOptions::code_editor());
+  draft.modified = true;
+  file_drafts::set(t.app(), "p-web-2", draft);
+  right_click("list-conversation-c-login");
+  click("menu-item-tab-menu-close");
+  ASSERT_TRUE(shown("confirm-ok")) << "no question before closing";
+  EXPECT_NE(text().find("notsaved"), std::string::npos) << text();
+  click("confirm-cancel");
+  settle();
+  EXPECT_TRUE(hub_requests("DELETE", "/api/tabs/t-web-2").empty());
+  EXPECT_TRUE(file_drafts::get(t.app(), "p-web-2", "src/a.ts"));
+  right_click("list-conversation-c-login");
+  click("menu-item-tab-menu-close");
+  click("confirm-ok");
+  ASSERT_TRUE(settle_until([] { return !hub_requests("DELETE", "/api/tabs/t-web-2").empty(); }));
+  ASSERT_TRUE(settle_until([this] { return !file_drafts::get(t.app(), "p-web-2", "src/a.ts"); }));
 }
 
 // "Copy ID" copies the tab's id and says "Copied" for a moment, as the workbench's tab menu does,

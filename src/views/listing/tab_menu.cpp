@@ -1,6 +1,9 @@
 #include "views/listing/tab_menu.h"
 
+#include <functional>
+
 #include "api/client.h"
+#include "state/documents/file_drafts.h"
 #include "kit/root.h"
 #include "views/dialogs/dialogs.h"
 #include "views/listing/page.h"
@@ -18,9 +21,10 @@ using Weak = gui::WeakEntity<ListingPage>;
 // Runs `call` off the main thread; a failure becomes a notice in the window it came from, and
 // either way the root reloads the lists that show the tab.
 template <class Call>
-void run(const Weak& page, api::ApiClient client, Call call, gui::Window& w, gui::App& cx) {
+void run(const Weak& page, api::ApiClient client, Call call, gui::Window& w, gui::App& cx,
+         std::function<void(gui::App&)> after_success = {}) {
   const gui::WindowId window = w.id();
-  cx.spawn([page, client = std::move(client), call, window](gui::AsyncApp acx) -> gui::Task<void> {
+  cx.spawn([page, client = std::move(client), call, window, after_success](gui::AsyncApp acx) -> gui::Task<void> {
       auto job = acx.background_spawn([client, call]() -> std::optional<std::string> {
         auto r = call(client);
         if (!r.ok()) return r.error().message;
@@ -30,6 +34,7 @@ void run(const Weak& page, api::ApiClient client, Call call, gui::Window& w, gui
       acx.update([&](gui::App& a) {
         gui::Window* win = a.window(window);
         if (failure && win) kit::push_notification(*win, a, gui::SharedString(*failure));
+        if (!failure && after_success) after_success(a);
         page.update(a, [](ListingPage&, gui::Context<ListingPage>& c) { c.emit(app::PageRequest(app::page_request::RefreshSidebar{})); });
       });
     })
@@ -76,15 +81,35 @@ std::vector<kit::MenuItem> tab_menu_items(const Weak& weak, const TabKeys& keys,
                          w, a);
   };
   actions.close = [weak, client, tab, sink = me.closed_entries](gui::Window& w, gui::App& a) {
-    auto close = [weak, client, id = tab.id, label = tab.label, sink](gui::Window& win, gui::App& app) {
-      run(weak, client, [id, label, sink](const api::ApiClient& c) { return views::workbench::close_tab_request(c, id, label, sink); }, win, app);
+    // Files edited in the tab and not saved would go with it unasked; they are asked about first,
+    // and dropped once the hub closed the tab.
+    std::vector<std::string> edited;
+    if (a.has_global<file_drafts::FileDrafts>())
+      for (const auto& p : tab.panes)
+        if (auto it = a.global<file_drafts::FileDrafts>().drafts.find(p.id);
+            it != a.global<file_drafts::FileDrafts>().drafts.end() && it->second.modified)
+          edited.push_back(p.id);
+    auto close = [weak, client, id = tab.id, label = tab.label, sink, edited](gui::Window& win, gui::App& app) {
+      run(weak, client, [id, label, sink](const api::ApiClient& c) { return views::workbench::close_tab_request(c, id, label, sink); }, win, app,
+          [edited](gui::App& done) {
+            if (!edited.empty()) file_drafts::discard_panes(done, edited);
+          });
     };
-    if (auto question = views::workbench::close_tab_warning(tab)) {
-      dialogs::confirm(w, a, gui::SharedString(question->title), gui::SharedString(question->message),
-                       gui::SharedString(question->confirm_label), std::move(close));
+    auto ask_busy_then_close = [tab, close](gui::Window& win, gui::App& app) {
+      if (auto question = views::workbench::close_tab_warning(tab)) {
+        dialogs::confirm(win, app, gui::SharedString(question->title), gui::SharedString(question->message),
+                         gui::SharedString(question->confirm_label), close);
+        return;
+      }
+      close(win, app);
+    };
+    if (!edited.empty()) {
+      const auto question = views::workbench::unsaved_close_prompt("tab", tab.label);
+      dialogs::confirm(w, a, gui::SharedString(question.title), gui::SharedString(question.message),
+                       gui::SharedString(question.confirm_label), ask_busy_then_close);
       return;
     }
-    close(w, a);
+    ask_busy_then_close(w, a);
   };
   if (pane)
     actions.split = [weak, client, tab_id = tab.id, pane_id = pane->id](api::SplitDirection dir, gui::Window& w, gui::App& a) {
