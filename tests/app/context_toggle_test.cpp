@@ -55,4 +55,20 @@ TEST_F(ContextToggle, ItsTooltipFollowsThePanelAndAPageWithoutContextTakesNoClic
   EXPECT_TRUE(wait_shown("context-column")) << "the panel comes back with the page's content";
 }
 
+// A window too narrow for the panel beside the page: the toggle does not offer to hide a panel
+// that is not drawn, nor toggles it unseen; a wider window brings the panel back.
+TEST_F(ContextToggle, AWindowWithNoRoomForThePanelSaysSo) {
+  open_with(R"({"context_open": true})");
+  window_->window().platform_window().resize({gui::px(760), gui::px(800)});
+  open_item(Issue{"i-1"});
+  ASSERT_TRUE(wait_shown("context-toggle"));
+  EXPECT_FALSE(window_->bounds_of("context-column"));
+  EXPECT_TRUE(tooltip_reads("No room for context here"));
+  EXPECT_FALSE(tooltip_reads("Hide context"));
+  window_->simulate_click("context-toggle");
+  settle();
+  window_->window().platform_window().resize({gui::px(1280), gui::px(800)});
+  EXPECT_TRUE(wait_shown("context-column"));
+}
+
 }  // namespace
