@@ -35,9 +35,13 @@ TEST_F(ActionsTest, EscapeLeavesTheSettingsForThePageBefore) {
   window_->simulate_keystrokes("escape");
   settle();
   EXPECT_EQ(kind(), app::PageKind::Home);
+  // A page other than home, so that a taken Escape would show: it stays.
+  open_item(state::page::Issues{"backlog"});
+  settle();
+  window_->draw();
   window_->simulate_keystrokes("escape");
   settle();
-  EXPECT_EQ(kind(), app::PageKind::Home);
+  EXPECT_EQ(location(), state::PageLocation(state::page::Issues{"backlog"}));
 }
 
 // The workspace menu's "g s" chord shows the workspace's settings; Escape leaves them for the page

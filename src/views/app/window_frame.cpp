@@ -263,6 +263,9 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
     context_width = std::min(context_width, viewport - (sidebar_shown ? sidebar_width : 0.0f) - kPageLeast);
     if (context_width < kContextLeast) context_shown = false;
   }
+  // Open with content but no room for it: the toggle says so rather than offering to hide a
+  // panel that is not drawn, and the panel comes back when the window widens.
+  const bool no_room = sizes.context_open && has_content && context.has_value() && !context_shown;
 
   if (app::frames_enabled()) app::start_frame();
   auto root = gui::div();
@@ -323,8 +326,11 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
       });
   card.child(std::move(sidebar_toggle));
   if (toggle_shown) {
-    bool enabled = has_content;
-    gui::SharedString tip(std::string(!enabled ? "No context here" : sizes.context_open ? "Hide context" : "Show context"));
+    bool enabled = has_content && !no_room;
+    gui::SharedString tip(std::string(!has_content ? "No context here"
+                                      : no_room    ? "No room for context here"
+                                      : sizes.context_open ? "Hide context"
+                                                           : "Show context"));
     auto toggle = round_toggle(cx.app(), "context-toggle", "sidebar-right", sizes.context_open && enabled, enabled, tip);
     toggle.absolute().top(px(8 * z)).right(px(8 * z));
     if (enabled)

@@ -1,0 +1,74 @@
+// The context toggle in the main card's corner: when it is drawn, what its tooltip says, and what a
+// click on it does on a page with context and on one without.
+#include "../support/scene_text.h"
+#include "root_fixture.h"
+
+namespace {
+
+using namespace state::page;
+
+class ContextToggle : public RootTest {
+ protected:
+  void open_with(const std::string& layout) {
+    write_text(dir_ / "layout.json", layout);
+    open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  }
+  // The tooltip resting on the toggle, as the window paints it.
+  bool tooltip_reads(const std::string& text) {
+    window_->simulate_mouse_move({gui::px(5), gui::px(890)});
+    t_.advance_clock(std::chrono::seconds(1));
+    window_->draw();
+    window_->simulate_hover("context-toggle");
+    t_.advance_clock(std::chrono::seconds(2));
+    t_.run_until_parked();
+    window_->draw();
+    return scene_text(*window_).find(no_spaces(text)) != std::string::npos;
+  }
+  bool open_in_layout() { return read_text(dir_ / "layout.json").find("\"context_open\": true") != std::string::npos; }
+};
+
+TEST_F(ContextToggle, ItsTooltipFollowsThePanelAndAPageWithoutContextTakesNoClick) {
+  open_with(R"({"context_open": false})");
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("context-toggle")) << "home with the panel closed has no toggle";
+
+  open_item(Issue{"i-1"});
+  ASSERT_TRUE(wait_shown("context-toggle"));
+  EXPECT_TRUE(tooltip_reads("Show context"));
+  EXPECT_FALSE(window_->bounds_of("context-column"));
+  window_->simulate_click("context-toggle");
+  settle();
+  ASSERT_TRUE(wait_shown("context-column"));
+  EXPECT_TRUE(tooltip_reads("Hide context"));
+  settle();
+  EXPECT_TRUE(open_in_layout());
+
+  // Home has nothing for the panel: the toggle stays, says so, and a click changes nothing.
+  open_item(Home{});
+  ASSERT_TRUE(wait_shown("context-toggle"));
+  EXPECT_FALSE(window_->bounds_of("context-column"));
+  EXPECT_TRUE(tooltip_reads("No context here"));
+  window_->simulate_click("context-toggle");
+  settle();
+  EXPECT_TRUE(open_in_layout());
+  open_item(Issue{"i-1"});
+  EXPECT_TRUE(wait_shown("context-column")) << "the panel comes back with the page's content";
+}
+
+// A window too narrow for the panel beside the page: the toggle does not offer to hide a panel
+// that is not drawn, nor toggles it unseen; a wider window brings the panel back.
+TEST_F(ContextToggle, AWindowWithNoRoomForThePanelSaysSo) {
+  open_with(R"({"context_open": true})");
+  window_->window().platform_window().resize({gui::px(760), gui::px(800)});
+  open_item(Issue{"i-1"});
+  ASSERT_TRUE(wait_shown("context-toggle"));
+  EXPECT_FALSE(window_->bounds_of("context-column"));
+  EXPECT_TRUE(tooltip_reads("No room for context here"));
+  EXPECT_FALSE(tooltip_reads("Hide context"));
+  window_->simulate_click("context-toggle");
+  settle();
+  window_->window().platform_window().resize({gui::px(1280), gui::px(800)});
+  EXPECT_TRUE(wait_shown("context-column"));
+}
+
+}  // namespace
