@@ -178,6 +178,18 @@ TEST_F(Render, TheGeneralViewLeavesOutThePipelineAndShowsPlaceholdersUntilListed
   for (const auto& r : rows)
     if (r.kind == K::Loading) fractions.push_back(r.fraction);
   EXPECT_EQ(fractions, (std::vector<float>{0.46f, 0.62f, 0.50f, 0.70f}));
+  // The first placeholder stands at the top level, the three after it one step (12 px) in.
+  with_sidebar([](Sidebar&, gui::Context<Sidebar>& cx) { cx.notify(); });
+  draw();
+  std::vector<float> squares;
+  const auto scroll = window->bounds_of("sidebar-scroll");
+  ASSERT_TRUE(scroll);
+  for (const auto& q : window->scene().quads())
+    if (std::abs(q.bounds.size.width - 16) < 0.5f && std::abs(q.bounds.size.height - 16) < 0.5f &&
+        scroll->contains({gui::px(q.bounds.origin.x), gui::px(q.bounds.origin.y)}))
+      squares.push_back(q.bounds.origin.x);
+  ASSERT_EQ(squares.size(), 4u);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_NEAR(squares[i] - squares[0], 12, 0.5f) << i;
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.list_error = "Server unreachable (down)."; });
   EXPECT_EQ(labels(space_list_rows(read()), K::Note), std::vector<std::string>{"Server unreachable."});
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>& cx) {
