@@ -8,6 +8,7 @@
 #include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 #include "theme/palette.h"
+#include "views/sidebar/lookups.h"
 #include "views/sidebar/render_parts.h"
 
 using namespace sidebar;
@@ -115,6 +116,10 @@ TEST_F(Chrome, TheNoticeLineSpeaksOfARemoteHostOnly) {
     bool notice = false;
     with_sidebar([&](Sidebar& s, gui::Context<Sidebar>& cx) { notice = render_notice(s, cx).has_value(); });
     EXPECT_EQ(notice, c.revoked || (!c.listing && c.error));
+    // The error line names the host, then what went wrong.
+    const std::string line = views_test::without_spaces(shown_host(read()).name + ": Server unreachable (timed out).");
+    EXPECT_EQ(views_test::without_spaces(views_test::all_text(window->scene())).find(line) != std::string::npos,
+              !c.revoked && !c.listing && c.error);
   }
   // The revoked notice opens the pairing dialog.
   ASSERT_EQ(root->read(t.app()).dialog_count(), 0u);

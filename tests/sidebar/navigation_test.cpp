@@ -2,6 +2,7 @@
 // within 1.5 s is a second open.
 #include <gtest/gtest.h>
 
+#include "../support/ui_fixture.h"
 #include "view_support.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
@@ -62,6 +63,58 @@ TEST_F(Nav, EachRowOpensItsTarget) {
   EXPECT_EQ(spaces[1].space_id, "s-api");
   EXPECT_EQ(spaces[1].tab_id, "t-api-2");
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Space{"s-api"}));
+}
+
+// The row of the page the sidebar opened last is drawn selected, and no other row of its kind.
+TEST_F(Nav, TheOpenPageHighlightsItsRowAndNoOther) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    s.terminals = {api::FreeTerminal{"ft-1", "/home/demo/a", std::nullopt, "a", std::nullopt},
+                   api::FreeTerminal{"ft-2", "/home/demo/b", std::nullopt, "b", std::nullopt}};
+  });
+  window->simulate_mouse_move({gui::px(1200), gui::px(700)});  // no row under the pointer
+  struct Case {
+    std::uint8_t tab;
+    bool documents;
+    SidebarTarget target;
+    std::vector<const char*> rows;
+    const char* selected;  // none: no row of `rows`
+  };
+  const std::vector<const char*> nav = {"home", "issues", "pipeline", "free-terminal-ft-1", "free-terminal-ft-2"};
+  const std::vector<const char*> lists = {"tab-page-Agents"};
+  const Case cases[] = {
+      {0, false, state::page::Home{}, nav, "home"},
+      {0, false, state::page::Issues{"backlog"}, nav, "issues"},
+      {0, false, state::page::Issue{"i-1"}, nav, "issues"},
+      {0, false, state::page::Pipeline{}, nav, "pipeline"},
+      {0, false, state::page::FreeTerminal{"ft-2"}, nav, "free-terminal-ft-2"},
+      {0, false, state::page::Graph{}, nav, nullptr},
+      {0, true, state::page::Graph{}, {"graph"}, "graph"},
+      {0, true, state::page::Home{}, {"graph"}, nullptr},
+      {1, false, state::page::List{state::SidebarSection::Agents}, lists, "tab-page-Agents"},
+      {1, false, state::page::List{state::SidebarSection::Processes}, lists, nullptr},
+  };
+  const gui::Hsla selected = colors().hover;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tab " << int(c.tab) << (c.documents ? " documents " : " ") << c.rows.front()
+                                    << " selected " << (c.selected ? c.selected : "none"));
+    with_sidebar([&](Sidebar& s, gui::Context<Sidebar>& cx) {
+      s.content_tab = c.tab;
+      s.brain_open = c.documents;
+      s.open_target = c.target;
+      cx.notify();
+    });
+    draw();
+    for (const char* row : c.rows) {
+      auto b = window->bounds_of(row);
+      ASSERT_TRUE(b) << row;
+      EXPECT_EQ(views_test::has_fill_in(window->scene(), *b, selected), c.selected && std::string_view(row) == c.selected) << row;
+    }
+    // The selected content tab is the raised one.
+    const char* tabs[] = {"tab-Spaces", "tab-Agents"};
+    for (std::uint8_t i = 0; i < 2; ++i)
+      EXPECT_EQ(views_test::has_fill_in(window->scene(), *window->bounds_of(tabs[i]), colors().control_active), i == c.tab) << tabs[i];
+  }
 }
 
 TEST_F(Nav, PageRowsOpenInANewTabByTheMiddleButtonAndTheirMenu) {

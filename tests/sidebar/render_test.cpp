@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/value.h"
+#include "../support/ui_fixture.h"
 #include "view_support.h"
 #include "views/sidebar/render_parts.h"
 
@@ -96,6 +97,73 @@ TEST_F(Render, TheIssuesRowCountsOpenWorkAndMarksUnreviewedAgentIssues) {
     EXPECT_EQ(shown("issues-count"), c.count);
     EXPECT_EQ(shown("issues-agent-marker"), c.marker);
   }
+  // The General view keeps one list per workspace and counts them all.
+  with_sidebar([&](Sidebar& s, gui::Context<Sidebar>& cx) {
+    s.all_workspaces = true;
+    s.issues = std::vector<WorkspaceIssues>{{"w-demo", {issue(S::Todo, "owner")}},
+                                            {"w-other", {issue(S::InProgress, "owner"), issue(S::Backlog, "agent:x")}}};
+    cx.notify();
+  });
+  ASSERT_TRUE(shown("issues-count"));
+  EXPECT_EQ(views_test::text_in(window->scene(), *window->bounds_of("issues-count")), "2");
+  EXPECT_TRUE(shown("issues-agent-marker"));
+}
+
+// Where the first letter drawn inside `area` begins.
+std::optional<float> first_glyph_x(const gui::Scene& scene, gui::Bounds<gui::Pixels> area) {
+  std::optional<float> x;
+  for (const auto& sprite : scene.monochrome_sprites()) {
+    if (!std::holds_alternative<gui::RenderGlyphParams>(sprite.source)) continue;
+    const float cx = sprite.bounds.origin.x + sprite.bounds.size.width / 2, cy = sprite.bounds.origin.y + sprite.bounds.size.height / 2;
+    if (!area.contains({gui::px(cx), gui::px(cy)})) continue;
+    if (!x || sprite.bounds.origin.x < *x) x = sprite.bounds.origin.x;
+  }
+  return x;
+}
+
+TEST_F(Render, NotesLineUpWithTheRowsAndWorkspaceBlocksIndentTheirRows) {
+  start();
+  draw();
+  const auto web_alone = window->bounds_of("row.s-web");
+  ASSERT_TRUE(web_alone);
+  const api::SpaceListing listing = *read().listing;
+  // The text of a line below the section's title.
+  auto line_x_below = [&](std::string_view id) {
+    draw();
+    auto b = window->bounds_of(id);
+    EXPECT_TRUE(b);
+    if (!b) return std::optional<float>();
+    const float top = b->origin.y.value + b->size.height.value;
+    return first_glyph_x(window->scene(), {{gui::px(0), gui::px(top)}, {gui::px(300), gui::px(24)}});
+  };
+
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>& cx) {
+    s.listing.reset();
+    s.list_error = "Server unreachable (down).";
+    cx.notify();
+  });
+  draw();
+  const auto title_x = first_glyph_x(window->scene(), *window->bounds_of("section-header-spaces"));
+  const auto note_x = line_x_below("section-row-spaces");
+  ASSERT_TRUE(title_x && note_x);
+  EXPECT_NEAR(*note_x, *title_x, 1.5f) << "the note keeps its side padding";
+
+  with_sidebar([&](Sidebar& s, gui::Context<Sidebar>& cx) {
+    s.all_workspaces = true;
+    s.list_error.reset();
+    s.workspace_listings = {WorkspaceListing{"w-empty", {}}, WorkspaceListing{"w-demo", listing}};
+    cx.notify();
+  });
+  // Each block's rows stand in its child list, 27 px in from the workspace's row.
+  const auto empty_note_x = line_x_below("row-section.workspace.w-empty");
+  ASSERT_TRUE(empty_note_x);
+  EXPECT_NEAR(*empty_note_x, *title_x + 27, 1.5f);
+  const auto web_in_block = window->bounds_of("row.s-web");
+  ASSERT_TRUE(web_in_block);
+  EXPECT_NEAR(web_in_block->origin.x.value - web_alone->origin.x.value, 27, 0.5f);
+  EXPECT_LT(web_in_block->size.width.value + web_in_block->origin.x.value,
+            window->bounds_of("row-section.workspace.w-demo")->origin.x.value + window->bounds_of("row-section.workspace.w-demo")->size.width.value + 0.5f)
+      << "the rows stay inside the list";
 }
 
 TEST_F(Render, TheGeneralViewLeavesOutThePipelineAndShowsPlaceholdersUntilListed) {
@@ -110,6 +178,18 @@ TEST_F(Render, TheGeneralViewLeavesOutThePipelineAndShowsPlaceholdersUntilListed
   for (const auto& r : rows)
     if (r.kind == K::Loading) fractions.push_back(r.fraction);
   EXPECT_EQ(fractions, (std::vector<float>{0.46f, 0.62f, 0.50f, 0.70f}));
+  // The first placeholder stands at the top level, the three after it one step (12 px) in.
+  with_sidebar([](Sidebar&, gui::Context<Sidebar>& cx) { cx.notify(); });
+  draw();
+  std::vector<float> squares;
+  const auto scroll = window->bounds_of("sidebar-scroll");
+  ASSERT_TRUE(scroll);
+  for (const auto& q : window->scene().quads())
+    if (std::abs(q.bounds.size.width - 16) < 0.5f && std::abs(q.bounds.size.height - 16) < 0.5f &&
+        scroll->contains({gui::px(q.bounds.origin.x), gui::px(q.bounds.origin.y)}))
+      squares.push_back(q.bounds.origin.x);
+  ASSERT_EQ(squares.size(), 4u);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_NEAR(squares[i] - squares[0], 12, 0.5f) << i;
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.list_error = "Server unreachable (down)."; });
   EXPECT_EQ(labels(space_list_rows(read()), K::Note), std::vector<std::string>{"Server unreachable."});
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>& cx) {

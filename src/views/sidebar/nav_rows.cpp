@@ -17,12 +17,19 @@ using gui::rems;
 
 namespace {
 
-const std::vector<api::IssueEntry>* current_issues(const Sidebar& s) {
-  if (!s.issues) return nullptr;
-  std::string key = s.all_workspaces ? std::string(kGeneralWorkspace) : s.workspace_id.value_or("");
-  for (const auto& wi : *s.issues)
-    if (wi.workspace_id == key) return &wi.issues;
-  return nullptr;
+// The issues of the workspace shown; in the General view those of every workspace, which the
+// feed keeps one list each. None before the feed has loaded.
+std::optional<std::vector<const api::IssueEntry*>> current_issues(const Sidebar& s) {
+  if (!s.issues) return std::nullopt;
+  std::vector<const api::IssueEntry*> out;
+  bool found = false;
+  for (const auto& wi : *s.issues) {
+    if (!s.all_workspaces && wi.workspace_id != s.workspace_id.value_or("")) continue;
+    found = true;
+    for (const auto& i : wi.issues) out.push_back(&i);
+  }
+  if (!found) return std::nullopt;
+  return out;
 }
 
 gui::Div nav_row(gui::SharedString id, bool selected) {
@@ -62,13 +69,13 @@ gui::AnyElement render_nav_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<
   auto issues = nav_row("issues", on_issues);
   issues.child(ui::icon("issues", c.fg_subtle, 14 * ui::zoom()))
       .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().child(studio ? "Requests" : "Issues"));
-  if (const auto* list = current_issues(s)) {
+  if (const auto list = current_issues(s)) {
     bool agent_marker = false;
     std::uint64_t open = 0;
-    for (const auto& i : *list) {
-      bool closed = i.status == api::IssueStatus::Done || i.status == api::IssueStatus::Canceled;
-      if (!closed && i.created_by.rfind("agent:", 0) == 0 && !i.reviewed_at) agent_marker = true;
-      if (i.status == api::IssueStatus::Todo || i.status == api::IssueStatus::InProgress) ++open;
+    for (const api::IssueEntry* i : *list) {
+      bool closed = i->status == api::IssueStatus::Done || i->status == api::IssueStatus::Canceled;
+      if (!closed && i->created_by.rfind("agent:", 0) == 0 && !i->reviewed_at) agent_marker = true;
+      if (i->status == api::IssueStatus::Todo || i->status == api::IssueStatus::InProgress) ++open;
     }
     if (agent_marker) issues.child(gui::div().id("issues-agent-marker").size(zpx(6)).flex_none().rounded(px(9999)).bg(c.accent));
     if (open) issues.child(gui::div().id("issues-count").text_size(zpx(12)).text_color(c.fg_subtle).child(gui::SharedString(std::to_string(open))));

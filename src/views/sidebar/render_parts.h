@@ -34,7 +34,8 @@ struct SpaceListRow {
   bool folded = false;
   bool selected = false;
   bool faint = false;
-  bool first = false;
+  bool first = false;   // a workspace block's header, the first row of its child list, a tail that takes drops
+  bool nested = false;  // in a workspace block's child list (the General view)
   std::optional<DropPosition> drop;  // where a drag over this row would land
   bool operator==(const SpaceListRow&) const = default;
 };

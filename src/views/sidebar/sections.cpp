@@ -171,13 +171,15 @@ std::vector<Row> space_list_rows(const Sidebar& sb, TreeRows* tree) {
         h.folded = sb.folded.count("section.workspace." + wl.workspace_id) > 0;
         h.first = first;
         first = false;
+        const bool folded = h.folded;
         out.push_back(std::move(h));
-        if (out.back().folded) {
-          b.folded(wl.listing, workspace_section_key(wl.workspace_id));
-          continue;
-        }
-        if (has_tree(wl.listing)) b.listing(wl.listing);
-        else out.push_back(mk(K::Note, "", kNoSpaces, "", 1));
+        const std::size_t mark = out.size();
+        if (folded) b.folded(wl.listing, workspace_section_key(wl.workspace_id));
+        else if (has_tree(wl.listing)) b.listing(wl.listing);
+        else out.push_back(mk(K::Note, "", kNoSpaces));
+        // The block's rows hang in its child list, under the workspace's row.
+        for (std::size_t i = mark; i < out.size(); ++i) out[i].nested = true;
+        if (mark < out.size()) out[mark].first = true;
       }
     }
   }
@@ -260,8 +262,9 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
       return out ? std::move(out) : gui::AnyElement(gui::div());
     }
     case K::Note: {
+      // Its own side padding stays: the indent comes on top, so a note lines up with the rows.
       auto note = empty_note(gui::SharedString(r.label));
-      note.pl(indent);
+      if (r.depth) note.pl(zpx(8) + indent);
       return note;
     }
     case K::Loading: return loading_row(r.depth, r.fraction);
@@ -373,7 +376,15 @@ gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sideba
                                                                               gui::App& app) -> gui::AnyElement {
     if (ix >= rows->size()) return gui::div();
     // A list item is as wide as the list; its row stretches across it.
-    return gui::div().w_full().flex().flex_col().child(render_row((*rows)[ix], *tree, weak, w, app));
+    const Row& r = (*rows)[ix];
+    auto item = gui::div();
+    item.w_full().flex().flex_col();
+    if (r.nested) {
+      // The child list's 15 px margin and 12 px padding, inside the item the list measures.
+      item.pl(zpx(15 + 12));
+      if (r.first) item.pt(rems(0.25f));
+    }
+    return item.child(render_row(r, *tree, weak, w, app));
   };
   // The tail is the list's last row, as tall as a row, yet it stands for all the empty space
   // after the tree: a right press or a dropped workspace anywhere from its top down to the end of
