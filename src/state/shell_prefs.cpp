@@ -50,7 +50,8 @@ JSON_TYPE(ClientLayout) {
                             .write_null()
                             .defaulted("library_workspace", &ClientLayout::library_workspace)
                             .omit_if(&never)
-                            .defaulted("pulls_by_space", &ClientLayout::pulls_by_space);
+                            .defaulted("pulls_by_space", &ClientLayout::pulls_by_space)
+                            .defaulted("agents_by_space", &ClientLayout::agents_by_space);
   return r;
 }
 

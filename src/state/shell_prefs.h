@@ -46,11 +46,12 @@ struct ClientLayout {
   std::optional<std::string> library_scope;    // "agent", "worktree", "space" or "workspace"
   bool library_workspace = false;              // read and kept, never written
   bool pulls_by_space = false;
+  bool agents_by_space = false;  // the agents tab lists by space instead of by state
 
   // Reads the layout file; when it does not exist, takes the layout keys of the older state file
   // (`legacy_path`) and writes the layout file at once. An unreadable file gives the defaults.
   static ClientLayout load(const std::filesystem::path& path, const std::filesystem::path& legacy_path);
-  // Writes the twelve written members; failures are dropped.
+  // Writes the written members (all but library_workspace); failures are dropped.
   void write_json(const std::filesystem::path& path) const;
 
   bool operator==(const ClientLayout&) const = default;

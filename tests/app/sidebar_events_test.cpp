@@ -165,6 +165,15 @@ TEST_F(SidebarEvents, ThePullRequestGroupingIsKeptInTheLayoutFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "layout.json"));
 }
 
+// The agents tab's grouping by space is kept in the layout file and comes back at the next start.
+TEST_F(SidebarEvents, TheAgentsGroupingIsKeptAcrossARestart) {
+  sidebar().agents_by_space = true;
+  notify_sidebar();
+  EXPECT_TRUE(state::ClientLayout::load(dir_ / "layout.json", dir_ / "state.json").agents_by_space);
+  open();  // the program started again on the same state folder
+  EXPECT_TRUE(sidebar().agents_by_space);
+}
+
 TEST_F(SidebarEvents, AReconnectionMovesEveryTopicOnce) {
   std::vector<std::uint64_t> before;
   for (const auto& e : changes::topic_table()) before.push_back(changes::counter(e.topic));

@@ -63,7 +63,8 @@ TEST(Layout, WritesTwelveMembersAndDropsLibraryWorkspace) {
   "details_width": null,
   "agent_panel_tab": null,
   "library_scope": null,
-  "pulls_by_space": false
+  "pulls_by_space": false,
+  "agents_by_space": false
 })");
 }
 

@@ -135,6 +135,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
     s.run_by_kind = layout.run_by_kind;
     s.run_show_corvex = layout.run_show_corvex;
     s.pulls_by_space = layout.pulls_by_space;
+    s.agents_by_space = layout.agents_by_space;
     c.notify();
   });
   if (key) {

@@ -173,10 +173,13 @@ void CorvexApp::on_sidebar_change(gui::Context<CorvexApp>& cx) {
   if (!key_moved)
     if (gui::Window* w = cx.app().window(window_id)) record_history(*w, cx);
   bool pulls_by_space = bar.pulls_by_space, run_by_kind = bar.run_by_kind, run_show_corvex = bar.run_show_corvex;
+  bool agents_by_space = bar.agents_by_space;
   update_layout(
       [&](state::ClientLayout& l) {
-        bool changed = l.pulls_by_space != pulls_by_space || l.run_by_kind != run_by_kind || l.run_show_corvex != run_show_corvex;
+        bool changed = l.pulls_by_space != pulls_by_space || l.run_by_kind != run_by_kind || l.run_show_corvex != run_show_corvex ||
+                       l.agents_by_space != agents_by_space;
         l.pulls_by_space = pulls_by_space;
+        l.agents_by_space = agents_by_space;
         l.run_by_kind = run_by_kind;
         l.run_show_corvex = run_show_corvex;
         return changed;
