@@ -2,6 +2,7 @@
 
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "assets/assets.h"
 #include "gui/test_platform.h"
 #include "json/json.h"
@@ -126,6 +127,38 @@ TEST_F(BranchPickerTest, SwitchesToAnExistingBranchAndClosesBeforeTheRefresh) {
   EXPECT_EQ(sent[0], R"({"source":{"kind":"local","branch":"spike/search-index"}})");
   EXPECT_EQ(dialogs(), 0u);
   EXPECT_EQ(done, 1);
+}
+
+// A checked-out branch takes the highlight from the pointer but is drawn without its fill, and the
+// submit button cannot choose it; a branch that can be chosen is filled.
+TEST_F(BranchPickerTest, ACheckedOutRowTakesTheHighlightWithoutItsFill) {
+  open(true);
+  settle();
+  auto filled = [&](const std::string& id) {
+    w->draw();
+    auto b = w->bounds_of(id);
+    if (!b) return false;
+    for (const auto& q : w->scene().quads())
+      if (q.bounds.origin.x == b->origin.x.value && q.bounds.origin.y == b->origin.y.value && q.bounds.size.width == b->size.width.value &&
+          views_test::same_color(q.background.solid, theme::palette().hover))
+        return true;
+    return false;
+  };
+  auto hover = [&](const std::string& id) {
+    w->draw();
+    w->simulate_mouse_move(w->bounds_of(id)->center());
+    settle();
+  };
+  hover("branch-row-2");
+  EXPECT_EQ(highlighted(), 2u);
+  EXPECT_TRUE(filled("branch-row-2"));
+  hover("branch-row-0");  // main, the current branch
+  EXPECT_EQ(highlighted(), 0u);
+  EXPECT_FALSE(filled("branch-row-0"));
+  click("branch-submit");
+  keys("enter");
+  EXPECT_TRUE(posts("/api/spaces/s-web/branch/switch").empty());
+  EXPECT_EQ(dialogs(), 1u);
 }
 
 TEST_F(BranchPickerTest, CreatesAWorktreeOnANewBranchFromAChosenBase) {
