@@ -62,6 +62,16 @@ TEST(ContextLibrary, LoadsTheAgentsLibraryAndReloadsForAnotherScope) {
   p.settle();
   EXPECT_EQ(listed().size(), 3u);
   EXPECT_EQ(p.events.size(), 1u);
+  // A reload whose conversation list fails still shows the library and keeps the names it had.
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations","status":500,"body":{"error":"down"},"times":1})");
+  const auto loads = p.me().library_loads;
+  changes::bump(changes::ChangeTopic::Library);
+  p.f->t.advance_clock(std::chrono::milliseconds(300));
+  ASSERT_TRUE(p.settle([&] { return p.me().library_loads > loads; }));
+  EXPECT_EQ(listed()[4].target, "/api/conversations");
+  EXPECT_TRUE(p.shows("library-group-document"));
+  ASSERT_TRUE(p.me().conversation_titles.contains("c-rate"));
+  EXPECT_EQ(p.me().conversation_titles.at("c-rate"), "Add rate limits");
 }
 
 // Beyond this agent an item names its agent and, where the hub's places give one, where it ran.
