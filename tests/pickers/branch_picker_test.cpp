@@ -161,6 +161,30 @@ TEST_F(BranchPickerTest, ACheckedOutRowTakesTheHighlightWithoutItsFill) {
   EXPECT_EQ(dialogs(), 1u);
 }
 
+// While the switch is on its way the submit button shows that it is busy: its turning ring.
+TEST_F(BranchPickerTest, TheSubmitButtonIsBusyWhileTheSwitchRuns) {
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/branch/switch", "delayMs": 300, "body": {}})");
+  open(true);
+  settle();
+  auto ring = [&] {
+    w->draw();
+    auto b = w->bounds_of("branch-submit");
+    if (!b) return false;
+    for (const auto& path : w->scene().paths())
+      for (const auto& contour : path.contours)
+        for (const auto& pt : contour)
+          if (b->contains(gui::Point<gui::Pixels>{gui::px(pt.x), gui::px(pt.y)})) return true;
+    return false;
+  };
+  EXPECT_FALSE(ring());
+  picker->update(t.app(), [](branch_picker::BranchPicker& p, gui::Context<branch_picker::BranchPicker>& c) { p.choose(p.highlighted, c); });
+  EXPECT_TRUE(ring());
+  EXPECT_EQ(dialogs(), 1u);
+  settle();
+  EXPECT_EQ(posts("/api/spaces/s-web/branch/switch").size(), 1u);
+  EXPECT_EQ(dialogs(), 0u);
+}
+
 TEST_F(BranchPickerTest, CreatesAWorktreeOnANewBranchFromAChosenBase) {
   open(false);
   settle();
