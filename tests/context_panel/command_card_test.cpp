@@ -65,6 +65,20 @@ TEST(CommandCard, TheNewTabChipsFitTheIllustrationRow) {
 }
 
 
+// A new agent started in the pane's own space is placed there by name; one started in another
+// space is not named after the pane's.
+TEST(CommandCard, ANewAgentInThePanesSpaceNamesIt) {
+  PanelFixture p({.details_mode = true});
+  p.focus(sending(R"(curl -X POST http://127.0.0.1:7777/api/spaces/s-api/tabs -d '{"kind":"agent"}')"));
+  p.settle();
+  ASSERT_TRUE(p.shows("corvex-new-agent"));
+  EXPECT_NE(p.text_of("corvex-sentence").find("isstartinganewagentinapi"), std::string::npos) << p.text_of("corvex-sentence");
+  p.focus(sending(R"(curl -X POST http://127.0.0.1:7777/api/spaces/s-web/tabs -d '{"kind":"agent"}')"));
+  p.settle();
+  ASSERT_TRUE(p.shows("corvex-new-agent"));
+  EXPECT_EQ(p.text_of("corvex-sentence").find("inapi"), std::string::npos) << p.text_of("corvex-sentence");
+}
+
 // The page panel draws no command card: only the details panel asks the hub for the names.
 TEST(CommandCard, OnlyTheDetailsPanelLooksNamesUp) {
   PanelFixture p;

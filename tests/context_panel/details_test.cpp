@@ -32,7 +32,12 @@ TEST(ContextDetails, PropertiesAndStepGroups) {
   EXPECT_TRUE(p.shows("steps-done"));
   EXPECT_TRUE(p.shows("step-2"));   // in progress
   EXPECT_FALSE(p.shows("step-0"));  // "Done" starts folded
-  // An idle agent's current step is to do.
+  // A blocked agent still has its current step in progress; an idle agent's is to do.
+  auto blocked = agent();
+  blocked.activity = api::AgentActivity::Blocked;
+  p.focus(blocked);
+  EXPECT_EQ(p.text_of("details-status"), "Blocked");
+  EXPECT_TRUE(p.shows("steps-progress"));
   auto idle = agent();
   idle.activity = api::AgentActivity::Idle;
   p.focus(idle);

@@ -62,9 +62,33 @@ TEST(ContextLibrary, LoadsTheAgentsLibraryAndReloadsForAnotherScope) {
   p.settle();
   EXPECT_EQ(listed().size(), 3u);
   EXPECT_EQ(p.events.size(), 1u);
+  // A reload whose conversation list fails still shows the library and keeps the names it had.
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations","status":500,"body":{"error":"down"},"times":1})");
+  const auto loads = p.me().library_loads;
+  changes::bump(changes::ChangeTopic::Library);
+  p.f->t.advance_clock(std::chrono::milliseconds(300));
+  ASSERT_TRUE(p.settle([&] { return p.me().library_loads > loads; }));
+  EXPECT_EQ(listed()[4].target, "/api/conversations");
+  EXPECT_TRUE(p.shows("library-group-document"));
+  ASSERT_TRUE(p.me().conversation_titles.contains("c-rate"));
+  EXPECT_EQ(p.me().conversation_titles.at("c-rate"), "Add rate limits");
 }
 
 // Beyond this agent an item names its agent and, where the hub's places give one, where it ran.
+// Until the first answer the tab holds its top row over three loading bars of 150, 100 and 130 px.
+TEST(ContextLibrary, LoadingBarsUntilTheFirstAnswer) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/{id}/library","delayMs":300,"status":500,"body":{"error":"slow"},"times":1})");
+  p.focus(rate_pane());
+  EXPECT_TRUE(p.shows("library-scope"));
+  const float widths[] = {150, 100, 130};
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = "library-bar-" + std::to_string(i);
+    ASSERT_TRUE(p.shows(id)) << id;
+    EXPECT_FLOAT_EQ(p.f->bounds(id).size.width.value, widths[i]) << id;
+  }
+}
+
 TEST(ContextLibrary, AnItemBeyondThisAgentNamesItsAgentAndPlace) {
   PanelFixture p;
   p.focus(rate_pane());

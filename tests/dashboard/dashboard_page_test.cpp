@@ -97,6 +97,26 @@ TEST_F(DashboardView, RefreshesOnceAtATimeAndReloadsAfter) {
   EXPECT_GT(count("GET /api/dashboards/db-velocity"), loads);
 }
 
+// A refresh asked for in the conversation holds the Refresh button for fifteen minutes, then the
+// freshness text and the button come back.
+TEST_F(DashboardView, ARefreshAskedForHoldsTheButtonForFifteenMinutes) {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  for (auto [minutes_ago, held] : {std::pair{14, true}, std::pair{16, false}}) {
+    control("DELETE", "/__fixture/routes", std::nullopt);
+    control("POST", "/__fixture/routes",
+            R"({"method": "GET", "path": "/api/dashboards/db-velocity", "body": {"id": "db-velocity", "workspaceId": "w-demo",
+                "title": "Team velocity", "conversationId": "c-rate", "refreshRequestedAt": )" +
+                std::to_string(now - minutes_ago * 60'000) + R"(, "createdAt": 1, "updatedAt": )" + std::to_string(now - 60'000) + "}}");
+    open("db-velocity");
+    ASSERT_TRUE(page().dashboard) << minutes_ago;
+    EXPECT_EQ(text("dashboard-status"), no_spaces(held ? "Refreshing in its conversation…" : "Updated 1m ago")) << minutes_ago;
+    const std::size_t posts = count("POST /api/dashboards/db-velocity/refresh");
+    w->simulate_click("dashboard-refresh");
+    settle();
+    EXPECT_EQ(count("POST /api/dashboards/db-velocity/refresh"), posts + (held ? 0 : 1)) << minutes_ago;
+  }
+}
+
 TEST_F(DashboardView, ConversationButtonFollowsLiveness) {
   open("db-velocity");
   w->simulate_click("dashboard-conversation");

@@ -416,6 +416,16 @@ TEST(Palette, NewTabModeListsPagesAndStudioModeHidesWhatItDoesNotOffer) {
     EXPECT_EQ(*f.events.back().target, palette::PaletteTarget(palette::target::OpenInNewTab{state::saved::Document{"d1"}}));
   }
   {
+    // Even over every workspace, a conversation of a space the sidebar does not show has no tab to open.
+    Fixture f;
+    auto data = sample_data();
+    data.scope_locked = true;
+    f.open(data, true);
+    auto ids = f.row_ids();
+    EXPECT_THAT(ids, ::testing::Contains("conversation:c1"));
+    EXPECT_THAT(ids, Not(::testing::Contains("conversation:c3")));
+  }
+  {
     Fixture f;
     state::app_mode::set_current(state::AppMode::Studio);
     auto data = sample_data();

@@ -2,6 +2,7 @@
 
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "assets/assets.h"
 #include "gui/test_platform.h"
 #include "json/json.h"
@@ -126,6 +127,62 @@ TEST_F(BranchPickerTest, SwitchesToAnExistingBranchAndClosesBeforeTheRefresh) {
   EXPECT_EQ(sent[0], R"({"source":{"kind":"local","branch":"spike/search-index"}})");
   EXPECT_EQ(dialogs(), 0u);
   EXPECT_EQ(done, 1);
+}
+
+// A checked-out branch takes the highlight from the pointer but is drawn without its fill, and the
+// submit button cannot choose it; a branch that can be chosen is filled.
+TEST_F(BranchPickerTest, ACheckedOutRowTakesTheHighlightWithoutItsFill) {
+  open(true);
+  settle();
+  auto filled = [&](const std::string& id) {
+    w->draw();
+    auto b = w->bounds_of(id);
+    if (!b) return false;
+    for (const auto& q : w->scene().quads())
+      if (q.bounds.origin.x == b->origin.x.value && q.bounds.origin.y == b->origin.y.value && q.bounds.size.width == b->size.width.value &&
+          views_test::same_color(q.background.solid, theme::palette().hover))
+        return true;
+    return false;
+  };
+  auto hover = [&](const std::string& id) {
+    w->draw();
+    w->simulate_mouse_move(w->bounds_of(id)->center());
+    settle();
+  };
+  hover("branch-row-2");
+  EXPECT_EQ(highlighted(), 2u);
+  EXPECT_TRUE(filled("branch-row-2"));
+  hover("branch-row-0");  // main, the current branch
+  EXPECT_EQ(highlighted(), 0u);
+  EXPECT_FALSE(filled("branch-row-0"));
+  click("branch-submit");
+  keys("enter");
+  EXPECT_TRUE(posts("/api/spaces/s-web/branch/switch").empty());
+  EXPECT_EQ(dialogs(), 1u);
+}
+
+// While the switch is on its way the submit button shows that it is busy: its turning ring.
+TEST_F(BranchPickerTest, TheSubmitButtonIsBusyWhileTheSwitchRuns) {
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/branch/switch", "delayMs": 300, "body": {}})");
+  open(true);
+  settle();
+  auto ring = [&] {
+    w->draw();
+    auto b = w->bounds_of("branch-submit");
+    if (!b) return false;
+    for (const auto& path : w->scene().paths())
+      for (const auto& contour : path.contours)
+        for (const auto& pt : contour)
+          if (b->contains(gui::Point<gui::Pixels>{gui::px(pt.x), gui::px(pt.y)})) return true;
+    return false;
+  };
+  EXPECT_FALSE(ring());
+  picker->update(t.app(), [](branch_picker::BranchPicker& p, gui::Context<branch_picker::BranchPicker>& c) { p.choose(p.highlighted, c); });
+  EXPECT_TRUE(ring());
+  EXPECT_EQ(dialogs(), 1u);
+  settle();
+  EXPECT_EQ(posts("/api/spaces/s-web/branch/switch").size(), 1u);
+  EXPECT_EQ(dialogs(), 0u);
 }
 
 TEST_F(BranchPickerTest, CreatesAWorktreeOnANewBranchFromAChosenBase) {
