@@ -315,6 +315,22 @@ TEST_F(Menus, AgentAndDashboardPinsFollowTheCurrentHost) {
   EXPECT_EQ(read().pinned(true), std::vector<std::string>{"d-1"});
   EXPECT_TRUE(read().pinned(false).empty());
 
+  // "Open" shows the agent in its space; an agent of a space no longer shown opens nothing.
+  auto opened = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+      if (const auto* o = std::get_if<OpenSpace>(&e)) out.push_back(o->space_id + " " + o->conversation_id.value_or("-"));
+    return out;
+  };
+  events.clear();
+  choose(agent_menu(), "Open");
+  EXPECT_EQ(opened(), std::vector<std::string>{"s-web c-1"});
+  agent.space_id = "s-gone";
+  events.clear();
+  choose(agent_menu(), "Open");
+  EXPECT_TRUE(opened().empty());
+  agent.space_id = "s-web";
+
   clear_log();
   choose(agent_menu(), "Archive");
   EXPECT_EQ(count("DELETE", "/api/conversations/c-1"), 1u);
