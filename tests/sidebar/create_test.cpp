@@ -113,6 +113,7 @@ TEST_F(Create, EntriesSendWhatTheyStart) {
     const char* path;
     const char* body;  // nullptr: no body at all
     const char* opens_tab = nullptr;  // the tab of the space the answer opens
+    const char* opens_terminal = nullptr;  // the free terminal the answer opens
   };
   const Case cases[] = {
       {"space's terminal is a shell tab", space_create_entries(web, weak()), "New terminal", "/api/spaces/s-web/tabs", R"({"kind": "shell"})",
@@ -120,7 +121,7 @@ TEST_F(Create, EntriesSendWhatTheyStart) {
       {"space's conversation", space_create_entries(web, weak()), "New conversation", "/api/spaces/s-web/tabs", R"({"kind": "agent"})"},
       {"conversation without a space goes to the brain", general_create_entries(weak()), "New conversation", "/api/spaces/s-notes/tabs",
        R"({"kind": "agent"})"},
-      {"free terminal", general_create_entries(weak()), "New terminal", "/api/terminals", nullptr},
+      {"free terminal", general_create_entries(weak()), "New terminal", "/api/terminals", nullptr, nullptr, "ft-9"},
       {"draft space", workspace_create_entries(weak()), "New space", "/api/draft-spaces", R"({"workspaceId": "w-demo", "folder": null})"},
   };
   for (const Case& c : cases) {
@@ -137,6 +138,10 @@ TEST_F(Create, EntriesSendWhatTheyStart) {
       ASSERT_TRUE(last_event<OpenSpace>());
       EXPECT_EQ(last_event<OpenSpace>()->space_id, "s-web");
       EXPECT_EQ(last_event<OpenSpace>()->tab_id, std::optional<std::string>(c.opens_tab));
+    }
+    if (c.opens_terminal) {
+      ASSERT_TRUE(last_event<OpenTarget>());
+      EXPECT_EQ(last_event<OpenTarget>()->target, SidebarTarget(state::page::FreeTerminal{c.opens_terminal}));
     }
   }
   // The draft opened at once, before the reload knew it.

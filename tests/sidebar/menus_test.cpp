@@ -315,6 +315,22 @@ TEST_F(Menus, AgentAndDashboardPinsFollowTheCurrentHost) {
   EXPECT_EQ(read().pinned(true), std::vector<std::string>{"d-1"});
   EXPECT_TRUE(read().pinned(false).empty());
 
+  // "Open" shows the agent in its space; an agent of a space no longer shown opens nothing.
+  auto opened = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+      if (const auto* o = std::get_if<OpenSpace>(&e)) out.push_back(o->space_id + " " + o->conversation_id.value_or("-"));
+    return out;
+  };
+  events.clear();
+  choose(agent_menu(), "Open");
+  EXPECT_EQ(opened(), std::vector<std::string>{"s-web c-1"});
+  agent.space_id = "s-gone";
+  events.clear();
+  choose(agent_menu(), "Open");
+  EXPECT_TRUE(opened().empty());
+  agent.space_id = "s-web";
+
   clear_log();
   choose(agent_menu(), "Archive");
   EXPECT_EQ(count("DELETE", "/api/conversations/c-1"), 1u);
@@ -426,6 +442,21 @@ TEST_F(Menus, FreeTerminalOffersItsSpaceByFolder) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(json::parse(sent[0].body).value(), json::parse(R"({"workspaceId": "w-demo"})").value());
   EXPECT_EQ(notices(), (std::vector<std::string>{"Not made a space: Not a folder"}));
+
+  // Made: the new space opens on the terminal's tab.
+  route(R"({"method": "POST", "path": "/api/terminals/{id}/space", "times": 1, "status": 200, "body": {"spaceId": "s-made",
+      "tab": {"id": "t-made", "spaceId": "s-made", "number": 1, "name": null, "label": "1", "labelSource": "number", "naming": "agent",
+      "panes": [{"id": "p-made", "number": 1, "name": null, "label": "1", "conversationId": null, "mode": null, "activity": null,
+      "tool": null, "title": null, "file": null, "waiting": null}], "layout": {"kind": "pane", "paneId": "p-made"},
+      "activity": null, "parentTabId": null, "preview": false, "createdBy": null}}})");
+  events.clear();
+  choose(menu_in("/tmp/elsewhere"), "Make this folder a space");
+  const OpenSpace* opened = nullptr;
+  for (const auto& e : events)
+    if (const auto* o = std::get_if<OpenSpace>(&e)) opened = o;
+  ASSERT_TRUE(opened) << (notices().empty() ? std::string() : notices().back());
+  EXPECT_EQ(opened->space_id, "s-made");
+  EXPECT_EQ(opened->tab_id, std::optional<std::string>("t-made"));
 }
 
 TEST_F(Menus, HeldPromptsMenuNamesTheWaitAndSendsDeliverOrDiscard) {

@@ -132,6 +132,15 @@ TEST_F(StudioSidebar, EntriesListsAndTheAgentCheck) {
   EXPECT_TRUE(shown("studio-documents-tail"));
 }
 
+// The view of every workspace has no pipeline of its own: its entries leave Progress out.
+TEST_F(StudioSidebar, AllWorkspacesLeaveProgressOut) {
+  start(std::string("general"));
+  ASSERT_TRUE(read().all_workspaces);
+  for (const char* id : {"studio-home", "studio-conversations", "studio-issues", "studio-documents"})
+    EXPECT_TRUE(shown(id)) << id;
+  EXPECT_FALSE(shown("studio-shipping"));
+}
+
 TEST_F(StudioSidebar, SearchFiltersAndEscapeClosesIt) {
   start();
   click("studio-search");

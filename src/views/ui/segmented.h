@@ -23,7 +23,8 @@ struct SegmentItem {
   bool show_more = false;  // the selected segment gets a "more" button that opens the menu
 };
 
-// Called with the index of the clicked segment.
+// Called with the index of a clicked segment other than the selected one. A click on the selected
+// segment runs nothing: several callers reopen a page or write a file on every call.
 using SegmentSelect = std::function<void(std::size_t, gui::Window&, gui::App&)>;
 
 // The raised look of a selected segment (two faint black shadows that keep their size at every
