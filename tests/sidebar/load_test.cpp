@@ -130,6 +130,20 @@ TEST_F(ListLoad, WorkspaceChangeDuringTheRequestIsNotSwallowed) {
   EXPECT_FALSE(read().conversations.empty());
 }
 
+// In the General view a hub that stops listing a workspace's spaces leaves the tree as it was,
+// as one workspace's view keeps its listing.
+TEST_F(ListLoad, TheGeneralViewKeepsItsTreeWhenTheSpacesCannotBeListed) {
+  start(std::string("general"));
+  t.advance_clock(250ms);
+  ASSERT_EQ(read().workspace_listings.size(), 2u);
+  route(R"({"path": "/api/spaces", "status": 500, "body": {"error": "down"}})");
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.request_reload(); });
+  t.run_until_parked();
+  join_helpers();
+  t.run_until_parked();
+  EXPECT_EQ(read().workspace_listings.size(), 2u);
+}
+
 TEST_F(ListLoad, FurtherWorkspacesAreLoadedBesideTheShownOne) {
   start();
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.set_other_workspaces({"w-demo", "w-two"}, cx); });

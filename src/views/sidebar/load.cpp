@@ -67,11 +67,19 @@ ListLoadAnswer list_load_fetch(const ListLoadRequest& req) {
     } else {
       ids = *general_ids(req.general_pairs);
     }
+    // Only a whole answer replaces what is shown: a hub that fails for a workspace (or all of
+    // them) leaves the tree as it was, as a failed listing does in one workspace's view.
     std::vector<WorkspaceListing> listings;
+    bool whole = true;
     for (const auto& id : ids) {
-      if (auto r = req.client.get_spaces(id)) listings.push_back({id, std::move(*r)});
+      auto r = req.client.get_spaces(id);
+      if (!r) {
+        whole = false;
+        break;
+      }
+      listings.push_back({id, std::move(*r)});
     }
-    a.workspace_listings = std::move(listings);
+    if (whole) a.workspace_listings = std::move(listings);
   }
   a.conversations = req.client.get_json<std::vector<api::ConversationSummary>>("/api/conversations");
   return a;
