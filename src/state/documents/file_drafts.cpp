@@ -10,6 +10,13 @@ std::optional<FileDraft> get(const gui::App& cx, const std::string& pane, const 
   return it->second;
 }
 
+bool has_unsaved(const gui::App& cx, const std::string& pane) {
+  if (!cx.has_global<FileDrafts>()) return false;
+  const auto& d = cx.global<FileDrafts>().drafts;
+  auto it = d.find(pane);
+  return it != d.end() && it->second.modified;
+}
+
 void set(gui::App& cx, const std::string& pane, std::optional<FileDraft> draft) {
   cx.update_global<FileDrafts>([&](FileDrafts& g, gui::App&) {
     if (draft) g.drafts[pane] = std::move(*draft);

@@ -33,6 +33,9 @@ struct FileDrafts {
 std::optional<FileDraft> get(const gui::App& cx, const std::string& pane, const std::string& path);
 void set(gui::App& cx, const std::string& pane, std::optional<FileDraft> draft);
 void set_modified(gui::App& cx, const std::string& pane, bool modified);
+// Whether the pane holds edits not saved: closing it would lose them. An editor whose text equals
+// the file loses nothing.
+bool has_unsaved(const gui::App& cx, const std::string& pane);
 void request_editing(gui::App& cx, const std::string& pane);
 bool take_editing_request(gui::App& cx, const std::string& pane);
 void discard_panes(gui::App& cx, const std::vector<std::string>& panes);

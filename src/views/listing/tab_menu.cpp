@@ -84,11 +84,8 @@ std::vector<kit::MenuItem> tab_menu_items(const Weak& weak, const TabKeys& keys,
     // Files edited in the tab and not saved would go with it unasked; they are asked about first,
     // and dropped once the hub closed the tab.
     std::vector<std::string> edited;
-    if (a.has_global<file_drafts::FileDrafts>())
-      for (const auto& p : tab.panes)
-        if (auto it = a.global<file_drafts::FileDrafts>().drafts.find(p.id);
-            it != a.global<file_drafts::FileDrafts>().drafts.end() && it->second.modified)
-          edited.push_back(p.id);
+    for (const auto& p : tab.panes)
+      if (file_drafts::has_unsaved(a, p.id)) edited.push_back(p.id);
     auto close = [weak, client, id = tab.id, label = tab.label, sink, edited](gui::Window& win, gui::App& app) {
       run(weak, client, [id, label, sink](const api::ApiClient& c) { return views::workbench::close_tab_request(c, id, label, sink); }, win, app,
           [edited](gui::App& done) {

@@ -63,12 +63,7 @@ bool busy(const std::optional<api::AgentActivity>& a) {
 }
 
 // A file edited in the pane and not saved: the hub's close would drop it unasked.
-bool unsaved(const gui::App& app, const std::string& pane) {
-  if (!app.has_global<file_drafts::FileDrafts>()) return false;
-  const auto& drafts = app.global<file_drafts::FileDrafts>().drafts;
-  auto it = drafts.find(pane);
-  return it != drafts.end() && it->second.modified;
-}
+bool unsaved(const gui::App& app, const std::string& pane) { return file_drafts::has_unsaved(app, pane); }
 
 // The edits the user agreed to discard go once the hub closed their panes; a refused close keeps them.
 HubDone discard_drafts(std::vector<std::string> panes) {

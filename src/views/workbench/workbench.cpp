@@ -101,13 +101,7 @@ Drafts application_drafts(gui::App& app, gui::Context<Workbench>& cx) {
   auto watch = std::make_shared<gui::Subscription>(
       cx.observe_global<file_drafts::FileDrafts>([](Workbench&, gui::Context<Workbench>& c) { c.notify(); }));
   Drafts d;
-  d.has_unsaved = [a = &app, watch](const std::string& pane) {
-    if (!a->has_global<file_drafts::FileDrafts>()) return false;
-    const auto& drafts = a->global<file_drafts::FileDrafts>().drafts;
-    auto it = drafts.find(pane);
-    // An editor whose text equals the file loses nothing.
-    return it != drafts.end() && it->second.modified;
-  };
+  d.has_unsaved = [a = &app, watch](const std::string& pane) { return file_drafts::has_unsaved(*a, pane); };
   d.discard = [a = &app](const std::string& pane) { file_drafts::discard_panes(*a, {pane}); };
   d.mark = [a = &app](const std::string& pane) { file_drafts::request_editing(*a, pane); };
   return d;
