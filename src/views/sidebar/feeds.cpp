@@ -11,14 +11,6 @@ namespace sidebar {
 
 using changes::ChangeTopic;
 
-const PullRequestWording& pull_request_wording(api::AppMode mode) {
-  static const PullRequestWording dev{"Pull request", "Pull requests", "pull request", "pull requests", "PR", "PRs",
-                                      "#", "Has a pull request"};
-  static const PullRequestWording studio{"Update to review", "Updates to review", "update to review",
-                                         "updates to review", "Update", "Updates", "#", "Has an update to review"};
-  return mode == api::AppMode::Studio ? studio : dev;
-}
-
 namespace {
 
 bool contains(const std::vector<std::string>& ids, const std::string& id) {

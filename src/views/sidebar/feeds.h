@@ -52,11 +52,5 @@ gui::Task<void> run_feed(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, FeedCo
 FeedScope store_feed_answer(Sidebar& sidebar, const FeedScope& fetched_for, const FeedApply& apply,
                             gui::Context<Sidebar>& cx);
 
-// The eight words of pull requests in a mode ("pull requests" or "updates to review").
-struct PullRequestWording {
-  std::string_view singular_capitalised, plural_capitalised, singular, plural, short_singular, short_plural,
-      number_sign, has_one;
-};
-const PullRequestWording& pull_request_wording(api::AppMode mode);
 
 }  // namespace sidebar
