@@ -3,6 +3,7 @@
 #include "views/ui/common.h"
 #include "views/ui/page_header.h"
 #include "views/ui/page_link.h"
+#include "views/ui/segmented.h"
 
 namespace {
 
@@ -136,6 +137,30 @@ TEST(PageHeader, AWideAfterLeavesTheCurrentCrumbAndCutsItsText) {
   EXPECT_LT(f.bounds("meta").size.width, px(18 * 6.5f));
   // What does not cut stays on its one line.
   EXPECT_EQ(f.bounds("words").size.height, f.bounds("meta").size.height);
+}
+
+TEST(PageHeader, ActionsWithoutRoomKeepTheirIconsInsideTheBar) {
+  // A page's view switch in a narrow window: its labels give way, down to their icons, so every
+  // segment stays inside the bar and the current crumb keeps its letter.
+  std::vector<SegmentItem> tabs(3);
+  tabs[0].label = "List", tabs[0].icon = "text";
+  tabs[1].label = "Canvas", tabs[1].icon = "canvas";
+  tabs[2].label = "Graph", tabs[2].icon = "graph";
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return gui::AnyElement(gui::div().w(px(240)).flex_col().child(
+        page_header(cx, {Crumb::plain("web"), Crumb::plain("All agents")}, {}, segmented_control("views", tabs, 0, false, {}))
+            .id("header")));
+  });
+  const auto header = f.bounds("header"), graph = f.bounds("views-graph");
+  EXPECT_LE(graph.origin.x + graph.size.width, header.origin.x + header.size.width - px(8))
+      << graph.origin.x.value << "+" << graph.size.width.value << " in " << header.size.width.value;
+  EXPECT_EQ(views_test::text_in(f.w->scene(), f.bounds("crumb-1-All agents")).substr(0, 1), "A");
+  // With room, nothing gives way.
+  Fixture wide([&](gui::Window&, gui::App& cx) {
+    return gui::AnyElement(gui::div().w(px(900)).flex_col().child(
+        page_header(cx, {Crumb::plain("web"), Crumb::plain("All agents")}, {}, segmented_control("views", tabs, 0, false, {}))));
+  });
+  EXPECT_EQ(views_test::text_in(wide.w->scene(), wide.bounds("views-canvas")), "Canvas");
 }
 
 TEST(CrumbTrail, GapAndChevronFollowTheZoom) {

@@ -238,7 +238,7 @@ gui::AnyElement toggle_chip(std::string id, std::string_view icon, std::string l
   auto inner = gui::div().id(gui::SharedString(std::move(id))).flex().items_center().gap(rems(0.25f)).px_(rems(0.5f)).h(zpx(24))
                    .rounded(zpx(6)).cursor_pointer().font_weight(gui::FontWeight::Medium).text_color(colour)
                    .child(ui::icon(icon, colour, 12 * ui::zoom()))
-                   .child(gui::SharedString(std::move(label)))
+                   .child(gui::div().min_w_0().truncate().child(gui::SharedString(std::move(label))))
                    .on_click([flip = std::move(flip)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { flip(w, cx); });
   inner = ui::tab_stop(std::move(inner));
   if (on) {
@@ -247,7 +247,8 @@ gui::AnyElement toggle_chip(std::string id, std::string_view icon, std::string l
     gui::Hsla muted = p.fg_muted;
     inner.hover([muted](gui::StyleRefinement& s) { s.text_color(muted); });
   }
-  return gui::AnyElement(gui::div().flex().flex_none().items_center().rounded(zpx(8)).border_1().border_color(p.line).bg(p.app)
+  // Where its row has no room the label gives way, down to the icon.
+  return gui::AnyElement(gui::div().flex().flex_shrink(1).items_center().rounded(zpx(8)).border_1().border_color(p.line).bg(p.app)
                              .p(px(1)).text_size(zpx(12)).child(std::move(inner)));
 }
 

@@ -44,7 +44,10 @@ std::vector<gui::AnyElement> segment_items(std::string_view row_id, const std::v
         .rounded(zpx(6)).cursor_pointer().font_weight(gui::FontWeight::Medium).text_color(text);
     if (more) seg.pr(zpx(3));
     else seg.pr(rems(0.5f));
+    // A segment with an icon may give up its label, down to the icon, where the row has no room.
+    const bool label_gives_way = !fill && item.icon;
     if (fill) seg.flex_1().min_w_0().justify_center();
+    else if (label_gives_way) seg.flex_shrink(1);
     else seg.flex_none();
     if (is_selected) {
       seg.bg(p.control).shadow(selected_segment_shadow());
@@ -54,7 +57,8 @@ std::vector<gui::AnyElement> segment_items(std::string_view row_id, const std::v
     }
     if (item.icon)
       seg.child(gui::svg(gui::SharedString("icons/" + *item.icon + ".svg")).size(zpx(12)).flex_none());
-    seg.child(item.label);
+    if (label_gives_way) seg.child(gui::div().min_w_0().truncate().child(item.label));
+    else seg.child(item.label);
     if (item.count)
       seg.child(gui::div().ml(zpx(2)).text_color(p.fg_faint).child(gui::SharedString(std::to_string(*item.count))));
     if (more) {
@@ -100,7 +104,7 @@ gui::AnyElement segmented_control(std::string_view id, const std::vector<Segment
   row.id(gui::SharedString(std::string(id))).flex().items_center().p(zpx(1)).gap(zpx(2)).rounded(zpx(8)).border_1()
       .border_color(p.line).bg(p.app).text_size(zpx(12));
   if (full_width) row.w_full();
-  else row.flex_none();
+  else row.flex_shrink(1);  // no further than its segments' icons
   row.children(segment_items(id, items, selected, full_width, on_select));
   return row;
 }
