@@ -317,7 +317,9 @@ gui::AnyElement with_open_menu(gui::App& cx, const gui::SharedString& id, gui::D
   if (auto it = reg.find(id.str()); it != reg.end()) {
     gui::AnyElement menu(gui::AnyView(it->second->menu));
     if (wrap_id) menu = gui::AnyElement(gui::div().id(id).child(std::move(menu)));
-    d.child(gui::deferred(gui::anchored().position(it->second->position).snap_to_window().child(std::move(menu))).priority(10));
+    const bool above = it->second->menu.read(cx).options().above;
+    d.child(gui::deferred(gui::anchored().position(it->second->position).anchor(above ? gui::Corner::BottomRight : gui::Corner::TopLeft)
+                              .snap_to_window().child(std::move(menu))).priority(10));
   }
   return d;
 }
@@ -445,7 +447,12 @@ gui::AnyElement dropdown_host(gui::App& cx, gui::SharedString id, gui::Div trigg
       .on_click([id, key, make](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
         if (pressed_open(app).erase(key.str())) return;
         auto b = w.bounds_of(id.view());
-        open_menu(key, make(b, w, app), b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), theme(app).px(4)} : w.mouse_position(), w, app);
+        auto menu = make(b, w, app);
+        const gui::Pixels gap = theme(app).px(4);
+        gui::Point<gui::Pixels> at = w.mouse_position();
+        if (b) at = menu.read(app).options().above ? b->top_right() - gui::Point<gui::Pixels>{px(0), gap}
+                                                   : b->bottom_left() + gui::Point<gui::Pixels>{px(0), gap};
+        open_menu(key, std::move(menu), at, w, app);
       });
   // A trigger is reached by Tab like any button, and Enter or Space opens its menu.
   focus_ring(d, cx);

@@ -60,6 +60,9 @@ struct MenuItem {
 // Unset widths are the kit's 160 and 360 px at the theme's scale.
 struct MenuOptions {
   std::optional<gui::Pixels> min_width = std::nullopt, max_width = std::nullopt;
+  // A dropdown's menu opens upwards, its right edge at the trigger's: for a trigger at the foot of
+  // its view (a composer's row), whose menu would otherwise cover little but the window's edge.
+  bool above = false;
 };
 
 // The menu is gone: an item ran, Escape, or a click outside.

@@ -260,6 +260,28 @@ TEST(Dropdown, AnyTriggerOpensItsMenuAndASecondClickClosesIt) {
   EXPECT_EQ(f.log, std::vector<std::string>{"todo"});
 }
 
+TEST(Dropdown, AMenuAboveOpensUpwardsWithTheTriggersRightEdge) {
+  // A trigger at the foot of the window, as a composer's row is.
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    auto trigger = gui::div().w(px(90)).h(px(24)).child("Model");
+    kit::MenuOptions options;
+    options.min_width = options.max_width = px(240);
+    options.above = true;
+    return gui::div().size_full().flex_col().justify_end().items_end().pr(px(20)).pb(px(10)).child(kit::dropdown_menu(
+        cx, "model", std::move(trigger),
+        [](gui::Window&, gui::App&) { return std::vector<kit::MenuItem>{kit::MenuItem::action("fast", "Fast", {})}; },
+        options));
+  });
+  f.w->simulate_click("model");
+  f.w->draw();
+  const auto trigger = *f.w->bounds_of("model");
+  const auto menu = f.w->bounds_of("dropdown-menu:model");
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->size.width, px(240));
+  EXPECT_EQ(menu->right(), trigger.right());
+  EXPECT_EQ(menu->bottom(), trigger.top() - px(4));
+}
+
 TEST(Controls, ButtonsSwitchCheckboxAndSliderReport) {
   bool on = false, checked = false, busy = true;
   float value = 0;

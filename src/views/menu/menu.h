@@ -127,6 +127,8 @@ gui::AnyElement render_header_row(const MenuEntry& entry);
 gui::Entity<kit::PopupMenu> popup_menu(const std::vector<MenuEntry>& entries, gui::Window& w, gui::App& cx);
 // The kit menu builder that ends in `popup_menu`, for `kit::context_menu` and `kit::dropdown_menu`.
 kit::MenuFactory factory(std::function<std::vector<MenuEntry>(gui::Window&, gui::App&)> build);
+// The same with the menu's widths and side (`kit::MenuOptions`).
+kit::MenuFactory factory(std::function<std::vector<MenuEntry>(gui::Window&, gui::App&)> build, kit::MenuOptions options);
 
 // Top-level popup menus open now; while above zero tooltips stay empty.
 std::size_t open_menu_count();

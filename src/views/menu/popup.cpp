@@ -235,6 +235,14 @@ kit::MenuFactory factory(std::function<std::vector<MenuEntry>(gui::Window&, gui:
   return [build = std::move(build)](gui::Window& w, gui::App& cx) { return popup_menu(build(w, cx), w, cx); };
 }
 
+kit::MenuFactory factory(std::function<std::vector<MenuEntry>(gui::Window&, gui::App&)> build, kit::MenuOptions options) {
+  return [build = std::move(build), options](gui::Window& w, gui::App& cx) {
+    auto menu = popup_menu(build(w, cx), w, cx);
+    menu.update(cx, [&](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_options(options); });
+    return menu;
+  };
+}
+
 std::size_t open_menu_count() {
   std::size_t open = 0;
   for (const auto& entry : watches())
