@@ -1,6 +1,5 @@
 #include "api/records/file_source.h"
 
-#include <limits>
 
 #include "../support/records.h"
 
@@ -62,16 +61,6 @@ TEST(FileSaveResult, Cases) {
       read);
   EXPECT_EQ(*read("{}"), FileSaveResult{});
   EXPECT_EQ(*read("[7]"), (FileSaveResult{7, 0}));
-}
-
-TEST(FileSaveRequest, Body) {
-  FileSaveRequest r{"a\"b\n", "/x.txt", 1700000000123.0, false};
-  EXPECT_EQ(r.to_json(), R"({"text":"a\"b\n","path":"/x.txt","baseMtimeMs":1700000000123.0,"force":false})");
-  r.base_mtime_ms = std::numeric_limits<double>::quiet_NaN();
-  r.force = true;
-  EXPECT_EQ(r.to_json(), R"({"text":"a\"b\n","path":"/x.txt","baseMtimeMs":null,"force":true})");
-  r.base_mtime_ms = std::numeric_limits<double>::infinity();
-  EXPECT_NE(r.to_json().find(R"("baseMtimeMs":null)"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "api/records/file_source.h"
 
-#include <cmath>
-
 #include "api/records/read.h"
 #include "json/record.h"
 
@@ -36,19 +34,6 @@ corvex::Result<FileSource> FileSource::from_json(std::string_view text) {
 }
 corvex::Result<FileSaveResult> FileSaveResult::from_value(const json::Value& value) {
   return records::read_value<FileSaveResult>(value);
-}
-
-std::string FileSaveRequest::to_json() const {
-  json::Writer w(json::Writer::Style::Compact, text.size() + path.size() + 64);
-  w.begin_object();
-  w.member("text", text);
-  w.member("path", path);
-  w.key("baseMtimeMs");
-  if (std::isfinite(base_mtime_ms)) w.number(base_mtime_ms);
-  else w.null();
-  w.member("force", force);
-  w.end_object();
-  return w.take();
 }
 
 }  // namespace api

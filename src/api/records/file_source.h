@@ -42,14 +42,4 @@ struct FileSaveResult {
 };
 JSON_TYPE(FileSaveResult);
 
-// The body of PUT /api/panes/{id}/file.
-struct FileSaveRequest {
-  std::string text;
-  std::string path;
-  double base_mtime_ms = 0;  // sent as null when not finite
-  bool force = false;
-
-  std::string to_json() const;
-};
-
 }  // namespace api
