@@ -2,6 +2,7 @@
 // tab menu and renaming, titles.
 #include "root_fixture.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
 #include "views/app/tabs.h"
@@ -205,6 +206,24 @@ TEST_F(StripTest, MenuPinsClosesOthersAndReopens) {
   settle();
   EXPECT_FALSE(root().held_tab_count);
   EXPECT_EQ(ids().size(), 2u);
+}
+
+// The name field takes the title's place: the title's text size, within the tab's own height.
+TEST_F(StripTest, TheNameFieldStandsInTheTitlesLine) {
+  open(session_with_tabs(2, 0));
+  window_->simulate_click("app-tab-t0", gui::MouseButton::Left, 2);
+  settle();
+  ASSERT_TRUE(root().renaming_app_tab);
+  window_->draw();
+  auto tab = window_->bounds_of("app-tab-t0");
+  auto field = window_->bounds_of("app-tab-rename-t0");
+  ASSERT_TRUE(tab && field);
+  EXPECT_GE(field->origin.y.value, tab->origin.y.value);
+  EXPECT_LE(field->origin.y.value + field->size.height.value, tab->origin.y.value + tab->size.height.value);
+  auto typed = views_test::glyph_sprite(*window_, "app-tab-rename-t0", 'a');
+  auto title = views_test::glyph_sprite(*window_, "app-tab-title-t1", 'a');
+  ASSERT_TRUE(typed && title);
+  EXPECT_EQ(typed->bounds.size.height, title->bounds.size.height);
 }
 
 TEST_F(StripTest, RenameByDoubleClickAndFromTheMenu) {
