@@ -184,21 +184,24 @@ TEST_F(StripTest, MenuPinsClosesOthersAndReopens) {
   window_->simulate_click("menu-row-Pin tab");
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"t0", "t2", "t1", "t3"}));
-  // Close other tabs on a pinned tab keeps the pinned ones.
-  window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
+  // Close other tabs on a pinned tab keeps the pinned ones and shows that tab's page.
+  window_->simulate_click("app-tab-t2", gui::MouseButton::Right);
   window_->draw();
   window_->simulate_click("menu-row-Close other tabs");
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"t0", "t2"}));
-  EXPECT_EQ(root().session.app_tabs.active, "t0");
-  // Reopen brings the last closed unpinned tab back after the pinned ones.
+  EXPECT_EQ(root().session.app_tabs.active, "t2");
+  EXPECT_EQ(location(), state::PageLocation(state::page::Issue{"i-2"}));
+  // Reopen brings the last closed unpinned tab back after the pinned ones, and shows it.
   window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
   window_->draw();
   window_->simulate_click("menu-row-Reopen closed tab");
   settle();
   ASSERT_EQ(ids().size(), 3u);
-  EXPECT_FALSE(root().session.app_tabs.tabs[2].pinned);
-  EXPECT_EQ(root().session.app_tabs.active, root().session.app_tabs.tabs[2].id);
+  const state::AppTab& back = root().session.app_tabs.tabs[2];
+  EXPECT_FALSE(back.pinned);
+  EXPECT_EQ(root().session.app_tabs.active, back.id);
+  EXPECT_EQ(location(), state::PageLocation(state::page::Issue{"i-" + back.id.substr(1)}));
   // The menu's close makes no hold.
   window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
   window_->draw();
