@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "state/app/launch.h"
+#include "state/shell_prefs.h"
 #include "hosts/hosts_file.h"
 #include "hosts/registry.h"
 #include "base/state_files.h"
@@ -103,6 +104,20 @@ TEST_F(SidebarEvents, TheTreeFollowsTheWorkbenchsTabAndPane) {
   EXPECT_EQ(sidebar().shown_pane_id, std::nullopt);
   set_canvas(false);
   EXPECT_EQ(sidebar().shown_tab_id, std::optional<std::string>("t-web-1"));
+}
+
+// In studio mode a space opened at a tab shows the conversation that runs there, not a workbench.
+TEST_F(SidebarEvents, StudioOpensTheConversationOfTheTabAsked) {
+  const api::ConversationSummary* running = nullptr;
+  for (const auto& c : sidebar().conversations)
+    if (c.tab && !running) running = &c;
+  ASSERT_TRUE(running) << "the demo lists a conversation in a tab";
+  const api::ConversationSummary shown = *running;
+  state::app_mode::set_current(state::AppMode::Studio);
+  sidebar_event(ev::OpenSpace{shown.space_id, shown.tab->id, std::nullopt, std::nullopt});
+  settle();
+  EXPECT_EQ(location(), PageLocation(Conversation{shown.id}));
+  state::app_mode::set_current(state::AppMode::Dev);
 }
 
 TEST_F(SidebarEvents, HistoryAndAnAppTabsRestoreGuard) {
