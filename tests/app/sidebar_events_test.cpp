@@ -2,6 +2,8 @@
 #include <fstream>
 
 #include "state/app/launch.h"
+#include "state/shell_prefs.h"
+#include "hosts/hosts_file.h"
 #include "hosts/registry.h"
 #include "base/state_files.h"
 #include "root_fixture.h"
@@ -102,6 +104,20 @@ TEST_F(SidebarEvents, TheTreeFollowsTheWorkbenchsTabAndPane) {
   EXPECT_EQ(sidebar().shown_pane_id, std::nullopt);
   set_canvas(false);
   EXPECT_EQ(sidebar().shown_tab_id, std::optional<std::string>("t-web-1"));
+}
+
+// In studio mode a space opened at a tab shows the conversation that runs there, not a workbench.
+TEST_F(SidebarEvents, StudioOpensTheConversationOfTheTabAsked) {
+  const api::ConversationSummary* running = nullptr;
+  for (const auto& c : sidebar().conversations)
+    if (c.tab && !running) running = &c;
+  ASSERT_TRUE(running) << "the demo lists a conversation in a tab";
+  const api::ConversationSummary shown = *running;
+  state::app_mode::set_current(state::AppMode::Studio);
+  sidebar_event(ev::OpenSpace{shown.space_id, shown.tab->id, std::nullopt, std::nullopt});
+  settle();
+  EXPECT_EQ(location(), PageLocation(Conversation{shown.id}));
+  state::app_mode::set_current(state::AppMode::Dev);
 }
 
 TEST_F(SidebarEvents, HistoryAndAnAppTabsRestoreGuard) {
@@ -222,6 +238,31 @@ TEST_F(RootTest, TheWindowRootOfTheLocalHostUsesTheAppsOwnFiles) {
   EXPECT_EQ(me.session_path, state::state_path("corvex-views-app"));
   EXPECT_EQ(me.layout_path, dir_ / "corvex" / "corvex-views-app.layout.json");
   EXPECT_TRUE(kit::root_of(w.window()));
+}
+
+// A window of a paired host keeps that host's session in a file of its own and shares the layout.
+TEST_F(RootTest, AWindowOfAPairedHostReadsThatHostsOwnSession) {
+  const auto& registry = corvex::remote::registry::get();
+  corvex::remote::HostFile hosts;
+  corvex::remote::Host paired;
+  paired.id = "h-two";
+  paired.name = "Two";
+  paired.urls = {hub_->url()};
+  hosts.hosts = {paired};
+  hosts.selected = "h-two";
+  ASSERT_TRUE(corvex::remote::HostFile::save(registry.hosts_path(), hosts));
+  const auto own = dir_ / "corvex" / "corvex-views-app-host-h-two.json";
+  write_text(own, R"({"workspace": "w-demo", "pages": {"w-demo": {"kind": "issues", "view": "active"}}, "folds": {}})");
+
+  auto w = t_.open_window([](gui::Window& win, gui::App& cx) { return app::build_root_view({}, win, cx); });
+  settle();
+  auto root = app::root_view_of(t_.app(), w.id());
+  ASSERT_TRUE(root);
+  const app::CorvexApp& me = root->read(t_.app());
+  EXPECT_EQ(me.session_path, own);
+  EXPECT_EQ(me.layout_path, dir_ / "corvex" / "corvex-views-app.layout.json");
+  EXPECT_EQ(me.page.kind(), app::PageKind::Issues);
+  (void)corvex::remote::registry::select_host(std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // tab menu and renaming, titles.
 #include "root_fixture.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
 #include "views/app/tabs.h"
@@ -183,21 +184,24 @@ TEST_F(StripTest, MenuPinsClosesOthersAndReopens) {
   window_->simulate_click("menu-row-Pin tab");
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"t0", "t2", "t1", "t3"}));
-  // Close other tabs on a pinned tab keeps the pinned ones.
-  window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
+  // Close other tabs on a pinned tab keeps the pinned ones and shows that tab's page.
+  window_->simulate_click("app-tab-t2", gui::MouseButton::Right);
   window_->draw();
   window_->simulate_click("menu-row-Close other tabs");
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"t0", "t2"}));
-  EXPECT_EQ(root().session.app_tabs.active, "t0");
-  // Reopen brings the last closed unpinned tab back after the pinned ones.
+  EXPECT_EQ(root().session.app_tabs.active, "t2");
+  EXPECT_EQ(location(), state::PageLocation(state::page::Issue{"i-2"}));
+  // Reopen brings the last closed unpinned tab back after the pinned ones, and shows it.
   window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
   window_->draw();
   window_->simulate_click("menu-row-Reopen closed tab");
   settle();
   ASSERT_EQ(ids().size(), 3u);
-  EXPECT_FALSE(root().session.app_tabs.tabs[2].pinned);
-  EXPECT_EQ(root().session.app_tabs.active, root().session.app_tabs.tabs[2].id);
+  const state::AppTab& back = root().session.app_tabs.tabs[2];
+  EXPECT_FALSE(back.pinned);
+  EXPECT_EQ(root().session.app_tabs.active, back.id);
+  EXPECT_EQ(location(), state::PageLocation(state::page::Issue{"i-" + back.id.substr(1)}));
   // The menu's close makes no hold.
   window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
   window_->draw();
@@ -205,6 +209,24 @@ TEST_F(StripTest, MenuPinsClosesOthersAndReopens) {
   settle();
   EXPECT_FALSE(root().held_tab_count);
   EXPECT_EQ(ids().size(), 2u);
+}
+
+// The name field takes the title's place: the title's text size, within the tab's own height.
+TEST_F(StripTest, TheNameFieldStandsInTheTitlesLine) {
+  open(session_with_tabs(2, 0));
+  window_->simulate_click("app-tab-t0", gui::MouseButton::Left, 2);
+  settle();
+  ASSERT_TRUE(root().renaming_app_tab);
+  window_->draw();
+  auto tab = window_->bounds_of("app-tab-t0");
+  auto field = window_->bounds_of("app-tab-rename-t0");
+  ASSERT_TRUE(tab && field);
+  EXPECT_GE(field->origin.y.value, tab->origin.y.value);
+  EXPECT_LE(field->origin.y.value + field->size.height.value, tab->origin.y.value + tab->size.height.value);
+  auto typed = views_test::glyph_sprite(*window_, "app-tab-rename-t0", 'a');
+  auto title = views_test::glyph_sprite(*window_, "app-tab-title-t1", 'a');
+  ASSERT_TRUE(typed && title);
+  EXPECT_EQ(typed->bounds.size.height, title->bounds.size.height);
 }
 
 TEST_F(StripTest, RenameByDoubleClickAndFromTheMenu) {

@@ -154,7 +154,7 @@ TEST_F(Commands, StartAgentOnAnIssueRevealsTheNewTab) {
   json::Value after = *json::parse(answer->body);
   after.set("title", "Started on");
   route(R"({"method": "POST", "path": "/api/issues/i-1/start", "times": 1, "body": {"issue": )" + json::to_text(after) +
-        R"(, "spaceId": "s-api", "tabId": "t-none", "conversationId": "c-none"}})");
+        R"(, "spaceId": "s-api", "tabId": "t-api-2", "conversationId": "c-none"}})");
   t_.advance_clock(std::chrono::milliseconds(5));
   const auto changed_before = sidebar().issues_changed_at;
   with([&](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
@@ -175,6 +175,12 @@ TEST_F(Commands, StartAgentOnAnIssueRevealsTheNewTab) {
   EXPECT_EQ(dialogs(), 0u);
   EXPECT_TRUE(requested("POST /api/issues/i-1/start")) << ::testing::PrintToString(requests());
   EXPECT_NE(sidebar().issues_changed_at, changed_before);  // the sidebar took the answered issue
+  // The agent's tab is shown once the sidebar lists its space.
+  t_.advance_clock(app::CorvexApp::kLookInterval);
+  settle();
+  ASSERT_EQ(kind(), app::PageKind::Workbench);
+  EXPECT_EQ(workbench().space().id, "s-api");
+  EXPECT_EQ(workbench().active_tab(), std::optional<std::string>("t-api-2"));
 }
 
 TEST_F(Commands, PointerBackAndForwardStepTheAppTabHistory) {

@@ -63,7 +63,7 @@ TEST_F(ZoomedSizes, TheTabRenameFieldThePickersQueryAndTheSidebarHandleFollowThe
     EXPECT_NEAR(at_150[i], at_100[i] * 1.5f, 0.5f);
     EXPECT_NEAR(at_50[i], at_100[i] * 0.5f, 0.5f);
   }
-  EXPECT_FLOAT_EQ(at_100[0], 32) << "the rename field at 100 %";
+  EXPECT_FLOAT_EQ(at_100[0], 20) << "the rename field at 100 %, inside its 28 px tab";
 }
 
 }  // namespace

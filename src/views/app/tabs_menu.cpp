@@ -28,7 +28,11 @@ void CorvexApp::start_app_tab_rename(const std::string& id, gui::Window& window,
     if (t.id == id) tab = &t;
   if (!tab) return;
   std::string first = tab->name && !tab->name->empty() ? *tab->name : app_tab_title(*tab, cx.app()).title;
-  auto field = ui::zoomed_input(cx.app(), kit::EditorOptions::input(), {.font_size = 14, .height = 32});
+  // The strip's frame around it is the field's only border: the kit's own would stand taller
+  // than the tab.
+  kit::EditorOptions options = kit::EditorOptions::input();
+  options.frameless = true;
+  auto field = ui::zoomed_input(cx.app(), options, {.font_size = 12, .height = 20});
   field.update(cx, [&](kit::TextEditor& f, gui::Context<kit::TextEditor>& c) { f.set_text(first, c); });
   gui::Instant started = cx.app().now();
   gui::Subscription sub = cx.subscribe(field, [id, first, started](CorvexApp& me, gui::Entity<kit::TextEditor>& f,
