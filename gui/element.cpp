@@ -668,7 +668,8 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
 
   if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible &&
       w.element_state<DivState>(d_->key_).tooltip_generation == tooltip_slot::generation(cx, w.id()) &&
-      tooltip_slot::shows(cx, w.id(), d_->key_, bounds) && !tooltip_slot::held(w, cx)) {
+      tooltip_slot::shows(cx, w.id(), d_->key_, bounds) && !tooltip_slot::held(w, cx) && !w.has_active_drag()) {
+    // A drag passing over an element shows no tooltip: it would cover where the drag can land.
     w.note_hover_shown(d_->key_);
     // Below the pointer, clear of its arrow; above it where the window ends.
     Point<Pixels> m = w.mouse_position();

@@ -222,6 +222,15 @@ TEST(TabChip, AHeldTooltipWaitsUntilTheHoldEnds) {
   gui::tooltip_slot::set_hold(f.t.app(), nullptr);
 }
 
+// A tab dragged over the others shows no tooltip of the tab under it; after the drop it may.
+TEST(TabChip, NoTooltipWhileATabIsDragged) {
+  StripFixture f;
+  f.w->draw();
+  f.w->simulate_drag_to(f.w->center_of("tab.t1"), f.w->center_of("tab.t3"), false);
+  f.t.advance_clock(600ms);
+  EXPECT_FALSE(f.w->bounds_of("tooltip"));
+}
+
 // ---- other elements
 
 struct Tree {
