@@ -502,5 +502,28 @@ TEST_F(PageTest, AnUnmeasuredHostOffersTheDefaultAndARefusedLimitSaysWhy) {
   EXPECT_EQ(text("limit-field"), "7");
 }
 
+// A card's miniature draws its sample tabs with the status squares of its own palette: the
+// selected one in the working colour, the other in the idle one.
+TEST_F(PageTest, AThemeCardsSampleTabsTakeItsStatusColours) {
+  open(S::Appearance);
+  settle();
+  auto card = w->bounds_of("theme-card-light");
+  ASSERT_TRUE(card);
+  theme::ThemeSetting light = state().theme;
+  light.mode = {theme::ThemeMode::Kind::Light, 0};
+  const theme::ThemePalette p = theme::palette_for(light, false);
+  auto squares_in = [&](gui::Hsla colour) {
+    std::size_t n = 0;
+    for (const auto& q : w->scene().quads())
+      if (std::abs(q.bounds.size.width - 7) < 0.01f && q.bounds.origin.x >= card->origin.x.value &&
+          q.bounds.origin.x < card->origin.x.value + card->size.width.value && q.border_widths.top > 0 &&
+          views_test::same_color(q.border_colors.top, colour))
+        ++n;
+    return n;
+  };
+  EXPECT_EQ(squares_in(p.in_progress), 1u);
+  EXPECT_EQ(squares_in(p.status_backlog_glyph), 1u);
+}
+
 }  // namespace
 }  // namespace views_app_settings_test
