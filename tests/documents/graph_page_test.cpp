@@ -192,6 +192,7 @@ TEST_F(GraphPageTest, EmptyGraphAndGraphWithoutDocuments) {
   serve({node("f1", "folder"), node("s1", "space")}, {});
   {
     Page p;
+    EXPECT_TRUE(p.has("graph-legend"));
     EXPECT_TRUE(p.has("graph-empty-card"));
     EXPECT_FALSE(p.has("graph-empty-new-document"));
     p.window->simulate_click("graph-new-document");
@@ -200,6 +201,7 @@ TEST_F(GraphPageTest, EmptyGraphAndGraphWithoutDocuments) {
   }
   serve({}, {});
   Page p;
+  EXPECT_FALSE(p.has("graph-legend")) << "no empty legend box over an empty graph";
   EXPECT_FALSE(p.has("graph-empty-card"));
   EXPECT_TRUE(p.has("graph-empty-new-document"));
   EXPECT_NE(scene_text(*p.window).find("Nodocumentsyet"), std::string::npos);
