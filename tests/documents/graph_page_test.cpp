@@ -162,6 +162,18 @@ TEST_F(GraphPageTest, LoadsLaysOutAndHidesKindsFromTheLegend) {
   EXPECT_EQ(read(p.dir / "corvex-desktop.graph.json"), "{\n  \"hidden\": []\n}");
 }
 
+// A second program with the same app id hid folders after this page read graph.json: hiding issues
+// here keeps its choice, and the file still lists the kinds in legend order.
+TEST_F(GraphPageTest, AKindAnotherProgramHidStaysAndTheFileKeepsKindOrder) {
+  serve({node("d1", "document"), node("f1", "folder"), node("i1", "issue")}, {edge("f1", "d1", "contains"), edge("d1", "i1")});
+  Page p;
+  std::filesystem::create_directories(p.dir);
+  { std::ofstream(p.dir / "corvex-desktop.graph.json") << "{\n  \"hidden\": [\n    \"folder\"\n  ]\n}"; }
+  p.window->simulate_click("legend-Issues");
+  p.settle();
+  EXPECT_EQ(read(p.dir / "corvex-desktop.graph.json"), "{\n  \"hidden\": [\n    \"folder\",\n    \"issue\"\n  ]\n}");
+}
+
 TEST_F(GraphPageTest, HiddenKindsComeBackFromTheFileAndUnknownNamesAreIgnored) {
   serve({node("d1", "document"), node("s1", "space")}, {edge("d1", "s1")});
   auto dir = std::filesystem::temp_directory_path() / ("graph-prefs-" + std::to_string(::getpid()));
@@ -180,6 +192,7 @@ TEST_F(GraphPageTest, EmptyGraphAndGraphWithoutDocuments) {
   serve({node("f1", "folder"), node("s1", "space")}, {});
   {
     Page p;
+    EXPECT_TRUE(p.has("graph-legend"));
     EXPECT_TRUE(p.has("graph-empty-card"));
     EXPECT_FALSE(p.has("graph-empty-new-document"));
     p.window->simulate_click("graph-new-document");
@@ -188,6 +201,7 @@ TEST_F(GraphPageTest, EmptyGraphAndGraphWithoutDocuments) {
   }
   serve({}, {});
   Page p;
+  EXPECT_FALSE(p.has("graph-legend")) << "no empty legend box over an empty graph";
   EXPECT_FALSE(p.has("graph-empty-card"));
   EXPECT_TRUE(p.has("graph-empty-new-document"));
   EXPECT_NE(scene_text(*p.window).find("Nodocumentsyet"), std::string::npos);

@@ -1,6 +1,8 @@
 // The app settings page as the user meets it: its frame, its loading and failure rows, and what
 // each control writes to the hub or to this computer.
 #include "app_settings_fixture.h"
+#include "../support/ui_fixture.h"
+#include "views/ui/common.h"
 
 namespace views_app_settings_test {
 namespace {
@@ -440,6 +442,87 @@ TEST_F(PageTest, TheGuidanceMarkStandsBesideItsTitle) {
   ASSERT_TRUE(mark && choice);
   // Beside the title, left of the row's control, not past it at the row's end.
   EXPECT_LT(mark->origin.x + mark->size.width, choice->origin.x);
+}
+
+// A choice shows at once, before the hub has answered it; the answer then takes over.
+TEST_F(PageTest, AChoiceShowsBeforeTheHubAnswers) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "agent", "agentMemory": false}})");
+  open(S::Optimization);
+  settle();
+  // What a click on "On" runs, seen before the answer is in.
+  now([](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.set_agent_memory(true, c); });
+  EXPECT_EQ(state().prefs->agent_memory, std::optional<bool>(true));
+  EXPECT_TRUE(views_test::has_fill_in(w->scene(), *w->bounds_of("agent-memory-On"), ui::pal().control_active));
+  EXPECT_TRUE(settle_until([&] { return state().prefs->agent_memory == std::optional<bool>(false); }));
+}
+
+// Tool rows when the host could not be asked, and an rtk the host lacks: no switch for it.
+TEST_F(PageTest, ToolRowsSayWhenTheCheckFailedAndAMissingRtkHasNoSwitch) {
+  route(R"({"method": "GET", "path": "/api/agent-optimizations", "status": 500, "body": {}})");
+  route(R"({"method": "GET", "path": "/api/agent-memory", "status": 500, "body": {}})");
+  open(S::Optimization);
+  settle();
+  EXPECT_TRUE(has(text(), "This host could not check for ai-memory"));
+  EXPECT_TRUE(has(text(), "This host could not check for rtk"));
+  EXPECT_TRUE(shown("agent-rtk-On")) << "the switch stays while nothing is known";
+  hub().reset();
+
+  route(R"({"method": "GET", "path": "/api/agent-optimizations", "body": {
+    "memory": {"state": "ready", "serverUrl": "http://127.0.0.1:8765", "commands": []},
+    "rtk": {"commands": []},
+    "caveman": {"source": {"project": "caveman", "version": "1.2.0", "license": "MIT", "url": "https://example.com/caveman"},
+                "levels": []}}})");
+  open(S::Optimization);
+  settle();
+  EXPECT_FALSE(shown("agent-rtk-On"));
+  EXPECT_FALSE(shown("agent-rtk-Off"));
+  EXPECT_TRUE(has(text("rtk-status"), "No rtk command on this host"));
+}
+
+// A host that cannot measure itself gives no recommendation; "Use default" clears the chosen
+// limit, and a refused write says why under the field and keeps what was typed.
+TEST_F(PageTest, AnUnmeasuredHostOffersTheDefaultAndARefusedLimitSaysWhy) {
+  route(R"({"method": "GET", "path": "/api/machine/capacity", "status": 404, "body": {"error": "no route"}})");
+  route(R"({"method": "GET", "path": "/api/preferences", "body": {"tabNaming": "agent", "agentLimit": 5, "defaultAgentLimit": 4,
+      "customAgentLimit": true}})");
+  route(R"({"method": "PATCH", "path": "/api/preferences", "status": 500, "body": {"error": "disk full"}})");
+  open(S::Agents);
+  settle();
+  EXPECT_TRUE(has(text("limit-note"), "This host could not measure itself"));
+  EXPECT_FALSE(shown("limit-recommended"));
+  EXPECT_FALSE(shown("limit-explanation"));
+  click("limit-default");
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentLimit":null})"}));
+  EXPECT_TRUE(has(text("limit-row"), "disk full"));
+  EXPECT_FALSE(shown("limit-default")) << "the reason takes the button's place";
+  type_into("limit-field", "7");
+  ASSERT_EQ(patches().size(), 2u);
+  EXPECT_EQ(patches()[1], R"({"agentLimit":7})");
+  EXPECT_TRUE(has(text("limit-row"), "disk full"));
+  EXPECT_EQ(text("limit-field"), "7");
+}
+
+// A card's miniature draws its sample tabs with the status squares of its own palette: the
+// selected one in the working colour, the other in the idle one.
+TEST_F(PageTest, AThemeCardsSampleTabsTakeItsStatusColours) {
+  open(S::Appearance);
+  settle();
+  auto card = w->bounds_of("theme-card-light");
+  ASSERT_TRUE(card);
+  theme::ThemeSetting light = state().theme;
+  light.mode = {theme::ThemeMode::Kind::Light, 0};
+  const theme::ThemePalette p = theme::palette_for(light, false);
+  auto squares_in = [&](gui::Hsla colour) {
+    std::size_t n = 0;
+    for (const auto& q : w->scene().quads())
+      if (std::abs(q.bounds.size.width - 7) < 0.01f && q.bounds.origin.x >= card->origin.x.value &&
+          q.bounds.origin.x < card->origin.x.value + card->size.width.value && q.border_widths.top > 0 &&
+          views_test::same_color(q.border_colors.top, colour))
+        ++n;
+    return n;
+  };
+  EXPECT_EQ(squares_in(p.in_progress), 1u);
+  EXPECT_EQ(squares_in(p.status_backlog_glyph), 1u);
 }
 
 }  // namespace

@@ -134,11 +134,13 @@ TEST(OptionGroup, ChipsReportTheirValueAndWhetherTheyWereCurrent) {
   const auto& p = ui::pal();
   EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Name"), p.control_active));
   EXPECT_FLOAT_EQ(f.bounds("tab-naming-Both").size.height.value, 26);
-  // Under the pointer a chip that is not chosen takes the chosen one's background, in muted text.
-  EXPECT_FALSE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Both"), p.control_active));
+  // Under the pointer a chip that is not chosen takes half the chosen one's background, in muted
+  // text: the choice in force still stands out.
+  EXPECT_FALSE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Both"), ui::with_alpha(p.control_active, 0.5f)));
   f.w->simulate_hover("tab-naming-Both");
   f.redraw();
-  EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Both"), p.control_active));
+  EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Both"), ui::with_alpha(p.control_active, 0.5f)));
+  EXPECT_FALSE(views_test::has_fill_in(f.w->scene(), f.bounds("tab-naming-Both"), p.control_active));
   auto glyph = views_test::glyph_sprite(*f.w, "tab-naming-Both", 'B');
   ASSERT_TRUE(glyph);
   EXPECT_TRUE(views_test::same_color(glyph->color, p.fg_muted));

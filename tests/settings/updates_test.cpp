@@ -239,5 +239,24 @@ TEST_F(UpdatesTest, TheSettingsSearchRevealsTheVersionRow) {
   EXPECT_FLOAT_EQ(h->cell->origin.y.value, row->origin.y.value);
 }
 
+// As narrow as a 760 px window at 150 % leaves the page, the release card's two buttons stay
+// inside the card: the second goes under the first rather than pushing it past the card's edge.
+TEST_F(UpdatesTest, TheReleaseButtonsStayInsideANarrowCard) {
+  route(updates_route(kThreeChanges));
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<AppSettingsPage>(
+      [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, S::Updates, client, win.id()); }, 260, 1600);
+  settle();
+  auto card = w->bounds_of("release-card");
+  ASSERT_TRUE(card);
+  for (const char* id : {"open-release", "update-now"}) {
+    SCOPED_TRACE(id);
+    auto b = w->bounds_of(id);
+    ASSERT_TRUE(b);
+    EXPECT_GE(b->origin.x.value, card->origin.x.value);
+    EXPECT_LE(b->origin.x.value + b->size.width.value, card->origin.x.value + card->size.width.value);
+  }
+}
+
 }  // namespace
 }  // namespace views_app_settings_test

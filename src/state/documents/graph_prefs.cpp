@@ -1,5 +1,9 @@
 #include "state/documents/graph_prefs.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "json/json.h"
 #include "json/record.h"
 #include "state/shell_prefs.h"
@@ -32,8 +36,27 @@ GraphPagePrefs load(const std::filesystem::path& file) {
 
 std::string to_text(const GraphPagePrefs& prefs) { return json::to_pretty(prefs); }
 
+namespace {
+
+// The kinds in legend order; a name this version does not know goes after them.
+constexpr std::array<std::string_view, 5> kKindOrder{"document", "folder", "group", "space", "issue"};
+
+std::size_t rank(std::string_view name) {
+  return static_cast<std::size_t>(std::find(kKindOrder.begin(), kKindOrder.end(), name) - kKindOrder.begin());
+}
+
+// The merged file in kind order: the kinds another program hid meanwhile come in among ours.
+std::optional<std::string> in_kind_order(const json::Value& merged) {
+  auto read = json::from_value<GraphPagePrefs>(merged);
+  if (!read) return std::nullopt;
+  std::stable_sort(read->hidden.begin(), read->hidden.end(), [](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+  return json::to_pretty(*read);
+}
+
+}  // namespace
+
 void save(const GraphPagePrefs& prefs, const std::filesystem::path& file) {
-  (void)state::object_file::write(file, json::to_value(prefs), state::object_file::as_record<GraphPagePrefs>);
+  (void)state::object_file::write(file, json::to_value(prefs), in_kind_order);
 }
 
 }  // namespace graph_prefs

@@ -638,7 +638,8 @@ gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& 
         ui::empty_state("graph", "The graph could not be read", std::span<const std::string_view>(), std::move(why))));
   }
   if (graph_) {
-    area.child(legend(cx));
+    // A graph with nothing the legend lists (none, or only unknown kinds) gets no empty legend box.
+    if (std::any_of(kind_counts_.begin(), kind_counts_.end(), [](std::size_t n) { return n > 0; })) area.child(legend(cx));
     const bool has_document = has_document_;
     auto new_document = [](GraphPage&, const gui::ClickEvent&, gui::Window&, gui::Context<GraphPage>& c) {
       c.emit(app::PageRequest(app::page_request::NewDocument{}));

@@ -26,7 +26,8 @@ AnyElement bar(float fraction, gui::Hsla color) {
 }
 
 AnyElement preview_row(const theme::ThemePalette& p, bool selected) {
-  gui::Hsla status = selected ? p.in_progress : p.fg_faint;
+  // The working and idle colours of `ui::status_dot`.
+  gui::Hsla status = selected ? p.in_progress : p.status_backlog_glyph;
   auto square = gui::div().w(zpx(7)).h(zpx(7)).flex_none().border_1().border_color(status).rounded(zpx(2)).flex().items_center().justify_center();
   if (selected) square.child(gui::div().w(zpx(3)).h(zpx(3)).rounded(zpx(2)).bg(status));
   auto row = gui::div().flex().flex_row().items_center().gap(zpx(4)).py(zpx(2)).px_(zpx(4)).rounded(zpx(2));

@@ -457,8 +457,9 @@ gui::AnyElement option_chip(gui::App& cx, const std::string& id_prefix, const st
   if (current) {
     chip.bg(p.control_active).text_color(p.fg);
   } else {
+    // Half the chosen chip's background, so that the choice in force still stands out under the pointer.
     chip.text_color(p.fg_subtle).hover([p](gui::StyleRefinement& s) {
-      s.text_color(p.fg_muted).bg(p.control_active);
+      s.text_color(p.fg_muted).bg(ui::with_alpha(p.control_active, 0.5f));
     });
   }
   kit::focus_ring(chip, cx);

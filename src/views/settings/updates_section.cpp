@@ -136,7 +136,8 @@ AnyElement release_card(AppSettingsPage& page, const api::UpdateStatus& status, 
   std::optional<AnyElement> control;
   if (card.control == C::ReleaseAndUpdate) {
     const bool running = updates::install_running(status);
-    auto pair = gui::div().flex().flex_row().items_center().gap(rems(0.5f));
+    // In a narrow card the second button goes under the first rather than past the card's edge.
+    auto pair = gui::div().flex().flex_row().flex_wrap().justify_end().items_center().gap(rems(0.5f));
     pair.child(button("open-release", "Release page", open_url(status.latest->url)));
     auto update = ui::rect_button("update-now", std::nullopt, running ? "Updating\u2026" : "Update now", ui::ButtonStyle::Accent);
     if (!running)
