@@ -395,6 +395,14 @@ TEST_F(EditorPageTest, LinkChipsOpenRemoveAndTheLinkMenu) {
   EXPECT_NE(patches[0].body.find("s-web"), std::string::npos);
   EXPECT_EQ(patches[1].body.find("s-web"), std::string::npos);
   EXPECT_EQ(p.saved.size(), 2u);  // each taken link change is announced
+  // A link to a space the workspace no longer has opens nothing.
+  p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) {
+    me.toggle_link(api::DocumentLink{api::DocumentLinkKind::Space, "s-gone"}, cx);
+  });
+  p.settle();
+  ASSERT_TRUE(p.window->bounds_of("link-1"));
+  p.window->simulate_click("link-open-1");
+  EXPECT_EQ(p.opened.size(), 1u);
 }
 
 // A link change the hub refuses shows the hub's words and loads the document again, so the

@@ -606,8 +606,8 @@ gui::AnyElement EditorPage::render_head(const gui::WeakEntity<EditorPage>& weak)
             .text_color(name ? pal.fg_subtle : pal.fg_faint)
             .child(open_part(gui::div().id("link-open-" + n).flex().flex_row().items_center().gap(ui::zpx(6))
                                  .child(ui::icon(space ? "branch" : "folder", pal.fg_subtle, 12.0f * ui::zoom())))
-                       .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                         if (l.kind != api::DocumentLinkKind::Space) return;
+                       .on_click([weak, l, opens = space && name.has_value()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                         if (!opens) return;
                          weak.update(app, [&l](EditorPage&, gui::Context<EditorPage>& c) {
                            c.emit(app::PageRequest(app::page_request::Open{state::page::Space{l.id}}));
                          });
