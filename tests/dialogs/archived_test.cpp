@@ -60,6 +60,15 @@ TEST_F(ArchivedTest, EmptyNoteAndFooterButtons) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(open_when_called, 0u);
   EXPECT_EQ(resumed, 0);
+  // Resume closes the dialog first, then asks for the conversation back, once.
+  std::size_t resume_when_called = 9;
+  c.resume = [&](gui::Window&, gui::App&) { ++resumed; resume_when_called = f->dialogs(); };
+  show(c);
+  f->w->simulate_click("archived-resume");
+  f->redraw();
+  EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(resume_when_called, 0u);
+  EXPECT_EQ(opened, 1);
 }
 
 TEST_F(ArchivedTest, ALongNoteScrollsInsideTheBody) {

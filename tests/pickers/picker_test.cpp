@@ -466,3 +466,23 @@ TEST(IconPicker, ASaveThatEndsAfterCancelClosesNoOtherDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a window too short for the whole dialog only the tile grid gives up height (it scrolls);
+// the preview, the tabs and the colour rows keep theirs.
+TEST(IconPicker, AShortWindowShrinksOnlyTheTileGrid) {
+  Fixture f;
+  f.w->window().platform_window().resize({gui::px(560), gui::px(400)});
+  f.open(plain_subject(Kind::Space));
+  auto preview = f.w->bounds_of("icon-preview"), tab = f.w->bounds_of("icon-tab-0"), fill = f.w->bounds_of("icon-fill"),
+       grid = f.w->bounds_of("icon-glyphs-scroll"), save = f.w->bounds_of("icon-save");
+  ASSERT_TRUE(preview && tab && fill && grid && save);
+  EXPECT_EQ(preview->size.height, gui::px(32));
+  EXPECT_EQ(tab->size.height, gui::px(24));
+  EXPECT_GE(fill->size.height, gui::px(26));
+  EXPECT_LT(grid->size.height, gui::px(236));
+  EXPECT_LE(save->origin.y + save->size.height, gui::px(400));
+}
+
+}  // namespace

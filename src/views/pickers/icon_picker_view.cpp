@@ -101,7 +101,7 @@ gui::AnyElement grid(const std::string& id, std::vector<gui::AnyElement> cells) 
 
 gui::AnyElement no_match(std::string_view text) {
   const auto& p = theme::palette();
-  return gui::div().flex().items_center().justify_center().h(zpx(36)).text_size(zpx(12)).text_color(p.fg_faint)
+  return gui::div().flex().flex_none().items_center().justify_center().h(zpx(36)).text_size(zpx(12)).text_color(p.fg_faint)
       .child(gui::SharedString(std::string(text)));
 }
 
@@ -160,7 +160,7 @@ gui::AnyElement emoji_tab(const Picker& me, const PickerRef& picker, const std::
 gui::AnyElement image_tab(const Picker& me, const PickerRef& picker, gui::App& cx) {
   const auto& p = theme::palette();
   auto column = gui::div();
-  column.flex().flex_col().gap(rems(0.75f));
+  column.flex().flex_none().flex_col().gap(rems(0.75f));
   auto tiles = gui::div();
   tiles.flex().gap(rems(0.25f));
   bool any = false;
@@ -291,14 +291,15 @@ DialogParts render_dialog(const PickerRef& picker, gui::Window&, gui::App& cx) {
 
   auto body = gui::div();
   body.id("icon-picker").flex().flex_col().gap(rems(0.75f));
-  body.child(gui::div().id("icon-preview").flex().items_center().h(zpx(32)).gap(rems(0.5f)).px_(rems(0.5f)).rounded(zpx(6))
+  // Only the tile grid gives up height in a short window (it scrolls); every other row keeps its own.
+  body.child(gui::div().id("icon-preview").flex().flex_none().items_center().h(zpx(32)).gap(rems(0.5f)).px_(rems(0.5f)).rounded(zpx(6))
                  .bg(p.hover)
                  .child(gui::div().flex().flex_none().items_center().justify_center().size(zpx(20)).child(preview_icon(me)))
                  .child(gui::div().min_w_0().overflow_hidden().whitespace_nowrap().text_size(zpx(13)).text_color(p.fg)
                             .child(gui::SharedString(me.subject.name))));
 
   auto tabs = gui::div();
-  tabs.flex().items_center().justify_between().gap(rems(0.5f))
+  tabs.flex().flex_none().items_center().justify_between().gap(rems(0.5f))
       .child(gui::div().flex().gap(rems(0.25f))
                  .child(tab_item(0, "Icons", me, picker))
                  .child(tab_item(1, "Emoji", me, picker))
@@ -311,7 +312,7 @@ DialogParts render_dialog(const PickerRef& picker, gui::Window&, gui::App& cx) {
   else body.child(image_tab(me, picker, cx));
 
   auto header = gui::div();
-  header.flex().items_center().justify_between().gap(rems(0.5f))
+  header.flex().flex_none().items_center().justify_between().gap(rems(0.5f))
       .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle).child("Colour"))
       .child(ui::segmented_control("icon-fill", {{"Icon", "icon", {}, {}, {}, false}, {"Background", "background", {}, {}, {}, false}},
                                    me.fill_background ? 1 : 0, false,
@@ -328,10 +329,10 @@ DialogParts render_dialog(const PickerRef& picker, gui::Window&, gui::App& cx) {
   auto field = gui::div();
   field.w(zpx(110)).flex_none().child(gui::AnyView(me.color_input));
   if (!applies) field.opacity(0.5f);
-  body.child(gui::div().flex().items_center().gap(rems(0.75f)).child(swatches.flex_1().min_w_0()).child(std::move(field)));
+  body.child(gui::div().flex().flex_none().items_center().gap(rems(0.75f)).child(swatches.flex_1().min_w_0()).child(std::move(field)));
 
   if (me.message)
-    body.child(gui::div().id("icon-message").text_size(zpx(12)).text_color(p.danger).child(gui::SharedString(*me.message)));
+    body.child(gui::div().id("icon-message").flex_none().text_size(zpx(12)).text_color(p.danger).child(gui::SharedString(*me.message)));
 
   std::optional<std::pair<std::string_view, gui::Hsla>> hint;
   if (std::holds_alternative<choice::Automatic>(me.choice) && automatic_picture)
@@ -341,7 +342,7 @@ DialogParts render_dialog(const PickerRef& picker, gui::Window&, gui::App& cx) {
   else if (invalid)
     hint = {{"Use a hex colour such as #3b82f6.", p.danger}};
   if (hint)
-    body.child(gui::div().id("icon-hint").text_size(zpx(12)).text_color(hint->second)
+    body.child(gui::div().id("icon-hint").flex_none().text_size(zpx(12)).text_color(hint->second)
                    .child(gui::SharedString(std::string(hint->first))));
   parts.body = std::move(body);
 
