@@ -1,6 +1,9 @@
 #include "state/workbench/drops.h"
 #include "view.h"
 
+#include "../support/ui_fixture.h"
+#include "theme/palette.h"
+
 using namespace wbv_test;
 using gui::px;
 using Side = api::MoveSide;
@@ -87,6 +90,7 @@ TEST_F(ViewTest, APaneDraggedByItsHeaderLandsOnTheSideItIsDroppedOn) {
   win().draw();
   ASSERT_TRUE(win().window().has_active_drag());
   EXPECT_FLOAT_EQ(bounds("tab-ghost").size.height.value, 28) << "the ghost shows the pane's label";
+  EXPECT_TRUE(views_test::has_fill_in(win().scene(), bounds("tab-ghost"), theme::palette().menu)) << "drawn as a menu is";
   EXPECT_TRUE(shown("pane-drop-p-web-review"));
   EXPECT_FALSE(shown("pane-drop-highlight"));
   // Into the left quarter of the other pane: the left half is highlighted.

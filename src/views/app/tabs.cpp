@@ -23,6 +23,7 @@
 #include "views/ui/entity_icons.h"
 #include "views/ui/location_chips.h"
 #include "views/ui/page_link.h"
+#include "views/ui/tooltips.h"
 
 namespace app_tabs {
 
@@ -754,22 +755,6 @@ void CorvexApp::open_in_new_app_tab(const state::SavedPage& target, std::optiona
 
 namespace app {
 
-gui::AnyElement TabGhost::render(gui::Window&, gui::Context<TabGhost>&) {
-  const auto& pal = theme::palette();
-  const float z = static_cast<float>(state::zoom::current()) / 100.0f;
-  return gui::div()
-      .id("app-tab-ghost")
-      .flex()
-      .items_center()
-      .h(gui::px(28 * z))
-      .px_(gui::px(10 * z))
-      .rounded(gui::px(6 * z))
-      .bg(pal.menu)
-      .border_1()
-      .border_color(pal.menu_line)
-      .text_size(gui::px(12 * z))
-      .text_color(pal.fg)
-      .child(title);
-}
+gui::AnyElement TabGhost::render(gui::Window&, gui::Context<TabGhost>&) { return ui::tab_ghost_row(title).id("app-tab-ghost"); }
 
 }  // namespace app

@@ -65,10 +65,13 @@ std::vector<gui::BoxShadow> large_shadow() {
   return {{shadow, {px(0), px(10)}, px(15), px(-3)}, {shadow, {px(0), px(4)}, px(6), px(-4)}};
 }
 
-gui::AnyElement TabGhost::render(gui::Window&, gui::Context<TabGhost>&) {
+gui::Div tab_ghost_row(gui::SharedString title) {
   const auto& p = pal();
   return gui::div().flex().flex_row().h(zpx(28)).px_(zpx(10)).items_center().rounded(zpx(6)).border_1().border_color(p.menu_line)
-      .bg(p.menu).shadow(large_shadow()).text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child(title);
+      .bg(p.menu).shadow(large_shadow()).text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
+      .whitespace_nowrap().child(std::move(title));
 }
+
+gui::AnyElement TabGhost::render(gui::Window&, gui::Context<TabGhost>&) { return tab_ghost_row(title); }
 
 }  // namespace ui

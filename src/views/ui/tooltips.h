@@ -36,7 +36,8 @@ std::function<gui::AnyView(gui::Window&, gui::App&)> place_hint(gui::SharedStrin
 // The large floating shadow of cards and ghosts.
 std::vector<gui::BoxShadow> large_shadow();
 
-// The pill that follows the pointer while a tab is dragged.
+// The pill that follows the pointer while a tab is dragged (a workbench tab, an app tab, a pane).
+gui::Div tab_ghost_row(gui::SharedString title);
 struct TabGhost {
   gui::SharedString title;
   gui::AnyElement render(gui::Window&, gui::Context<TabGhost>&);
