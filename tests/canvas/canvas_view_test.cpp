@@ -58,6 +58,24 @@ TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
   EXPECT_EQ(b.state().selected, "tab:a");
 }
 
+// The second press of a double click on the chip closes its menu, and its click must not open it
+// again, at any interface zoom (the menu hangs 12 px below the click whatever the zoom).
+TEST(CanvasView, ADoubleClickOnTheChipOpensItsMenuOnceAtEveryZoom) {
+  for (std::uint32_t percent : {50u, 100u, 150u}) {
+    SCOPED_TRACE(percent);
+    views_test::ZoomScope zoom(percent);
+    Bench b;
+    b.show({space({agent("a", CardState::Blocked)})});
+    b.w->simulate_click("canvas-needs-you", gui::MouseButton::Left, 1);
+    b.redraw();
+    ASSERT_TRUE(b.shown("menu-row-Agent a"));
+    b.w->simulate_click("canvas-needs-you", gui::MouseButton::Left, 2);
+    b.redraw();
+    EXPECT_FALSE(b.shown("menu-row-Agent a"));
+    EXPECT_FALSE(b.state().menu_open());
+  }
+}
+
 TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBegin) {
   Bench b(std::nullopt, {px(480), px(600)});
   b.show({space({agent("a", CardState::Working), agent("b", CardState::Blocked), agent("c", CardState::Blocked)})});
