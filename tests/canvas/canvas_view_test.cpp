@@ -76,7 +76,7 @@ TEST(CanvasView, ADoubleClickOnTheChipOpensItsMenuOnceAtEveryZoom) {
   }
 }
 
-TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBegin) {
+TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBeginAndKeepsTheChip) {
   Bench b(std::nullopt, {px(480), px(600)});
   b.show({space({agent("a", CardState::Working), agent("b", CardState::Blocked), agent("c", CardState::Blocked)})});
   const gui::Scene& scene = b.w->scene();
@@ -101,6 +101,11 @@ TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBegin) {
   EXPECT_EQ(visible_in(b.bounds("canvas-modes")), "SimpleExpert");
   EXPECT_LE(b.bounds("canvas-top-left").origin.x.value + b.bounds("canvas-top-left").size.width.value,
             b.bounds("canvas-layouts").origin.x.value);
+  // The counts give way first: the chip of the agents that wait stays whole and opens its menu.
+  EXPECT_EQ(visible_in(b.bounds("canvas-needs-you")), "2needsyou");
+  b.w->simulate_click("canvas-needs-you");
+  b.redraw();
+  EXPECT_TRUE(b.shown("menu-row-Agent b"));
 }
 
 TEST(CanvasView, NeedsYouEntriesAreMarkedAndEachRevealsItsOwnAgent) {
