@@ -258,4 +258,25 @@ std::optional<TrayHandle> start(instance::InstanceSender sender) {
   return std::move(*service);
 }
 
+namespace {
+
+gui::Task<void> start_task(gui::AsyncApp cx, instance::InstanceSender sender,
+                           std::function<void(gui::App&, std::optional<TrayHandle>)> started) {
+  // Named, not temporaries of the co_await: the compiler destroys a co_await's temporaries twice,
+  // and the work holds a sender.
+  auto run = [sender = std::move(sender)] { return start(sender); };
+  gui::Task<std::optional<TrayHandle>> work = cx.background_spawn(std::move(run));
+  std::optional<TrayHandle> handle = co_await work;
+  cx.update([&](gui::App& a) { started(a, std::move(handle)); });
+}
+
+}  // namespace
+
+void start_in_background(gui::App& app, instance::InstanceSender sender,
+                         std::function<void(gui::App&, std::optional<TrayHandle>)> started) {
+  app.spawn([sender = std::move(sender), started = std::move(started)](gui::AsyncApp cx) mutable {
+       return start_task(cx, std::move(sender), std::move(started));
+     }).detach();
+}
+
 }  // namespace tray

@@ -2,11 +2,14 @@
 // The tray icon of a primary instance: a StatusNotifierItem with a dbusmenu menu on the session
 // bus, served on a thread of its own. Its click and menu only send into the instance channel.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gui/app.h"
 #include "state/app/instance.h"
 #include "result.h"
 
@@ -20,6 +23,11 @@ using TrayHandle = std::shared_ptr<Service>;
 std::optional<TrayHandle> start(instance::InstanceSender sender);
 // The same without the message; the error is the service's own text.
 corvex::Result<TrayHandle> start_service(instance::InstanceSender sender);
+// `start` off the main thread: the bus calls wait for the desktop's watcher (up to the bus's
+// timeout when it hangs), which must not hold the window back. `started` runs on the main thread
+// with the handle, or with none after the "no tray icon" line.
+void start_in_background(gui::App& app, instance::InstanceSender sender,
+                         std::function<void(gui::App&, std::optional<TrayHandle>)> started);
 
 // The sizes of the icon's images, in the order they are offered.
 inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64};

@@ -58,7 +58,25 @@ TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
   EXPECT_EQ(b.state().selected, "tab:a");
 }
 
-TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBegin) {
+// The second press of a double click on the chip closes its menu, and its click must not open it
+// again, at any interface zoom (the menu hangs 12 px below the click whatever the zoom).
+TEST(CanvasView, ADoubleClickOnTheChipOpensItsMenuOnceAtEveryZoom) {
+  for (std::uint32_t percent : {50u, 100u, 150u}) {
+    SCOPED_TRACE(percent);
+    views_test::ZoomScope zoom(percent);
+    Bench b;
+    b.show({space({agent("a", CardState::Blocked)})});
+    b.w->simulate_click("canvas-needs-you", gui::MouseButton::Left, 1);
+    b.redraw();
+    ASSERT_TRUE(b.shown("menu-row-Agent a"));
+    b.w->simulate_click("canvas-needs-you", gui::MouseButton::Left, 2);
+    b.redraw();
+    EXPECT_FALSE(b.shown("menu-row-Agent a"));
+    EXPECT_FALSE(b.state().menu_open());
+  }
+}
+
+TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBeginAndKeepsTheChip) {
   Bench b(std::nullopt, {px(480), px(600)});
   b.show({space({agent("a", CardState::Working), agent("b", CardState::Blocked), agent("c", CardState::Blocked)})});
   const gui::Scene& scene = b.w->scene();
@@ -83,6 +101,11 @@ TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBegin) {
   EXPECT_EQ(visible_in(b.bounds("canvas-modes")), "SimpleExpert");
   EXPECT_LE(b.bounds("canvas-top-left").origin.x.value + b.bounds("canvas-top-left").size.width.value,
             b.bounds("canvas-layouts").origin.x.value);
+  // The counts give way first: the chip of the agents that wait stays whole and opens its menu.
+  EXPECT_EQ(visible_in(b.bounds("canvas-needs-you")), "2needsyou");
+  b.w->simulate_click("canvas-needs-you");
+  b.redraw();
+  EXPECT_TRUE(b.shown("menu-row-Agent b"));
 }
 
 TEST(CanvasView, NeedsYouEntriesAreMarkedAndEachRevealsItsOwnAgent) {

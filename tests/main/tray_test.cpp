@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <sdbus-c++/sdbus-c++.h>
 #include <thread>
+
+#include "gui/test_platform.h"
 
 #include "assets/assets.h"
 #include "../support/private_bus.h"
@@ -14,14 +18,21 @@ namespace {
 using namespace std::chrono_literals;
 using Pixmap = sdbus::Struct<std::int32_t, std::int32_t, std::vector<std::uint8_t>>;
 
-// A small StatusNotifierWatcher that records the items registered with it.
+// A small StatusNotifierWatcher that records the items registered with it. A stalling one holds
+// each registration unanswered until `release()`, as a hung desktop shell does.
 class FakeWatcher {
  public:
-  explicit FakeWatcher(bool host) : connection_(sdbus::createSessionBusConnection("org.kde.StatusNotifierWatcher")) {
+  explicit FakeWatcher(bool host, bool stall = false)
+      : connection_(sdbus::createSessionBusConnection("org.kde.StatusNotifierWatcher")) {
     object_ = sdbus::createObject(*connection_, "/StatusNotifierWatcher");
     object_->registerMethod("RegisterStatusNotifierItem")
         .onInterface("org.kde.StatusNotifierWatcher")
-        .implementedAs([this](const std::string& service) { items.push_back(service); });
+        .implementedAs([this, stall](const std::string& service) {
+          std::unique_lock lock(mutex_);
+          items.push_back(service);
+          changed_.notify_all();
+          if (stall) changed_.wait(lock, [this] { return released_; });
+        });
     object_->registerProperty("IsStatusNotifierHostRegistered")
         .onInterface("org.kde.StatusNotifierWatcher")
         .withGetter([host] { return host; });
@@ -29,12 +40,26 @@ class FakeWatcher {
     connection_->enterEventLoopAsync();
   }
   ~FakeWatcher() {
+    release();
     connection_->leaveEventLoop();
     object_.reset();
+  }
+  // True once a registration came (within a few seconds).
+  bool wait_for_registration() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return !items.empty(); });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
   }
   std::vector<std::string> items;
 
  private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
   std::unique_ptr<sdbus::IConnection> connection_;
   std::unique_ptr<sdbus::IObject> object_;
 };
@@ -138,6 +163,37 @@ TEST_F(TrayTest, NoWatcherFailsToRegister) {
   ASSERT_FALSE(handle);
   EXPECT_EQ(handle.error().message.rfind("failed to register to the StatusNotifierWatcher: ", 0), 0u)
       << handle.error().message;
+}
+
+// The registration waits for the desktop's watcher; a watcher that hangs must not hold the main
+// thread (and with it the first window) until the bus gives up.
+TEST_F(TrayTest, AStalledWatcherDoesNotHoldTheMainThread) {
+  FakeWatcher watcher(true, true);
+  gui::TestApp t;
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  std::atomic<bool> returned{false};
+  bool returned_while_stalled = false;
+  // The watcher answers once the main thread is seen free again (or after a while, so that a start
+  // that waits does not wait for the bus's own timeout).
+  std::thread answer([&] {
+    if (!watcher.wait_for_registration()) return watcher.release();
+    for (int i = 0; i < 300 && !returned; ++i) std::this_thread::sleep_for(10ms);
+    returned_while_stalled = returned;
+    watcher.release();
+  });
+  std::optional<std::optional<tray::TrayHandle>> started;
+  tray::start_in_background(t.app(), tx, [&](gui::App&, std::optional<tray::TrayHandle> h) { started = std::move(h); });
+  returned = true;
+  t.run_until_parked();
+  answer.join();
+  EXPECT_TRUE(returned_while_stalled) << "the main thread waited for the watcher";
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(*started) << "the handle arrives on the main thread once the watcher answers";
+  // The tray answers its click through the sender it was given.
+  auto client = sdbus::createSessionBusConnection();
+  auto item = sdbus::createProxy(*client, watcher.items.at(0), "/StatusNotifierItem");
+  item->callMethod("Activate").onInterface("org.kde.StatusNotifierItem").withArguments(std::int32_t(0), std::int32_t(0));
+  EXPECT_EQ(next(rx), instance::InstanceMessage(instance::Show{}));
 }
 
 TEST(TrayIcon, ImagesOfTheMark) {

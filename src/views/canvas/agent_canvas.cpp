@@ -690,19 +690,20 @@ void AgentCanvas::on_hover_change(bool hovered, gui::Context<AgentCanvas>& cx) {
 // ---- the popup menu slot
 
 void AgentCanvas::place_menu(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& w,
-                             gui::Context<AgentCanvas>& cx) {
+                             gui::Context<AgentCanvas>& cx, std::optional<gui::Point<gui::Pixels>> clicked) {
   menu_.reset();
   MenuSlot slot{menu, cx.subscribe(menu, [](AgentCanvas& me, const gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&,
                                             gui::Context<AgentCanvas>& c) { me.clear_menu(c); })};
   menu_ = std::move(slot);
   menu_at_ = at;
+  menu_clicked_at_ = clicked.value_or(at);
   kit::open_menu(kCardMenu, menu, at, w, cx.app());
   cx.notify();
 }
 
 void AgentCanvas::clear_menu(gui::Context<AgentCanvas>& cx) {
   if (!menu_) return;
-  last_dismissal_ = Dismissal{menu_at_, cx.app().now()};
+  last_dismissal_ = Dismissal{menu_clicked_at_, cx.app().now()};
   menu_.reset();
   cx.notify();
 }

@@ -238,9 +238,11 @@ class AgentCanvas {
   void on_scroll_wheel(const gui::ScrollWheelEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
   void on_hover_change(bool hovered, gui::Context<AgentCanvas>& cx);
 
-  // Shows `menu` at `at` in place of the canvas's open menu, which is dropped.
+  // Shows `menu` at `at` in place of the canvas's open menu, which is dropped. `clicked` is where
+  // the click that opened it landed (`at` when not given): a click there right after the menu goes
+  // away is its repeat.
   void place_menu(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& w,
-                  gui::Context<AgentCanvas>& cx);
+                  gui::Context<AgentCanvas>& cx, std::optional<gui::Point<gui::Pixels>> clicked = std::nullopt);
   bool menu_open() const { return menu_.has_value(); }
   std::optional<gui::Entity<kit::PopupMenu>> open_menu() const {
     if (!menu_) return std::nullopt;
@@ -378,6 +380,7 @@ class AgentCanvas {
   };
   std::optional<MenuSlot> menu_;
   gui::Point<gui::Pixels> menu_at_{};
+  gui::Point<gui::Pixels> menu_clicked_at_{};
   // Where and when the canvas's last menu went away: the click that dismissed it must not reopen it.
   struct Dismissal {
     gui::Point<gui::Pixels> at;

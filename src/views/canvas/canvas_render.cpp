@@ -168,35 +168,40 @@ struct CanvasRender {
     const auto& p = ui::pal();
     auto self = cx.weak_entity();
     const std::size_t agents = tally.agents, working = tally.working;
-    auto status = gui::div().flex().flex_none().items_center().gap(rems(0.75f)).text_size(px(12)).text_color(p.fg_subtle);
-    status.child(gui::div().id("canvas-count").child(std::to_string(agents) + (agents == 1 ? " agent" : " agents")));
-    if (working) status.child(gui::div().id("canvas-working").text_color(p.fg).child(std::to_string(working) + " working"));
-    if (!tally.waiting->empty()) {
-      ui::BoundsCell chip = std::make_shared<gui::Bounds<gui::Pixels>>();
-      const std::size_t n = tally.waiting->size();
-      status.child(gui::div()
-                       .id("canvas-needs-you")
-                       .relative_()
-                       .h(px(24))
-                       .flex()
-                       .items_center()
-                       .gap(rems(0.25f))
-                       .px_(rems(0.5f))
-                       .py(px(2))
-                       .rounded(px(6))
-                       .cursor_pointer()
-                       .font_weight(gui::FontWeight::Medium)
-                       .bg(p.blocked.opacity(0.15f))
-                       .text_color(p.blocked)
-                       .child(std::to_string(n) + " needs you")
-                       .child(gui::AnyElement(ui::icon("caret", p.fg_faint, 10 * ui::zoom())))
-                       .child(gui::AnyElement(ui::bounds_probe(chip).absolute().inset(px(0))))
-                       .on_click(open_needs_you_menu(tally.waiting, self, chip)));
-    }
+    // The counts give way before the chip: in a narrow canvas the agents that wait for the user
+    // stay one click away.
+    auto counts = gui::div().id("canvas-counts").flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1).overflow_hidden()
+                      .text_size(px(12)).text_color(p.fg_subtle);
+    counts.child(gui::div().id("canvas-count").flex_none().child(std::to_string(agents) + (agents == 1 ? " agent" : " agents")));
+    if (working) counts.child(gui::div().id("canvas-working").flex_none().text_color(p.fg).child(std::to_string(working) + " working"));
     // Cut where the controls begin: in a narrow canvas the counts never draw beneath them.
     auto left = gui::div().id("canvas-top-left").flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1).overflow_hidden();
     left.child(gui::div().id("canvas-title").min_w(px(0)).flex_shrink(1).truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(me.title_));
-    left.child(std::move(status));
+    left.child(std::move(counts));
+    if (!tally.waiting->empty()) {
+      ui::BoundsCell chip = std::make_shared<gui::Bounds<gui::Pixels>>();
+      const std::size_t n = tally.waiting->size();
+      left.child(gui::div()
+                     .id("canvas-needs-you")
+                     .relative_()
+                     .flex_none()
+                     .h(px(24))
+                     .flex()
+                     .items_center()
+                     .gap(rems(0.25f))
+                     .px_(rems(0.5f))
+                     .py(px(2))
+                     .rounded(px(6))
+                     .cursor_pointer()
+                     .text_size(px(12))
+                     .font_weight(gui::FontWeight::Medium)
+                     .bg(p.blocked.opacity(0.15f))
+                     .text_color(p.blocked)
+                     .child(std::to_string(n) + " needs you")
+                     .child(gui::AnyElement(ui::icon("caret", p.fg_faint, 10 * ui::zoom())))
+                     .child(gui::AnyElement(ui::bounds_probe(chip).absolute().inset(px(0))))
+                     .on_click(open_needs_you_menu(tally.waiting, self, chip)));
+    }
 
     auto layouts = group_box();
     layouts.id("canvas-layouts");

@@ -40,7 +40,7 @@ ClickHandler open_needs_you_menu(std::shared_ptr<const std::vector<NeedsYouItem>
     // 12 px whatever the interface zoom, like the canvas's other sizes.
     const gui::Point<gui::Pixels> at{anchor.x, anchor.y + gui::px(12)};
     auto popup = menu::popup_menu(entries, w, cx);
-    strong->update(cx, [&](AgentCanvas& me, gui::Context<AgentCanvas>& c) { me.place_menu(popup, at, w, c); });
+    strong->update(cx, [&](AgentCanvas& me, gui::Context<AgentCanvas>& c) { me.place_menu(popup, at, w, c, anchor); });
   };
 }
 
