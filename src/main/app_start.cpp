@@ -120,16 +120,16 @@ void show_or_open_window(gui::App& app, const launch::LaunchOptions& options) {
 }
 
 gui::Task<void> instance_task(gui::AsyncApp cx, instance::InstanceReceiver receiver, launch::LaunchOptions options,
-                              tray::TrayHandle tray) {
+                              std::shared_ptr<tray::TrayHandle> tray) {
   for (;;) {
     std::optional<instance::InstanceMessage> message = co_await receiver.recv();
     if (!message) {
-      tray.reset();
+      if (tray) tray->reset();
       co_return;
     }
     if (!cx.alive()) co_return;
     if (std::holds_alternative<instance::Quit>(*message)) {
-      tray.reset();
+      if (tray) tray->reset();
       cx.update([](gui::App& app) { app.quit(); });
       co_return;
     }
@@ -166,14 +166,16 @@ void start(gui::App& app, StartArgs args) {
   if (args.primary) {
     // The socket listener hands a second start's line to this instance with or without a tray:
     // a pairing link opened from a browser must not be dropped on a desktop without a tray host.
-    // Only the tray keeps the program alive after its last window closes.
-    tray::TrayHandle handle;
-    if (auto started = tray::start(args.sender)) {
-      handle = *started;
-      app.set_quit_when_last_window_closes(false);
-    }
-    app.spawn([rx = std::move(args.receiver), options, handle = std::move(handle)](gui::AsyncApp cx) mutable {
-         return instance_task(cx, std::move(rx), options, std::move(handle));
+    // Only the tray keeps the program alive after its last window closes. It starts off the main
+    // thread: a desktop's watcher that never answers must not hold the first window back.
+    auto tray_slot = std::make_shared<tray::TrayHandle>();
+    tray::start_in_background(app, args.sender, [tray_slot](gui::App& cx, std::optional<tray::TrayHandle> started) {
+      if (!started) return;
+      *tray_slot = std::move(*started);
+      cx.set_quit_when_last_window_closes(false);
+    });
+    app.spawn([rx = std::move(args.receiver), options, tray_slot](gui::AsyncApp cx) mutable {
+         return instance_task(cx, std::move(rx), options, tray_slot);
        }).detach();
   } else {
     // A free-standing instance has no listener: nothing consumes the channel.

@@ -1,5 +1,7 @@
 #pragma once
 // The application's start callback, and opening and showing the program's window.
+#include <memory>
+
 #include "gui/app.h"
 #include "state/app/instance.h"
 #include "state/app/launch.h"
@@ -28,9 +30,10 @@ gui::WindowId open_window(gui::App& app, const launch::LaunchOptions& options);
 void show_or_open_window(gui::App& app, const launch::LaunchOptions& options);
 
 // Consumes the instance channel on the main thread: show, pair, quit. Runs in every primary
-// instance; `tray` is empty when the tray did not start (no quit then comes).
+// instance; `tray` holds the tray once it started, off the main thread (empty when it did not:
+// no quit then comes).
 gui::Task<void> instance_task(gui::AsyncApp cx, instance::InstanceReceiver receiver, launch::LaunchOptions options,
-                              tray::TrayHandle tray);
+                              std::shared_ptr<tray::TrayHandle> tray);
 
 // Runs "gsettings get org.gnome.desktop.interface enable-animations": true when it printed false.
 bool animations_disabled();
