@@ -802,6 +802,14 @@ TEST_F(ChatViewTest, AgentRowPickersOpenTheirMenusAndAskBeforeChangingABusyChat)
   window().simulate_click("chat-model-picker");
   window().draw();
   ASSERT_TRUE(drawn("menu-row-Low"));
+  {
+    // Opened upwards over the composer, 240 px wide, right-aligned with its picker.
+    const auto picker = *window().bounds_of("chat-model-picker");
+    const auto menu = *window().bounds_of("dropdown-menu:chat-model-picker");
+    EXPECT_EQ(menu.size.width, gui::px(240));
+    EXPECT_EQ(menu.right(), picker.right());
+    EXPECT_EQ(menu.bottom(), picker.top() - gui::px(4));
+  }
   window().simulate_click("menu-row-Low");
   ASSERT_TRUE(drawn("confirm-ok"));
   EXPECT_NE(no_spaces(scene_text(window())).find(no_spaces("Restart on Default model \u00b7 Low?")), std::string::npos);

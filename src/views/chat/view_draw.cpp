@@ -306,6 +306,20 @@ gui::AnyElement message_row(ChatView& view, const gui::WeakEntity<ChatView>& sel
 
 namespace {
 
+// The composer sits at the foot of the view: its menus open upwards over it, right-aligned with
+// their button.
+kit::MenuOptions composer_menu() {
+  kit::MenuOptions o;
+  o.above = true;
+  return o;
+}
+// The agent row's pickers: 240 px wide.
+kit::MenuOptions agent_row_menu() {
+  kit::MenuOptions o = composer_menu();
+  o.min_width = o.max_width = ui::zpx(240);
+  return o;
+}
+
 gui::AnyElement key_chip(const char* key) {
   const auto& p = ui::pal();
   return gui::AnyElement(gui::div().px_(ui::zpx(4)).rounded(ui::zpx(4)).border_1().border_color(p.line).text_size(ui::zpx(11))
@@ -341,7 +355,7 @@ gui::AnyElement mode_button(ChatView& v, gui::Context<ChatView>& cx) {
     }
     return entries;
   };
-  return kit::dropdown_menu(cx.app(), "chat-mode", std::move(trigger), menu::factory(build));
+  return kit::dropdown_menu(cx.app(), "chat-mode", std::move(trigger), menu::factory(build, composer_menu()));
 }
 
 // The agent row over the composer: the model picker and the agent picker, whose menus pick
@@ -411,7 +425,7 @@ gui::AnyElement agent_row(ChatView& v, gui::Context<ChatView>& cx) {
         }
         return entries;
       };
-      group.child(kit::dropdown_menu(cx.app(), "chat-model-picker", std::move(trigger), menu::factory(build)));
+      group.child(kit::dropdown_menu(cx.app(), "chat-model-picker", std::move(trigger), menu::factory(build, agent_row_menu())));
     }
   }
   auto agent = picker("chat-agent-picker", true)
@@ -447,7 +461,7 @@ gui::AnyElement agent_row(ChatView& v, gui::Context<ChatView>& cx) {
       }
       return entries;
     };
-    group.child(kit::dropdown_menu(cx.app(), "chat-agent-picker", std::move(agent), menu::factory(build)));
+    group.child(kit::dropdown_menu(cx.app(), "chat-agent-picker", std::move(agent), menu::factory(build, agent_row_menu())));
   }
   return gui::AnyElement(gui::div().id("chat-agent-row").flex().items_center().justify_end().gap(gui::rems(0.5f)).pt(ui::zpx(6))
                              .px_(ui::zpx(6)).child(std::move(group)));
