@@ -665,6 +665,55 @@ TEST_F(PageTest, TheHeaderOfTheFileAtTheTopStaysPinned) {
   EXPECT_EQ(page().selected_file, path) << "the tree follows the file being read";
 }
 
+// A file chosen in the tree comes to the top of the diffs and keeps the highlight, even where the
+// list cannot bring it up, until the reader scrolls by any means; a folder row folds its files.
+TEST_F(PageTest, AFileChosenInTheTreeComesToTheTopUntilTheReaderScrolls) {
+  open();
+  const auto& pal = theme::palette();
+  auto start_of = [&](const std::string& path) {
+    for (std::size_t i = 0; i < page().sections.size(); ++i)
+      if (page().sections[i].path == path) return page().section_starts[i];
+    return SIZE_MAX;
+  };
+  auto highlighted = [&](const std::string& path) {
+    w->draw();
+    return views_test::has_fill_in(w->scene(), *w->bounds_of("pr-file-" + path), pal.hover);
+  };
+  click("pr-file-src/auth/login.ts");
+  EXPECT_EQ(page().diff_list.scroll_top().item_ix, start_of("src/auth/login.ts"));
+  EXPECT_EQ(page().selected_file, "src/auth/login.ts");
+  EXPECT_TRUE(highlighted("src/auth/login.ts"));
+  EXPECT_FALSE(highlighted("docs/auth.md"));
+
+  // The last file: the list stops short of it, the tree holds it.
+  auto pinned = [&] {
+    for (const auto& s : page().sections)
+      if (shown("pr-sticky-" + s.path)) return "pr-sticky-" + s.path;
+    return std::string();
+  };
+  click("pr-file-README.md");
+  act([](auto&, auto& c) { c.notify(); });
+  EXPECT_EQ(page().selected_file, "README.md");
+  ASSERT_FALSE(pinned().empty());
+  w->simulate_scroll(pinned(), gui::ScrollDelta::of_pixels(gui::px(0), gui::px(40)));
+  settle();
+  EXPECT_NE(page().selected_file, "README.md") << "a wheel over the pinned header is a scroll too";
+
+  click("pr-file-README.md");
+  const auto bar = *w->bounds_of("pr-diff-scrollbar");
+  w->simulate_click_at({bar.origin.x + bar.size.width / 2, bar.origin.y + gui::px(2)});
+  settle();
+  EXPECT_EQ(page().diff_list.scroll_top().item_ix, 0u);
+  EXPECT_EQ(page().selected_file, "docs/auth.md") << "and so is the scrollbar";
+  EXPECT_TRUE(highlighted("docs/auth.md"));
+
+  click("pr-folder-src/auth");
+  EXPECT_FALSE(shown("pr-file-src/auth/login.ts"));
+  EXPECT_TRUE(shown("pr-file-src/legacy/session.ts"));
+  click("pr-folder-src/auth");
+  EXPECT_TRUE(shown("pr-file-src/auth/login.ts"));
+}
+
 TEST_F(PageTest, LinesScrollSidewaysTogetherWithinTheirRange) {
   open();
   w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-50), gui::px(0)));

@@ -824,7 +824,9 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
     }
   }
 
-  // The current file follows the list's top row, unless the reader just jumped to one.
+  // The current file follows the list's top row, unless the reader just jumped to one and has not
+  // scrolled since.
+  if (std::exchange(*diff_bar_moved, false)) jump_target.reset();
   const std::size_t top_row = diff_list.scroll_top().item_ix;
   const std::optional<std::size_t> top_section = section_at(section_starts, top_row);
   std::optional<std::string> current;
@@ -1014,7 +1016,12 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
                        .child(file_header(*data, sections[*top_section].file, weak, "pr-sticky")));
       }
     }
-    body.child(kit::vertical_scrollbar("pr-diff-scrollbar", kit::scroll_model(diff_list)));
+    kit::ScrollModel bar = kit::scroll_model(diff_list);
+    bar.set_offset = [set = std::move(bar.set_offset), moved = diff_bar_moved](gui::Pixels v) {
+      *moved = true;
+      set(v);
+    };
+    body.child(kit::vertical_scrollbar("pr-diff-scrollbar", std::move(bar)));
     pane.child(std::move(body));
   }
   return gui::div().id("pr-files").flex_1().min_h(gui::px(0)).flex().child(std::move(left)).child(std::move(pane));
