@@ -371,6 +371,17 @@ TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {
   EXPECT_EQ(t.platform().opened_urls, std::vector<std::string>{"https://example.com/demo/web/pull/42"});
   click("crumb-2-#42");
   EXPECT_EQ(requests_out.size(), 3u) << "the page's own crumb leads nowhere";
+  // The crumbs to other pages are page links: a middle click opens them in a new tab.
+  std::vector<state::SavedPage> tabs;
+  page_link::register_window(w->window().id(), [&](state::SavedPage p, gui::Window&, gui::App&) { tabs.push_back(std::move(p)); });
+  for (const char* crumb : {"crumb-0-Home", "crumb-1-Pull requests", "crumb-2-#42"}) {
+    w->draw();
+    w->simulate_click(crumb, gui::MouseButton::Middle);
+    settle();
+  }
+  EXPECT_EQ(tabs, (std::vector<state::SavedPage>{state::saved::Home{}, state::saved::List{"pulls"}}));
+  EXPECT_EQ(requests_out.size(), 3u) << "and leave this tab where it is";
+  page_link::register_window(w->window().id(), nullptr);
 }
 
 // People: a commit's authors overlap 14 px apart, each in a 2 px ring; the comments of a thread

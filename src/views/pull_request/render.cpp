@@ -588,13 +588,17 @@ gui::AnyElement PullRequestPage::render(gui::Window& window, Ctx& cx) {
   const std::int64_t now = pull_tree::wall_now_ms();
   const Words w = words(*this);
   auto weak = cx.weak_entity();
+  // A link to another page: a click asks the application to open it here (nothing once the page
+  // is gone); its saved form lets a middle click, a Ctrl-click or its menu open it in a new tab.
+  auto link = [weak](gui::SharedString label, state::PageLocation target) {
+    std::optional<state::SavedPage> saved = state::SavedPage::from_page(target);
+    return ui::Crumb::with_action(std::move(label), [weak, target = std::move(target)](gui::Window&, gui::App& app) {
+      weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.open_page(target, ctx); });
+    }, std::move(saved));
+  };
   std::vector<ui::Crumb> crumbs;
-  crumbs.push_back(ui::Crumb::with_action("Home", [weak](gui::Window&, gui::App& app) {
-    weak.update(app, [](PullRequestPage& p, Ctx& ctx) { p.open_page(state::page::Home{}, ctx); });
-  }, state::SavedPage(state::saved::Home{})));
-  crumbs.push_back(ui::Crumb::with_action(gui::SharedString(std::string(w.plural)), [weak](gui::Window&, gui::App& app) {
-    weak.update(app, [](PullRequestPage& p, Ctx& ctx) { p.open_page(state::page::List{state::SidebarSection::Pulls}, ctx); });
-  }));
+  crumbs.push_back(link("Home", state::page::Home{}));
+  crumbs.push_back(link(gui::SharedString(std::string(w.plural)), state::page::List{state::SidebarSection::Pulls}));
   crumbs.push_back(ui::Crumb::plain(gui::SharedString(std::string(w.prefix) + std::to_string(number))));
   gui::AnyElement actions;
   if (view.loaded()) {
