@@ -725,6 +725,36 @@ TEST_F(PageTest, AFileChosenInTheTreeComesToTheTopUntilTheReaderScrolls) {
   EXPECT_TRUE(shown("pr-file-src/auth/login.ts"));
 }
 
+// Eight small files enter the window at once: six diffs are asked for, the other two once answers
+// are in. A diff the hub refuses shows its text in its section and is not asked for again.
+TEST_F(PageTest, AtMostSixDiffsAreInFlightAndARefusedOneSaysWhy) {
+  std::string files;
+  for (int i = 1; i <= 8; ++i)
+    files += std::string(i > 1 ? "," : "") + R"({"path":"f)" + std::to_string(i) +
+             R"(.ts","status":"added","binary":false,"additions":1,"deletions":0,"viewed":false,"oldPath":null})";
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/files","body":{"baseSha":"1a2b3c4d5e6f708192a3b4c5d6e7f80912345678",
+    "headSha":"9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345","commit":null,"files":[)" + files + "]}}");
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","body":{"path":"f","foreground":"#abb2bf",
+    "hunks":[{"oldStart":0,"oldLines":0,"newStart":1,"newLines":1,"section":"","lines":[
+      {"kind":"addition","oldLine":null,"newLine":1,"noNewline":false,"tokens":[{"text":"x();","color":"#abb2bf"}]}]}]}})");
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","query":{"path":"f3.ts"},"status":500,
+    "body":{"error":"the forge timed out"}})");
+  open("s-web", 42, false);
+  t.dispatcher().run_until_parked();  // the loads are in; no frame drawn since the first
+  w->draw();  // the first frame with the file list asks for the diffs near the top
+  EXPECT_EQ(page().diffs_requested.size(), 6u);
+  settle();
+  EXPECT_EQ(diff_paths().size(), 8u) << "the rest follow the answers";
+  EXPECT_TRUE(page().diffs_requested.empty());
+  EXPECT_TRUE(has_text("pr-diff", "the forge timed out"));
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-200)));
+  settle();
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(200)));
+  settle();
+  EXPECT_EQ(diff_paths().size(), 8u) << "the refused diff is not asked for again";
+  EXPECT_TRUE(has_text("pr-diff", "the forge timed out"));
+}
+
 TEST_F(PageTest, LinesScrollSidewaysTogetherWithinTheirRange) {
   open();
   w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-50), gui::px(0)));
