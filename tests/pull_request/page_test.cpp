@@ -905,6 +905,20 @@ TEST_F(PageTest, TheWhitespaceOptionPreparesTheDiffsInTheBackgroundAndTheNewestC
   EXPECT_EQ(diff_picture(*w), shown_first);
 }
 
+// A line's numbers stand on its own sides: split, the old number beside the old text and the new
+// beside the new (an added line without a removed one has only its new number, on the right);
+// unified, both numbers before the one text.
+TEST_F(PageTest, LinesShowTheirNumbersOnTheirSidesInEachLayout) {
+  open();
+  const std::string split = text("pr-diff");
+  EXPECT_NE(split.find("\n14window.location.href=\"/\";14consttarget"), std::string::npos) << split;
+  EXPECT_NE(split.find("\n15window.location.href=target;"), std::string::npos) << split;
+  click("pr-layout-unified");
+  const std::string unified = text("pr-diff");
+  EXPECT_NE(unified.find("\n1212exportasyncfunction"), std::string::npos) << unified;
+  EXPECT_NE(unified.find("\n15window.location.href=target;"), std::string::npos) << unified;
+}
+
 TEST_F(PageTest, ALastLineWithoutNewlineSaysSoAfterItsTextInEveryLayout) {
   route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","query":{"path":"src/auth/login.ts"},
             "body":{"path":"src/auth/login.ts","foreground":"#abb2bf","hunks":[{"oldStart":1,"oldLines":1,"newStart":1,
