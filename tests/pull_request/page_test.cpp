@@ -78,6 +78,41 @@ TEST_F(PageTest, AViewedMarkShowsAtOnceAndIsTakenBackWhenTheHubRefusesIt) {
   EXPECT_FALSE(shown("pr-viewed-error")) << "the next change clears the banner";
 }
 
+// A refresh of the threads that fails keeps the cards; the thread moved to with n wears the accent
+// border; a resolved thread under its line heads its card with the mark alone.
+TEST_F(PageTest, ThreadCardsOutliveAFailedRefreshAndTheCurrentOneIsMarked) {
+  open();
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/threads","status":500,"body":{"error":"forge is down"}})");
+  t.advance_clock(60s);
+  settle();
+  EXPECT_EQ(count("GET", std::string(kBase) + "/threads"), 2u);
+  EXPECT_TRUE(page().threads.loaded());
+  EXPECT_TRUE(shown("pr-thread-t1")) << "the cards stay";
+  const auto& pal = theme::palette();
+  auto border = [&](const std::string& id) -> std::optional<gui::Rgba> {
+    w->draw();
+    if (!w->bounds_of(id)) return std::nullopt;
+    const auto b = *w->bounds_of(id);
+    const float k = w->window().scale_factor();
+    for (const auto& q : w->scene().quads())
+      if (std::abs(q.bounds.origin.x - b.origin.x.value * k) < 1 && std::abs(q.bounds.origin.y - b.origin.y.value * k) < 1 &&
+          std::abs(q.bounds.size.width - b.size.width.value * k) < 1 && q.border_widths.top > 0)
+        return q.border_colors.top;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(border("pr-thread-t1"));
+  EXPECT_TRUE(views_test::same_color(*border("pr-thread-t1"), pal.panel_line));
+  keys("n");
+  EXPECT_EQ(page().current_thread, "t1");
+  EXPECT_TRUE(views_test::same_color(*border("pr-thread-t1"), pal.accent)) << "the current thread";
+  keys("n n");
+  ASSERT_EQ(page().current_thread, "t2");
+  ASSERT_TRUE(border("pr-thread-t2"));
+  EXPECT_TRUE(views_test::same_color(*border("pr-thread-t2"), pal.accent));
+  EXPECT_TRUE(has_text("pr-thread-t2", "Resolved"));
+  EXPECT_EQ(text("pr-thread-t2").find("redirect.ts"), std::string::npos) << "no location under its line";
+}
+
 TEST_F(PageTest, TheLayoutIsKeptForTheNextPage) {
   open();
   const auto file = state_dir / "corvex" / "corvex-desktop.pull-request.json";
