@@ -315,6 +315,12 @@ TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
   t.advance_clock(1200ms);
   settle();
   EXPECT_FALSE(page().copied_sha);
+  EXPECT_FALSE(has_text("pr-commit-" + kFirstCommit, "Now the path asked for is kept."));
+  click("pr-commit-body-" + kFirstCommit);
+  EXPECT_TRUE(has_text("pr-commit-" + kFirstCommit, "Now the path asked for is kept.")) << "the body opens";
+  EXPECT_EQ(page().tab, Tab::Commits) << "and the commit is not chosen";
+  click("pr-commit-body-" + kFirstCommit);
+  EXPECT_FALSE(has_text("pr-commit-" + kFirstCommit, "Now the path asked for is kept."));
 
   click("pr-commit-" + kFirstCommit);
   EXPECT_EQ(page().tab, Tab::Files);
@@ -481,6 +487,21 @@ TEST_F(PageTest, TheCommitsAndConversationTabsSayWhatIsMissing) {
     view.reset();
     settle();
   }
+}
+
+// While the record loads the conversation stands as placeholders of its description and entries,
+// in the subtle fill; the loaded conversation takes their place.
+TEST_F(PageTest, TheConversationLoadsBehindItsPlaceholders) {
+  open("s-web", 42, false);
+  t.app().update([&](gui::App& cx) {  // before any answer is taken in
+    view->update(cx, [](pull_request::PullRequestPage& p, auto& c) { p.select_tab(Tab::Conversation, c); });
+  });
+  ASSERT_TRUE(page().view.state == pull_request::Loadable<api::PullRequestView>::State::Loading);
+  ASSERT_TRUE(shown("pr-conversation-skeleton"));
+  EXPECT_TRUE(views_test::has_fill_in(w->scene(), *w->bounds_of("pr-conversation-skeleton"), theme::palette().control));
+  settle();
+  EXPECT_FALSE(shown("pr-conversation-skeleton"));
+  EXPECT_TRUE(has_text("pr-conversation", "Closes"));
 }
 
 // The header's state word and the timeline's verdicts, each in its palette colour.
