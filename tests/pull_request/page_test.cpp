@@ -759,8 +759,15 @@ TEST_F(PageTest, AFileChosenInTheTreeComesToTheTopUntilTheReaderScrolls) {
     return std::string();
   };
   click("pr-file-README.md");
-  act([](auto&, auto& c) { c.notify(); });
   EXPECT_EQ(page().selected_file, "README.md");
+  {
+    const auto top = page().diff_list.scroll_top();
+    std::string at_top;
+    for (std::size_t i = 0; i < page().sections.size(); ++i)
+      if (page().section_starts[i] <= top.item_ix) at_top = page().sections[i].path;
+    ASSERT_NE(at_top, "README.md");
+    EXPECT_EQ(pinned(), "pr-sticky-" + at_top) << "the file at the top where the list stopped shows its header";
+  }
   ASSERT_FALSE(pinned().empty());
   w->simulate_scroll(pinned(), gui::ScrollDelta::of_pixels(gui::px(0), gui::px(40)));
   settle();

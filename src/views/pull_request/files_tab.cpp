@@ -637,7 +637,6 @@ gui::AnyElement PullRequestPage::files_skeleton(Ctx& cx) {
 }
 
 gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) {
-  (void)window;
   const Colors c = colors();
   const FileListEntry* entry = current_file_list();
   if (!entry) return files_skeleton(cx);
@@ -1023,6 +1022,13 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
     };
     body.child(kit::vertical_scrollbar("pr-diff-scrollbar", std::move(bar)));
     pane.child(std::move(body));
+    // A place the list cannot reach (a file near the end brought to the top) is moved back while
+    // the frame is laid out: this tab is drawn once more from where the list stands, so its pinned
+    // header and current file follow.
+    window.after_frame([weak, asked = diff_list.scroll_top(), list = diff_list](gui::Window&, gui::App& app) {
+      if (list.scroll_top() == asked) return;
+      weak.update(app, [](PullRequestPage&, Ctx& c) { c.notify(); });
+    });
   }
   return gui::div().id("pr-files").flex_1().min_h(gui::px(0)).flex().child(std::move(left)).child(std::move(pane));
 }
