@@ -151,10 +151,13 @@ gui::AnyElement header(const PullRequestPage& page, const Words& w, std::int64_t
                    .text_color(c.text)
                    .child(v.title)
                    .child(gui::div()
+                              .id("pr-title-number")
+                              .flex_none()
+                              .whitespace_nowrap()
                               .font_weight(gui::FontWeight::Normal)
                               .text_color(c.faint)
                               .child(" " + std::string(w.prefix) + std::to_string(v.number)));
-  title.flex().flex_row().gap(gui::px(0));
+  title.flex().flex_row().items_start().gap(gui::px(0));
   auto [word, color] = state_word(v.status);
   auto facts = gui::div()
                    .flex()
