@@ -415,12 +415,13 @@ TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {
   // The crumbs to other pages are page links: a middle click opens them in a new tab.
   std::vector<state::SavedPage> tabs;
   page_link::register_window(w->window().id(), [&](state::SavedPage p, gui::Window&, gui::App&) { tabs.push_back(std::move(p)); });
-  for (const char* crumb : {"crumb-0-Home", "crumb-1-Pull requests", "crumb-2-#42"}) {
+  for (const char* link : {"crumb-0-Home", "crumb-1-Pull requests", "crumb-2-#42", "pr-open-checkout", "pr-open-forge"}) {
     w->draw();
-    w->simulate_click(crumb, gui::MouseButton::Middle);
+    w->simulate_click(link, gui::MouseButton::Middle);
     settle();
   }
-  EXPECT_EQ(tabs, (std::vector<state::SavedPage>{state::saved::Home{}, state::saved::List{"pulls"}}));
+  EXPECT_EQ(tabs, (std::vector<state::SavedPage>{state::saved::Home{}, state::saved::List{"pulls"},
+                                                 state::saved::Space{"s-web-fix", std::nullopt, std::nullopt}}));
   EXPECT_EQ(requests_out.size(), 3u) << "and leave this tab where it is";
   page_link::register_window(w->window().id(), nullptr);
 }

@@ -607,11 +607,13 @@ gui::AnyElement PullRequestPage::render(gui::Window& window, Ctx& cx) {
   if (view.loaded()) {
     auto row = gui::div().flex().items_center().gap(gui::rems(0.25f));
     if (const auto& co = view.value.checkout) {
-      auto open = ui::rect_button("pr-open-checkout", "branch", "Open " + co->name, ui::ButtonStyle::Ghost);
-      open.on_click([weak, space = co->space_id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-        weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.open_page(state::page::Space{space}, ctx); });
+      const state::PageLocation target = state::page::Space{co->space_id};
+      auto open = ui::tab_stop(ui::rect_button("pr-open-checkout", "branch", "Open " + co->name, ui::ButtonStyle::Ghost));
+      auto action = std::make_shared<const std::function<void(gui::Window&, gui::App&)>>([weak, target](gui::Window&, gui::App& app) {
+        weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.open_page(target, ctx); });
       });
-      row.child(ui::tab_stop(std::move(open)));
+      row.child(page_link::host(cx.app(), "pr-open-checkout", std::move(open), state::SavedPage::from_page(target),
+                                gui::SharedString("Open " + co->name), std::move(action)));
     }
     auto forge = ui::rect_button("pr-open-forge", "open",
                                  view.value.forge == api::Forge::GitLab ? "Open on GitLab" : "Open on GitHub",
