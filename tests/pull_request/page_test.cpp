@@ -505,6 +505,22 @@ TEST_F(PageTest, TheConversationLoadsBehindItsPlaceholders) {
   EXPECT_TRUE(has_text("pr-conversation", "Closes"));
 }
 
+// A branch name longer than its room ends in an ellipsis on one line.
+TEST_F(PageTest, ALongBranchNameIsCutOnOneLine) {
+  json::Value v = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));
+  *v.find("headBranch") = json::Value(std::string("feature/a-branch-name-far-longer-than-the-header-has-room-for-at-all"));
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","body":)" + json::to_text(v) + "}");
+  open();
+  const float one_line = w->bounds_of("pr-branches")->size.height.value;
+  t.platform().windows.back()->resize({gui::px(480), gui::px(800)});
+  settle();
+  EXPECT_FLOAT_EQ(w->bounds_of("pr-branches")->size.height.value, one_line);
+  EXPECT_TRUE(has_text("pr-branches", "feature/a-branch"));
+  EXPECT_TRUE(has_text("pr-branches", "…"));
+  EXPECT_FALSE(has_text("pr-branches", "room-for-at-all"));
+  EXPECT_LE(w->bounds_of("pr-branches")->right().value, 480.f);
+}
+
 // The header's state word and the timeline's verdicts, each in its palette colour.
 TEST_F(PageTest, TheStateAndTheReviewVerdictsReadInTheirColours) {
   const auto& pal = theme::palette();
