@@ -835,6 +835,24 @@ TEST_F(PageTest, AtMostSixDiffsAreInFlightAndARefusedOneSaysWhy) {
   EXPECT_TRUE(has_text("pr-diff", "the forge timed out"));
 }
 
+// A file of more than 1500 changed lines waits folded with a note and costs no request until its
+// header is clicked; one of exactly 1500 opens at once.
+TEST_F(PageTest, ALargeDiffWaitsFoldedUntilItsHeaderIsClicked) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/files","body":{"baseSha":"1a2b3c4d5e6f708192a3b4c5d6e7f80912345678",
+    "headSha":"9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345","commit":null,"files":[
+    {"path":"big.ts","status":"modified","binary":false,"additions":1000,"deletions":501,"viewed":false,"oldPath":null},
+    {"path":"edge.ts","status":"modified","binary":false,"additions":1000,"deletions":500,"viewed":false,"oldPath":null}]}})");
+  open();
+  EXPECT_EQ(diff_paths(), std::vector<std::string>{"edge.ts"});
+  EXPECT_TRUE(has_text("pr-header-big.ts", "Large diff — click to load"));
+  EXPECT_FALSE(has_text("pr-header-edge.ts", "Large diff"));
+  click("pr-header-big.ts");
+  EXPECT_FALSE(has_text("pr-header-big.ts", "Large diff"));
+  auto asked = diff_paths();
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"big.ts", "edge.ts"})) << "opened, it is asked for";
+}
+
 TEST_F(PageTest, LinesScrollSidewaysTogetherWithinTheirRange) {
   open();
   w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-50), gui::px(0)));
