@@ -78,6 +78,41 @@ TEST_F(PageTest, AViewedMarkShowsAtOnceAndIsTakenBackWhenTheHubRefusesIt) {
   EXPECT_FALSE(shown("pr-viewed-error")) << "the next change clears the banner";
 }
 
+// A refresh of the threads that fails keeps the cards; the thread moved to with n wears the accent
+// border; a resolved thread under its line heads its card with the mark alone.
+TEST_F(PageTest, ThreadCardsOutliveAFailedRefreshAndTheCurrentOneIsMarked) {
+  open();
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/threads","status":500,"body":{"error":"forge is down"}})");
+  t.advance_clock(60s);
+  settle();
+  EXPECT_EQ(count("GET", std::string(kBase) + "/threads"), 2u);
+  EXPECT_TRUE(page().threads.loaded());
+  EXPECT_TRUE(shown("pr-thread-t1")) << "the cards stay";
+  const auto& pal = theme::palette();
+  auto border = [&](const std::string& id) -> std::optional<gui::Rgba> {
+    w->draw();
+    if (!w->bounds_of(id)) return std::nullopt;
+    const auto b = *w->bounds_of(id);
+    const float k = w->window().scale_factor();
+    for (const auto& q : w->scene().quads())
+      if (std::abs(q.bounds.origin.x - b.origin.x.value * k) < 1 && std::abs(q.bounds.origin.y - b.origin.y.value * k) < 1 &&
+          std::abs(q.bounds.size.width - b.size.width.value * k) < 1 && q.border_widths.top > 0)
+        return q.border_colors.top;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(border("pr-thread-t1"));
+  EXPECT_TRUE(views_test::same_color(*border("pr-thread-t1"), pal.panel_line));
+  keys("n");
+  EXPECT_EQ(page().current_thread, "t1");
+  EXPECT_TRUE(views_test::same_color(*border("pr-thread-t1"), pal.accent)) << "the current thread";
+  keys("n n");
+  ASSERT_EQ(page().current_thread, "t2");
+  ASSERT_TRUE(border("pr-thread-t2"));
+  EXPECT_TRUE(views_test::same_color(*border("pr-thread-t2"), pal.accent));
+  EXPECT_TRUE(has_text("pr-thread-t2", "Resolved"));
+  EXPECT_EQ(text("pr-thread-t2").find("redirect.ts"), std::string::npos) << "no location under its line";
+}
+
 TEST_F(PageTest, TheLayoutIsKeptForTheNextPage) {
   open();
   const auto file = state_dir / "corvex" / "corvex-desktop.pull-request.json";
@@ -280,6 +315,12 @@ TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
   t.advance_clock(1200ms);
   settle();
   EXPECT_FALSE(page().copied_sha);
+  EXPECT_FALSE(has_text("pr-commit-" + kFirstCommit, "Now the path asked for is kept."));
+  click("pr-commit-body-" + kFirstCommit);
+  EXPECT_TRUE(has_text("pr-commit-" + kFirstCommit, "Now the path asked for is kept.")) << "the body opens";
+  EXPECT_EQ(page().tab, Tab::Commits) << "and the commit is not chosen";
+  click("pr-commit-body-" + kFirstCommit);
+  EXPECT_FALSE(has_text("pr-commit-" + kFirstCommit, "Now the path asked for is kept."));
 
   click("pr-commit-" + kFirstCommit);
   EXPECT_EQ(page().tab, Tab::Files);
@@ -371,6 +412,18 @@ TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {
   EXPECT_EQ(t.platform().opened_urls, std::vector<std::string>{"https://example.com/demo/web/pull/42"});
   click("crumb-2-#42");
   EXPECT_EQ(requests_out.size(), 3u) << "the page's own crumb leads nowhere";
+  // The crumbs to other pages are page links: a middle click opens them in a new tab.
+  std::vector<state::SavedPage> tabs;
+  page_link::register_window(w->window().id(), [&](state::SavedPage p, gui::Window&, gui::App&) { tabs.push_back(std::move(p)); });
+  for (const char* link : {"crumb-0-Home", "crumb-1-Pull requests", "crumb-2-#42", "pr-open-checkout", "pr-open-forge"}) {
+    w->draw();
+    w->simulate_click(link, gui::MouseButton::Middle);
+    settle();
+  }
+  EXPECT_EQ(tabs, (std::vector<state::SavedPage>{state::saved::Home{}, state::saved::List{"pulls"},
+                                                 state::saved::Space{"s-web-fix", std::nullopt, std::nullopt}}));
+  EXPECT_EQ(requests_out.size(), 3u) << "and leave this tab where it is";
+  page_link::register_window(w->window().id(), nullptr);
 }
 
 // People: a commit's authors overlap 14 px apart, each in a 2 px ring; the comments of a thread
@@ -435,6 +488,37 @@ TEST_F(PageTest, TheCommitsAndConversationTabsSayWhatIsMissing) {
     view.reset();
     settle();
   }
+}
+
+// While the record loads the conversation stands as placeholders of its description and entries,
+// in the subtle fill; the loaded conversation takes their place.
+TEST_F(PageTest, TheConversationLoadsBehindItsPlaceholders) {
+  open("s-web", 42, false);
+  t.app().update([&](gui::App& cx) {  // before any answer is taken in
+    view->update(cx, [](pull_request::PullRequestPage& p, auto& c) { p.select_tab(Tab::Conversation, c); });
+  });
+  ASSERT_TRUE(page().view.state == pull_request::Loadable<api::PullRequestView>::State::Loading);
+  ASSERT_TRUE(shown("pr-conversation-skeleton"));
+  EXPECT_TRUE(views_test::has_fill_in(w->scene(), *w->bounds_of("pr-conversation-skeleton"), theme::palette().control));
+  settle();
+  EXPECT_FALSE(shown("pr-conversation-skeleton"));
+  EXPECT_TRUE(has_text("pr-conversation", "Closes"));
+}
+
+// A branch name longer than its room ends in an ellipsis on one line.
+TEST_F(PageTest, ALongBranchNameIsCutOnOneLine) {
+  json::Value v = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));
+  *v.find("headBranch") = json::Value(std::string("feature/a-branch-name-far-longer-than-the-header-has-room-for-at-all"));
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","body":)" + json::to_text(v) + "}");
+  open();
+  const float one_line = w->bounds_of("pr-branches")->size.height.value;
+  t.platform().windows.back()->resize({gui::px(480), gui::px(800)});
+  settle();
+  EXPECT_FLOAT_EQ(w->bounds_of("pr-branches")->size.height.value, one_line);
+  EXPECT_TRUE(has_text("pr-branches", "feature/a-branch"));
+  EXPECT_TRUE(has_text("pr-branches", "…"));
+  EXPECT_FALSE(has_text("pr-branches", "room-for-at-all"));
+  EXPECT_LE(w->bounds_of("pr-branches")->right().value, 480.f);
 }
 
 // The header's state word and the timeline's verdicts, each in its palette colour.
@@ -665,6 +749,110 @@ TEST_F(PageTest, TheHeaderOfTheFileAtTheTopStaysPinned) {
   EXPECT_EQ(page().selected_file, path) << "the tree follows the file being read";
 }
 
+// A file chosen in the tree comes to the top of the diffs and keeps the highlight, even where the
+// list cannot bring it up, until the reader scrolls by any means; a folder row folds its files.
+TEST_F(PageTest, AFileChosenInTheTreeComesToTheTopUntilTheReaderScrolls) {
+  open();
+  const auto& pal = theme::palette();
+  auto start_of = [&](const std::string& path) {
+    for (std::size_t i = 0; i < page().sections.size(); ++i)
+      if (page().sections[i].path == path) return page().section_starts[i];
+    return SIZE_MAX;
+  };
+  auto highlighted = [&](const std::string& path) {
+    w->draw();
+    return views_test::has_fill_in(w->scene(), *w->bounds_of("pr-file-" + path), pal.hover);
+  };
+  click("pr-file-src/auth/login.ts");
+  EXPECT_EQ(page().diff_list.scroll_top().item_ix, start_of("src/auth/login.ts"));
+  EXPECT_EQ(page().selected_file, "src/auth/login.ts");
+  EXPECT_TRUE(highlighted("src/auth/login.ts"));
+  EXPECT_FALSE(highlighted("docs/auth.md"));
+
+  // The last file: the list stops short of it, the tree holds it.
+  auto pinned = [&] {
+    for (const auto& s : page().sections)
+      if (shown("pr-sticky-" + s.path)) return "pr-sticky-" + s.path;
+    return std::string();
+  };
+  click("pr-file-README.md");
+  EXPECT_EQ(page().selected_file, "README.md");
+  {
+    const auto top = page().diff_list.scroll_top();
+    std::string at_top;
+    for (std::size_t i = 0; i < page().sections.size(); ++i)
+      if (page().section_starts[i] <= top.item_ix) at_top = page().sections[i].path;
+    ASSERT_NE(at_top, "README.md");
+    EXPECT_EQ(pinned(), "pr-sticky-" + at_top) << "the file at the top where the list stopped shows its header";
+  }
+  ASSERT_FALSE(pinned().empty());
+  w->simulate_scroll(pinned(), gui::ScrollDelta::of_pixels(gui::px(0), gui::px(40)));
+  settle();
+  EXPECT_NE(page().selected_file, "README.md") << "a wheel over the pinned header is a scroll too";
+
+  click("pr-file-README.md");
+  const auto bar = *w->bounds_of("pr-diff-scrollbar");
+  w->simulate_click_at({bar.origin.x + bar.size.width / 2, bar.origin.y + gui::px(2)});
+  settle();
+  EXPECT_EQ(page().diff_list.scroll_top().item_ix, 0u);
+  EXPECT_EQ(page().selected_file, "docs/auth.md") << "and so is the scrollbar";
+  EXPECT_TRUE(highlighted("docs/auth.md"));
+
+  click("pr-folder-src/auth");
+  EXPECT_FALSE(shown("pr-file-src/auth/login.ts"));
+  EXPECT_TRUE(shown("pr-file-src/legacy/session.ts"));
+  click("pr-folder-src/auth");
+  EXPECT_TRUE(shown("pr-file-src/auth/login.ts"));
+}
+
+// Eight small files enter the window at once: six diffs are asked for, the other two once answers
+// are in. A diff the hub refuses shows its text in its section and is not asked for again.
+TEST_F(PageTest, AtMostSixDiffsAreInFlightAndARefusedOneSaysWhy) {
+  std::string files;
+  for (int i = 1; i <= 8; ++i)
+    files += std::string(i > 1 ? "," : "") + R"({"path":"f)" + std::to_string(i) +
+             R"(.ts","status":"added","binary":false,"additions":1,"deletions":0,"viewed":false,"oldPath":null})";
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/files","body":{"baseSha":"1a2b3c4d5e6f708192a3b4c5d6e7f80912345678",
+    "headSha":"9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345","commit":null,"files":[)" + files + "]}}");
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","body":{"path":"f","foreground":"#abb2bf",
+    "hunks":[{"oldStart":0,"oldLines":0,"newStart":1,"newLines":1,"section":"","lines":[
+      {"kind":"addition","oldLine":null,"newLine":1,"noNewline":false,"tokens":[{"text":"x();","color":"#abb2bf"}]}]}]}})");
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","query":{"path":"f3.ts"},"status":500,
+    "body":{"error":"the forge timed out"}})");
+  open("s-web", 42, false);
+  t.dispatcher().run_until_parked();  // the loads are in; no frame drawn since the first
+  w->draw();  // the first frame with the file list asks for the diffs near the top
+  EXPECT_EQ(page().diffs_requested.size(), 6u);
+  settle();
+  EXPECT_EQ(diff_paths().size(), 8u) << "the rest follow the answers";
+  EXPECT_TRUE(page().diffs_requested.empty());
+  EXPECT_TRUE(has_text("pr-diff", "the forge timed out"));
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-200)));
+  settle();
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(200)));
+  settle();
+  EXPECT_EQ(diff_paths().size(), 8u) << "the refused diff is not asked for again";
+  EXPECT_TRUE(has_text("pr-diff", "the forge timed out"));
+}
+
+// A file of more than 1500 changed lines waits folded with a note and costs no request until its
+// header is clicked; one of exactly 1500 opens at once.
+TEST_F(PageTest, ALargeDiffWaitsFoldedUntilItsHeaderIsClicked) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/files","body":{"baseSha":"1a2b3c4d5e6f708192a3b4c5d6e7f80912345678",
+    "headSha":"9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345","commit":null,"files":[
+    {"path":"big.ts","status":"modified","binary":false,"additions":1000,"deletions":501,"viewed":false,"oldPath":null},
+    {"path":"edge.ts","status":"modified","binary":false,"additions":1000,"deletions":500,"viewed":false,"oldPath":null}]}})");
+  open();
+  EXPECT_EQ(diff_paths(), std::vector<std::string>{"edge.ts"});
+  EXPECT_TRUE(has_text("pr-header-big.ts", "Large diff — click to load"));
+  EXPECT_FALSE(has_text("pr-header-edge.ts", "Large diff"));
+  click("pr-header-big.ts");
+  EXPECT_FALSE(has_text("pr-header-big.ts", "Large diff"));
+  auto asked = diff_paths();
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"big.ts", "edge.ts"})) << "opened, it is asked for";
+}
+
 TEST_F(PageTest, LinesScrollSidewaysTogetherWithinTheirRange) {
   open();
   w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-50), gui::px(0)));
@@ -813,6 +1001,20 @@ TEST_F(PageTest, TheWhitespaceOptionPreparesTheDiffsInTheBackgroundAndTheNewestC
   settle();
   EXPECT_TRUE(all_hide(false));
   EXPECT_EQ(diff_picture(*w), shown_first);
+}
+
+// A line's numbers stand on its own sides: split, the old number beside the old text and the new
+// beside the new (an added line without a removed one has only its new number, on the right);
+// unified, both numbers before the one text.
+TEST_F(PageTest, LinesShowTheirNumbersOnTheirSidesInEachLayout) {
+  open();
+  const std::string split = text("pr-diff");
+  EXPECT_NE(split.find("\n14window.location.href=\"/\";14consttarget"), std::string::npos) << split;
+  EXPECT_NE(split.find("\n15window.location.href=target;"), std::string::npos) << split;
+  click("pr-layout-unified");
+  const std::string unified = text("pr-diff");
+  EXPECT_NE(unified.find("\n1212exportasyncfunction"), std::string::npos) << unified;
+  EXPECT_NE(unified.find("\n15window.location.href=target;"), std::string::npos) << unified;
 }
 
 TEST_F(PageTest, ALastLineWithoutNewlineSaysSoAfterItsTextInEveryLayout) {

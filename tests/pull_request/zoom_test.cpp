@@ -93,6 +93,20 @@ TEST_F(PrZoomTest, TheToolbarsCountsStayOnOneLineInANarrowPane) {
   EXPECT_LT(w->bounds_of("pr-viewed-count")->size.width.value, normal["pr-viewed-count"].width.value * 1.5f) << "the pane is narrow";
 }
 
+// Short of room the title wraps between its words; the request's number stays whole on one line.
+TEST_F(PrZoomTest, TheTitlesNumberStaysWholeInANarrowWindow) {
+  open();
+  ASSERT_TRUE(w->bounds_of("pr-title-number"));
+  const auto whole = w->bounds_of("pr-title-number")->size;
+  t.platform().windows.back()->resize({gui::px(420), gui::px(800)});
+  app::apply_zoom(t.app(), 150);
+  settle();
+  ASSERT_TRUE(w->bounds_of("pr-title-number"));
+  const auto narrow = w->bounds_of("pr-title-number")->size;
+  EXPECT_NEAR(narrow.height.value, whole.height.value * 1.5f, 0.5f) << "one line";
+  EXPECT_NEAR(narrow.width.value, whole.width.value * 1.5f, 0.5f);
+}
+
 // The loading skeleton's blocks are scaled once: at 150 % an 8 px gutter block stands 12 px high,
 // as high as the code bar beside it.
 TEST_F(PrZoomTest, TheLoadingSkeletonsBlocksAreScaledOnce) {

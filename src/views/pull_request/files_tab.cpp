@@ -637,7 +637,6 @@ gui::AnyElement PullRequestPage::files_skeleton(Ctx& cx) {
 }
 
 gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) {
-  (void)window;
   const Colors c = colors();
   const FileListEntry* entry = current_file_list();
   if (!entry) return files_skeleton(cx);
@@ -824,7 +823,9 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
     }
   }
 
-  // The current file follows the list's top row, unless the reader just jumped to one.
+  // The current file follows the list's top row, unless the reader just jumped to one and has not
+  // scrolled since.
+  if (std::exchange(*diff_bar_moved, false)) jump_target.reset();
   const std::size_t top_row = diff_list.scroll_top().item_ix;
   const std::optional<std::size_t> top_section = section_at(section_starts, top_row);
   std::optional<std::string> current;
@@ -1014,8 +1015,20 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
                        .child(file_header(*data, sections[*top_section].file, weak, "pr-sticky")));
       }
     }
-    body.child(kit::vertical_scrollbar("pr-diff-scrollbar", kit::scroll_model(diff_list)));
+    kit::ScrollModel bar = kit::scroll_model(diff_list);
+    bar.set_offset = [set = std::move(bar.set_offset), moved = diff_bar_moved](gui::Pixels v) {
+      *moved = true;
+      set(v);
+    };
+    body.child(kit::vertical_scrollbar("pr-diff-scrollbar", std::move(bar)));
     pane.child(std::move(body));
+    // A place the list cannot reach (a file near the end brought to the top) is moved back while
+    // the frame is laid out: this tab is drawn once more from where the list stands, so its pinned
+    // header and current file follow.
+    window.after_frame([weak, asked = diff_list.scroll_top(), list = diff_list](gui::Window&, gui::App& app) {
+      if (list.scroll_top() == asked) return;
+      weak.update(app, [](PullRequestPage&, Ctx& c) { c.notify(); });
+    });
   }
   return gui::div().id("pr-files").flex_1().min_h(gui::px(0)).flex().child(std::move(left)).child(std::move(pane));
 }

@@ -170,6 +170,9 @@ class PullRequestPage {
   std::optional<std::string> copied_sha;
   std::optional<std::string> selected_file;
   std::optional<std::string> jump_target;
+  // Set by the diff list's scrollbar when the reader moves the list with it; the next render takes
+  // it as a scroll of the reader's, as it takes a wheel over the rows.
+  std::shared_ptr<bool> diff_bar_moved = std::make_shared<bool>(false);
   std::optional<std::string> current_thread;
   std::optional<std::string> thread_scroll_target;
   std::optional<std::string> viewed_error;

@@ -151,10 +151,13 @@ gui::AnyElement header(const PullRequestPage& page, const Words& w, std::int64_t
                    .text_color(c.text)
                    .child(v.title)
                    .child(gui::div()
+                              .id("pr-title-number")
+                              .flex_none()
+                              .whitespace_nowrap()
                               .font_weight(gui::FontWeight::Normal)
                               .text_color(c.faint)
                               .child(" " + std::string(w.prefix) + std::to_string(v.number)));
-  title.flex().flex_row().gap(gui::px(0));
+  title.flex().flex_row().items_start().gap(gui::px(0));
   auto [word, color] = state_word(v.status);
   auto facts = gui::div()
                    .flex()
@@ -588,23 +591,29 @@ gui::AnyElement PullRequestPage::render(gui::Window& window, Ctx& cx) {
   const std::int64_t now = pull_tree::wall_now_ms();
   const Words w = words(*this);
   auto weak = cx.weak_entity();
+  // A link to another page: a click asks the application to open it here (nothing once the page
+  // is gone); its saved form lets a middle click, a Ctrl-click or its menu open it in a new tab.
+  auto link = [weak](gui::SharedString label, state::PageLocation target) {
+    std::optional<state::SavedPage> saved = state::SavedPage::from_page(target);
+    return ui::Crumb::with_action(std::move(label), [weak, target = std::move(target)](gui::Window&, gui::App& app) {
+      weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.open_page(target, ctx); });
+    }, std::move(saved));
+  };
   std::vector<ui::Crumb> crumbs;
-  crumbs.push_back(ui::Crumb::with_action("Home", [weak](gui::Window&, gui::App& app) {
-    weak.update(app, [](PullRequestPage& p, Ctx& ctx) { p.open_page(state::page::Home{}, ctx); });
-  }, state::SavedPage(state::saved::Home{})));
-  crumbs.push_back(ui::Crumb::with_action(gui::SharedString(std::string(w.plural)), [weak](gui::Window&, gui::App& app) {
-    weak.update(app, [](PullRequestPage& p, Ctx& ctx) { p.open_page(state::page::List{state::SidebarSection::Pulls}, ctx); });
-  }));
+  crumbs.push_back(link("Home", state::page::Home{}));
+  crumbs.push_back(link(gui::SharedString(std::string(w.plural)), state::page::List{state::SidebarSection::Pulls}));
   crumbs.push_back(ui::Crumb::plain(gui::SharedString(std::string(w.prefix) + std::to_string(number))));
   gui::AnyElement actions;
   if (view.loaded()) {
     auto row = gui::div().flex().items_center().gap(gui::rems(0.25f));
     if (const auto& co = view.value.checkout) {
-      auto open = ui::rect_button("pr-open-checkout", "branch", "Open " + co->name, ui::ButtonStyle::Ghost);
-      open.on_click([weak, space = co->space_id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-        weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.open_page(state::page::Space{space}, ctx); });
+      const state::PageLocation target = state::page::Space{co->space_id};
+      auto open = ui::tab_stop(ui::rect_button("pr-open-checkout", "branch", "Open " + co->name, ui::ButtonStyle::Ghost));
+      auto action = std::make_shared<const std::function<void(gui::Window&, gui::App&)>>([weak, target](gui::Window&, gui::App& app) {
+        weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.open_page(target, ctx); });
       });
-      row.child(ui::tab_stop(std::move(open)));
+      row.child(page_link::host(cx.app(), "pr-open-checkout", std::move(open), state::SavedPage::from_page(target),
+                                gui::SharedString("Open " + co->name), std::move(action)));
     }
     auto forge = ui::rect_button("pr-open-forge", "open",
                                  view.value.forge == api::Forge::GitLab ? "Open on GitLab" : "Open on GitHub",
