@@ -9,6 +9,18 @@ using gui::px;
 using views_test::Fixture;
 using namespace ui;
 
+TEST(PillButton, ALabelThatGivesWayLeavesTheIconInsideANarrowRow) {
+  // Two header actions in a row too narrow for their labels: each keeps its icon, inside the row.
+  Fixture f([&](gui::Window&, gui::App&) {
+    return gui::AnyElement(gui::div().id("row").flex().w(px(90))
+                               .child(rect_button_giving_way("a", "branch", "Open web: fix-login", ButtonStyle::Ghost))
+                               .child(rect_button_giving_way("b", "open", "Open on GitHub", ButtonStyle::Ghost)));
+  });
+  const auto row = f.bounds("row"), b = f.bounds("b");
+  EXPECT_LE(b.origin.x + b.size.width, row.origin.x + row.size.width);
+  EXPECT_GE(f.bounds("a").size.width, px(34)) << "the icon and the padding stay";
+}
+
 TEST(PillButton, LooksAtRestAndOnHover) {
   struct Case {
     ButtonStyle style;

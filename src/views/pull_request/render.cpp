@@ -608,14 +608,14 @@ gui::AnyElement PullRequestPage::render(gui::Window& window, Ctx& cx) {
     auto row = gui::div().flex().items_center().gap(gui::rems(0.25f));
     if (const auto& co = view.value.checkout) {
       const state::PageLocation target = state::page::Space{co->space_id};
-      auto open = ui::tab_stop(ui::rect_button("pr-open-checkout", "branch", "Open " + co->name, ui::ButtonStyle::Ghost));
+      auto open = ui::tab_stop(ui::rect_button_giving_way("pr-open-checkout", "branch", "Open " + co->name, ui::ButtonStyle::Ghost));
       auto action = std::make_shared<const std::function<void(gui::Window&, gui::App&)>>([weak, target](gui::Window&, gui::App& app) {
         weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.open_page(target, ctx); });
       });
       row.child(page_link::host(cx.app(), "pr-open-checkout", std::move(open), state::SavedPage::from_page(target),
                                 gui::SharedString("Open " + co->name), std::move(action)));
     }
-    auto forge = ui::rect_button("pr-open-forge", "open",
+    auto forge = ui::rect_button_giving_way("pr-open-forge", "open",
                                  view.value.forge == api::Forge::GitLab ? "Open on GitLab" : "Open on GitHub",
                                  ui::ButtonStyle::Ghost);
     forge.on_click([url = view.value.url](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(url); });

@@ -31,17 +31,19 @@ Look look(ButtonStyle style) {
   return {p.fg_subtle, std::nullopt, false, p.hover, p.fg};
 }
 
-gui::Div pill_button(gui::SharedString id, std::optional<std::string_view> icon_name, gui::SharedString label, ButtonStyle style) {
+gui::Div pill_button(gui::SharedString id, std::optional<std::string_view> icon_name, gui::SharedString label, ButtonStyle style,
+                     bool label_gives_way = false) {
   Look l = look(style);
   float z = zoom();
-  auto b = gui::div().id(std::move(id)).flex().items_center().justify_center().flex_none().flex_basis(gui::auto_length())
+  auto b = gui::div().id(std::move(id)).flex().items_center().justify_center().flex_basis(gui::auto_length())
                .h(px(28 * z)).px_(px(10 * z)).gap(px(6 * z)).rounded(px(9999)).text_size(px(12 * z))
                .font_weight(gui::FontWeight::Medium).text_color(l.text).cursor_pointer();
   if (l.bg) b.bg(*l.bg);
   if (l.border) b.border_1().border_color(pal().line);
   b.hover([bg = l.hover_bg, fg = l.hover_text](gui::StyleRefinement& s) { s.bg(bg).text_color(fg); });
-  if (icon_name) b.child(icon(*icon_name, l.text, 14 * z));
-  b.child(std::move(label));
+  if (icon_name) b.child(icon(*icon_name, l.text, 14 * z).flex_none());
+  if (label_gives_way) b.flex_shrink(1).child(gui::div().min_w_0().truncate().child(std::move(label)));
+  else b.flex_none().child(std::move(label));
   return b;
 }
 
@@ -67,6 +69,9 @@ gui::Div button(gui::SharedString id, std::optional<std::string_view> icon, gui:
 }
 gui::Div rect_button(gui::SharedString id, std::optional<std::string_view> icon, std::string label, ButtonStyle style) {
   return pill_button(std::move(id), icon, gui::SharedString(std::move(label)), style);
+}
+gui::Div rect_button_giving_way(gui::SharedString id, std::string_view icon, std::string label, ButtonStyle style) {
+  return pill_button(std::move(id), icon, gui::SharedString(std::move(label)), style, true);
 }
 gui::Div tab_stop(gui::Div button) {
   kit::focus_ring(button, pal().accent, pal().panel, zoom());

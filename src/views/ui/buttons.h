@@ -21,6 +21,9 @@ enum class DropMark : uint8_t { Before = 0, After = 1, Onto = 2, None = 255 };
 gui::Div button(gui::SharedString id, std::optional<std::string_view> icon, gui::SharedString label, ButtonStyle style);
 // The same for owned, formatted labels ("Open {}").
 gui::Div rect_button(gui::SharedString id, std::optional<std::string_view> icon, std::string label, ButtonStyle style);
+// The same, for a row that may run out of room (a page header's actions): its label gives way,
+// down to the icon.
+gui::Div rect_button_giving_way(gui::SharedString id, std::string_view icon, std::string label, ButtonStyle style);
 gui::Div icon_label(gui::SharedString id, std::optional<std::string_view> icon, gui::SharedString label, ButtonStyle style);
 // A clickable button as a tab stop of its page: ringed while it has the keyboard focus; Enter or
 // Space on it is a click. An inert button is left out of the walk.
