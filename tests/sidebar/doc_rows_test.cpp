@@ -284,6 +284,35 @@ TEST_F(DocumentRows, AMoveTheHubRefusesIsUndoneByTheReload) {
   EXPECT_EQ(writes(), "");
 }
 
+// A closed folder hides what it holds, but the document open from the sidebar stays in sight right
+// under it, however deep inside it lies; once another page opens, it goes with the rest.
+TEST_F(DocumentRows, AClosedFolderKeepsTheOpenDocumentUnderIt) {
+  show_documents();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
+    for (auto& wd : s.documents) {
+      if (wd.workspace_id != "w-demo") continue;
+      wd.documents.push_back(doc("sub", std::string("d-guides"), 50, true));
+      wd.documents.push_back(doc("deep", std::string("sub"), 1));
+    }
+    s.open_folders.insert("sub");
+    c.notify();
+  });
+  click("doc-d-guides");
+  click("doc-deep");
+  click("doc-d-guides");  // closed again
+  EXPECT_FALSE(shown("doc-d-setup"));
+  EXPECT_FALSE(shown("doc-sub"));
+  ASSERT_TRUE(shown("doc-deep"));
+  const auto folder = *window->bounds_of("doc-d-guides");
+  const auto kept = *window->bounds_of("doc-deep");
+  EXPECT_GT(kept.origin.x, folder.origin.x);  // a child of the folder
+  EXPECT_GE(kept.origin.y, folder.origin.y + folder.size.height);
+  EXPECT_LT(kept.origin.y, window->bounds_of("doc-d-arch")->origin.y);
+
+  click("doc-d-arch");
+  EXPECT_FALSE(shown("doc-deep"));
+}
+
 TEST_F(DocumentRows, MenusAndTheMiddleButton) {
   show_documents();
   click("context-menu-doc-d-arch", gui::MouseButton::Right);

@@ -58,6 +58,27 @@ std::optional<DropPosition> position_over(const gui::DragMoveEvent& e, bool fold
   return folder ? DropPosition::Into : DropPosition::After;
 }
 
+// The document the sidebar has open, when it lies anywhere below `folder` in `list`.
+const api::DocumentEntry* open_document_below(const Sidebar& s, const std::vector<api::DocumentEntry>& list, const std::string& folder) {
+  const auto* open = std::get_if<state::page::Document>(&s.open_target);
+  if (!open) return nullptr;
+  const api::DocumentEntry* doc = nullptr;
+  for (const api::DocumentEntry& d : list)
+    if (d.id == open->id) doc = &d;
+  if (!doc) return nullptr;
+  // Up through the folders it is shown in; a chain that loops is cut after one pass of the list.
+  std::optional<std::string> at = doc->parent_id;
+  for (std::size_t steps = 0; at && steps <= list.size(); ++steps) {
+    if (*at == folder) return doc;
+    const api::DocumentEntry* up = nullptr;
+    for (const api::DocumentEntry& d : list)
+      if (d.id == *at) up = &d;
+    if (!up) return nullptr;
+    at = up->parent_id;
+  }
+  return nullptr;
+}
+
 void add_tree(Sidebar& s, const std::vector<api::DocumentEntry>& list, const std::optional<std::string>& parent,
               std::vector<gui::AnyElement>& out, gui::Window& w, gui::Context<Sidebar>& cx) {
   // Every entry has one parent, so a walk down from the top level never meets a parent loop.
@@ -67,6 +88,9 @@ void add_tree(Sidebar& s, const std::vector<api::DocumentEntry>& list, const std
     auto row = render_document_row(s, *d, open, w, cx);
     std::vector<gui::AnyElement> kids;
     if (open) add_tree(s, list, d->id, kids, w, cx);
+    // A closed folder still shows the open document, however deep inside it lies.
+    else if (folder)
+      if (const api::DocumentEntry* shown = open_document_below(s, list, d->id)) kids.push_back(render_document_row(s, *shown, false, w, cx));
     if (kids.empty()) {
       out.push_back(std::move(row));
       continue;
