@@ -107,8 +107,8 @@ struct Column {
 
 class DocumentRows : public tree_test::TreeTest {
  protected:
-  void show_documents() {
-    start();
+  void show_documents(std::string workspace = "w-demo") {
+    start(std::move(workspace));
     auto sb = *sidebar;
     auto column = t.app().new_entity<Column>([sb](auto&) { return Column{sb}; });
     root = kit::Root::make(t.app(), gui::AnyView(column));
@@ -311,6 +311,58 @@ TEST_F(DocumentRows, AClosedFolderKeepsTheOpenDocumentUnderIt) {
 
   click("doc-d-arch");
   EXPECT_FALSE(shown("doc-deep"));
+}
+
+// The General view groups the documents by workspace: each group folds under its header (keeping
+// the open document in sight) and makes documents in its own workspace, as does a folder's menu.
+TEST_F(DocumentRows, TheGeneralViewGroupsThemByWorkspace) {
+  route(R"([{"method": "GET", "path": "/api/workspaces", "body": [
+              {"id": "w-demo", "name": "Demo workspace", "spaceCount": 4}, {"id": "w-empty", "name": "Empty", "spaceCount": 0},
+              {"id": "w-two", "name": "Second", "spaceCount": 0}]},
+            {"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-two"}, "body": {"groups": [], "ungrouped": [], "order": []}},
+            {"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-empty"}, "body": {"groups": [], "ungrouped": [], "order": []}},
+            {"method": "GET", "path": "/api/documents", "query": {"workspace": "w-empty"}, "body": []},
+            {"method": "GET", "path": "/api/documents", "query": {"workspace": "w-two"}, "body": [
+              {"id": "d-two", "workspaceId": "w-two", "parentId": null, "kind": "document", "title": "Plan", "links": [],
+               "position": 1, "createdAt": 1, "updatedAt": 1},
+              {"id": "f-two", "workspaceId": "w-two", "parentId": null, "kind": "folder", "title": "Notes", "links": [],
+               "position": 2, "createdAt": 1, "updatedAt": 1}]}])");
+  show_documents("general");
+  t.advance_clock(250ms);  // the workspace list arrived: the feeds ask every workspace
+  t.run_until_parked();
+  ASSERT_TRUE(shown("docs.workspace.w-demo"));
+  ASSERT_TRUE(shown("docs.workspace.w-two"));
+  EXPECT_FALSE(shown("docs.workspace.w-empty"));  // no documents, no group
+  EXPECT_NE(text("docs.workspace.w-two").find("Second"), std::string::npos);
+  auto top = [&](std::string_view id) { return window->bounds_of(id)->origin.y; };
+  EXPECT_LT(top("doc-d-arch"), top("docs.workspace.w-two"));
+  EXPECT_GT(top("doc-d-two"), top("docs.workspace.w-two"));
+
+  route(R"({"method": "POST", "path": "/api/documents", "status": 422, "body": {"error": "read-only"}})");
+  clear_log();
+  click("create-w-two");
+  click("menu-row-New document");
+  auto made = seen("POST", "/api/documents");
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(json::parse(made[0].body)->find("workspaceId")->as_string(), "w-two");
+
+  clear_log();
+  click("context-menu-doc-f-two", gui::MouseButton::Right);  // in the folder's own workspace
+  click("menu-row-New document");
+  made = seen("POST", "/api/documents");
+  ASSERT_EQ(made.size(), 1u);
+  const auto body = json::parse(made[0].body).value();
+  EXPECT_EQ(body.find("workspaceId")->as_string(), "w-two");
+  EXPECT_EQ(body.find("parentId")->as_string(), "f-two");
+
+  click("doc-d-two");
+  click("docs.workspace.w-two");
+  click("docs.workspace.w-demo");
+  EXPECT_TRUE(read().folded.count("docs.workspace.w-two"));
+  EXPECT_FALSE(shown("doc-d-arch"));
+  EXPECT_TRUE(shown("doc-d-two"));  // the open one stays
+  click("docs.workspace.w-demo");  // open again
+  EXPECT_TRUE(shown("doc-d-arch"));
 }
 
 TEST_F(DocumentRows, MenusAndTheMiddleButton) {
