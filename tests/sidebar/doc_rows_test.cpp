@@ -43,6 +43,9 @@ TEST(DocumentTree, SiblingOrderAndDepthFirstRows) {
   };
   EXPECT_EQ(order(::documents::children_of(list, std::nullopt)), "f b lost ");
   EXPECT_EQ(order(::documents::children_of(list, std::string("f"))), "f1 f3 f2 ");
+  std::string rows;
+  for (const auto& r : ::documents::flatten_tree(list)) rows += r.entry->id + ":" + std::to_string(r.depth) + " ";
+  EXPECT_EQ(rows, "f:0 f1:1 f3:1 f2:1 b:0 lost:0 ");  // the loop x, y is left out
 }
 
 TEST(DocumentTree, DropPlacesAndTheirPositions) {
@@ -122,6 +125,24 @@ class DocumentRows : public tree_test::TreeTest {
     });
     t.run_until_parked();
     window->draw();
+  }
+  // The General view over the demo and two more workspaces: "Empty" without documents, and
+  // "Second" holding the document Plan and the folder Notes.
+  void show_general() {
+  route(R"([{"method": "GET", "path": "/api/workspaces", "body": [
+              {"id": "w-demo", "name": "Demo workspace", "spaceCount": 4}, {"id": "w-empty", "name": "Empty", "spaceCount": 0},
+              {"id": "w-two", "name": "Second", "spaceCount": 0}]},
+            {"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-two"}, "body": {"groups": [], "ungrouped": [], "order": []}},
+            {"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-empty"}, "body": {"groups": [], "ungrouped": [], "order": []}},
+            {"method": "GET", "path": "/api/documents", "query": {"workspace": "w-empty"}, "body": []},
+            {"method": "GET", "path": "/api/documents", "query": {"workspace": "w-two"}, "body": [
+              {"id": "d-two", "workspaceId": "w-two", "parentId": null, "kind": "document", "title": "Plan", "links": [{"kind": "group", "id": "s-web"}],
+               "position": 1, "createdAt": 1, "updatedAt": 1},
+              {"id": "f-two", "workspaceId": "w-two", "parentId": null, "kind": "folder", "title": "", "links": [{"kind": "space", "id": "s-web"}, {"kind": "group", "id": "s-web"}],
+               "position": 2, "createdAt": 1, "updatedAt": 1}]}])");
+    show_documents("general");
+    t.advance_clock(250ms);  // the workspace list arrived: the feeds ask every workspace
+    t.run_until_parked();
   }
   void click(std::string_view id, gui::MouseButton button = gui::MouseButton::Left) {
     window->draw();
@@ -316,20 +337,7 @@ TEST_F(DocumentRows, AClosedFolderKeepsTheOpenDocumentUnderIt) {
 // The General view groups the documents by workspace: each group folds under its header (keeping
 // the open document in sight) and makes documents in its own workspace, as does a folder's menu.
 TEST_F(DocumentRows, TheGeneralViewGroupsThemByWorkspace) {
-  route(R"([{"method": "GET", "path": "/api/workspaces", "body": [
-              {"id": "w-demo", "name": "Demo workspace", "spaceCount": 4}, {"id": "w-empty", "name": "Empty", "spaceCount": 0},
-              {"id": "w-two", "name": "Second", "spaceCount": 0}]},
-            {"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-two"}, "body": {"groups": [], "ungrouped": [], "order": []}},
-            {"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-empty"}, "body": {"groups": [], "ungrouped": [], "order": []}},
-            {"method": "GET", "path": "/api/documents", "query": {"workspace": "w-empty"}, "body": []},
-            {"method": "GET", "path": "/api/documents", "query": {"workspace": "w-two"}, "body": [
-              {"id": "d-two", "workspaceId": "w-two", "parentId": null, "kind": "document", "title": "Plan", "links": [],
-               "position": 1, "createdAt": 1, "updatedAt": 1},
-              {"id": "f-two", "workspaceId": "w-two", "parentId": null, "kind": "folder", "title": "Notes", "links": [],
-               "position": 2, "createdAt": 1, "updatedAt": 1}]}])");
-  show_documents("general");
-  t.advance_clock(250ms);  // the workspace list arrived: the feeds ask every workspace
-  t.run_until_parked();
+  show_general();
   ASSERT_TRUE(shown("docs.workspace.w-demo"));
   ASSERT_TRUE(shown("docs.workspace.w-two"));
   EXPECT_FALSE(shown("docs.workspace.w-empty"));  // no documents, no group
@@ -363,6 +371,27 @@ TEST_F(DocumentRows, TheGeneralViewGroupsThemByWorkspace) {
   EXPECT_TRUE(shown("doc-d-two"));  // the open one stays
   click("docs.workspace.w-demo");  // open again
   EXPECT_TRUE(shown("doc-d-arch"));
+}
+
+// What the editor of a document and a space's workbench take from the sidebar: the document's own
+// workspace whichever one is shown (its documents, link targets without the brain, its name), and
+// the documents linked to a space by a space link, once each.
+TEST_F(DocumentRows, ExtractsFollowTheDocumentsOwnWorkspace) {
+  show_general();
+  using sidebar::documents::document_scope;
+  const sidebar::documents::DocumentScope two = document_scope(read(), "d-two");
+  EXPECT_EQ(two.workspace_id, "w-two");
+  EXPECT_EQ(two.documents.size(), 2u);
+  EXPECT_TRUE(two.groups.empty());
+  EXPECT_TRUE(two.spaces.empty());
+  EXPECT_EQ(two.workspace_name, "Second");
+  const sidebar::documents::DocumentScope demo = document_scope(read(), "d-arch");
+  EXPECT_EQ(demo.workspace_id, "w-demo");
+  EXPECT_EQ(demo.groups, (NamePairs{{"g-product", "Product"}}));
+  EXPECT_EQ(demo.spaces, (NamePairs{{"s-web", "web"}, {"s-web-fix", "web: fix-login"}, {"s-api", "api"}}));
+  EXPECT_EQ(demo.workspace_name, "Demo workspace");
+
+  EXPECT_EQ(sidebar::documents::linked_to_space(read(), "s-web"), (NamePairs{{"d-setup", "Setting up the web app"}, {"f-two", "Untitled"}}));
 }
 
 TEST_F(DocumentRows, MenusAndTheMiddleButton) {

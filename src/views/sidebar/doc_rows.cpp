@@ -1,5 +1,6 @@
 #include "views/sidebar/doc_rows.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "kit/root.h"
@@ -287,6 +288,47 @@ void send_change(Sidebar& s, std::string workspace, std::function<api::Result<vo
         });
       },
       "Document change not saved", w, cx);
+}
+
+DocumentScope document_scope(const Sidebar& s, std::string_view document_id) {
+  DocumentScope scope;
+  const WorkspaceDocuments* held = nullptr;
+  for (const auto* lists : {&s.documents, &s.other_workspace_documents})
+    for (const WorkspaceDocuments& wd : *lists)
+      for (const api::DocumentEntry& d : wd.documents)
+        if (!held && d.id == document_id) held = &wd;
+  if (held) {
+    scope.workspace_id = held->workspace_id;
+  } else if (s.workspace_id && *s.workspace_id != kGeneralWorkspace) {
+    scope.workspace_id = *s.workspace_id;
+    for (const WorkspaceDocuments& wd : s.documents)
+      if (wd.workspace_id == scope.workspace_id) held = &wd;
+  }
+  if (scope.workspace_id.empty()) return scope;
+  if (held) scope.documents = held->documents;
+  scope.groups = group_link_targets(s, scope.workspace_id);
+  scope.spaces = space_link_targets(s, scope.workspace_id);
+  for (const api::WorkspaceSummary& w : s.workspaces)
+    if (w.id == scope.workspace_id) scope.workspace_name = w.name;
+  return scope;
+}
+
+NamePairs linked_to_space(const Sidebar& s, const std::string& space_id) {
+  NamePairs out;
+  for (const WorkspaceDocuments& wd : s.documents) {
+    const bool in_view = s.all_workspaces ? std::any_of(s.workspaces.begin(), s.workspaces.end(),
+                                                        [&](const api::WorkspaceSummary& w) { return w.id == wd.workspace_id; })
+                                          : s.workspace_id && *s.workspace_id == wd.workspace_id;
+    if (!in_view) continue;
+    for (const ::documents::TreeRow& row : ::documents::flatten_tree(wd.documents)) {
+      const api::DocumentEntry& d = *row.entry;
+      const bool linked = std::any_of(d.links.begin(), d.links.end(), [&](const api::DocumentLink& l) {
+        return l.kind == api::DocumentLinkKind::Space && l.id == space_id;
+      });
+      if (linked) out.emplace_back(d.id, d.title.empty() ? "Untitled" : d.title);
+    }
+  }
+  return out;
 }
 
 void replace_entry(Sidebar& s, const api::DocumentEntry& entry, gui::Context<Sidebar>& cx) {
