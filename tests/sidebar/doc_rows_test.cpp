@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 #include "views/ui/common.h"
 #include "state/documents/tree.h"
@@ -392,6 +393,60 @@ TEST_F(DocumentRows, ExtractsFollowTheDocumentsOwnWorkspace) {
   EXPECT_EQ(demo.workspace_name, "Demo workspace");
 
   EXPECT_EQ(sidebar::documents::linked_to_space(read(), "s-web"), (NamePairs{{"d-setup", "Setting up the web app"}, {"f-two", "Untitled"}}));
+}
+
+// The prompts of the rows' menus: a rename starts from the stored title and sends only the title; a
+// new folder is named in its own prompt and made inside the folder. Both read the list again.
+TEST_F(DocumentRows, RenameAndNewFolderPromptsSendWhatIsTyped) {
+  show_documents();
+  auto answer = [&](std::string_view text) {
+    window->simulate_keystrokes("ctrl-a backspace");
+    window->simulate_input(text);
+    window->simulate_keystrokes("enter");
+    t.run_until_parked();
+  };
+  auto prompt = [&] { return scene_text(*window, "prompt-input"); };
+  route(R"({"method": "PATCH", "path": "/api/documents/{id}", "times": 2, "status": 200, "body": {"id": "d-arch", "workspaceId": "w-demo",
+           "parentId": null, "kind": "document", "title": "Overview", "links": [], "position": 2, "createdAt": 1, "updatedAt": 2, "content": ""}})");
+  struct Case {
+    const char* row;
+    const char* title;
+    const char* stored;
+  };
+  for (const Case& c : {Case{"doc-d-arch", "Rename document", "Architecture"}, Case{"doc-d-guides", "Rename folder", "Guides"}}) {
+    SCOPED_TRACE(c.row);
+    clear_log();
+    click("context-menu-" + std::string(c.row), gui::MouseButton::Right);
+    click("menu-row-Rename…");
+    EXPECT_NE(scene_text(*window).find(no_spaces(c.title)), std::string::npos);
+    EXPECT_EQ(prompt(), no_spaces(c.stored));
+    EXPECT_NE(text("prompt-submit").find("Rename"), std::string::npos);
+    answer("Overview");
+    const std::string id = std::string(c.row).substr(4);
+    auto sent = seen("PATCH", "/api/documents/" + id);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(json::parse(sent[0].body).value(), json::parse(R"({"title": "Overview"})").value());
+    EXPECT_EQ(count("GET", "/api/documents"), 1u);
+  }
+
+  route(R"({"method": "POST", "path": "/api/documents", "times": 1, "status": 200, "body": {"id": "d-plans", "workspaceId": "w-demo",
+           "parentId": "d-guides", "kind": "folder", "title": "Plans", "links": [], "position": 9, "createdAt": 3, "updatedAt": 3, "content": ""}})");
+  clear_log();
+  click("context-menu-doc-d-guides", gui::MouseButton::Right);
+  click("menu-row-New folder");
+  EXPECT_NE(scene_text(*window).find(no_spaces("New folder")), std::string::npos);
+  EXPECT_EQ(prompt(), no_spaces("Folder name"));  // the placeholder of an empty field
+  EXPECT_NE(text("prompt-submit").find("Create"), std::string::npos);
+  answer("Plans");
+  auto made = seen("POST", "/api/documents");
+  ASSERT_EQ(made.size(), 1u);
+  const auto body = json::parse(made[0].body).value();
+  EXPECT_EQ(body.find("kind")->as_string(), "folder");
+  EXPECT_EQ(body.find("title")->as_string(), "Plans");
+  EXPECT_EQ(body.find("parentId")->as_string(), "d-guides");
+  EXPECT_EQ(root->read(t.app()).dialog_count(), 0u);
+  EXPECT_GE(count("GET", "/api/documents"), 1u);
+  EXPECT_TRUE(read().open_folders.count("d-guides"));
 }
 
 TEST_F(DocumentRows, MenusAndTheMiddleButton) {
