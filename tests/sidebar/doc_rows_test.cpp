@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 #include "views/ui/common.h"
 #include "state/documents/tree.h"
@@ -43,6 +44,9 @@ TEST(DocumentTree, SiblingOrderAndDepthFirstRows) {
   };
   EXPECT_EQ(order(::documents::children_of(list, std::nullopt)), "f b lost ");
   EXPECT_EQ(order(::documents::children_of(list, std::string("f"))), "f1 f3 f2 ");
+  std::string rows;
+  for (const auto& r : ::documents::flatten_tree(list)) rows += r.entry->id + ":" + std::to_string(r.depth) + " ";
+  EXPECT_EQ(rows, "f:0 f1:1 f3:1 f2:1 b:0 lost:0 ");  // the loop x, y is left out
 }
 
 TEST(DocumentTree, DropPlacesAndTheirPositions) {
@@ -107,8 +111,8 @@ struct Column {
 
 class DocumentRows : public tree_test::TreeTest {
  protected:
-  void show_documents() {
-    start();
+  void show_documents(std::string workspace = "w-demo") {
+    start(std::move(workspace));
     auto sb = *sidebar;
     auto column = t.app().new_entity<Column>([sb](auto&) { return Column{sb}; });
     root = kit::Root::make(t.app(), gui::AnyView(column));
@@ -122,6 +126,24 @@ class DocumentRows : public tree_test::TreeTest {
     });
     t.run_until_parked();
     window->draw();
+  }
+  // The General view over the demo and two more workspaces: "Empty" without documents, and
+  // "Second" holding the document Plan and the folder Notes.
+  void show_general() {
+  route(R"([{"method": "GET", "path": "/api/workspaces", "body": [
+              {"id": "w-demo", "name": "Demo workspace", "spaceCount": 4}, {"id": "w-empty", "name": "Empty", "spaceCount": 0},
+              {"id": "w-two", "name": "Second", "spaceCount": 0}]},
+            {"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-two"}, "body": {"groups": [], "ungrouped": [], "order": []}},
+            {"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-empty"}, "body": {"groups": [], "ungrouped": [], "order": []}},
+            {"method": "GET", "path": "/api/documents", "query": {"workspace": "w-empty"}, "body": []},
+            {"method": "GET", "path": "/api/documents", "query": {"workspace": "w-two"}, "body": [
+              {"id": "d-two", "workspaceId": "w-two", "parentId": null, "kind": "document", "title": "Plan", "links": [{"kind": "group", "id": "s-web"}],
+               "position": 1, "createdAt": 1, "updatedAt": 1},
+              {"id": "f-two", "workspaceId": "w-two", "parentId": null, "kind": "folder", "title": "", "links": [{"kind": "space", "id": "s-web"}, {"kind": "group", "id": "s-web"}],
+               "position": 2, "createdAt": 1, "updatedAt": 1}]}])");
+    show_documents("general");
+    t.advance_clock(250ms);  // the workspace list arrived: the feeds ask every workspace
+    t.run_until_parked();
   }
   void click(std::string_view id, gui::MouseButton button = gui::MouseButton::Left) {
     window->draw();
@@ -282,6 +304,149 @@ TEST_F(DocumentRows, AMoveTheHubRefusesIsUndoneByTheReload) {
   });
   t.run_until_parked();
   EXPECT_EQ(writes(), "");
+}
+
+// A closed folder hides what it holds, but the document open from the sidebar stays in sight right
+// under it, however deep inside it lies; once another page opens, it goes with the rest.
+TEST_F(DocumentRows, AClosedFolderKeepsTheOpenDocumentUnderIt) {
+  show_documents();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
+    for (auto& wd : s.documents) {
+      if (wd.workspace_id != "w-demo") continue;
+      wd.documents.push_back(doc("sub", std::string("d-guides"), 50, true));
+      wd.documents.push_back(doc("deep", std::string("sub"), 1));
+    }
+    s.open_folders.insert("sub");
+    c.notify();
+  });
+  click("doc-d-guides");
+  click("doc-deep");
+  click("doc-d-guides");  // closed again
+  EXPECT_FALSE(shown("doc-d-setup"));
+  EXPECT_FALSE(shown("doc-sub"));
+  ASSERT_TRUE(shown("doc-deep"));
+  const auto folder = *window->bounds_of("doc-d-guides");
+  const auto kept = *window->bounds_of("doc-deep");
+  EXPECT_GT(kept.origin.x, folder.origin.x);  // a child of the folder
+  EXPECT_GE(kept.origin.y, folder.origin.y + folder.size.height);
+  EXPECT_LT(kept.origin.y, window->bounds_of("doc-d-arch")->origin.y);
+
+  click("doc-d-arch");
+  EXPECT_FALSE(shown("doc-deep"));
+}
+
+// The General view groups the documents by workspace: each group folds under its header (keeping
+// the open document in sight) and makes documents in its own workspace, as does a folder's menu.
+TEST_F(DocumentRows, TheGeneralViewGroupsThemByWorkspace) {
+  show_general();
+  ASSERT_TRUE(shown("docs.workspace.w-demo"));
+  ASSERT_TRUE(shown("docs.workspace.w-two"));
+  EXPECT_FALSE(shown("docs.workspace.w-empty"));  // no documents, no group
+  EXPECT_NE(text("docs.workspace.w-two").find("Second"), std::string::npos);
+  auto top = [&](std::string_view id) { return window->bounds_of(id)->origin.y; };
+  EXPECT_LT(top("doc-d-arch"), top("docs.workspace.w-two"));
+  EXPECT_GT(top("doc-d-two"), top("docs.workspace.w-two"));
+
+  route(R"({"method": "POST", "path": "/api/documents", "status": 422, "body": {"error": "read-only"}})");
+  clear_log();
+  click("create-w-two");
+  click("menu-row-New document");
+  auto made = seen("POST", "/api/documents");
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(json::parse(made[0].body)->find("workspaceId")->as_string(), "w-two");
+
+  clear_log();
+  click("context-menu-doc-f-two", gui::MouseButton::Right);  // in the folder's own workspace
+  click("menu-row-New document");
+  made = seen("POST", "/api/documents");
+  ASSERT_EQ(made.size(), 1u);
+  const auto body = json::parse(made[0].body).value();
+  EXPECT_EQ(body.find("workspaceId")->as_string(), "w-two");
+  EXPECT_EQ(body.find("parentId")->as_string(), "f-two");
+
+  click("doc-d-two");
+  click("docs.workspace.w-two");
+  click("docs.workspace.w-demo");
+  EXPECT_TRUE(read().folded.count("docs.workspace.w-two"));
+  EXPECT_FALSE(shown("doc-d-arch"));
+  EXPECT_TRUE(shown("doc-d-two"));  // the open one stays
+  click("docs.workspace.w-demo");  // open again
+  EXPECT_TRUE(shown("doc-d-arch"));
+}
+
+// What the editor of a document and a space's workbench take from the sidebar: the document's own
+// workspace whichever one is shown (its documents, link targets without the brain, its name), and
+// the documents linked to a space by a space link, once each.
+TEST_F(DocumentRows, ExtractsFollowTheDocumentsOwnWorkspace) {
+  show_general();
+  using sidebar::documents::document_scope;
+  const sidebar::documents::DocumentScope two = document_scope(read(), "d-two");
+  EXPECT_EQ(two.workspace_id, "w-two");
+  EXPECT_EQ(two.documents.size(), 2u);
+  EXPECT_TRUE(two.groups.empty());
+  EXPECT_TRUE(two.spaces.empty());
+  EXPECT_EQ(two.workspace_name, "Second");
+  const sidebar::documents::DocumentScope demo = document_scope(read(), "d-arch");
+  EXPECT_EQ(demo.workspace_id, "w-demo");
+  EXPECT_EQ(demo.groups, (NamePairs{{"g-product", "Product"}}));
+  EXPECT_EQ(demo.spaces, (NamePairs{{"s-web", "web"}, {"s-web-fix", "web: fix-login"}, {"s-api", "api"}}));
+  EXPECT_EQ(demo.workspace_name, "Demo workspace");
+
+  EXPECT_EQ(sidebar::documents::linked_to_space(read(), "s-web"), (NamePairs{{"d-setup", "Setting up the web app"}, {"f-two", "Untitled"}}));
+}
+
+// The prompts of the rows' menus: a rename starts from the stored title and sends only the title; a
+// new folder is named in its own prompt and made inside the folder. Both read the list again.
+TEST_F(DocumentRows, RenameAndNewFolderPromptsSendWhatIsTyped) {
+  show_documents();
+  auto answer = [&](std::string_view text) {
+    window->simulate_keystrokes("ctrl-a backspace");
+    window->simulate_input(text);
+    window->simulate_keystrokes("enter");
+    t.run_until_parked();
+  };
+  auto prompt = [&] { return scene_text(*window, "prompt-input"); };
+  route(R"({"method": "PATCH", "path": "/api/documents/{id}", "times": 2, "status": 200, "body": {"id": "d-arch", "workspaceId": "w-demo",
+           "parentId": null, "kind": "document", "title": "Overview", "links": [], "position": 2, "createdAt": 1, "updatedAt": 2, "content": ""}})");
+  struct Case {
+    const char* row;
+    const char* title;
+    const char* stored;
+  };
+  for (const Case& c : {Case{"doc-d-arch", "Rename document", "Architecture"}, Case{"doc-d-guides", "Rename folder", "Guides"}}) {
+    SCOPED_TRACE(c.row);
+    clear_log();
+    click("context-menu-" + std::string(c.row), gui::MouseButton::Right);
+    click("menu-row-Rename…");
+    EXPECT_NE(scene_text(*window).find(no_spaces(c.title)), std::string::npos);
+    EXPECT_EQ(prompt(), no_spaces(c.stored));
+    EXPECT_NE(text("prompt-submit").find("Rename"), std::string::npos);
+    answer("Overview");
+    const std::string id = std::string(c.row).substr(4);
+    auto sent = seen("PATCH", "/api/documents/" + id);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(json::parse(sent[0].body).value(), json::parse(R"({"title": "Overview"})").value());
+    EXPECT_EQ(count("GET", "/api/documents"), 1u);
+  }
+
+  route(R"({"method": "POST", "path": "/api/documents", "times": 1, "status": 200, "body": {"id": "d-plans", "workspaceId": "w-demo",
+           "parentId": "d-guides", "kind": "folder", "title": "Plans", "links": [], "position": 9, "createdAt": 3, "updatedAt": 3, "content": ""}})");
+  clear_log();
+  click("context-menu-doc-d-guides", gui::MouseButton::Right);
+  click("menu-row-New folder");
+  EXPECT_NE(scene_text(*window).find(no_spaces("New folder")), std::string::npos);
+  EXPECT_EQ(prompt(), no_spaces("Folder name"));  // the placeholder of an empty field
+  EXPECT_NE(text("prompt-submit").find("Create"), std::string::npos);
+  answer("Plans");
+  auto made = seen("POST", "/api/documents");
+  ASSERT_EQ(made.size(), 1u);
+  const auto body = json::parse(made[0].body).value();
+  EXPECT_EQ(body.find("kind")->as_string(), "folder");
+  EXPECT_EQ(body.find("title")->as_string(), "Plans");
+  EXPECT_EQ(body.find("parentId")->as_string(), "d-guides");
+  EXPECT_EQ(root->read(t.app()).dialog_count(), 0u);
+  EXPECT_GE(count("GET", "/api/documents"), 1u);
+  EXPECT_TRUE(read().open_folders.count("d-guides"));
 }
 
 TEST_F(DocumentRows, MenusAndTheMiddleButton) {

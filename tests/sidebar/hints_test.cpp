@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tree_support.h"
+#include "../support/ui_fixture.h"
 #include "assets/assets.h"
 #include "kit/kit.h"
 #include "theme/palette.h"
@@ -132,6 +133,12 @@ TEST(TextHintCard, TitleThenADividerAcrossTheCardThenTheWrappedDetail) {
   EXPECT_LE(text.size.width.value, 360);
   EXPECT_GT(text.size.height.value, 2 * c.bounds("text-hint.title").size.height.value - 1);
   EXPECT_NE(scene_text(*c.w, "text-hint.detail").find("~/src/web"), std::string::npos);
+  // The title in the text colour, the detail in the secondary one.
+  auto title_glyph = views_test::glyph_sprite(*c.w, "text-hint.title", 'c');
+  auto detail_glyph = views_test::glyph_sprite(*c.w, "text-hint.detail", 'm');
+  ASSERT_TRUE(title_glyph && detail_glyph);
+  EXPECT_TRUE(same(title_glyph->color, theme::palette().fg));
+  EXPECT_TRUE(same(detail_glyph->color, theme::palette().fg_muted));
 }
 
 TEST(TextHintCard, WithoutADetailOnlyTheTitle) {

@@ -562,6 +562,21 @@ TEST_F(Menus, DeletingADocumentOrFolderSaysWhatGoesAndThatItCannotBeUndone) {
   EXPECT_EQ(questions[0], (Confirmation{"Delete the folder “Guides”?", "The 1 item inside it goes too. This cannot be undone.", "Delete"}));
   EXPECT_EQ(questions[1], (Confirmation{"Delete “Architecture”?", "This cannot be undone.", "Delete"}));
   EXPECT_EQ(nested.parent_id, std::optional<std::string>("d-guides"));
+  // Two inside: the plural.
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+    for (auto& wd : s.documents)
+      for (auto& d : wd.documents)
+        if (d.id == "d-arch") d.parent_id = "d-guides";
+  });
+  questions.clear();
+  choose(build([&](const Sidebar& s, const auto& w) { return document_menu_entries(s, folder, w); }), "Delete…");
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].message, "The 2 items inside it go too. This cannot be undone.");
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+    for (auto& wd : s.documents)
+      for (auto& d : wd.documents)
+        if (d.id == "d-arch") d.parent_id.reset();
+  });
 
   // Confirmed, the folder and what is inside leave the tree at once, before the hub answers; a
   // document open inside gives way to home.

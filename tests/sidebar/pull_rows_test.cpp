@@ -45,18 +45,18 @@ TEST(PullRequestRow, ChecksRingAndCount) {
     std::optional<api::CheckCounts> counts;
     bool ring;
     float fraction;
-    bool danger;
+    gui::Hsla track, arc;  // pending: the finished share over a plain track
   };
   using S = api::PullRequestStatus;
   using C = api::ChecksState;
   const Case cases[] = {
-      {S::Open, C::Pending, api::CheckCounts{3, 0, 2}, true, 0.6f, false},
-      {S::Draft, C::Pending, api::CheckCounts{0, 0, 0}, true, 0.0f, false},  // the track alone
-      {S::Open, C::Pending, std::nullopt, true, 0.0f, false},
-      {S::Open, C::Failing, api::CheckCounts{2, 1, 0}, true, 1.0f, true},
-      {S::Open, C::Passing, api::CheckCounts{4, 0, 0}, true, 1.0f, false},
-      {S::Merged, C::Failing, api::CheckCounts{0, 1, 0}, false, 0, false},
-      {S::Open, std::nullopt, std::nullopt, false, 0, false},
+      {S::Open, C::Pending, api::CheckCounts{3, 0, 2}, true, 0.6f, p.line, p.fg_subtle},
+      {S::Draft, C::Pending, api::CheckCounts{0, 0, 0}, true, 0.0f, p.line, p.fg_subtle},  // the track alone
+      {S::Open, C::Pending, std::nullopt, true, 0.0f, p.line, p.fg_subtle},
+      {S::Open, C::Failing, api::CheckCounts{2, 1, 0}, true, 1.0f, p.danger, p.danger},
+      {S::Open, C::Passing, api::CheckCounts{4, 0, 0}, true, 1.0f, p.done, p.done},
+      {S::Merged, C::Failing, api::CheckCounts{0, 1, 0}, false, 0, {}, {}},
+      {S::Open, std::nullopt, std::nullopt, false, 0, {}, {}},
   };
   for (const Case& c : cases) {
     auto x = pr(1, "x");
@@ -67,7 +67,8 @@ TEST(PullRequestRow, ChecksRingAndCount) {
     ASSERT_EQ(ring.has_value(), c.ring);
     if (!ring) continue;
     EXPECT_FLOAT_EQ(ring->fraction, c.fraction);
-    EXPECT_EQ(ring->arc == p.danger, c.danger);
+    EXPECT_EQ(ring->track, c.track);
+    EXPECT_EQ(ring->arc, c.arc);
   }
 }
 
@@ -82,6 +83,7 @@ TEST(PullRequestRow, RingPointsRunClockwiseFromTheTop) {
   EXPECT_NEAR(full[32].y.value, full[0].y.value, 1e-4);
   EXPECT_EQ(checks_ring_points(box, 0.5f).size(), 17u);   // 3 passed and 1 failed of 8: half a turn, 16 segments
   EXPECT_EQ(checks_ring_points(box, 0.01f).size(), 2u);   // 1 of 100: one segment
+  EXPECT_EQ(checks_ring_points(box, 0.6f).size(), 21u);   // 19.2 segments, rounded up
   auto half = checks_ring_points(box, 0.5f);
   EXPECT_NEAR(half.back().y.value, 24.5f + r, 1e-4);     // ends at the bottom
 }

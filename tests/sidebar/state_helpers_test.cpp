@@ -86,4 +86,41 @@ TEST_F(ListLoadPruning, ALoadedListingForgetsThePicturesNoShownSpaceUsesAndAnOut
   EXPECT_FALSE(read().pictures.count("s-gone"));
 }
 
+
+// The list load reports a draft the hub closed once, as the next listing leaves it out; not while
+// the General view shows every workspace, and not because a load failed.
+TEST_F(ListLoadPruning, ADraftGoneFromTheNextListingIsReportedOnceAndOnlyForOneWorkspace) {
+  const std::string with_draft = R"({"method": "GET", "path": "/api/spaces", "body": {"groups": [], "order": ["d1"],
+      "ungrouped": [{"id": "d1", "name": "proj", "kind": "folder", "path": "/home/u/proj", "children": [], "tabs": [], "tabCount": 0,
+                     "agents": {"blocked": 0, "done": 0, "idle": 0, "working": 0}, "customIcon": false, "git": null, "icon": null,
+                     "appearance": {"color": "#10b981", "custom": null, "draw": {"glyph": "folder", "type": "glyph"}, "source": "default"},
+                     "draft": {"existingSpaceId": null, "followsName": true}}]}})";
+  auto closed = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+      if (const auto* d = std::get_if<DraftSpaceClosed>(&e)) out.push_back(d->path);
+    return out;
+  };
+  auto reload = [&] {
+    with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.request_reload(); });
+    t.run_until_parked();
+  };
+  for (const char* workspace : {"w-demo", "general"}) {
+    SCOPED_TRACE(workspace);
+    start(std::string(workspace));
+    events.clear();
+    route(with_draft);  // every listing asked for holds the draft, until the routes go
+    reload();
+    sidebar_test::hub().control("DELETE", "/__fixture/routes");
+    route(R"({"method": "GET", "path": "/api/spaces", "times": 1, "status": 500, "body": {"error": "down"}})");
+    reload();  // an outage: the draft is not taken for closed
+    EXPECT_TRUE(closed().empty());
+    reload();  // the demo's own listing, without the draft
+    reload();
+    EXPECT_EQ(closed(), std::string(workspace) == "general" ? std::vector<std::string>{} : std::vector<std::string>{"/home/u/proj"});
+    sidebar.reset();
+    subscriptions.clear();
+  }
+}
+
 }  // namespace

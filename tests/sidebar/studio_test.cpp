@@ -132,6 +132,43 @@ TEST_F(StudioSidebar, EntriesListsAndTheAgentCheck) {
   EXPECT_TRUE(shown("studio-documents-tail"));
 }
 
+// A conversation row with a tab opens it in a new app tab by the middle button, and its menu starts
+// with "Open in new tab"; an archived one has neither.
+TEST_F(StudioSidebar, AConversationRowOpensInANewTabUnlessArchived) {
+  start();
+  const std::string row = "studio-conversation.c-checkout";
+  auto middle = [&] {
+    events.clear();
+    draw();
+    window->simulate_mouse_down(window->center_of(row), gui::MouseButton::Middle);
+    window->simulate_mouse_up(window->center_of(row), gui::MouseButton::Middle);
+    t.run_until_parked();
+    return events_of<sidebar::OpenSpaceAgain>();
+  };
+  auto menu_starts_with_new_tab = [&] {
+    draw();
+    window->simulate_click("context-menu-" + row, gui::MouseButton::Right);
+    t.run_until_parked();
+    const bool first = shown("menu-row-Open in new tab") &&
+                       window->bounds_of("menu-row-Open in new tab")->origin.y < window->bounds_of("menu-row-Open")->origin.y;
+    window->simulate_keystrokes("escape");
+    t.run_until_parked();
+    return first;
+  };
+  auto opened = middle();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].space_id, "s-web");
+  EXPECT_EQ(opened[0].tab_id, std::optional<std::string>("t-web-3"));
+  EXPECT_TRUE(menu_starts_with_new_tab());
+
+  with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+    for (auto& c : s.conversations)
+      if (c.id == "c-checkout") c.archived = true;
+  });
+  EXPECT_TRUE(middle().empty());
+  EXPECT_FALSE(menu_starts_with_new_tab());
+}
+
 // The view of every workspace has no pipeline of its own: its entries leave Progress out.
 TEST_F(StudioSidebar, AllWorkspacesLeaveProgressOut) {
   start(std::string("general"));

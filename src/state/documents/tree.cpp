@@ -56,6 +56,23 @@ std::vector<const api::DocumentEntry*> children_of(const std::vector<api::Docume
   return out;
 }
 
+std::vector<TreeRow> flatten_tree(const std::vector<api::DocumentEntry>& list) {
+  std::vector<TreeRow> out;
+  std::vector<TreeRow> stack;
+  auto push_children = [&](const std::optional<std::string>& parent, unsigned depth) {
+    auto kids = children_of(list, parent);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, depth});
+  };
+  push_children(std::nullopt, 0);
+  while (!stack.empty() && out.size() < list.size()) {
+    TreeRow row = stack.back();
+    stack.pop_back();
+    out.push_back(row);
+    push_children(row.entry->id, row.depth + 1);
+  }
+  return out;
+}
+
 std::optional<Placement> drop_place(const std::vector<api::DocumentEntry>& list, std::string_view dragged, std::string_view target,
                                     Drop position) {
   const api::DocumentEntry* t = find(list, target);

@@ -25,6 +25,14 @@ struct Placement {
 // the top level), by position, then creation time, then list order.
 std::vector<const api::DocumentEntry*> children_of(const std::vector<api::DocumentEntry>& list,
                                                    const std::optional<std::string>& parent);
+// One row of the tree drawn flat: an entry and how deep it sits (0 at the top level).
+struct TreeRow {
+  const api::DocumentEntry* entry = nullptr;
+  unsigned depth = 0;
+};
+// Every entry reachable from the top level, depth first, each folder before what it holds, in
+// sibling order; entries whose folders loop never reach the top level and are left out.
+std::vector<TreeRow> flatten_tree(const std::vector<api::DocumentEntry>& list);
 // The placement of `dragged` dropped on `target`, among the entries shown beside it (under the
 // folder children_of shows it in); none for an unknown target, into a document, or
 // into the dragged folder itself or one of its descendants.

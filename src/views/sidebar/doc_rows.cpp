@@ -1,20 +1,28 @@
 #include "views/sidebar/doc_rows.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "kit/root.h"
 #include "state/changes.h"
 #include "state/documents/tree.h"
 #include "views/sidebar/actions.h"
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/blocks.h"
+#include "views/sidebar/create_buttons.h"
+#include "views/sidebar/folds.h"
+#include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
+#include "views/sidebar/section_frame.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_menus.h"
 #include "views/ui/extras.h"
 #include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/icons.h"
 
 namespace sidebar {
@@ -58,6 +66,27 @@ std::optional<DropPosition> position_over(const gui::DragMoveEvent& e, bool fold
   return folder ? DropPosition::Into : DropPosition::After;
 }
 
+// The document the sidebar has open, when it lies anywhere below `folder` in `list`.
+const api::DocumentEntry* open_document_below(const Sidebar& s, const std::vector<api::DocumentEntry>& list, const std::string& folder) {
+  const auto* open = std::get_if<state::page::Document>(&s.open_target);
+  if (!open) return nullptr;
+  const api::DocumentEntry* doc = nullptr;
+  for (const api::DocumentEntry& d : list)
+    if (d.id == open->id) doc = &d;
+  if (!doc) return nullptr;
+  // Up through the folders it is shown in; a chain that loops is cut after one pass of the list.
+  std::optional<std::string> at = doc->parent_id;
+  for (std::size_t steps = 0; at && steps <= list.size(); ++steps) {
+    if (*at == folder) return doc;
+    const api::DocumentEntry* up = nullptr;
+    for (const api::DocumentEntry& d : list)
+      if (d.id == *at) up = &d;
+    if (!up) return nullptr;
+    at = up->parent_id;
+  }
+  return nullptr;
+}
+
 void add_tree(Sidebar& s, const std::vector<api::DocumentEntry>& list, const std::optional<std::string>& parent,
               std::vector<gui::AnyElement>& out, gui::Window& w, gui::Context<Sidebar>& cx) {
   // Every entry has one parent, so a walk down from the top level never meets a parent loop.
@@ -67,6 +96,9 @@ void add_tree(Sidebar& s, const std::vector<api::DocumentEntry>& list, const std
     auto row = render_document_row(s, *d, open, w, cx);
     std::vector<gui::AnyElement> kids;
     if (open) add_tree(s, list, d->id, kids, w, cx);
+    // A closed folder still shows the open document, however deep inside it lies.
+    else if (folder)
+      if (const api::DocumentEntry* shown = open_document_below(s, list, d->id)) kids.push_back(render_document_row(s, *shown, false, w, cx));
     if (kids.empty()) {
       out.push_back(std::move(row));
       continue;
@@ -134,8 +166,70 @@ gui::AnyElement render_document_row(Sidebar& s, const api::DocumentEntry& doc, b
                        [doc](const Sidebar& me, const gui::WeakEntity<Sidebar>& h) { return document_menu_entries(me, doc, h); }, cx);
 }
 
+namespace {
+
+// One workspace's documents in the General view: a header that folds them, names the workspace and
+// makes documents in it, then its tree. Folded, it still shows the document open from the sidebar.
+gui::AnyElement render_workspace_documents(Sidebar& s, const std::string& workspace, const std::vector<api::DocumentEntry>& list,
+                                           gui::Window& w, gui::Context<Sidebar>& cx) {
+  const auto& c = colors();
+  auto weak = cx.weak_entity();
+  const std::string key = "docs.workspace." + workspace;
+  const std::string hover = "bar-" + workspace;
+  const bool folded = s.folded.count(key) > 0;
+  const std::string name = workspace_display_name(s, workspace);
+  entity_icon::EntityIcon icon = ui::workspace_icon(workspace_entry(s, workspace));
+  icon.name = name;
+
+  auto header = gui::div();
+  header.id(gui::SharedString(key)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).flex().items_center()
+      .gap(rems(0.5f)).px_(rems(0.5f)).h(zpx(28)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
+      .text_color(c.fg_muted).cursor_pointer().hover([fg = c.fg](gui::StyleRefinement& st) { st.text_color(fg); })
+      .child(entity_icon::icon_element(icon, 18 * ui::zoom()))
+      .child(gui::div().min_w(px(0)).overflow_hidden().whitespace_nowrap().text_ellipsis().child(gui::SharedString(name)))
+      .child(ui::caret(!folded))
+      .on_click(gui::listener(weak, [key](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c2) {
+        fold_row(me, key, c2);
+      }));
+  auto plus = wire_create_button(header_create_button("create-" + workspace, hover, name, !s.open_menu), weak,
+                                 [workspace](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& win, gui::Context<Sidebar>& c2) {
+                                   open_workspace_documents_menu(me, workspace, b, win, c2);
+                                 },
+                                 true);
+  auto row = gui::div();
+  row.id(gui::SharedString("row-" + workspace)).group(gui::SharedString(hover)).relative_().w_full().flex().items_center()
+      .justify_between().pr(rems(0.25f)).h(zpx(28)).rounded(zpx(8)).hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); })
+      .child(std::move(header)).child(std::move(plus));
+  auto group = gui::div();
+  group.flex().flex_col().gap(zpx(1)).child(context_menu_host(
+      cx.app(), "row-" + workspace, gui::AnyElement(std::move(row)), weak,
+      [workspace](const Sidebar&, const gui::WeakEntity<Sidebar>& h) { return document_create_entries(workspace, std::nullopt, h); }));
+  std::vector<gui::AnyElement> rows;
+  if (!folded) {
+    add_tree(s, list, std::nullopt, rows, w, cx);
+  } else if (const auto* open = std::get_if<state::page::Document>(&s.open_target)) {
+    for (const api::DocumentEntry& d : list)
+      if (d.id == open->id) rows.push_back(render_document_row(s, d, false, w, cx));
+  }
+  for (auto& r : rows) group.child(std::move(r));
+  return group;
+}
+
+}  // namespace
+
 std::vector<gui::AnyElement> render_document_tree(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
   std::vector<gui::AnyElement> out;
+  if (s.all_workspaces) {
+    // One group per workspace listed, in the listings' order; a workspace without documents has none.
+    for (const WorkspaceListing& wl : s.workspace_listings)
+      for (const WorkspaceDocuments& wd : s.documents) {
+        if (wd.workspace_id != wl.workspace_id || wd.documents.empty()) continue;
+        const std::vector<api::DocumentEntry> list = wd.documents;
+        out.push_back(render_workspace_documents(s, wd.workspace_id, list, w, cx));
+        break;
+      }
+    return out;
+  }
   for (std::size_t i = 0; i < s.documents.size(); ++i) {
     // A copy: a row's render may not change the list, but the walk must not depend on it.
     const std::vector<api::DocumentEntry> list = s.documents[i].documents;
@@ -194,6 +288,47 @@ void send_change(Sidebar& s, std::string workspace, std::function<api::Result<vo
         });
       },
       "Document change not saved", w, cx);
+}
+
+DocumentScope document_scope(const Sidebar& s, std::string_view document_id) {
+  DocumentScope scope;
+  const WorkspaceDocuments* held = nullptr;
+  for (const auto* lists : {&s.documents, &s.other_workspace_documents})
+    for (const WorkspaceDocuments& wd : *lists)
+      for (const api::DocumentEntry& d : wd.documents)
+        if (!held && d.id == document_id) held = &wd;
+  if (held) {
+    scope.workspace_id = held->workspace_id;
+  } else if (s.workspace_id && *s.workspace_id != kGeneralWorkspace) {
+    scope.workspace_id = *s.workspace_id;
+    for (const WorkspaceDocuments& wd : s.documents)
+      if (wd.workspace_id == scope.workspace_id) held = &wd;
+  }
+  if (scope.workspace_id.empty()) return scope;
+  if (held) scope.documents = held->documents;
+  scope.groups = group_link_targets(s, scope.workspace_id);
+  scope.spaces = space_link_targets(s, scope.workspace_id);
+  for (const api::WorkspaceSummary& w : s.workspaces)
+    if (w.id == scope.workspace_id) scope.workspace_name = w.name;
+  return scope;
+}
+
+NamePairs linked_to_space(const Sidebar& s, const std::string& space_id) {
+  NamePairs out;
+  for (const WorkspaceDocuments& wd : s.documents) {
+    const bool in_view = s.all_workspaces ? std::any_of(s.workspaces.begin(), s.workspaces.end(),
+                                                        [&](const api::WorkspaceSummary& w) { return w.id == wd.workspace_id; })
+                                          : s.workspace_id && *s.workspace_id == wd.workspace_id;
+    if (!in_view) continue;
+    for (const ::documents::TreeRow& row : ::documents::flatten_tree(wd.documents)) {
+      const api::DocumentEntry& d = *row.entry;
+      const bool linked = std::any_of(d.links.begin(), d.links.end(), [&](const api::DocumentLink& l) {
+        return l.kind == api::DocumentLinkKind::Space && l.id == space_id;
+      });
+      if (linked) out.emplace_back(d.id, d.title.empty() ? "Untitled" : d.title);
+    }
+  }
+  return out;
 }
 
 void replace_entry(Sidebar& s, const api::DocumentEntry& entry, gui::Context<Sidebar>& cx) {

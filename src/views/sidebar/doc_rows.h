@@ -45,6 +45,23 @@ void apply_tree_change(Sidebar& sidebar, const std::string& dragged, const std::
 void send_change(Sidebar& sidebar, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write,
                  gui::Window& window, gui::Context<Sidebar>& cx);
 
+// What the editor of one document takes from the sidebar, all of it from the document's own
+// workspace (whichever one the sidebar shows): that workspace's documents, the groups and spaces a
+// document there can be linked to, and the workspace's name. A document no held list has takes the
+// shown workspace's.
+struct DocumentScope {
+  std::string workspace_id;
+  std::vector<api::DocumentEntry> documents;
+  NamePairs groups;
+  NamePairs spaces;
+  std::optional<std::string> workspace_name;
+};
+DocumentScope document_scope(const Sidebar& sidebar, std::string_view document_id);
+
+// The documents and folders linked to the space, from the workspaces in view, in tree order and
+// once each, as (id, title); an untitled one reads "Untitled".
+NamePairs linked_to_space(const Sidebar& sidebar, const std::string& space_id);
+
 // Puts `entry` in place of the document of its id in its workspace's list and redraws; nothing
 // when the sidebar holds no such list or document.
 void replace_entry(Sidebar& sidebar, const api::DocumentEntry& entry, gui::Context<Sidebar>& cx);

@@ -171,6 +171,23 @@ void open_space_create_menu(Sidebar& s, const api::SpaceSummary& space, const gu
   show_below(s, space_create_entries(space, cx.weak_entity()), button, w, cx);
 }
 
+Entries document_create_entries(const std::string& workspace, const std::optional<std::string>& parent,
+                                const gui::WeakEntity<Sidebar>& sidebar) {
+  Entries out;
+  out.push_back(create_item("New document", "document", sidebar, [workspace, parent](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+    create_document_in(s, workspace, parent, w, c);
+  }));
+  out.push_back(create_item("New folder", "folder", sidebar, [workspace, parent](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+    new_folder_dialog_in(s, workspace, parent, w, c);
+  }));
+  return out;
+}
+
+void open_workspace_documents_menu(Sidebar& s, const std::string& workspace, const gui::Bounds<gui::Pixels>& button,
+                                   gui::Window& w, gui::Context<Sidebar>& cx) {
+  show_below(s, document_create_entries(workspace, std::nullopt, cx.weak_entity()), button, w, cx);
+}
+
 RowEntries documents_context_menu() {
   return [](const Sidebar&, const gui::WeakEntity<Sidebar>& w) { return general_create_entries(w); };
 }

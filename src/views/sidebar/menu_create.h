@@ -50,5 +50,17 @@ RowEntries workspace_context_menu(std::string workspace_id);
 void create_document(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx);
 // "New folder": asks for the folder's name.
 void new_folder_dialog(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx);
+// The same two in a given workspace: the General view's groups and a folder's own menu make them in
+// the workspace the documents belong to, whichever one the sidebar shows.
+void create_document_in(Sidebar& s, const std::string& workspace, std::optional<std::string> parent, gui::Window& w,
+                        gui::Context<Sidebar>& cx);
+void new_folder_dialog_in(Sidebar& s, const std::string& workspace, std::optional<std::string> parent, gui::Window& w,
+                          gui::Context<Sidebar>& cx);
+// "New document" and "New folder" in `workspace` (inside `parent` when given).
+Entries document_create_entries(const std::string& workspace, const std::optional<std::string>& parent,
+                                const gui::WeakEntity<Sidebar>& sidebar);
+// A workspace group's "+" in the General view's documents: its create entries under the button.
+void open_workspace_documents_menu(Sidebar& s, const std::string& workspace, const gui::Bounds<gui::Pixels>& button,
+                                   gui::Window& w, gui::Context<Sidebar>& cx);
 
 }  // namespace sidebar

@@ -87,23 +87,29 @@ std::vector<std::string> with_descendants(const std::vector<api::DocumentEntry>&
 }  // namespace
 
 void create_document(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
-  const std::optional<std::string> workspace = documents_workspace(s);
-  if (!workspace) return;
+  if (const std::optional<std::string> workspace = documents_workspace(s)) create_document_in(s, *workspace, std::move(parent), w, cx);
+}
+
+void create_document_in(Sidebar& s, const std::string& workspace, std::optional<std::string> parent, gui::Window& w,
+                        gui::Context<Sidebar>& cx) {
   if (parent) s.open_folders.insert(*parent);
   made_document(
-      s, [workspace = *workspace, parent](const api::ApiClient& c) { return c.post_documents(workspace, parent, false, "", std::nullopt); },
+      s, [workspace, parent](const api::ApiClient& c) { return c.post_documents(workspace, parent, false, "", std::nullopt); },
       true, w, cx);
 }
 
 void new_folder_dialog(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
-  const std::optional<std::string> workspace = documents_workspace(s);
-  if (!workspace) return;
+  if (const std::optional<std::string> workspace = documents_workspace(s)) new_folder_dialog_in(s, *workspace, std::move(parent), w, cx);
+}
+
+void new_folder_dialog_in(Sidebar& s, const std::string& workspace, std::optional<std::string> parent, gui::Window& w,
+                          gui::Context<Sidebar>& cx) {
   if (parent) s.open_folders.insert(*parent);
   auto client = std::make_shared<const api::ApiClient>(s.client);
   auto made = std::make_shared<std::optional<api::DocumentDetail>>();
   gui::WeakEntity<Sidebar> weak = cx.weak_entity();
   dialogs::open_prompt(dialogs::PromptOptions::make("New folder",
-                                                    [client, made, workspace = *workspace, parent](std::string text) -> api::Result<void> {
+                                                    [client, made, workspace, parent](std::string text) -> api::Result<void> {
                                                       auto r = client->post_documents(workspace, parent, true, text, std::nullopt);
                                                       if (!r) return r.take_error();
                                                       *made = std::move(*r);
@@ -229,10 +235,8 @@ menu::MenuEntry choice_menu_item(const api::DocumentEntry& entry, const gui::Wea
 Entries document_menu_entries(const Sidebar& s, const api::DocumentEntry& entry, const gui::WeakEntity<Sidebar>& sidebar) {
   Entries out;
   if (entry.kind == api::DocumentKind::Folder) {
-    out.push_back(doc_item("New document", "document", sidebar,
-                           [id = entry.id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { create_document(sb, id, w, c); }));
-    out.push_back(doc_item("New folder", "folder", sidebar,
-                           [id = entry.id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { new_folder_dialog(sb, id, w, c); }));
+    // Made in the folder's own workspace, also while the General view shows every workspace.
+    out = document_create_entries(entry.workspace_id, entry.id, sidebar);
   } else {
     out.push_back(doc_item("Open", "open", sidebar, [id = entry.id](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) {
       open_target(sb, state::page::Document{id}, c);
