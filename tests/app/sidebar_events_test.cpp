@@ -151,7 +151,8 @@ TEST_F(SidebarEvents, ADraftSpaceClosedNotice) {
     std::string path, name;
   };
   for (const Case& c : {Case{"/home/demo/drafts/idea", "idea"}, Case{"/home/demo/drafts/idea/", "idea"},
-                        Case{"/", "/"}, Case{"drafts/..", "drafts/.."}})
+                        Case{"/", "/"}, Case{"drafts/..", "drafts/.."}, Case{"/home/demo/drafts/idea/.", "idea"},
+                        Case{"/home//demo/./idea//", "idea"}, Case{"/./", "/./"}})
     EXPECT_EQ(app::draft_space_name(c.path), c.name) << c.path;
   sidebar_event(ev::DraftSpaceClosed{"/home/demo/drafts/idea"});
   EXPECT_EQ(root().toasts, std::vector<std::string>{"Draft space closed (idea)"});

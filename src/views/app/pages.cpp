@@ -33,6 +33,7 @@
 #include "views/terminal/page.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/app_tables.h"
+#include "views/sidebar/doc_rows.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/requests.h"
 #include "views/terminal/pool.h"
@@ -58,33 +59,20 @@ std::vector<views::workbench::SpaceCrumb> crumbs(const sidebar::Sidebar& bar, co
   return out;
 }
 
-// The documents, groups and spaces of the workspace shown, for the editor's breadcrumbs and links.
-::WorkspaceDocuments workspace_documents(const sidebar::Sidebar& bar) {
+// The documents, groups and spaces of the document's own workspace, for the editor's breadcrumbs
+// and links.
+::WorkspaceDocuments workspace_documents(const sidebar::Sidebar& bar, std::string_view document_id) {
+  sidebar::documents::DocumentScope own = sidebar::documents::document_scope(bar, document_id);
   ::WorkspaceDocuments scope;
-  for (const auto& shown : bar.documents)
-    if (!bar.workspace_id || shown.workspace_id == *bar.workspace_id)
-      scope.documents.insert(scope.documents.end(), shown.documents.begin(), shown.documents.end());
-  if (bar.listing) {
-    for (const auto& g : bar.listing->groups) scope.groups.emplace_back(g.id, g.name);
-  }
-  sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { scope.spaces.emplace_back(s.id, s.name); });
-  for (const auto& w : bar.workspaces)
-    if (bar.workspace_id && w.id == *bar.workspace_id) scope.workspace_name = w.name;
+  scope.documents = std::move(own.documents);
+  scope.groups = std::move(own.groups);
+  scope.spaces = std::move(own.spaces);
+  scope.workspace_name = std::move(own.workspace_name);
   return scope;
 }
 
 std::map<std::string, std::string> workspace_names(const sidebar::Sidebar& bar) {
   return page_data::workspace_choices(bar.workspaces);
-}
-
-// Linked documents of a space as (id, title), from the sidebar's documents.
-std::vector<std::pair<std::string, std::string>> linked_documents(const sidebar::Sidebar& bar, const std::string& space) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& shown : bar.documents)
-    for (const api::DocumentEntry& d : shown.documents)
-      for (const api::DocumentLink& l : d.links)
-        if (l.id == space) out.emplace_back(d.id, d.title);
-  return out;
 }
 
 // The home page's lists, copied out of the sidebar: every shown space (children too), the
@@ -277,7 +265,7 @@ void CorvexApp::show_document_file(const std::string& path, gui::Window& window,
 
 void CorvexApp::show_editor(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx) {
   auto view = ::EditorPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), id,
-                                      workspace_documents(sidebar.read(cx)));
+                                      workspace_documents(sidebar.read(cx), id));
   navigate_to(main_page::Editor{view, state::PageLocation(state::page::Document{id})}, subscribe_requests(view, cx), window, cx);
 }
 
@@ -338,7 +326,7 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     for (const auto& c : bar.conversations)
       if (c.space_id == space) conversations.push_back(c);
     std::vector<api::ShellAgent> agents = bar.shell_agents;
-    auto linked = linked_documents(bar, space);
+    auto linked = sidebar::documents::linked_to_space(bar, space);
     wb->view.update(cx, [&](Workbench& w, gui::Context<Workbench>& c) {
       w.apply_space_data(std::move(summary), conversations, agents, std::move(linked), c);
     });
@@ -347,7 +335,7 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     attention::insert_conversation_titles(bar.conversations, titles);
     pipeline->view.update(cx, [&](views::PipelinePage& p, gui::Context<views::PipelinePage>& c) { p.set_conversations(std::move(titles), c); });
   } else if (const auto* editor = page.as<main_page::Editor>()) {
-    auto scope = workspace_documents(bar);
+    auto scope = workspace_documents(bar, editor->view.read(cx).id());
     if (!(editor->view.read(cx).scope() == scope))
       editor->view.update(cx, [&](::EditorPage& p, gui::Context<::EditorPage>& c) { p.set_scope(std::move(scope), c); });
   } else if (const auto* studio = page.as<main_page::StudioConversation>()) {

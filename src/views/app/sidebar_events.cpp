@@ -34,11 +34,14 @@ void switch_start(const std::string& label) {
 }  // namespace
 
 std::string draft_space_name(const std::string& path) {
-  std::filesystem::path p(path);
-  std::string name = p.filename().string();
-  if (name.empty() && p.has_parent_path() && p.parent_path() != p.root_path())
-    name = p.parent_path().filename().string();  // a trailing separator
-  if (name.empty() || name == "." || name == "..") return path;
+  // The last component that names something: repeated or trailing separators and "." are no
+  // component; a path that ends in ".." or is the root alone has no name, and shows whole.
+  std::string name;
+  for (const auto& part : std::filesystem::path(path).relative_path()) {
+    std::string s = part.string();
+    if (!s.empty() && s != ".") name = std::move(s);
+  }
+  if (name.empty() || name == "..") return path;
   return name;
 }
 

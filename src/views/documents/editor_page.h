@@ -101,6 +101,7 @@ class EditorPage {
   std::optional<gui::AnyElement> render_details(gui::Window& window, gui::Context<EditorPage>& cx);
   const std::optional<api::DocumentBacklinks>& backlinks() const { return backlinks_; }
   const WorkspaceDocuments& scope() const { return scope_; }
+  const std::string& id() const { return id_; }
 
   // The body as markdown, and loading it (a load is no edit).
   std::string body_text(const gui::App& cx) const;
