@@ -1,7 +1,8 @@
 #pragma once
 // A terminal's socket as two queues: texts towards the host, output events from it. One background
 // task per socket connects (directly or through the relay) and reports, once, how and why the
-// socket ended. Texts go to the stream from the thread that queues them.
+// socket ended. Texts go to the stream from the thread that queues them, and a direct socket's
+// output reaches the view from the thread that read it.
 
 #include <functional>
 #include <memory>

@@ -188,8 +188,8 @@ static int echo(Display* d, int rounds, int n, Window* wins) {
       continue;
     }
     qsort(s, (size_t)counts[i], sizeof(double), cmp_double);
-    printf("window 0x%lx echo_ms median=%.2f min=%.2f max=%.2f samples=%d\n", wins[i], s[counts[i] / 2], s[0],
-           s[counts[i] - 1], counts[i]);
+    printf("window 0x%lx echo_ms median=%.2f quartiles=%.2f-%.2f min=%.2f max=%.2f samples=%d\n", wins[i],
+           s[counts[i] / 2], s[counts[i] / 4], s[counts[i] * 3 / 4], s[0], s[counts[i] - 1], counts[i]);
   }
   return 0;
 }

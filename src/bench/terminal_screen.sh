@@ -2,8 +2,9 @@
 # The terminal measured from outside, as a user meets it, beside xterm and alacritty under one
 # Xvfb: keys go in through XTest and the clock stops when the window's pixels change on the X
 # server (src/bench/screen_probe.c).
-#   echo:  a character and its erasure typed into each terminal in turn, 40 rounds; the
-#          median, least and most milliseconds from the key press to the echo on screen
+#   echo:  a character and its erasure typed into each terminal in turn, 40 rounds
+#          (CX_SCREEN_ROUNDS); the median, quartiles, least and most milliseconds from the key
+#          press to the echo on screen
 #   flood: `seq 1 200000` and `cat` of 20 MB of mixed text, each terminal in turn, three rounds;
 #          the milliseconds from the Return to the last change of the bottom rows (the final
 #          screen), the median of the rounds
@@ -99,7 +100,7 @@ label() {  # replaces window ids by the terminals' names
 
 if [ "$what" != flood ]; then
   # shellcheck disable=SC2086
-  "$dir/probe" echo 40 $wins | label
+  "$dir/probe" echo "${CX_SCREEN_ROUNDS:-40}" $wins | label
 fi
 
 if [ "$what" != echo ]; then

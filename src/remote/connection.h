@@ -33,6 +33,14 @@ class SocketStream {
   // cannot be written ends the stream (its reader sees the end). False once the stream has ended.
   virtual bool send_text(std::string text) = 0;
   virtual void close() = 0;
+  // Has `ready` called, on the stream's own thread, each time an event is queued for `next` and
+  // when the stream ends, so that a reader can take it there instead of waiting in `next` on a
+  // thread of its own. False (and never called) where the stream cannot tell. None stops the
+  // calls; one already under way may still finish after that.
+  virtual bool set_ready(std::function<void()> ready) {
+    (void)ready;
+    return false;
+  }
 };
 
 // A host that holds a key accepts only an address whose hub reports that same key: the server id

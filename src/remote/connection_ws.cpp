@@ -69,9 +69,16 @@ class DirectStream final : public SocketStream {
 
   std::optional<SocketEvent> next(std::chrono::milliseconds timeout, bool* ended) override {
     RecvStatus status;
-    auto e = events_.recv_for(timeout, &status);
+    auto e = timeout.count() > 0 ? events_.recv_for(timeout, &status) : events_.try_recv(&status);
     *ended = status == RecvStatus::Closed;
     return e;
+  }
+
+  // Only the socket's thread queues events (and ends the queue), and the destructor joins it: no
+  // call of `ready` outlives the stream.
+  bool set_ready(std::function<void()> ready) override {
+    events_.set_notify(std::move(ready));
+    return true;
   }
 
   // The text is handed to the socket's thread, which writes it: nobody waits for the write.

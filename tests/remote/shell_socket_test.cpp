@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "api/shell_socket.h"
 #include "hub_process.h"
@@ -255,4 +258,81 @@ TEST_F(ShellHub, ResumeTravelsInThePath) {
   auto s = ShellSocket::open({"/api/panes/p4/shell?cols=80&rows=24&resume=" + stream + ":" + offset, conn});
   std::string again = read_until(s, "\x1b\\");
   EXPECT_NE(again.find("\"resumed\":true"), std::string::npos) << again.substr(0, 200);
+}
+
+// A direct socket's output reaches the view from the thread that read it: the socket's task does
+// not wake between the host and the view. Each echo is awaited before the next key, so only the
+// first could still meet the task passing on what came before it.
+TEST_F(ShellHub, EchoesSkipTheSocketTask) {
+  hub_->reset();
+  std::thread::id task;
+  auto spawn = [&task](std::function<void()> body) {
+    std::thread t(std::move(body));
+    task = t.get_id();
+    t.detach();
+  };
+  auto s = ShellSocket::open({"/api/panes/p7/shell?cols=80&rows=24", remote::Connection::create(host(true))}, spawn);
+  std::mutex m;
+  std::condition_variable told;
+  std::vector<std::thread::id> senders;  // of every event, in order
+  s.output.set_notify([&] {
+    std::lock_guard lock(m);
+    senders.push_back(std::this_thread::get_id());
+    told.notify_all();
+  });
+  size_t taken = 0;
+  auto take_until = [&](const std::string& want) {
+    std::string got;
+    while (got.find(want) == std::string::npos) {
+      auto e = s.output.recv_for(5s);
+      if (!e) return got;
+      ++taken;
+      if (auto* d = std::get_if<shell_event::Data>(&*e)) got += d->bytes;
+    }
+    return got;
+  };
+  ASSERT_NE(take_until("$ ").find("$ "), std::string::npos);
+  for (char key : std::string("abc")) {
+    SCOPED_TRACE(key);
+    s.input.send(std::string(R"({"type":"input","data":")") + key + "\"}");
+    ASSERT_NE(take_until(std::string(1, key)).find(key), std::string::npos);
+    std::unique_lock lock(m);
+    ASSERT_TRUE(told.wait_for(lock, 5s, [&] { return senders.size() >= taken; }));
+    if (key != 'a') {
+      EXPECT_NE(senders[taken - 1], task);
+    }
+  }
+  s.output.set_notify(nullptr);
+}
+
+// Output past what the view may hold untaken waits in the socket and arrives whole and in order
+// once the view takes it, whichever thread passes each piece on.
+TEST_F(ShellHub, AFloodWaitsForTheViewAndArrivesInOrder) {
+  hub_->reset();
+  for (bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "relay");
+    const std::string pane = direct ? "p8" : "p9";
+    auto s = ShellSocket::open({"/api/panes/" + pane + "/shell?cols=80&rows=24", remote::Connection::create(host(direct))});
+    ASSERT_NE(read_until(s, "$ ").find("$ "), std::string::npos);
+    // 12 MiB in 1 MiB messages, three times what the view may have untaken, sent before it reads.
+    std::string want;
+    for (int chunk = 0; chunk < 12; ++chunk) {
+      std::string data, body;
+      for (int line = 0; data.size() < (size_t{1} << 20); ++line) {
+        std::string n = std::to_string(chunk * 1000000 + line);
+        data += n + "\n";
+        body += n + "\\n";
+      }
+      hub_->control("POST", "/__fixture/terminals/output", R"({"key":"panes/)" + pane + R"(","data":")" + body + "\"}");
+      want += data;
+    }
+    std::string got;
+    while (got.size() < want.size()) {
+      auto e = s.output.recv_for(5s);
+      ASSERT_TRUE(e.has_value()) << got.size() << " of " << want.size();
+      ASSERT_TRUE(std::holds_alternative<shell_event::Data>(*e));
+      got += std::get<shell_event::Data>(*e).bytes;
+    }
+    EXPECT_TRUE(got == want) << got.size() << " bytes";
+  }
 }
