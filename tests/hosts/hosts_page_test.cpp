@@ -149,6 +149,26 @@ TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
   EXPECT_TRUE(w->bounds_of("add-host"));
 }
 
+// A name field made before this computer's hub answered takes its name then: emptied, the field
+// shows what an empty name stands for, as the text beside it says.
+TEST_F(HostsPage, ThisComputersEmptiedNameFieldShowsTheNameItsHubGivesIt) {
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "status": 500, "body": {"error": "down"}})");
+  corvex::remote::host_profile::reset_for_tests();
+  open();
+  ASSERT_TRUE(page().name_fields.count("local"));
+  ASSERT_FALSE(corvex::remote::host_profile::current());
+  control("DELETE", "/__fixture/routes", std::nullopt);
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "body": [
+    {"id": "fixture-hub", "name": "Studio box", "local": true, "defaultName": "fixture", "urls": []}]})");
+  corvex::remote::host_profile::refresh(t.app());
+  settle();
+  ASSERT_TRUE(corvex::remote::host_profile::current());
+  EXPECT_EQ(page().name_fields.at("local").field.read(t.app()).text(), "Studio box");
+  page().name_fields.at("local").field.update(t.app(), [](kit::TextEditor& f, gui::Context<kit::TextEditor>& c) { f.set_text("", c); });
+  settle();
+  EXPECT_EQ(text("host-local-name"), "fixture");
+}
+
 // A card too narrow for the name field beside its text puts it below, inside the card.
 TEST_F(HostsPage, TheNameFieldStaysInsideANarrowCard) {
   open(240);
