@@ -39,6 +39,34 @@ TEST(AgentsListing, SectionsByStateAndWhatARowOpens) {
   EXPECT_EQ(reveal->conversation, std::optional<std::string>("c-login"));
 }
 
+// An agent in a worktree space (a child of a listed space) is one of the page's agents, in both
+// kinds: a conversation there and a shell agent started there are listed, placed in that space.
+TEST(AgentsListing, AgentsOfAChildSpaceAreListed) {
+  for (ListingKind kind : {ListingKind::Agents, ListingKind::Conversations}) {
+    SCOPED_TRACE(kind == ListingKind::Agents ? "agents" : "conversations");
+    Bench b(kind);
+    Feeds f = demo_feeds();
+    f.spaces[0].children = {space("s-web-fix", "web: fix-login", "fix-login")};
+    f.conversations.push_back(conversation("c-worktree", "s-web-fix", 3500));
+    f.conversations.back().title = "Fix it in the worktree";
+    api::ShellAgent shell;
+    shell.space_id = "s-web-fix";
+    shell.tab_id = "t-fix-1";
+    shell.pane_id = "p-fix";
+    shell.tool = "kiro";
+    shell.tab_name = "by hand";
+    f.shell_agents.push_back(shell);
+    b.push(f);
+    ASSERT_TRUE(b.shown("list-conversation-c-worktree"));
+    EXPECT_NE(b.text("list-conversation-c-worktree").find("fix-login"), std::string::npos) << b.text("list-conversation-c-worktree");
+    if (kind == ListingKind::Agents) {
+      EXPECT_TRUE(b.shown("list-shell-p-fix"));
+      EXPECT_NE(b.text().find(no_spaces("Demo · 5")), std::string::npos);
+    }
+    EXPECT_FALSE(b.shown("list-conversation-c-elsewhere"));  // a space the page does not list
+  }
+}
+
 TEST(AgentsListing, EndedIsFoldedUntilOpenedAndTheFoldIsKept) {
   Bench b(ListingKind::Agents);
   Feeds f = demo_feeds();
