@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -146,6 +147,26 @@ TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
   EXPECT_TRUE(w->bounds_of("host-test-h-desk"));
   EXPECT_FALSE(w->bounds_of("host-h-desk-reset"));  // no icon of its own
   EXPECT_TRUE(w->bounds_of("add-host"));
+}
+
+// A name field made before this computer's hub answered takes its name then: emptied, the field
+// shows what an empty name stands for, as the text beside it says.
+TEST_F(HostsPage, ThisComputersEmptiedNameFieldShowsTheNameItsHubGivesIt) {
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "status": 500, "body": {"error": "down"}})");
+  corvex::remote::host_profile::reset_for_tests();
+  open();
+  ASSERT_TRUE(page().name_fields.count("local"));
+  ASSERT_FALSE(corvex::remote::host_profile::current());
+  control("DELETE", "/__fixture/routes", std::nullopt);
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "body": [
+    {"id": "fixture-hub", "name": "Studio box", "local": true, "defaultName": "fixture", "urls": []}]})");
+  corvex::remote::host_profile::refresh(t.app());
+  settle();
+  ASSERT_TRUE(corvex::remote::host_profile::current());
+  EXPECT_EQ(page().name_fields.at("local").field.read(t.app()).text(), "Studio box");
+  page().name_fields.at("local").field.update(t.app(), [](kit::TextEditor& f, gui::Context<kit::TextEditor>& c) { f.set_text("", c); });
+  settle();
+  EXPECT_EQ(text("host-local-name"), "fixture");
 }
 
 // A card too narrow for the name field beside its text puts it below, inside the card.
@@ -438,12 +459,22 @@ TEST_F(HostsPage, ARunningTestSaysSoAndItsFailedWaysShowInTheDangerColour) {
       {"kind": "lan", "target": "10.0.0.9:4780", "status": "failed", "failure": {"summary": "It did not answer.", "action": "Check it."}},
       {"kind": "relay", "status": "not-set-up"}]}})");
   auto label = [&] { return views_test::without_spaces(views_test::text_in(w->scene(), *w->bounds_of("host-test-h-lab"))); };
-  // Drawn before the answer is taken in.
+  // Drawn before the answer is taken in; a click on it meanwhile starts no second test.
   page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.test_connection(host("h-lab"), c); });
   w->draw();
   EXPECT_EQ(label().rfind("Testing", 0), 0u) << label();
+  {
+    // Pressed and released at once, before the running test is let finish.
+    const auto at = w->center_of("host-test-h-lab");
+    w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+    w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+  }
   for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
   ASSERT_TRUE(std::holds_alternative<ts::Done>(page().tests["h-lab"]));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a second test's request would be in by now
+  settle();
+  const auto log = requests();
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::string("POST /api/hosts/h-lab/test")), 1) << ::testing::PrintToString(log);
   w->draw();
   EXPECT_EQ(label(), "Testconnection");
   const auto& pal = theme::palette();

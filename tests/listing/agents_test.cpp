@@ -3,6 +3,7 @@
 // requests to the root, the flash of an agent that appears, and the board view fed by the pushes.
 #include "../support/hub_page.h"
 #include "fixture.h"
+#include "../support/ui_fixture.h"
 #include "state/listing/filters.h"
 #include "state/canvas/agents_view.h"
 #include "state/keyed_file.h"
@@ -36,6 +37,34 @@ TEST(AgentsListing, SectionsByStateAndWhatARowOpens) {
   EXPECT_EQ(reveal->space, "s-web");
   EXPECT_EQ(reveal->tab, std::optional<std::string>("t-web-2"));
   EXPECT_EQ(reveal->conversation, std::optional<std::string>("c-login"));
+}
+
+// An agent in a worktree space (a child of a listed space) is one of the page's agents, in both
+// kinds: a conversation there and a shell agent started there are listed, placed in that space.
+TEST(AgentsListing, AgentsOfAChildSpaceAreListed) {
+  for (ListingKind kind : {ListingKind::Agents, ListingKind::Conversations}) {
+    SCOPED_TRACE(kind == ListingKind::Agents ? "agents" : "conversations");
+    Bench b(kind);
+    Feeds f = demo_feeds();
+    f.spaces[0].children = {space("s-web-fix", "web: fix-login", "fix-login")};
+    f.conversations.push_back(conversation("c-worktree", "s-web-fix", 3500));
+    f.conversations.back().title = "Fix it in the worktree";
+    api::ShellAgent shell;
+    shell.space_id = "s-web-fix";
+    shell.tab_id = "t-fix-1";
+    shell.pane_id = "p-fix";
+    shell.tool = "kiro";
+    shell.tab_name = "by hand";
+    f.shell_agents.push_back(shell);
+    b.push(f);
+    ASSERT_TRUE(b.shown("list-conversation-c-worktree"));
+    EXPECT_NE(b.text("list-conversation-c-worktree").find("fix-login"), std::string::npos) << b.text("list-conversation-c-worktree");
+    if (kind == ListingKind::Agents) {
+      EXPECT_TRUE(b.shown("list-shell-p-fix"));
+      EXPECT_NE(b.text().find(no_spaces("Demo · 5")), std::string::npos);
+    }
+    EXPECT_FALSE(b.shown("list-conversation-c-elsewhere"));  // a space the page does not list
+  }
 }
 
 TEST(AgentsListing, EndedIsFoldedUntilOpenedAndTheFoldIsKept) {
@@ -385,4 +414,47 @@ TEST(AgentsListing, ARowSaysWhichAgentOpenedItsTab) {
     b.redraw();
     EXPECT_NE(b.text().find(no_spaces("Opened by New conversation")), std::string::npos);
   }
+}
+
+// A nested row begins with an arrow in the faint colour: a child's at the title's start, each level
+// further in 16 px to the right; a top-level row has none.
+TEST(AgentsListing, ANestedRowIsMarkedByAnArrowIndentedByItsDepth) {
+  Bench b(ListingKind::Agents);
+  Feeds f = opened_feeds();
+  api::TabSummary grand;
+  grand.id = "t-grand";
+  grand.created_by = api::Creator{std::string("c-kid"), std::nullopt, std::nullopt, std::nullopt};
+  f.spaces[0].tabs.push_back(grand);
+  auto c_grand = conversation("c-grand", "s-web", 2450);
+  c_grand.title = "Grade the fixtures";
+  c_grand.tab = api::ConversationTab{"t-grand", 6, "", api::LabelSource::Agent, 0};
+  f.conversations.push_back(c_grand);
+  b.push(f);
+  ASSERT_TRUE(b.shown("list-conversation-c-grand"));
+  b.w->draw();
+  const float scale = b.w->window().scale_factor();
+  // The leftmost glyph `c` drawn in a row: its left edge and its colour. The test text system draws
+  // a glyph per byte, so the arrow is found by its first byte (nothing else in these rows has one).
+  auto glyph = [&](const std::string& row, std::uint32_t c) -> std::optional<std::pair<float, gui::Rgba>> {
+    auto area = b.w->bounds_of(row);
+    if (!area) return std::nullopt;
+    std::optional<std::pair<float, gui::Rgba>> found;
+    for (const auto& s : b.w->scene().monochrome_sprites()) {
+      const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+      if (!g || g->glyph != c) continue;
+      gui::Point<gui::Pixels> centre{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                     gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (area->contains(centre) && (!found || s.bounds.origin.x / scale < found->first)) found = std::pair{s.bounds.origin.x / scale, s.color};
+    }
+    return found;
+  };
+  constexpr std::uint32_t arrow = 0xE2;  // "\u21b3"
+  EXPECT_FALSE(glyph("list-conversation-c-login", arrow));
+  auto top = glyph("list-conversation-c-login", 'F');  // "Fix the login redirect", at the title's start
+  auto child = glyph("list-conversation-c-kid", arrow);
+  auto grandchild = glyph("list-conversation-c-grand", arrow);
+  ASSERT_TRUE(top && child && grandchild);
+  EXPECT_NEAR(child->first, top->first, 3.0f);
+  EXPECT_NEAR(grandchild->first - child->first, 16.0f, 0.5f);
+  EXPECT_TRUE(views_test::same_color(child->second, theme::palette().fg_faint));
 }

@@ -518,4 +518,11 @@ TEST(PullListing, TheHeaderSaysHowOldTheListIs) {
   f.pull_request_groups[1].refreshed_at.reset();
   b.push(f);
   EXPECT_FALSE(b.shown("pulls-age"));
+  // The refresh button's tooltip names the list by its forges: here a GitLab group beside a GitHub one.
+  f.pull_request_groups[1].forge = api::Forge::GitLab;
+  b.push(f);
+  b.w->simulate_hover("pulls-page-refresh");
+  b.t.advance_clock(std::chrono::milliseconds(800));
+  b.redraw();
+  EXPECT_NE(b.text().find(no_spaces("Refresh pull & merge requests")), std::string::npos) << b.text();
 }

@@ -113,6 +113,13 @@ TEST(ListingRows, OrderItemsFindOpenersAndStates) {
   ASSERT_EQ(more.items.size(), 3u);
   EXPECT_FALSE(more.items[0].creator);
   EXPECT_EQ(more.items[1].creator, std::optional<std::string>("c-closed"));
+  // A conversation in the shell agent's tab: the shell agent, listed after the conversations, is
+  // that tab's agent, so it stays the opener of the tab opened from there.
+  auto twin = conv("c-twin", "s", 4);
+  twin.tab = api::ConversationTab{"t-shell", 7, "", api::LabelSource::Agent, 0};
+  auto shared = agent_order_inputs({&kid, &twin}, {&shell}, {"Kiro"}, spaces);
+  ASSERT_EQ(shared.items.size(), 3u);
+  EXPECT_EQ(shared.items[0].creator, std::optional<std::string>("p-shell"));
   auto rows = agent_order::order(inputs.items, {}, true);
   auto items = agent_order_items(rows, inputs);
   for (const auto& i : items) {

@@ -24,6 +24,9 @@ std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& f
                                                                   std::vector<std::uint32_t>* spaces_out) {
   std::unordered_map<std::string_view, std::uint32_t> spaces;  // the first space of an id
   for (std::size_t i = 0; i < feeds.spaces.size(); ++i) spaces.emplace(feeds.spaces[i].id, static_cast<std::uint32_t>(i));
+  // A worktree space's agents are the page's too; they are placed by their own space's id.
+  for (const auto& top : feeds.spaces)
+    for (const auto* d : top.descendants()) spaces.emplace(d->id, kInChildSpace);
   std::vector<const api::ConversationSummary*> out;
   if (spaces.empty()) return out;
   // Sorted by keys held beside the pointers: the records are large and far apart.
@@ -107,7 +110,8 @@ std::shared_ptr<const AgentListBase> make_base(const AgentListInput& in) {
   scope.spaces = &feeds.spaces;
   scope.conversations = listed_conversations(feeds, *in.archived, in.key.history, &scope.conversation_spaces);
   std::unordered_set<std::string_view> space_ids;
-  for (const auto& s : feeds.spaces) space_ids.insert(s.id);
+  for (const auto& s : feeds.spaces)
+    for (const auto* d : s.descendants()) space_ids.insert(d->id);
   for (const auto& a : feeds.shell_agents)
     if (space_ids.count(a.space_id)) {
       scope.shells.push_back(&a);

@@ -46,8 +46,10 @@ inline std::size_t items_signature_add(std::size_t signature, const Item& i) {
 
 using ArchivedList = std::vector<api::ConversationSummary>;
 
-// The conversations the agents list shows: those in the listed spaces, with the history the
-// archived ones too, newest first; with `spaces`, each one's space by position in the feeds'.
+// The conversations the agents list shows: those in the listed spaces and the worktree spaces
+// under them, with the history the archived ones too, newest first; with `spaces`, each one's
+// space by position in the feeds' (kInChildSpace for one under them, found by its id).
+inline constexpr std::uint32_t kInChildSpace = UINT32_MAX;
 std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& feeds, const ArchivedList& archived, bool history,
                                                                   std::vector<std::uint32_t>* spaces = nullptr);
 

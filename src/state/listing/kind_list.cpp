@@ -67,8 +67,9 @@ std::vector<SortValue> document_sort(const Feeds& feeds, const api::DocumentEntr
 std::shared_ptr<const KindItems> conversation_items(const KindListInput& in) {
   const Feeds& feeds = *in.feeds;
   auto out = std::make_shared<KindItems>();
-  std::unordered_set<std::string_view> spaces;
-  for (const auto& s : feeds.spaces) spaces.insert(s.id);
+  std::unordered_set<std::string_view> spaces;  // with the worktree spaces under them
+  for (const auto& s : feeds.spaces)
+    for (const auto* d : s.descendants()) spaces.insert(d->id);
   // Newest first, sorted by keys held beside the indexes: the records are large and far apart.
   std::vector<std::pair<std::int64_t, std::size_t>> keyed;
   keyed.reserve(feeds.conversations.size());

@@ -409,7 +409,7 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     AgentFacts& f = d.facts[i];
     if (!f.listed) continue;
     f.with_pr = f.entry.from_conversation && with_pr(i);
-    if (spaced && scope.inputs[i] < conversations) {
+    if (spaced && scope.inputs[i] < conversations && scope.conversation_spaces[scope.inputs[i]] < top_place.size()) {
       f.place = top_place[scope.conversation_spaces[scope.inputs[i]]];
     } else if (auto at = place_at.find(f.entry.space_id); at != place_at.end()) {
       f.place = at->second;

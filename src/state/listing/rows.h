@@ -120,7 +120,7 @@ struct AgentScope {
   // Per position of the order given with the scope, its input (the conversations, then the shell
   // agents); empty: each is found by its id.
   std::vector<std::size_t> inputs;
-  // Per conversation, its space by position in `spaces`; empty: found by id.
+  // Per conversation, its space by position in `spaces`; empty, or past the end: found by id.
   std::vector<std::uint32_t> conversation_spaces;
   // Per input, what the order was made of, with the hash of each id; null: the ids are hashed here.
   const std::vector<agent_order::AgentOrderView>* views = nullptr;

@@ -155,6 +155,13 @@ gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSet
           field.update(c, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(label, ec); });
         });
       }
+      // What an emptied field stands for, which for this computer is only known once its hub answered.
+      if (std::string own = own_name(host); own != it->second.placeholder) {
+        it->second.placeholder = own;
+        cx.defer([field = it->second.field, own](HostsSettings&, gui::Context<HostsSettings>& c) {
+          field.update(c, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_placeholder(gui::SharedString(own), ec); });
+        });
+      }
     }
     page.child(host_card(host, cx));
   }
@@ -192,7 +199,7 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
       Host current = *now;
       me.rename(key, current, f.read(c).text(), c);
     });
-    name_fields.emplace(key, NameField{field, std::move(sub), profile::display_label(host)});
+    name_fields.emplace(key, NameField{field, std::move(sub), profile::display_label(host), own_name(host)});
   }
   reg::HostLook look = reg::host_icon(host);
 

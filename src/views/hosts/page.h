@@ -67,7 +67,8 @@ class HostsSettings {
   struct NameField {
     gui::Entity<kit::TextEditor> field;
     gui::Subscription subscription;
-    std::string shown;  // the label last put in the field
+    std::string shown;        // the label last put in the field
+    std::string placeholder;  // the host's own name as last put in the field's placeholder
   };
 
   explicit HostsSettings(gui::Context<HostsSettings>& cx);
