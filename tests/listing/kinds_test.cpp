@@ -269,6 +269,13 @@ TEST(AgentsHistory, TheSwitchLoadsArchivedAgentsAndIsKept) {
   b.click("list-conversation-c-archived-cache");
   EXPECT_TRUE(b.requests.empty());
   EXPECT_EQ(b.root->read(b.t.app()).dialog_count(), 1u);
+  // Its Resume asks the root to resume the agent: the sidebar does not list an archived one.
+  b.click("archived-resume");
+  ASSERT_EQ(b.requests.size(), 1u);
+  const auto* resume = std::get_if<app::page_request::ResumeAgent>(&b.requests[0]);
+  ASSERT_TRUE(resume);
+  EXPECT_EQ(resume->agent, "c-archived-cache");
+  b.requests.clear();
   // A push that drops a listed conversation loads the history again; one that only adds does not.
   f.conversations.push_back(conversation("c-more", "s-web", 100));
   b.push(f);

@@ -177,7 +177,7 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
       };
     }
     std::string id = c.id;
-    d.resume = [weak, id](gui::Window&, gui::App& cx) { request(weak, cx, app::page_request::OpenConversation{id}); };
+    d.resume = [weak, id](gui::Window&, gui::App& cx) { request(weak, cx, app::page_request::ResumeAgent{id}); };
     row.open = [d](gui::Window& w, gui::App& cx) { dialogs::show_archived_conversation(w, cx, d); };
   }
   return row;
