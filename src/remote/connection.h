@@ -29,13 +29,14 @@ class SocketStream {
   virtual ~SocketStream() = default;
   // The next event; none when `timeout` passed (`*ended` false) or the stream ended (`*ended` true).
   virtual std::optional<SocketEvent> next(std::chrono::milliseconds timeout, bool* ended) = 0;
-  // Queues a text for the host and returns at once: texts go out in the order queued, and one that
-  // cannot be written ends the stream (its reader sees the end). False once the stream has ended.
+  // Queues a text for the host and returns without waiting for the host: texts go out in the order
+  // queued, and one that cannot be written ends the stream (its reader sees the end). The caller
+  // may write it itself where the socket takes it at once. False once the stream has ended.
   virtual bool send_text(std::string text) = 0;
   virtual void close() = 0;
-  // Has `ready` called, on the stream's own thread, each time an event is queued for `next` and
-  // when the stream ends, so that a reader can take it there instead of waiting in `next` on a
-  // thread of its own. False (and never called) where the stream cannot tell. None stops the
+  // Has `ready` called, on the thread that queued it (the stream's own, or a sender's that ran the
+  // stream's work), each time an event is queued for `next` and when the stream ends, so that a
+  // reader can take it there instead of waiting in `next` on a thread of its own. False (and never called) where the stream cannot tell. None stops the
   // calls; one already under way may still finish after that.
   virtual bool set_ready(std::function<void()> ready) {
     (void)ready;

@@ -12,6 +12,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <atomic>
@@ -47,16 +48,16 @@ class DirectStream final : public SocketStream {
   ws::ConnectResult connect(std::string url, ws::ExtraHeaders headers) {
     std::promise<ws::ConnectResult> done;
     auto future = done.get_future();
-    asio::co_spawn(ctx_, ws::connect(std::move(url), std::move(headers)),
+    asio::co_spawn(strand_, ws::connect(std::move(url), std::move(headers)),
                    [&done](std::exception_ptr e, ws::ConnectResult r) {
                      if (e) r.error = "the WebSocket client failed";
                      done.set_value(std::move(r));
                    });
     auto result = future.get();
     if (result.socket) {
-      asio::post(ctx_, [this, socket = std::shared_ptr<ws::WebSocket>(std::move(result.socket))]() mutable {
+      asio::post(strand_, [this, socket = std::shared_ptr<ws::WebSocket>(std::move(result.socket))]() mutable {
         socket_ = std::move(socket);
-        asio::co_spawn(ctx_, read_loop(), asio::detached);
+        asio::co_spawn(strand_, read_loop(), asio::detached);
       });
       result.error.clear();
       result.http_status = 0;
@@ -74,28 +75,35 @@ class DirectStream final : public SocketStream {
     return e;
   }
 
-  // Only the socket's thread queues events (and ends the queue), and the destructor joins it: no
-  // call of `ready` outlives the stream.
+  // Events are queued (and the queue ended) only by threads that run the stream's handlers: its
+  // own, which the destructor joins, and a sender's inside `send_text`, which the owner does not
+  // call once it lets go of the stream. No call of `ready` outlives the stream.
   bool set_ready(std::function<void()> ready) override {
     events_.set_notify(std::move(ready));
     return true;
   }
 
-  // The text is handed to the socket's thread, which writes it: nobody waits for the write.
+  // The text's write is queued on the stream's strand, and this thread runs what is ready: when
+  // the socket's thread is not busy with the stream, the caller writes the text itself (what the
+  // socket takes goes out at once), so a key does not wait for that thread to wake. Whatever is
+  // left (a write that would block, a completion) the socket's thread finishes. At most a few
+  // handlers run here, so a flood being read cannot hold the caller.
   bool send_text(std::string text) override {
     if (ended_) return false;
-    asio::post(ctx_, [this, text = std::move(text)]() mutable {
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    asio::post(strand_, [this, taken, text = std::move(text)]() mutable {
+      taken->store(true);
       if (!socket_ || closed_ || closing_) return;
       outbox_.push_back(std::move(text));
-      if (writing_) return;
-      writing_ = true;
-      asio::co_spawn(ctx_, write_loop(), asio::detached);
+      if (!writing_) write_next();
     });
+    for (int i = 0; i < 4 && !taken->load() && ctx_.poll_one(); ++i) {
+    }
     return true;
   }
 
   void close() override {
-    asio::post(ctx_, [this] {
+    asio::post(strand_, [this] {
       closing_ = true;
       room_.cancel();
       if (socket_) socket_->abort();
@@ -104,18 +112,20 @@ class DirectStream final : public SocketStream {
 
  private:
   // One write at a time, in order. A failed write drops the connection: the read loop reports it.
-  asio::awaitable<void> write_loop() {
-    while (!outbox_.empty() && socket_ && !closed_ && !closing_) {
-      std::string text = std::move(outbox_.front());
-      outbox_.pop_front();
-      auto written = co_await socket_->write(false, std::move(text));
-      if (!written) {
-        outbox_.clear();
-        socket_->abort();
-        break;
-      }
+  void write_next() {
+    if (outbox_.empty() || !socket_ || closed_ || closing_) {
+      writing_ = false;
+      return;
     }
-    writing_ = false;
+    writing_ = true;
+    std::string text = std::move(outbox_.front());
+    outbox_.pop_front();
+    socket_->write_then(false, std::move(text), [this, weak = std::weak_ptr<ws::WebSocket>(socket_)](Result<void> written) {
+      if (written) return write_next();
+      outbox_.clear();
+      writing_ = false;
+      if (auto socket = weak.lock()) socket->abort();
+    });
   }
 
   // While the reader of this stream lags, nothing more is read: the host's sending waits in the
@@ -123,7 +133,7 @@ class DirectStream final : public SocketStream {
   asio::awaitable<void> wait_for_room() {
     while (!closing_ && events_tx_.queued_weight() > kMaxQueuedBytes) {
       // The wake is posted, so it cannot come before the wait below has begun.
-      events_tx_.when_room(kMaxQueuedBytes / 2, [this] { asio::post(ctx_, [this] { room_.cancel(); }); });
+      events_tx_.when_room(kMaxQueuedBytes / 2, [this] { asio::post(strand_, [this] { room_.cancel(); }); });
       room_.expires_at(asio::steady_timer::time_point::max());
       boost::system::error_code ec;
       co_await room_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -153,11 +163,14 @@ class DirectStream final : public SocketStream {
     events_tx_.reset();
   }
 
-  asio::io_context ctx_{1};
+  // Run by the stream's own thread and, for a moment in `send_text`, by a sender's: everything of
+  // the stream's runs on the strand, one handler at a time.
+  asio::io_context ctx_;
+  asio::strand<asio::io_context::executor_type> strand_{asio::make_strand(ctx_)};
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   std::thread thread_;
   std::shared_ptr<ws::WebSocket> socket_;
-  asio::steady_timer room_{ctx_};
+  asio::steady_timer room_{strand_};
   bool closing_ = false;
   bool closed_ = false;
   bool writing_ = false;

@@ -146,6 +146,14 @@ class Socket final : public WebSocket {
     co_return ok();
   }
 
+  void write_then(bool binary, std::string data, std::function<void(Result<void>)> done) override {
+    ws_->binary(binary);
+    auto held = std::make_shared<std::string>(std::move(data));
+    ws_->async_write(asio::buffer(*held), [held, done = std::move(done)](error_code ec, size_t) {
+      done(ec ? Result<void>(fail(ec.message())) : Result<void>(ok()));
+    });
+  }
+
   asio::awaitable<void> close(uint16_t code) override {
     closing_ = true;
     error_code ec;

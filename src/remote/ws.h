@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,6 +35,9 @@ class WebSocket {
   // The next text, binary or close message, or End; pings and pongs are answered underneath.
   virtual boost::asio::awaitable<Result<Message>> read() = 0;
   virtual boost::asio::awaitable<Result<void>> write(bool binary, std::string data) = 0;
+  // The same write begun at once, on the calling thread (which runs on the socket's executor):
+  // what the socket takes goes out before this returns; `done` comes through the executor.
+  virtual void write_then(bool binary, std::string data, std::function<void(Result<void>)> done) = 0;
   // Sends a close message; failures are ignored.
   virtual boost::asio::awaitable<void> close(uint16_t code) = 0;
   // Drops the connection at once (cancels every pending operation).

@@ -336,3 +336,47 @@ TEST_F(ShellHub, AFloodWaitsForTheViewAndArrivesInOrder) {
     EXPECT_TRUE(got == want) << got.size() << " bytes";
   }
 }
+
+// Texts sent from several threads at once, each writing what it can itself, reach the host whole
+// and each thread's in its order, on both routes, while the host's output comes back.
+TEST_F(ShellHub, TextsFromManyThreadsKeepTheirOrder) {
+  for (bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "relay");
+    hub_->reset();
+    auto s = ShellSocket::open({"/api/panes/p10/shell?cols=80&rows=24", remote::Connection::create(host(direct))});
+    ASSERT_NE(read_until(s, "$ ").find("$ "), std::string::npos);
+    constexpr int kThreads = 3, kTexts = 150;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+      senders.emplace_back([&s, t] {
+        for (int i = 0; i < kTexts; ++i)
+          s.input.send(R"({"type":"input","data":")" + std::string(1, char('a' + t)) + std::to_string(i) + " \"}");
+      });
+    }
+    for (auto& t : senders) t.join();
+    std::vector<int> next(kThreads, 0);
+    int seen = 0;
+    for (int round = 0; round < 100 && seen < kThreads * kTexts; ++round) {
+      while (s.output.recv_for(50ms)) {
+      }  // the echoes, taken so that the host's output keeps flowing
+      auto v = json::parse(hub_->control("GET", "/__fixture/terminals"));
+      ASSERT_TRUE(v.ok());
+      next.assign(kThreads, 0);
+      seen = 0;
+      for (const auto& session : v->as_array()) {
+        if (*session.find("key")->get_string() != "panes/p10") continue;
+        for (const auto& text : session.find("inputs")->as_array()) {
+          auto m = json::parse(*text.get_string());
+          ASSERT_TRUE(m.ok()) << *text.get_string();
+          std::string data(*m->find("data")->get_string());
+          int t = data[0] - 'a';
+          ASSERT_TRUE(t >= 0 && t < kThreads) << data;
+          EXPECT_EQ(data, std::string(1, char('a' + t)) + std::to_string(next[t]) + " ");
+          ++next[t];
+          ++seen;
+        }
+      }
+    }
+    EXPECT_EQ(seen, kThreads * kTexts);
+  }
+}
