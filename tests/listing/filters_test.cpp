@@ -2,9 +2,6 @@
 // keeps the other kinds' records as they are on disk, in this process or another.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
 #include "gui/test_platform.h"
 #include "state/listing/filters.h"
 #include "../support/child_process.h"
@@ -25,16 +22,13 @@ void save(const std::filesystem::path& path, const AgentFilter& agents, const Pu
 // The file sits in the state folder under the app id, so two app ids keep their filters apart.
 TEST(ListingFilters, TheFileIsNamedAfterTheAppId) {
   TempFolder dir("filters-app-id");
-  const char* old_state = std::getenv("XDG_STATE_HOME");
-  const char* old_id = std::getenv("CX_APP_ID");
-  const std::string saved_state = old_state ? old_state : "", saved_id = old_id ? old_id : "";
-  setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
-  unsetenv("CX_APP_ID");
-  EXPECT_EQ(listing_filters::file_path(), dir / "corvex" / "corvex-desktop.filters.json");
-  setenv("CX_APP_ID", "work", 1);
+  EnvScope state("XDG_STATE_HOME", dir.path().string());
+  {
+    EnvScope id("CX_APP_ID", std::nullopt);
+    EXPECT_EQ(listing_filters::file_path(), dir / "corvex" / "corvex-desktop.filters.json");
+  }
+  EnvScope id("CX_APP_ID", "work");
   EXPECT_EQ(listing_filters::file_path(), dir / "corvex" / "work.filters.json");
-  old_state ? setenv("XDG_STATE_HOME", saved_state.c_str(), 1) : unsetenv("XDG_STATE_HOME");
-  old_id ? setenv("CX_APP_ID", saved_id.c_str(), 1) : unsetenv("CX_APP_ID");
 }
 
 TEST(ListingFilters, NoFileGivesDefaultsAndTheFirstSaveWritesAllThree) {
