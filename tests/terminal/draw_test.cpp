@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "harness.h"
+#include "../support/ui_fixture.h"
 #include "theme/palette.h"
 #include "views/terminal/rows.h"
 
@@ -55,6 +56,18 @@ TEST_F(TerminalViewTest, DrawsCellBackgroundsSelectionAndTheCursor) {
   settle(w, 30ms);
   EXPECT_FALSE(w.scene().has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_cursor)))
       << "an unfocused view shows an outline cursor";
+  // The outline is one pixel at any zoom.
+  views_test::ZoomScope zoom(150);
+  w.window().refresh();
+  settle(w, 30ms);
+  const gui::Rgba cursor = pal.terminal_cursor;
+  std::optional<float> outline;
+  for (const auto& quad : w.scene().quads())
+    if (quad.border_widths.top > 0 && std::abs(quad.border_colors.top.r - cursor.r) < 0.01f &&
+        std::abs(quad.border_colors.top.g - cursor.g) < 0.01f && std::abs(quad.border_colors.top.b - cursor.b) < 0.01f)
+      outline = quad.border_widths.top;
+  ASSERT_TRUE(outline);
+  EXPECT_FLOAT_EQ(*outline, w.window().scale_factor());
 }
 
 // Blank cells after a row's text still take what colours them: a selection over them, or a default

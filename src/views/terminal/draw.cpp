@@ -629,7 +629,8 @@ struct TerminalCanvas {
       const std::size_t k = scale_of(static_cast<std::size_t>(crow));
       auto box = cell_box(crow, col * k, k);
       if (!focused || shape == term::CursorShape::HollowBlock) {
-        w.paint_quad(box, {}, gui::transparent(), gui::Edges<gui::Pixels>::all(gui::px(zoom)), color);
+        // A hairline at any zoom: the outline only marks where the cursor stands.
+        w.paint_quad(box, {}, gui::transparent(), gui::Edges<gui::Pixels>::all(gui::px(1)), color);
       } else if (shape == term::CursorShape::Block) {
         w.paint_quad(box, {}, color, {}, gui::transparent());
       } else if (shape == term::CursorShape::Beam) {
