@@ -112,6 +112,11 @@ TEST(Writer, TheFirstConversationWritingThePathExactly) {
   EXPECT_EQ(w->tool, "claude");
   EXPECT_EQ(w->name, "Agent c2");
   EXPECT_EQ(writer_for("/w/none.ts", all), std::nullopt);
+  // Named as the lists name the conversation: its tab's name, else its title, else "New conversation".
+  all[1].title = "";
+  EXPECT_EQ(writer_for("/w/a.ts", all)->name, "New conversation");
+  all[1].tab = api::ConversationTab{"t1", 2, "checkout", api::LabelSource::Name, 0};
+  EXPECT_EQ(writer_for("/w/a.ts", all)->name, "checkout");
 }
 
 }  // namespace

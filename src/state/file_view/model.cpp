@@ -6,6 +6,7 @@
 #include <set>
 
 #include "state/image_format.h"
+#include "state/workbench/titles.h"
 #include "base/paths.h"
 
 namespace file_view {
@@ -105,7 +106,7 @@ std::optional<FileWriter> writer_for(const std::string& path, const std::vector<
     if (std::find(c.writing.begin(), c.writing.end(), path) == c.writing.end()) continue;
     FileWriter w;
     w.tool = c.seat.substr(0, c.seat.find(':'));
-    w.name = c.title.empty() ? std::string("An agent") : c.title;
+    w.name = tab_rows::conversation_title(c);  // as lists name it; "New conversation" when untitled
     w.detail = c.id;
     return w;
   }
