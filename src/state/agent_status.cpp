@@ -20,7 +20,14 @@ ToolEntry lookup(std::string_view seat) {
   ToolEntry e;
   auto colon = seat.find(':');
   e.tool = std::string(seat.substr(0, colon));
-  e.seat = colon == std::string_view::npos ? std::string("Active seat") : std::string(seat.substr(colon + 1));
+  if (colon == std::string_view::npos) {
+    e.seat = "Active seat";
+  } else {
+    // "tool:seat", or "tool::seat" as the hub also writes it.
+    std::string_view rest = seat.substr(colon + 1);
+    if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
+    e.seat = std::string(rest);
+  }
   e.name = e.tool;
   for (const auto& c : kCatalogue)
     if (c.id == e.tool) e.name = std::string(c.name);

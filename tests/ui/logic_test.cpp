@@ -102,6 +102,8 @@ TEST(AgentLabel, FromSeat) {
   EXPECT_EQ(e.name, "Gemini CLI");
   EXPECT_EQ(e.seat, "Active seat");
   EXPECT_EQ(agent_tool::lookup("amp:me").seat, "me");
+  EXPECT_EQ(agent_tool::lookup("claude::work").seat, "work");
+  EXPECT_EQ(agent_tool::lookup("claude::work").tool, "claude");
 }
 
 TEST(AgentMarker, Tooltip) {
