@@ -76,6 +76,21 @@ TEST(ContextLibrary, LoadsTheAgentsLibraryAndReloadsForAnotherScope) {
 
 // Beyond this agent an item names its agent and, where the hub's places give one, where it ran.
 // Until the first answer the tab holds its top row over three loading bars of 150, 100 and 130 px.
+// A longer scope keeps its words and the search keeps its one line: the search gives up its label
+// where the row has no room.
+TEST(ContextLibrary, ANarrowTopRowKeepsTheScopeWholeAndTheSearchOnOneLine) {
+  views_test::ZoomScope zoom(150);
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  p.update([](auto& me, auto& c) {
+    me.loaded_scope = library::LibraryScope::Workspace;
+    c.notify();
+  });
+  EXPECT_EQ(views_test::without_spaces(p.text_of("library-scope")), "Thisworkspace");
+  EXPECT_LE(p.f->bounds("library-search").size.height.value, 24 * 1.5f + 0.5f);
+}
+
 TEST(ContextLibrary, LoadingBarsUntilTheFirstAnswer) {
   PanelFixture p;
   ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/{id}/library","delayMs":300,"status":500,"body":{"error":"slow"},"times":1})");

@@ -161,7 +161,9 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
   const auto& p = ui::pal();
   Self self = cx.weak_entity();
   const bool studio = state::app_mode::current() == api::AppMode::Studio;
-  auto scope_trigger = ui::dropdown_menu_button("library-scope", {}, gui::SharedString(std::string(library::scope_label(loaded_scope))));
+  // The scope keeps its words; where the row has no room the search gives up its label instead.
+  auto scope_trigger = ui::dropdown_menu_button("library-scope", {}, gui::SharedString(std::string(library::scope_label(loaded_scope))))
+                           .flex_none();
   auto scopes = library_scopes;
   const auto current = loaded_scope;
   // The program's menu rows, so that the choices grow with the interface zoom as the panel does.
@@ -189,8 +191,8 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
                     .text_color(p.fg_subtle)
                     .cursor_pointer()
                     .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& s) { s.bg(h).text_color(fg); })
-                    .child(ui::icon("search", p.fg_subtle, 12 * ui::zoom()))
-                    .child("Search the library")
+                    .child(ui::icon("search", p.fg_subtle, 12 * ui::zoom()).flex_none())
+                    .child(gui::div().min_w_0().truncate().child("Search the library"))
                     .on_click([self](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                       self.update(a, [&](ContextPanel& me, gui::Context<ContextPanel>& c) { me.open_library_search(w, c); });
                     });
