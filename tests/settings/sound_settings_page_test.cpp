@@ -80,9 +80,12 @@ TEST_F(SoundPageTest, AlertsShowTheirDefaultsAndSwitchingOneOffHidesOnlyItsRows)
 
 TEST_F(SoundPageTest, SoundMenuChoosesABuiltInSoundAndClosesOnASecondClick) {
   open();
+  const auto preview = w->bounds_of("finished-preview");
+  ASSERT_TRUE(preview);
   click("finished-sound");
   ASSERT_TRUE(state().open_menu);
   for (const char* row : {"menu-row-Chime", "menu-row-Pluck", "menu-row-Drop", "menu-row-Knock"}) EXPECT_TRUE(shown(row)) << row;
+  EXPECT_EQ(w->bounds_of("finished-preview"), preview) << "the open menu moves none of the row's buttons";
   click("finished-sound");
   EXPECT_FALSE(state().open_menu);
   EXPECT_FALSE(shown("menu-row-Pluck"));

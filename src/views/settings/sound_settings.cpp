@@ -408,9 +408,10 @@ std::vector<AnyElement> SoundSettings::alert_rows(SoundCue cue, const std::strin
           .on_click([weak, cue](const gui::ClickEvent&, gui::Window&, gui::App& app) {
             weak.update(app, [&](SoundSettings& me, Ctx& c) { me.preview(cue, c); });
           }));
-  auto control = gui::div().flex().flex_col().items_end().gap(rems(0.25f)).child(std::move(buttons));
+  auto control = gui::div().relative_().flex().flex_col().items_end().gap(rems(0.25f)).child(std::move(buttons));
   if (alert_errors[i]) control.child(settings::error_line(*alert_errors[i]));
-  if (menu_open) control.child(kit::open_menu_layer(cx.app(), menu_id(cue)));
+  // Out of the column's flow: the open menu takes no gap, and the buttons stay where they were.
+  if (menu_open) control.child(gui::div().absolute().top(px(0)).left(px(0)).child(kit::open_menu_layer(cx.app(), menu_id(cue))));
   rows.push_back(settings::setting_row("Sound", sound_description(s), AnyElement(std::move(control)), false));
 
   auto volume = gui::div().flex().flex_row().items_center().gap(rems(0.75f));
