@@ -99,15 +99,24 @@ TEST_F(RootTest, StartUpTimingReportsFramesUntilTheFirstData) {
   });
   t_.advance_clock(std::chrono::milliseconds(42));
   w.draw();
-  // The sidebar's first list arrives.
+  // The workspaces alone are no data yet: the tree is still loading.
   root.read(t_.app()).sidebar.update(t_.app(), [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
     s.workspaces.push_back(api::WorkspaceSummary{});
     c.notify();
   });
   w.draw();
+  std::string before = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(before.find("data_frame"), std::string::npos) << before;
+  testing::internal::CaptureStderr();
+  // The listing cannot be had: its reason is what the window shows.
+  root.read(t_.app()).sidebar.update(t_.app(), [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    s.list_error = "Server unreachable.";
+    c.notify();
+  });
+  w.draw();
   w.window().refresh();
   w.draw();
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = before + testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("TIMING first_frame_ms="), std::string::npos) << err;
   EXPECT_NE(err.find("TIMING data_frame_ms=42\n"), std::string::npos) << err;
   EXPECT_EQ(err.find("TIMING", err.find("data_frame")), std::string::npos) << err;  // nothing after it

@@ -175,6 +175,18 @@ TEST_F(StripTest, DroppingAnIssueBetweenTheSecondAndThirdTabOpensItThere) {
   EXPECT_FALSE(root().tab_drop_index);
 }
 
+// The active tab of a strip too long for its window is scrolled into view.
+TEST_F(StripTest, TheActiveTabIsBroughtIntoView) {
+  open(session_with_tabs(20, 0, "t0"));
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.activate_app_tab("t19", w, c); });
+  settle();
+  window_->draw();
+  const auto list = window_->bounds_of("app-tab-list"), last = window_->bounds_of("app-tab-t19");
+  ASSERT_TRUE(list && last);
+  EXPECT_GE(last->left(), list->left());
+  EXPECT_LE(last->right(), list->right() + gui::px(0.5f));
+}
+
 TEST_F(StripTest, MenuPinsClosesOthersAndReopens) {
   open(session_with_tabs(4, 1, "t0"));
   window_->simulate_click("app-tab-t2", gui::MouseButton::Right);

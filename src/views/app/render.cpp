@@ -29,7 +29,8 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
   window_active = window.is_active();
   if (started_at) {
     const sidebar::Sidebar& bar = sidebar.read(cx);
-    bool data = !bar.workspaces.empty() || bar.listing.has_value();
+    // The first space listing, or the reason there is none, is the first data a user sees.
+    bool data = bar.listing.has_value() || !bar.workspace_listings.empty() || bar.list_error.has_value();
     window.after_frame([start = *started_at, root = cx.weak_entity(), data](gui::Window& w, gui::App& app) {
       report_frame(start, root, data, w, app);
     });

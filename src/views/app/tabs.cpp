@@ -625,6 +625,8 @@ void CorvexApp::show_active_app_tab(gui::Window& window, gui::Context<CorvexApp>
   const state::AppTabs& tabs = session.app_tabs;
   auto at = index_of(tabs, tabs.active);
   if (!at) return;
+  // A strip of more tabs than it can show brings the active one into view.
+  tab_bounds.scroll_to_child(*at);
   state::AppTabPlace place = tabs.tabs[*at].location;
   // Pages shown on the way to the tab's own are kept out of its place and history.
   restore_guard = state::RestoreGuard{place.page, cx.app().now()};
