@@ -124,6 +124,18 @@ TEST_F(Frame, DraggingTheSidebarHandleResizesAndSavesOnDrop) {
   EXPECT_TRUE(on_disk()->sidebar_collapsed);
 }
 
+// A handle let go past the window's edge keeps the width it was dragged to.
+TEST_F(Frame, AHandleLetGoOutsideTheWindowSavesItsWidth) {
+  const float outside = window->window().viewport_size().width.value + 200;
+  drag("sidebar-resize", outside, false);
+  EXPECT_EQ(sizes().sidebar_width, 560);
+  window->simulate_mouse_up({px(outside), px(300)});
+  t.run_until_parked();
+  auto l = on_disk();
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->sidebar_width, 560);
+}
+
 TEST_F(Frame, EscapeEndsAHandleDragAndItsDropWritesNothing) {
   drag("sidebar-resize", 420, false);
   EXPECT_EQ(sizes().sidebar_width, 420);

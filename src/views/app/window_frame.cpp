@@ -290,6 +290,13 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
   root.on_drop<ContextResize>([weak](const ContextResize&, gui::Window&, gui::App& app) {
     weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.save_context(c2); });
   });
+  // A handle let go past the window's edge is a drop too: the width it was dragged to is kept.
+  root.on_mouse_up_out(gui::MouseButton::Left, [weak](const gui::MouseUpEvent&, gui::Window& w, gui::App& app) {
+    if (w.active_drag<SidebarResize>())
+      weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.save_sidebar(c2); });
+    else if (w.active_drag<ContextResize>())
+      weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.save_context(c2); });
+  });
 
   std::optional<gui::Div> sidebar_handle;
   if (sidebar_shown) {
