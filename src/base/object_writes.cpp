@@ -87,7 +87,17 @@ std::optional<json::Value> ObjectWrites::merge(const json::Value* base, const js
                                                const json::Value* theirs, Path& path) const {
   if (same(base, mine)) return copy_of(theirs);  // not changed here: as the file has it
   const Merge how = path.empty() || !rules_ ? Merge::Members : rules_(path);
-  if (!mine || !theirs) return copy_of(mine);
+  if (!mine) return std::nullopt;  // removed here
+  if (!theirs) {
+    // Gone from the file since this process read it: another process removed the whole set or
+    // record. Of a set merged by its elements or members, only what this process added since
+    // survives; a value changed here whole is kept.
+    const bool objects = how == Merge::Members && mine->is_object() && base && base->is_object();
+    const bool arrays = (how == Merge::Elements || how == Merge::ById) && mine->is_array() && base && base->is_array();
+    if (!objects && !arrays) return *mine;
+    const json::Value empty = objects ? json::Value(json::Value::Object{}) : json::Value(json::Value::Array{});
+    return merge(base, mine, &empty, path);
+  }
   if (how == Merge::Members && mine->is_object() && theirs->is_object() && (!base || base->is_object())) {
     json::Value out(json::Value::Object{});
     auto& members = out.as_object();

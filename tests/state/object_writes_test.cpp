@@ -101,6 +101,32 @@ TEST(ObjectWrites, ListsMergeElementByElement) {
   }
 }
 
+// A set another process removed whole (an emptied list it leaves out of the file) keeps only
+// what this process added since it read the file; a value changed here whole is kept.
+TEST(ObjectWrites, ASetRemovedThereKeepsOnlyWhatWasAddedHere) {
+  using Merge = state::ObjectWrites::Merge;
+  struct Case {
+    const char* what;
+    Merge how;
+    const char* base;
+    const char* mine;
+    const char* merged;
+  };
+  const Case cases[] = {
+      {"list", Merge::Elements, R"({"l": ["a"]})", R"({"l": ["a", "b"]})", R"({"l": ["b"]})"},
+      {"list left as read", Merge::Elements, R"({"l": ["a"]})", R"({"l": ["a"]})", R"({})"},
+      {"record of members", Merge::Members, R"({"o": {"x": 1}})", R"({"o": {"x": 1, "y": 2}})", R"({"o": {"y": 2}})"},
+      {"whole value", Merge::Whole, R"({"w": ["a"]})", R"({"w": ["a", "b"]})", R"({"w": ["a", "b"]})"},
+      {"new here", Merge::Elements, R"({})", R"({"l": ["a"]})", R"({"l": ["a"]})"},
+  };
+  for (const Case& c : cases) {
+    state::ObjectWrites writes(json::Value(json::Value::Object{}),
+                               [&](const state::ObjectWrites::Path&) { return c.how; });
+    EXPECT_EQ(json::to_text(writes.merged(parsed(c.base), parsed(c.mine), parsed("{}"))), json::to_text(parsed(c.merged)))
+        << c.what;
+  }
+}
+
 // A file its owner does not read (a key given twice, a value of the wrong type) was shown as the
 // defaults: it adds none of its values to the next write, and is kept aside once.
 TEST(ObjectWrites, ARefusedFileGivesNothingToTheNextWrite) {
