@@ -364,6 +364,7 @@ TEST_F(ConversationRows, AChipOfSeveralPullRequestsShowsTheFirstAndCountsTheOthe
     const std::string chip = "prs-s-web-https://example.com/demo/web/pull/" + std::to_string(c.primary);
     ASSERT_TRUE(shown(chip));
     EXPECT_EQ(text(chip), c.text);
+    EXPECT_EQ(text(chip + ".frame"), c.text) << "the number and the count stand inside the pill";
     auto area = *window->bounds_of(chip);
     std::vector<gui::Rgba> tints;
     for (const auto& icon : views_test::svgs(window->scene(), "icons/pull-request.svg")) {

@@ -81,8 +81,9 @@ std::optional<gui::AnyElement> pull_request_chip_row(const std::string& space_id
     if (rank_of(primary, cached) == 0) tint = ui::pull_request_state_color("closed");
     else if (cached) tint = ui::pull_request_status_color(cached->status);
     else tint = ui::pull_request_badge_color(primary);
-    pill = gui::AnyElement(gui::div().flex().items_center().gap(zpx(2)).text_size(zpx(12))
-                               .child(ui::pull_request_icon(tint)).child(std::to_string(primary.number))
+    // One pill, as a single request's: the number and the count of the others inside its frame.
+    pill = gui::AnyElement(ui::pull_request_icon(tint).id(gui::SharedString(id + ".frame"))
+                               .child(gui::SharedString(std::to_string(primary.number)))
                                .child(gui::div().text_color(p.fg_faint).child("+" + std::to_string(ranked.size() - 1))));
   }
   auto chip = gui::div().id(id).flex().flex_none().items_center().cursor_pointer().child(
