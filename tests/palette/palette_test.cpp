@@ -440,6 +440,18 @@ TEST(Palette, NewTabModeListsPagesAndStudioModeHidesWhatItDoesNotOffer) {
     f.w->simulate_input(":");
     EXPECT_TRUE(f.me().rows().empty());
   }
+  {
+    // The new-tab search in studio mode offers only the pages studio has, under their studio names.
+    Fixture f;
+    state::app_mode::set_current(state::AppMode::Studio);
+    f.open(sample_data(), true);
+    std::vector<std::string> pages;
+    for (const auto& id : f.row_ids())
+      if (id.rfind("page:", 0) == 0) pages.push_back(id);
+    EXPECT_EQ(pages, (std::vector<std::string>{"page:home", "page:issues", "page:shipping", "page:documents", "page:settings"}));
+    EXPECT_THAT(f.text(), HasSubstr("Requests"));
+    EXPECT_THAT(f.text(), HasSubstr("Progress"));
+  }
 }
 
 // The entries built from the snapshot: titles, buckets, marks and targets.

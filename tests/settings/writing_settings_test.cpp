@@ -152,6 +152,7 @@ TEST(WritingUsage, FiguresAndBar) {
   EXPECT_EQ(writing::usage_title(0.0003, 5), "US$ 0.0003 of US$ 5.00");
   EXPECT_EQ(writing::amount_text(0), "US$ 0.00");
   EXPECT_EQ(writing::amount_text(0.01), "US$ 0.01");
+  EXPECT_EQ(writing::amount_text(0.005), "US$ 0.0050");  // under a cent: four places, not "0.00"
   EXPECT_EQ(writing::usage_requests(0), "0 requests this month, on every provider");
   EXPECT_EQ(writing::usage_requests(1), "1 request this month, on every provider");
   EXPECT_EQ(writing::usage_requests(2), "2 requests this month, on every provider");
