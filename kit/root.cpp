@@ -335,10 +335,19 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     for (const Toast& toast : toasts_) {
       std::string tid = "notification-" + std::to_string(toast.id);
       auto card = [&t, tid, text = toast.text](float opacity) {
-        return gui::AnyElement(gui::div().id(gui::SharedString(tid)).occlude().px_(t.px(14)).py(t.px(10)).opacity(opacity)
-                                   .rounded(t.corner()).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
-                                   .shadow({gui::BoxShadow{t.shadow, {px(0), t.px(4)}, t.px(12), px(0)}})
-                                   .child(text));
+        auto box = gui::div().id(gui::SharedString(tid)).occlude().flex().flex_col().px_(t.px(14)).py(t.px(10)).opacity(opacity)
+                       .rounded(t.corner()).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
+                       .shadow({gui::BoxShadow{t.shadow, {px(0), t.px(4)}, t.px(12), px(0)}});
+        // Each line of the text is a line of its own; an empty one keeps a line's height.
+        std::string_view rest = text.view();
+        for (;;) {
+          const std::size_t nl = rest.find('\n');
+          std::string line(rest.substr(0, nl));
+          box.child(gui::SharedString(std::move(line)));
+          if (nl == std::string_view::npos) break;
+          rest.remove_prefix(nl + 1);
+        }
+        return gui::AnyElement(std::move(box));
       };
       // The last moments of a toast fade it out.
       if (toast.fading)

@@ -342,6 +342,19 @@ TEST(Notifications, StackAndTimeOut) {
   EXPECT_FALSE(f.w->bounds_of("notification-1"));
 }
 
+// A notification's line breaks are kept: a command given on its own line stands below the text,
+// an empty line between.
+TEST(Notifications, EachLineOfTheTextIsALineOfItsOwn) {
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  f.with_root([](kit::Root& r, gui::Window&, gui::Context<kit::Root>& c) { r.push_notification("Copied.\n\nsudo install", c); });
+  f.w->draw();
+  const auto one = *f.w->bounds_of("notification-1");
+  f.with_root([](kit::Root& r, gui::Window&, gui::Context<kit::Root>& c) { r.push_notification("Copied.", c); });
+  f.w->draw();
+  const auto single = *f.w->bounds_of("notification-2");
+  EXPECT_GT(one.size.height.value, single.size.height.value * 1.5f) << "three lines, not one";
+}
+
 TEST(Scrollbars, ThumbFollowsTheHandleAndDragsIt) {
   gui::ScrollHandle handle;
   Fixture f([&](gui::Window&, gui::App&) {
