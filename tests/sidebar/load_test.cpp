@@ -144,6 +144,16 @@ TEST_F(ListLoad, TheGeneralViewKeepsItsTreeWhenTheSpacesCannotBeListed) {
   EXPECT_EQ(read().workspace_listings.size(), 2u);
 }
 
+// A workspace the hub cannot list is left out; the others show, from the first load on.
+TEST_F(ListLoad, TheGeneralViewShowsTheWorkspacesThatAnswer) {
+  route(R"({"path": "/api/spaces", "query": {"workspace": "w-two"}, "status": 500, "body": {"error": "down"}})");
+  start(std::string("general"));
+  t.advance_clock(250ms);
+  ASSERT_EQ(read().workspace_listings.size(), 1u);
+  EXPECT_EQ(read().workspace_listings[0].workspace_id, "w-demo");
+  EXPECT_FALSE(read().list_error);
+}
+
 TEST_F(ListLoad, FurtherWorkspacesAreLoadedBesideTheShownOne) {
   start();
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.set_other_workspaces({"w-demo", "w-two"}, cx); });

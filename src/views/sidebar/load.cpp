@@ -67,19 +67,15 @@ ListLoadAnswer list_load_fetch(const ListLoadRequest& req) {
     } else {
       ids = *general_ids(req.general_pairs);
     }
-    // Only a whole answer replaces what is shown: a hub that fails for a workspace (or all of
-    // them) leaves the tree as it was, as a failed listing does in one workspace's view.
+    // Each workspace that answers is shown; one the hub cannot list keeps what was shown of it,
+    // as a failed listing does in one workspace's view.
     std::vector<WorkspaceListing> listings;
-    bool whole = true;
     for (const auto& id : ids) {
-      auto r = req.client.get_spaces(id);
-      if (!r) {
-        whole = false;
-        break;
-      }
-      listings.push_back({id, std::move(*r)});
+      if (auto r = req.client.get_spaces(id)) listings.push_back({id, std::move(*r)});
+      else a.unlisted_workspaces.push_back(id);
     }
-    if (whole) a.workspace_listings = std::move(listings);
+    a.general_order = ids;
+    a.workspace_listings = std::move(listings);
   }
   a.conversations = req.client.get_json<std::vector<api::ConversationSummary>>("/api/conversations");
   return a;
@@ -151,8 +147,18 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
   auto finished = finished_unseen_by_space(s.conversations);
   if (s.all_workspaces) {
     if (a.workspace_listings) {
-      for (auto& w : *a.workspace_listings) correct_done_counts(w.listing, finished);
-      changed = replace(s.workspace_listings, std::move(*a.workspace_listings)) || changed;
+      // In the workspaces' order: the answered ones, and what was shown of those that failed.
+      std::vector<WorkspaceListing> next;
+      for (const auto& id : a.general_order) {
+        auto find_in = [&id](std::vector<WorkspaceListing>& list) {
+          return std::find_if(list.begin(), list.end(), [&id](const WorkspaceListing& w) { return w.workspace_id == id; });
+        };
+        const bool failed = std::find(a.unlisted_workspaces.begin(), a.unlisted_workspaces.end(), id) != a.unlisted_workspaces.end();
+        std::vector<WorkspaceListing>& from = failed ? s.workspace_listings : *a.workspace_listings;
+        if (auto it = find_in(from); it != from.end()) next.push_back(*it);
+      }
+      for (auto& w : next) correct_done_counts(w.listing, finished);
+      changed = replace(s.workspace_listings, std::move(next)) || changed;
     } else {
       for (auto& w : s.workspace_listings) changed = correct_done_counts(w.listing, finished) || changed;
     }

@@ -35,7 +35,9 @@ struct ListLoadAnswer {
   std::optional<std::vector<api::WorkspaceSummary>> workspaces;
   std::optional<std::string> workspace_id;  // the workspace the listing is of
   api::Result<api::SpaceListing> listing = api::Failure("No workspace.");
-  std::optional<std::vector<WorkspaceListing>> workspace_listings;
+  std::optional<std::vector<WorkspaceListing>> workspace_listings;  // those the hub listed
+  std::vector<std::string> general_order;        // every workspace asked for, in order
+  std::vector<std::string> unlisted_workspaces;  // those the hub could not list
   api::Result<std::vector<api::ConversationSummary>> conversations = std::vector<api::ConversationSummary>{};
 };
 
