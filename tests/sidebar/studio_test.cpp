@@ -114,6 +114,9 @@ TEST_F(StudioSidebar, EntriesListsAndTheAgentCheck) {
   auto opened = events_of<sidebar::OpenTarget>();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].target, sidebar::SidebarTarget(state::page::Issues{"active"}));
+  // The issues pages, the list and one issue, light the Requests entry.
+  EXPECT_EQ(sidebar::studio::active_entry(sidebar::SidebarTarget(state::page::Issues{"active"})), "issues");
+  EXPECT_EQ(sidebar::studio::active_entry(sidebar::SidebarTarget(state::page::Issue{"i-1"})), "issues");
 
   // A dashboard row opens on every click, never as a second open.
   events.clear();
