@@ -133,7 +133,7 @@ Result<std::string> ApiClient::get_timed(const std::string& path, const corvex::
 }
 
 Result<std::optional<json::Value>> ApiClient::send_json(const std::string& method, const std::string& path,
-                                                        const std::optional<json::Value>& body) const {
+                                                        const std::optional<json::Value>& body, bool body_optional) const {
   std::optional<std::string> type;
   std::optional<std::string> bytes;
   if (body) {
@@ -146,7 +146,11 @@ Result<std::optional<json::Value>> ApiClient::send_json(const std::string& metho
   if (!checked) return checked.take_error();
   if (checked->status == 204 || checked->body.empty()) return std::optional<json::Value>();
   Result<json::Value> value = detail::read_value(checked->body);
-  if (!value) return value.take_error();
+  if (!value) {
+    // The hub did what was asked; an answer the caller only reads for extras is then none.
+    if (body_optional) return std::optional<json::Value>();
+    return value.take_error();
+  }
   return std::optional<json::Value>(std::move(*value));
 }
 

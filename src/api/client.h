@@ -129,7 +129,8 @@ class ApiClient {
   template <typename T>
   Result<T> get_json(const std::string& path) const;
   Result<std::optional<json::Value>> send_json(const std::string& method, const std::string& path,
-                                               const std::optional<json::Value>& body) const;
+                                               const std::optional<json::Value>& body,
+                                               bool body_optional = false) const;  // a 2xx with an unreadable body is none
   template <typename T>
   Result<T> send_json_for(const std::string& method, const std::string& path,
                           const std::optional<json::Value>& body) const;

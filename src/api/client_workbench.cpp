@@ -119,7 +119,8 @@ Result<TabTarget> ApiClient::get_tab(const std::string& tab) const {
   return get_json<TabTarget>("/api/tabs/" + enc(tab));
 }
 Result<std::optional<json::Value>> ApiClient::delete_tab(const std::string& tab) const {
-  return send_json("DELETE", "/api/tabs/" + enc(tab), std::nullopt);
+  // Closed is closed: an answer that cannot be read only costs the reopen record.
+  return send_json("DELETE", "/api/tabs/" + enc(tab), std::nullopt, true);
 }
 Result<TabSummary> ApiClient::post_tabs_reopen(const json::Value& closed) const {
   return send_json_for<TabSummary>("POST", "/api/tabs/reopen", closed);

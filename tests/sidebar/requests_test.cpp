@@ -201,6 +201,7 @@ TEST_F(Requests, ClosedTabsAndTerminalsAreRememberedOnlyWhenTheHubSaysSo) {
       {"space id not a text", R"("status": 200, "body": {"closed": {"spaceId": 7}})", false},
       {"no handle", R"("status": 200, "body": {"ok": true})", false},
       {"nothing", R"("status": 204)", false},
+      {"an answer that cannot be read", R"("status": 200, "text": "closed, see you")", false},
       {"refused", R"("status": 404, "body": {"error": "No such tab"})", false},
   };
   for (const Case& c : cases) {
@@ -208,6 +209,9 @@ TEST_F(Requests, ClosedTabsAndTerminalsAreRememberedOnlyWhenTheHubSaysSo) {
     route(std::string(R"({"method": "DELETE", "path": "/api/tabs/{id}", "times": 1, )") + c.answer + "}");
     with_sidebar([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) { close_tab(s, tab, w, cx); });
     t.run_until_parked();
+    // Only a refusal is a failure: a tab the hub closed is closed, whatever its answer says.
+    EXPECT_EQ(notices().empty(), std::string(c.name) != "refused") << (notices().empty() ? "" : notices()[0]);
+    t.advance_clock(5s);  // notices time out
     auto got = closed_entries();
     ASSERT_EQ(got.size(), c.remembered ? 1u : 0u);
     if (c.remembered) {
