@@ -53,7 +53,7 @@ TEST(HostTest, UnreachableAddressesAndNoRelay) {
   EXPECT_FALSE(r.warning);
 }
 
-#ifdef CORVEX_FIXTURE_HUB
+#ifdef CORVEX_HAS_FIXTURE_HUB
 
 TEST(HostTest, AgainstTheFixtureHub) {
   fixture_hub_launch::Hub hub;

@@ -126,7 +126,7 @@ TEST(PairStoring, FromHubHost) {
   EXPECT_EQ(h.custom_name, "Renamed");
 }
 
-#ifdef CORVEX_FIXTURE_HUB
+#ifdef CORVEX_HAS_FIXTURE_HUB
 
 std::string control(const std::string& base, const std::string& method, const std::string& path,
                     const std::string& body = "") {

@@ -68,7 +68,7 @@ TEST(HostHandOver, PostBody) {
             R"({"id":"a","name":"A","urls":["http://a"],"token":null,"publicKey":null,"relayUrl":null})");
 }
 
-#ifdef CORVEX_FIXTURE_HUB
+#ifdef CORVEX_HAS_FIXTURE_HUB
 
 std::string control(const std::string& base, const std::string& method, const std::string& path,
                     const std::string& body = "") {

@@ -23,12 +23,18 @@
 #include <thread>
 #include <vector>
 
+#ifdef CORVEX_HAS_FIXTURE_HUB
+#include "../support/test_paths.h"
+#endif
+
 namespace fixture_hub_launch {
 
 class Hub {
  public:
 #ifdef CORVEX_FIXTURE_HUB
   explicit Hub(std::vector<std::string> args = {}) : Hub(CORVEX_FIXTURE_HUB, std::move(args)) {}
+#elif defined(CORVEX_HAS_FIXTURE_HUB)
+  explicit Hub(std::vector<std::string> args = {}) : Hub(corvex::test::fixture_hub_program(), std::move(args)) {}
 #endif
   Hub(const std::string& program, std::vector<std::string> args) {
     char tmpl[] = "/tmp/corvex-fixture-hub-XXXXXX";

@@ -7,6 +7,7 @@
 #include "state/pull_request/page.h"
 #include "views/file_view/code_view.h"
 #include "views/ui/page_header.h"
+#include "../support/test_paths.h"
 
 namespace pr_test {
 namespace {
@@ -17,7 +18,7 @@ using pull_request::Tab;
 const std::string kFiles = std::string(kBase) + "/files";
 // The demo request's record with another head commit.
 std::string demo_view_with_head(const std::string& sha) {
-  std::ifstream in(std::filesystem::path(CORVEX_TEST_DATA).parent_path() / "hub/data/api/pull-request/s-web-42.json");
+  std::ifstream in(corvex::test::test_data_dir().parent_path() / "hub/data/api/pull-request/s-web-42.json");
   std::string text((std::istreambuf_iterator<char>(in)), {});
   json::Value routes = *json::parse(text);
   json::Value view = *routes.as_array()[0].find("body");

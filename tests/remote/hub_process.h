@@ -18,6 +18,8 @@
 #include "json/json.h"
 #include "remote/http_client.h"
 
+#include "../support/test_paths.h"
+
 namespace corvex::test {
 
 class HubProcess {
@@ -26,7 +28,7 @@ class HubProcess {
     char dir[] = "/tmp/corvex-hub-XXXXXX";
     dir_ = ::mkdtemp(dir);
     std::string port_file = dir_ + "/info.json";
-    std::vector<std::string> argv = {CORVEX_FIXTURE_HUB, "--port-file", port_file, "--parent-pid",
+    std::vector<std::string> argv = {fixture_hub_program(), "--port-file", port_file, "--parent-pid",
                                      std::to_string(::getpid()), "--max-seconds", "300", "--keepalive-ms", "60000"};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = ::fork();

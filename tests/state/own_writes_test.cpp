@@ -12,13 +12,14 @@
 #include <string>
 
 #include "../support/test_files.h"
+#include "../support/test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(OwnWrites, NoCodeOutsideBaseWritesAFileByItself) {
-  const fs::path src = fs::path(CORVEX_TEST_DATA).parent_path().parent_path() / "src";
+  const fs::path src = corvex::test::test_data_dir().parent_path().parent_path() / "src";
   ASSERT_TRUE(fs::is_directory(src / "base")) << src;
   const std::map<std::string, const char*> elsewhere = {
       {"api/client_work.cpp", "downloads, into the folder the user chose"},

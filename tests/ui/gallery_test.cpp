@@ -21,6 +21,7 @@
 #include "views/ui/placeholders.h"
 #include "views/ui/rows.h"
 #include "views/ui/status.h"
+#include "../support/test_paths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using gui::px;
 using namespace ui;
 
 // Beside this file: the build gives the absolute path of the tests folder.
-const std::filesystem::path kData = std::filesystem::path(CORVEX_TEST_DATA).parent_path() / "ui" / "data";
+const std::filesystem::path kData = corvex::test::test_data_dir().parent_path() / "ui" / "data";
 
 gui::AnyElement section(const char* title, gui::AnyElement content) {
   return gui::div().flex().flex_col().gap(px(6))
