@@ -310,6 +310,12 @@ TEST(CanvasView, ColumnHeadersKeepTheirWholeNameWhenZoomedOut) {
       EXPECT_LT(*std::max_element(lines.begin(), lines.end()) - *std::min_element(lines.begin(), lines.end()), 14 * zoom);
     }
   }
+
+  // With nothing to show, the empty state stands alone: no empty columns under the top bar.
+  b.show({});
+  EXPECT_TRUE(b.shown("canvas-empty"));
+  EXPECT_FALSE(b.shown("canvas-column-blocked"));
+  EXPECT_FALSE(b.shown("canvas-column-working"));
 }
 
 TEST(CanvasView, EachZoomStepPaintsWhatAFreshCanvasPaintsAtThatZoom) {
