@@ -310,6 +310,12 @@ TEST(CanvasView, ColumnHeadersKeepTheirWholeNameWhenZoomedOut) {
       EXPECT_LT(*std::max_element(lines.begin(), lines.end()) - *std::min_element(lines.begin(), lines.end()), 14 * zoom);
     }
   }
+
+  // With nothing to show, the empty state stands alone: no empty columns under the top bar.
+  b.show({});
+  EXPECT_TRUE(b.shown("canvas-empty"));
+  EXPECT_FALSE(b.shown("canvas-column-blocked"));
+  EXPECT_FALSE(b.shown("canvas-column-working"));
 }
 
 TEST(CanvasView, EachZoomStepPaintsWhatAFreshCanvasPaintsAtThatZoom) {
@@ -616,6 +622,15 @@ TEST(CanvasView, CollapsingKeepsTheCardStillOnScreen) {
   EXPECT_NEAR(after.origin.x.value, before.origin.x.value, 0.01);
   EXPECT_NEAR(after.origin.y.value, before.origin.y.value, 0.01);
   EXPECT_EQ(canvas_prefs::load(b.prefs()).collapsed.at("space.s-web"), (std::vector<std::string>{"tab:g"}));
+
+  // Folded, the space card no longer stands centred over its tabs; on screen it stays put.
+  const auto space_before = b.bounds("canvas-card-space:s-web");
+  b.w->simulate_click("canvas-fold-space:s-web");
+  b.redraw();
+  EXPECT_FALSE(b.shown("canvas-card-tab:g"));
+  const auto space_after = b.bounds("canvas-card-space:s-web");
+  EXPECT_NEAR(space_after.origin.x.value, space_before.origin.x.value, 0.01);
+  EXPECT_NEAR(space_after.origin.y.value, space_before.origin.y.value, 0.01);
 }
 
 TEST(CanvasView, RevealOpensFoldedAncestorsAndCentresTheCard) {

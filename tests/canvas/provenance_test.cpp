@@ -113,6 +113,22 @@ TEST(CanvasProvenance, LinksBetweenIslandsAndNotWithinOne) {
   float lowest = 0;
   for (const auto& s : bottom[0].path) lowest = std::max(lowest, std::max(s.p1.y, s.p2.y));
   EXPECT_EQ(lowest, 232 + 28);
+
+  // A tab made by an agent of another space, its space card made by nobody: the line runs to the
+  // tab itself and stands for it alone. A tab made by an agent of its own space gets none.
+  std::vector<CanvasCard> across{space("a", {agent("a1", "ca")}), space("b", {agent("b1", "cb", by_conv("ca")), agent("b2", "cc", by_conv("cb"))})};
+  std::vector<PlacedCard> at;
+  at.push_back({&across[0], 0, 0, 264, 68, 0});
+  at.push_back({&across[0].children[0], 0, 124, 264, 108, 1});
+  at.push_back({&across[1], 700, 0, 264, 68, 0});
+  at.push_back({&across[1].children[0], 700, 124, 264, 108, 1});
+  at.push_back({&across[1].children[1], 1000, 124, 264, 108, 1});
+  auto tab_links = links(across, at, {{"space:a"}, {"space:b"}});
+  ASSERT_EQ(tab_links.size(), 1u);
+  EXPECT_EQ(tab_links[0].id, "tab:a1>tab:b1");
+  EXPECT_TRUE(tab_links[0].members.empty());
+  ASSERT_FALSE(tab_links[0].path.empty());
+  EXPECT_EQ(tab_links[0].path.back().p1, (Pt{700, 144}));  // into the tab from the left, 20 below its top
 }
 
 TEST(CanvasProvenance, CreatorsChainsAndDistances) {

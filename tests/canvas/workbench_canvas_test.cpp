@@ -63,5 +63,15 @@ TEST(WorkbenchCanvas, ShowsTheSpacesTabsAndOpensOne) {
   EXPECT_FALSE(wb.read(t.app()).canvas_shown());
   EXPECT_EQ(wb.read(t.app()).active_tab(), "t-web-2");
   EXPECT_FALSE(hooks->canvas());  // the grid came back: the canvas is dropped
+
+  // The space's own card opens the space: its tabs, in place of the canvas.
+  wb.update(t.app(), [](Workbench& me, gui::Context<Workbench>& cx) { me.set_canvas(true, cx); });
+  settle();
+  ASSERT_TRUE(w.bounds_of("canvas-card-space:s-web"));
+  w.simulate_click("canvas-card-space:s-web", gui::MouseButton::Left, 1);
+  w.simulate_click("canvas-card-space:s-web", gui::MouseButton::Left, 2);
+  settle();
+  EXPECT_FALSE(wb.read(t.app()).canvas_shown());
+  EXPECT_EQ(wb.read(t.app()).active_tab(), "t-web-2");
   t.run_until_parked();
 }

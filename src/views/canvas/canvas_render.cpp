@@ -675,23 +675,25 @@ struct CanvasRender {
     for (auto& c : cards) root.child(std::move(c));
     // Zoomed out, the text is taller than its 28-unit band and about as wide as a column: it
     // stands out of the band on one line rather than being cut or wrapped away.
-    for (const ColumnHeader& h : scene.headers)
-      root.child(gui::div()
-                     .id(gui::SharedString("canvas-column-" + h.key))
-                     .absolute()
-                     .left(px(h.x * me.zoom_ + me.pan_.x))
-                     .top(px(h.y * me.zoom_ + me.pan_.y))
-                     .w(px(h.width * me.zoom_))
-                     .h(px(28 * me.zoom_))
-                     .flex()
-                     .items_center()
-                     .gap(px(std::min(6.f, 6 * me.zoom_)))
-                     .whitespace_nowrap()
-                     .text_size(px(std::min(48 * me.zoom_, 13.f)))
-                     .font_weight(gui::FontWeight::Medium)
-                     .text_color(p.fg_muted)
-                     .child(gui::div().flex_none().child(h.label))
-                     .child(gui::div().flex_none().text_color(p.fg_faint).child(std::to_string(h.count))));
+    // An empty canvas shows its empty state alone, not empty columns under the top bar.
+    if (!me.items_.empty())
+      for (const ColumnHeader& h : scene.headers)
+        root.child(gui::div()
+                       .id(gui::SharedString("canvas-column-" + h.key))
+                       .absolute()
+                       .left(px(h.x * me.zoom_ + me.pan_.x))
+                       .top(px(h.y * me.zoom_ + me.pan_.y))
+                       .w(px(h.width * me.zoom_))
+                       .h(px(28 * me.zoom_))
+                       .flex()
+                       .items_center()
+                       .gap(px(std::min(6.f, 6 * me.zoom_)))
+                       .whitespace_nowrap()
+                       .text_size(px(std::min(48 * me.zoom_, 13.f)))
+                       .font_weight(gui::FontWeight::Medium)
+                       .text_color(p.fg_muted)
+                       .child(gui::div().flex_none().child(h.label))
+                       .child(gui::div().flex_none().text_color(p.fg_faint).child(std::to_string(h.count))));
     root.child(top_bar(tally()));
     if (me.loaded_ && me.items_.empty())
       root.child(gui::div().id("canvas-empty").absolute().inset(px(0)).child(

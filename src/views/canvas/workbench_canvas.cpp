@@ -69,7 +69,13 @@ void WorkbenchCanvas::on_event(const CanvasEvent& e, gui::App& app) {
   }
   const event::Open& open = std::get<event::Open>(e);
   workbench_->update(app, [&](wb::Workbench& w, gui::Context<wb::Workbench>& cx) {
-    if (!open.tab) return;
+    // The space card: this workbench's own space is opened by showing its tabs; another goes to
+    // its own page.
+    if (!open.tab) {
+      if (open.space == space_.id) w.set_canvas(false, cx);
+      else w.on_canvas_event(wb::CanvasEvent{wb::canvas_event::OpenSpace{open.space}}, cx);
+      return;
+    }
     if (open.pane) w.on_canvas_event(wb::CanvasEvent{wb::canvas_event::ShowPane{*open.tab, *open.pane}}, cx);
     else w.on_canvas_event(wb::CanvasEvent{wb::canvas_event::ShowTab{*open.tab}}, cx);
   });
