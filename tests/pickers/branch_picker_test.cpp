@@ -1,4 +1,5 @@
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,48 @@ TEST_F(BranchPickerTest, TheSubmitButtonIsBusyWhileTheSwitchRuns) {
   settle();
   EXPECT_EQ(posts("/api/spaces/s-web/branch/switch").size(), 1u);
   EXPECT_EQ(dialogs(), 0u);
+}
+
+// The submit button looks usable only while the highlighted row can be chosen: not before the
+// branches load, not on the current branch, not while the base menu is open.
+TEST_F(BranchPickerTest, TheSubmitButtonIsDimmedWhileNothingCanBeChosen) {
+  auto dimmed = [&] {
+    w->draw();
+    auto b = w->bounds_of("branch-submit");
+    for (const auto& q : w->scene().quads())
+      if (b && std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f && std::abs(q.bounds.origin.y - b->origin.y.value) < 0.5f &&
+          std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return q.opacity < 1;
+    ADD_FAILURE() << "no submit button";
+    return false;
+  };
+  auto hover = [&](const std::string& id) {
+    w->draw();
+    w->simulate_mouse_move(w->bounds_of(id)->center());
+    settle();
+  };
+  hub().add_route(R"({"path": "/api/spaces/s-web/branches", "delayMs": 200, "times": 1, "body": {"current": "main",
+                      "local": [{"name": "main", "checkedOutAt": "/src/web"}, {"name": "feature/a"}, {"name": "feature/b"}], "remotes": []}})");
+  open(true);
+  EXPECT_TRUE(dimmed()) << "before the list has loaded";
+  for (int i = 0; i < 200 && !shown("branch-row-0"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    settle();
+  }
+  EXPECT_FALSE(dimmed()) << "a branch that is not checked out";
+  hover("branch-row-0");  // main, the current branch
+  EXPECT_TRUE(dimmed());
+  hover("branch-row-2");
+  EXPECT_FALSE(dimmed());
+  keys("escape");
+
+  open(false);
+  settle();
+  w->simulate_input("feature/receipts");
+  settle();
+  EXPECT_FALSE(dimmed()) << "the Create row";
+  click("pick-base");
+  EXPECT_TRUE(dimmed()) << "while a base is chosen";
 }
 
 TEST_F(BranchPickerTest, CreatesAWorktreeOnANewBranchFromAChosenBase) {
