@@ -11,6 +11,7 @@
 #include "state/canvas/agents_view.h"
 #include "state/keyed_file.h"
 #include "views/board/agents_kanban.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -300,6 +301,20 @@ TEST_F(BoardTest, DropsSaveMovesInTheirOrder) {
   EXPECT_TRUE(requests_to("POST", "/api/issues/i-3/move").empty());
 }
 
+// The quad drawn as the frame of element `id`: the one at its bounds, painted last.
+const gui::Quad& frame_of(gui::TestWindow& w, std::string_view id) {
+  static const gui::Quad kNone;
+  auto b = w.bounds_of(id);
+  if (!b) return kNone;
+  const float s = w.window().scale_factor();
+  const gui::Quad* found = &kNone;
+  for (const auto& q : w.scene().quads())
+    if (std::abs(q.bounds.origin.x - b->origin.x.value * s) < 1 && std::abs(q.bounds.origin.y - b->origin.y.value * s) < 1 &&
+        std::abs(q.bounds.size.width - b->size.width.value * s) < 1 && std::abs(q.bounds.size.height - b->size.height.value * s) < 1)
+      found = &q;
+  return *found;
+}
+
 TEST_F(BoardTest, ADraggedCardShowsWhereItWouldLand) {
   hand(demo());
   auto from = f->w->center_of("kanban-card-issue:i-1");
@@ -307,11 +322,22 @@ TEST_F(BoardTest, ADraggedCardShowsWhereItWouldLand) {
   f->redraw();
   EXPECT_EQ(me().dragging, "issue:i-1");
   EXPECT_EQ(text("kanban-start-hint"), "Startsanagentonclaude:work");
+  // The dragged card stays in its column, dimmed; the column it would land in is tinted.
+  EXPECT_NEAR(frame_of(*f->w, "kanban-card-issue:i-1").opacity, 0.4f, 0.01f);
+  const auto& pal = theme::palette();
+  const gui::Hsla tint = ui::with_alpha(pal.accent, 0.05f);
+  auto tinted = [&](const char* body) {
+    const gui::Quad& q = frame_of(*f->w, body);
+    return !q.background.is_transparent() && views_test::same_color(q.background.solid, tint);
+  };
+  EXPECT_TRUE(tinted("kanban-column-working-all"));
+  EXPECT_FALSE(tinted("kanban-column-todo-all"));
   // Needs you takes nothing: it never becomes the place.
   f->w->simulate_mouse_move(f->w->center_of("kanban-column-needs-you-all"), gui::MouseButton::Left);
   f->redraw();
   ASSERT_TRUE(me().drop_target);
   EXPECT_NE(me().drop_target->column, agent_board::NeedsYou);
+  EXPECT_FALSE(tinted("kanban-column-needs-you-all"));
   // Over a card's slot: a gap opens above that card.
   const float before = f->bounds("kanban-card-issue:i-4").origin.y.value;
   f->w->simulate_mouse_move(f->w->center_of("kanban-slot-issue:i-4"), gui::MouseButton::Left);
