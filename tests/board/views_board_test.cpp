@@ -254,6 +254,27 @@ TEST_F(BoardTest, ALongColumnBuildsTheCardsNearTheViewAndScrollsThroughAll) {
   EXPECT_FLOAT_EQ(f->bounds("kanban-card-issue:i-1").origin.y.value, second_y);
 }
 
+// An issue's footer shows the chips of its first three agents and counts the others.
+TEST_F(BoardTest, AnIssueShowsThreeAgentChipsAndCountsTheRest) {
+  for (const int n : {3, 4, 6}) {
+    SCOPED_TRACE(n);
+    auto r = demo();
+    auto& links = (*r.issues)[2].links;  // i-3, whose agent needs the user
+    links.clear();
+    for (int i = 0; i < n; ++i) {
+      r.conversations.push_back(conversation("c-team" + std::to_string(i), "s-web", api::AgentActivity::Working));
+      links.push_back(api::IssueConversationLink{"c-team" + std::to_string(i)});
+    }
+    hand(r);
+    settle([&] { return shows("kanban-agent-c-team0"); });
+    for (int i = 0; i < n; ++i) EXPECT_EQ(shows("kanban-agent-c-team" + std::to_string(i)), i < 3) << i;
+    const std::string shown = text("kanban-card-issue:i-3");
+    const std::string more = "+" + std::to_string(n - 3);
+    EXPECT_EQ(shown.find('+'), n > 3 ? shown.find(more) : std::string::npos) << shown;
+    EXPECT_EQ(shown.find(more) != std::string::npos, n > 3) << shown;
+  }
+}
+
 TEST_F(BoardTest, AnEmptyWorkspaceShowsOnlyTheEmptyState) {
   board::BoardRecords r;
   r.spaces = {space("s-web", "web")};
@@ -503,6 +524,7 @@ TEST_F(BoardTest, LanesBySpaceKeepTheOtherPreferences) {
   agents_view::set_flag(f->t.app(), prefs(), agents_view::Flag::History, true);
   auto r = demo();
   (*r.issues)[0].links.push_back(api::IssueSpaceLink{"s-gone"});
+  r.spaces[1].kind = api::SpaceKind::Brain;  // the documents space, by its role rather than its name
   hand(r);
   f->w->simulate_click("kanban-lanes");
   f->redraw();
@@ -516,7 +538,7 @@ TEST_F(BoardTest, LanesBySpaceKeepTheOtherPreferences) {
     if (auto b = f->w->bounds_of(std::string("kanban-lane-") + l)) lanes.emplace_back(b->origin.y.value, text(std::string("kanban-lane-") + l));
   std::sort(lanes.begin(), lanes.end());
   ASSERT_EQ(lanes.size(), 4u);
-  const char* titles[] = {"Removedspace", "web", "api", "Nospace"};
+  const char* titles[] = {"Removedspace", "web", "Documents", "Nospace"};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(lanes[i].second.rfind(titles[i], 0), 0u) << lanes[i].second;
   EXPECT_TRUE(shows("kanban-column-done-none"));  // every lane has all six bodies
 }
