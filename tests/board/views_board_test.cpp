@@ -11,6 +11,7 @@
 #include "state/canvas/agents_view.h"
 #include "state/keyed_file.h"
 #include "views/board/agents_kanban.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -253,6 +254,27 @@ TEST_F(BoardTest, ALongColumnBuildsTheCardsNearTheViewAndScrollsThroughAll) {
   EXPECT_FLOAT_EQ(f->bounds("kanban-card-issue:i-1").origin.y.value, second_y);
 }
 
+// An issue's footer shows the chips of its first three agents and counts the others.
+TEST_F(BoardTest, AnIssueShowsThreeAgentChipsAndCountsTheRest) {
+  for (const int n : {3, 4, 6}) {
+    SCOPED_TRACE(n);
+    auto r = demo();
+    auto& links = (*r.issues)[2].links;  // i-3, whose agent needs the user
+    links.clear();
+    for (int i = 0; i < n; ++i) {
+      r.conversations.push_back(conversation("c-team" + std::to_string(i), "s-web", api::AgentActivity::Working));
+      links.push_back(api::IssueConversationLink{"c-team" + std::to_string(i)});
+    }
+    hand(r);
+    settle([&] { return shows("kanban-agent-c-team0"); });
+    for (int i = 0; i < n; ++i) EXPECT_EQ(shows("kanban-agent-c-team" + std::to_string(i)), i < 3) << i;
+    const std::string shown = text("kanban-card-issue:i-3");
+    const std::string more = "+" + std::to_string(n - 3);
+    EXPECT_EQ(shown.find('+'), n > 3 ? shown.find(more) : std::string::npos) << shown;
+    EXPECT_EQ(shown.find(more) != std::string::npos, n > 3) << shown;
+  }
+}
+
 TEST_F(BoardTest, AnEmptyWorkspaceShowsOnlyTheEmptyState) {
   board::BoardRecords r;
   r.spaces = {space("s-web", "web")};
@@ -300,6 +322,20 @@ TEST_F(BoardTest, DropsSaveMovesInTheirOrder) {
   EXPECT_TRUE(requests_to("POST", "/api/issues/i-3/move").empty());
 }
 
+// The quad drawn as the frame of element `id`: the one at its bounds, painted last.
+const gui::Quad& frame_of(gui::TestWindow& w, std::string_view id) {
+  static const gui::Quad kNone;
+  auto b = w.bounds_of(id);
+  if (!b) return kNone;
+  const float s = w.window().scale_factor();
+  const gui::Quad* found = &kNone;
+  for (const auto& q : w.scene().quads())
+    if (std::abs(q.bounds.origin.x - b->origin.x.value * s) < 1 && std::abs(q.bounds.origin.y - b->origin.y.value * s) < 1 &&
+        std::abs(q.bounds.size.width - b->size.width.value * s) < 1 && std::abs(q.bounds.size.height - b->size.height.value * s) < 1)
+      found = &q;
+  return *found;
+}
+
 TEST_F(BoardTest, ADraggedCardShowsWhereItWouldLand) {
   hand(demo());
   auto from = f->w->center_of("kanban-card-issue:i-1");
@@ -307,11 +343,22 @@ TEST_F(BoardTest, ADraggedCardShowsWhereItWouldLand) {
   f->redraw();
   EXPECT_EQ(me().dragging, "issue:i-1");
   EXPECT_EQ(text("kanban-start-hint"), "Startsanagentonclaude:work");
+  // The dragged card stays in its column, dimmed; the column it would land in is tinted.
+  EXPECT_NEAR(frame_of(*f->w, "kanban-card-issue:i-1").opacity, 0.4f, 0.01f);
+  const auto& pal = theme::palette();
+  const gui::Hsla tint = ui::with_alpha(pal.accent, 0.05f);
+  auto tinted = [&](const char* body) {
+    const gui::Quad& q = frame_of(*f->w, body);
+    return !q.background.is_transparent() && views_test::same_color(q.background.solid, tint);
+  };
+  EXPECT_TRUE(tinted("kanban-column-working-all"));
+  EXPECT_FALSE(tinted("kanban-column-todo-all"));
   // Needs you takes nothing: it never becomes the place.
   f->w->simulate_mouse_move(f->w->center_of("kanban-column-needs-you-all"), gui::MouseButton::Left);
   f->redraw();
   ASSERT_TRUE(me().drop_target);
   EXPECT_NE(me().drop_target->column, agent_board::NeedsYou);
+  EXPECT_FALSE(tinted("kanban-column-needs-you-all"));
   // Over a card's slot: a gap opens above that card.
   const float before = f->bounds("kanban-card-issue:i-4").origin.y.value;
   f->w->simulate_mouse_move(f->w->center_of("kanban-slot-issue:i-4"), gui::MouseButton::Left);
@@ -477,6 +524,7 @@ TEST_F(BoardTest, LanesBySpaceKeepTheOtherPreferences) {
   agents_view::set_flag(f->t.app(), prefs(), agents_view::Flag::History, true);
   auto r = demo();
   (*r.issues)[0].links.push_back(api::IssueSpaceLink{"s-gone"});
+  r.spaces[1].kind = api::SpaceKind::Brain;  // the documents space, by its role rather than its name
   hand(r);
   f->w->simulate_click("kanban-lanes");
   f->redraw();
@@ -490,7 +538,7 @@ TEST_F(BoardTest, LanesBySpaceKeepTheOtherPreferences) {
     if (auto b = f->w->bounds_of(std::string("kanban-lane-") + l)) lanes.emplace_back(b->origin.y.value, text(std::string("kanban-lane-") + l));
   std::sort(lanes.begin(), lanes.end());
   ASSERT_EQ(lanes.size(), 4u);
-  const char* titles[] = {"Removedspace", "web", "api", "Nospace"};
+  const char* titles[] = {"Removedspace", "web", "Documents", "Nospace"};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(lanes[i].second.rfind(titles[i], 0), 0u) << lanes[i].second;
   EXPECT_TRUE(shows("kanban-column-done-none"));  // every lane has all six bodies
 }

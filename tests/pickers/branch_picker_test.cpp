@@ -1,3 +1,6 @@
+#include <cmath>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "../remote/hub_process.h"
@@ -185,6 +188,48 @@ TEST_F(BranchPickerTest, TheSubmitButtonIsBusyWhileTheSwitchRuns) {
   EXPECT_EQ(dialogs(), 0u);
 }
 
+// The submit button looks usable only while the highlighted row can be chosen: not before the
+// branches load, not on the current branch, not while the base menu is open.
+TEST_F(BranchPickerTest, TheSubmitButtonIsDimmedWhileNothingCanBeChosen) {
+  auto dimmed = [&] {
+    w->draw();
+    auto b = w->bounds_of("branch-submit");
+    for (const auto& q : w->scene().quads())
+      if (b && std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f && std::abs(q.bounds.origin.y - b->origin.y.value) < 0.5f &&
+          std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return q.opacity < 1;
+    ADD_FAILURE() << "no submit button";
+    return false;
+  };
+  auto hover = [&](const std::string& id) {
+    w->draw();
+    w->simulate_mouse_move(w->bounds_of(id)->center());
+    settle();
+  };
+  hub().add_route(R"({"path": "/api/spaces/s-web/branches", "delayMs": 200, "times": 1, "body": {"current": "main",
+                      "local": [{"name": "main", "checkedOutAt": "/src/web"}, {"name": "feature/a"}, {"name": "feature/b"}], "remotes": []}})");
+  open(true);
+  EXPECT_TRUE(dimmed()) << "before the list has loaded";
+  for (int i = 0; i < 200 && !shown("branch-row-0"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    settle();
+  }
+  EXPECT_FALSE(dimmed()) << "a branch that is not checked out";
+  hover("branch-row-0");  // main, the current branch
+  EXPECT_TRUE(dimmed());
+  hover("branch-row-2");
+  EXPECT_FALSE(dimmed());
+  keys("escape");
+
+  open(false);
+  settle();
+  w->simulate_input("feature/receipts");
+  settle();
+  EXPECT_FALSE(dimmed()) << "the Create row";
+  click("pick-base");
+  EXPECT_TRUE(dimmed()) << "while a base is chosen";
+}
+
 TEST_F(BranchPickerTest, CreatesAWorktreeOnANewBranchFromAChosenBase) {
   open(false);
   settle();
@@ -329,6 +374,61 @@ TEST_F(BranchPickerTest, ALongBranchListScrollsWithItsScrollbar) {
   settle();
   ASSERT_TRUE(shown("branch-list-scroll"));
   EXPECT_TRUE(shown("branch-list-scrollbar")) << "forty rows overflow the list";
+}
+
+// Relative luminance as contrast ratios take it.
+double luminance(gui::Rgba c) {
+  auto lin = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double contrast(gui::Rgba a, gui::Rgba b) {
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// While the branches load, the four loading rows stand out from the dialog's own surface in the
+// light theme as in the dark one: a list that looks empty reads as "no branches".
+TEST_F(BranchPickerTest, TheLoadingRowsShowOnTheDialogInBothThemes) {
+  for (const bool light : {true, false}) {
+    SCOPED_TRACE(light ? "light" : "dark");
+    theme::set_palette(theme::build_palette(light ? theme::light_defaults() : theme::dark_defaults(),
+                                            light ? theme::PaletteKind::Light : theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(t.app());
+    hub().add_route(R"({"path": "/api/spaces/s-web/branches", "delayMs": 400, "times": 1})");
+    open(true);
+    w->draw();
+    for (int row = 0; row < 4; ++row) {
+      SCOPED_TRACE(row);
+      const auto b = w->bounds_of("branch-skeleton-" + std::to_string(row));
+      ASSERT_TRUE(b);
+      auto within = [](const gui::DeviceBounds& q, const gui::Bounds<gui::Pixels>& r) {
+        return q.origin.x >= r.origin.x.value - 0.5f && q.origin.y >= r.origin.y.value - 0.5f &&
+               q.origin.x + q.size.width <= r.right().value + 0.5f && q.origin.y + q.size.height <= r.bottom().value + 0.5f;
+      };
+      // The surface: the last filled quad painted under the row that holds the whole row.
+      std::optional<gui::Rgba> surface;
+      std::uint32_t surface_order = 0;
+      std::vector<gui::Rgba> marks;
+      for (const auto& q : w->scene().quads()) {
+        if (q.background.is_transparent()) continue;
+        if (within(q.bounds, *b)) {
+          marks.push_back(q.background.solid);
+        } else if (q.bounds.origin.x <= b->origin.x.value && q.bounds.origin.y <= b->origin.y.value &&
+                   q.bounds.origin.x + q.bounds.size.width >= b->right().value &&
+                   q.bounds.origin.y + q.bounds.size.height >= b->bottom().value && (!surface || q.order >= surface_order)) {
+          surface = q.background.solid;
+          surface_order = q.order;
+        }
+      }
+      ASSERT_TRUE(surface);
+      ASSERT_EQ(marks.size(), 2u) << "the block and the line";
+      for (const gui::Rgba& m : marks) EXPECT_GE(contrast(m, *surface), 1.15) << "a placeholder as pale as the dialog";
+    }
+    settle();
+    EXPECT_FALSE(shown("branch-skeleton-0"));
+    keys("escape");
+    ASSERT_EQ(dialogs(), 0u);
+  }
 }
 
 TEST_F(BranchPickerTest, AFailedLoadShowsItsText) {

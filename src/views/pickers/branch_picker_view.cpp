@@ -55,10 +55,13 @@ gui::AnyElement skeleton_row(std::size_t ix) {
   const auto& p = ui::pal();
   const float z = ui::zoom();
   const float widths[] = {0.42f, 0.58f, 0.36f, 0.5f};
+  // The dialog's surface is as pale as a control in the light theme and about as dark in the dark
+  // one: the placeholders take the tone of the selected source tab, which stands out from it.
+  const gui::Hsla shade = p.control_active;
   return gui::div().id(gui::SharedString("branch-skeleton-" + std::to_string(ix))).flex().flex_row().items_center().gap(zpx(8))
       .py(zpx(6)).px_(zpx(10))
-      .child(ui::placeholder_block(12, 12))
-      .child(gui::div().flex_1().child(ui::placeholder_line(gui::relative(widths[ix % 4]), 12 * z, p.control)));
+      .child(ui::placeholder_block(12, 12).bg(shade))
+      .child(gui::div().flex_1().child(ui::placeholder_line(gui::relative(widths[ix % 4]), 12 * z, shade)));
 }
 
 gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& cx) {
