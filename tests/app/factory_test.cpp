@@ -70,6 +70,13 @@ TEST_F(Factory, EveryLocationBuildsItsPage) {
   }
 }
 
+TEST_F(Factory, AnIssueOpenedByItsIdentifierReportsAndSavesItsId) {
+  open_page(Issue{"DEMO-3"});
+  ASSERT_TRUE(wait_shown("issue-timeline"));
+  EXPECT_EQ(location(), PageLocation(Issue{"i-3"}));
+  EXPECT_EQ(root().current_saved_page(t_.app()), SavedPage(saved::Issue{"i-3"}));
+}
+
 TEST_F(Factory, ChangingTheInterfaceModeReloadsWhatTheModeShowsAtOnce) {
   open_page(AppSettings{state::AppSettingsSection::General});
   const auto* page = root().page.as<app::main_page::AppSettings>();
