@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "gui/window.h"
 #include "json/json.h"
 #include "json/record.h"
 #include "base/state_files.h"
 #include "state/app/layout_writes.h"
+#include "state/changes.h"
 #include "state/lookups.h"
 #include "state/object_file.h"
 
@@ -173,7 +175,13 @@ void set(AppMode mode, const std::function<void()>& on_change) {
 void set(AppMode mode, const std::function<void()>& on_change, gui::App& app) {
   auto old = static_cast<AppMode>(g_mode.exchange(static_cast<std::uint8_t>(mode)));
   object_file::write_soon(app, file_path(), json::to_value(ModeRecord{mode}), object_file::as_record<ModeRecord>);
-  if (old != mode && on_change) on_change();
+  if (old == mode) return;
+  // What the mode shows (the studio's dashboards, the wording of every page) comes back at once
+  // in every window, not with the next periodic reload.
+  changes::bump(changes::ChangeTopic::Dashboards);
+  for (gui::WindowId id : app.windows())
+    if (gui::Window* window = app.window(id)) window->refresh();
+  if (on_change) on_change();
 }
 
 }  // namespace app_mode

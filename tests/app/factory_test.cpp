@@ -5,6 +5,7 @@
 #include "views/pull_request/page.h"
 #include "views/app/assembly.h"
 #include "views/settings/app_settings_page.h"
+#include "state/changes.h"
 
 namespace {
 
@@ -67,6 +68,48 @@ TEST_F(Factory, EveryLocationBuildsItsPage) {
     EXPECT_EQ(root().current_saved_page(t_.app()), row.saved);
     EXPECT_TRUE(window_->bounds_of("page." + std::string(app::page_kind_name(row.kind))));
   }
+}
+
+TEST_F(Factory, AnIssueOpenedByItsIdentifierReportsAndSavesItsId) {
+  open_page(Issue{"DEMO-3"});
+  ASSERT_TRUE(wait_shown("issue-timeline"));
+  EXPECT_EQ(location(), PageLocation(Issue{"i-3"}));
+  EXPECT_EQ(root().current_saved_page(t_.app()), SavedPage(saved::Issue{"i-3"}));
+}
+
+TEST_F(Factory, ChangingTheInterfaceModeReloadsWhatTheModeShowsAtOnce) {
+  open_page(AppSettings{state::AppSettingsSection::General});
+  const auto* page = root().page.as<app::main_page::AppSettings>();
+  ASSERT_TRUE(page);
+  auto set_mode = [&](api::AppMode mode) {
+    page->view.update(t_.app(), [&](app_settings::AppSettingsPage& p, gui::Context<app_settings::AppSettingsPage>& c) {
+      p.set_interface_mode(mode, c);
+    });
+  };
+  auto dashboards_asked = [&] {
+    for (const std::string& line : requests())
+      if (line.rfind("GET /api/dashboards", 0) == 0) return true;
+    return false;
+  };
+  settle();
+  clear_log();
+  const std::uint64_t before = changes::counter(changes::ChangeTopic::Dashboards);
+  set_mode(api::AppMode::Studio);
+  // The studio's dashboards come without waiting for the sidebar's next periodic reload: a
+  // moment later, not a minute.
+  t_.advance_clock(std::chrono::milliseconds(300));
+  bool asked = false;
+  for (int i = 0; i < 200 && !asked; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+    asked = dashboards_asked();
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(changes::counter(changes::ChangeTopic::Dashboards), before + 1);
+  set_mode(api::AppMode::Studio);  // the same mode again: nothing to reload
+  EXPECT_EQ(changes::counter(changes::ChangeTopic::Dashboards), before + 1);
+  set_mode(api::AppMode::Dev);
+  EXPECT_EQ(changes::counter(changes::ChangeTopic::Dashboards), before + 2);
 }
 
 TEST_F(Factory, ASpaceTheSidebarDoesNotListOpensNothing) {

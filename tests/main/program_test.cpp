@@ -15,9 +15,12 @@
 #include <map>
 #include <mutex>
 #include <sdbus-c++/sdbus-c++.h>
+#include <sstream>
 #include <thread>
 
+#include "../hub/launch.h"
 #include "../support/private_bus.h"
+#include "remote/connection.h"
 
 namespace {
 
@@ -215,6 +218,33 @@ TEST_F(ProgramTest, TrayQuitEndsTheProgramWhileItsWindowIsOpen) {
       .withArguments(std::int32_t(3), std::string("clicked"), sdbus::Variant(std::int32_t(0)), std::uint32_t(0));
   EXPECT_EQ(program.wait_exit(), 0) << program.err();
   watcher_bus->leaveEventLoop();
+}
+
+TEST_F(ProgramTest, ALinkGivenToAFirstStartOpensTheAddHostDialog) {
+  fixture_hub_launch::Hub hub({"--no-token"});
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  auto e = env("unix:path=" + (dir_ / "no-bus").string());
+  e["CX_APP_ID"] = "first";
+  e["CORVEX_URL"] = "http://127.0.0.1:9";
+  // No onboarding marker and no session file: a first start, whose welcome is shown. The dialog
+  // opens over it with the link in it, so Enter pairs with the hub the link names.
+  std::string url;
+  for (char c : hub.url()) url += c == ':' ? std::string("%3A") : c == '/' ? std::string("%2F") : std::string(1, c);
+  Program program(e, {"--ignored", "corvex://pair?v=1&url=" + url + "&code=FX7H2B9K4M"});
+  drive("wait 2000\nkey enter\nmark entered\n");
+  ASSERT_TRUE(program.wait_for_text("MARK entered\n")) << program.err();
+  // The hub lists the device once the pairing reached it (keeping its token is the secret
+  // store's business, which this session has none of).
+  auto control = corvex::remote::Connection::create(corvex::remote::Host::local(hub.url()));
+  bool paired = false;
+  for (int i = 0; i < 200 && !paired; ++i) {
+    auto answer = control->request("GET", "/__fixture/pairing", std::nullopt, std::nullopt);
+    paired = answer && answer->body.find("deviceName") != std::string::npos;
+    if (!paired) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(paired) << program.err();
+  program.terminate();
+  EXPECT_EQ(program.wait_exit(), 0) << program.err();
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ state::PageLocation MainPage::location(gui::App& cx) const {
         else if constexpr (std::is_same_v<P, main_page::Issues>) return state::page::Issues{p.view.read(cx).view_key};
         else if constexpr (std::is_same_v<P, main_page::AppSettings>) return p.view.read(cx).location();
         else if constexpr (std::is_same_v<P, main_page::Settings>) return p.view.read(cx).location();
+        else if constexpr (std::is_same_v<P, main_page::Issue>) {
+          // A page opened by an identifier ("DEMO-3") shows the issue that identifier names.
+          const ::IssuePage& shown = p.view.read(cx);
+          if (shown.issue) return state::page::Issue{shown.issue->issue.id};
+          return state::page::Issue{shown.resolved_id.value_or(shown.id)};
+        }
         else return p.shown.value_or(state::page::Home{});
       },
       static_cast<const MainPageVariant&>(*this));
