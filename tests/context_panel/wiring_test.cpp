@@ -156,3 +156,62 @@ TEST_F(ContextPullRequests, EachChipShowsItsStateFromTheFeedAndOpensItsPullReque
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kGreenPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAMAAABFaP0WAAAAA1BMVEUAwABsgOqUAAAAC0lEQVQI12NgAAEAAAYAAWb0yWwAAAAASUVORK5CYII=";
+
+// The agent's space has no icon of its own but a picture the hub serves.
+class ContextSpacePicture : public ContextWiring {
+ protected:
+  void SetUp() override {
+    RootTest::SetUp();
+    auto answer = connection_->request("GET", "/api/spaces?workspace=w-demo", std::nullopt, std::nullopt);
+    ASSERT_TRUE(answer);
+    auto listing = json::from_text<api::SpaceListing>(answer->body);
+    ASSERT_TRUE(listing);
+    for (auto& g : listing->groups)
+      for (auto& sp : g.spaces)
+        if (sp.id == "s-api") {
+          sp.appearance.reset();
+          sp.icon = "/api/spaces/s-api/icon";
+        }
+    route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "body": )" + json::to_text(*listing) + "}");
+    route(std::string(R"({"path": "/api/spaces/s-api/icon", "contentType": "image/png", "base64": ")") + kGreenPng + "\"}");
+    open(R"({"workspace": "w-demo", "pages": {}})");
+  }
+  std::size_t images_in(std::string_view id) {
+    window_->draw();
+    auto box = window_->bounds_of(id);
+    EXPECT_TRUE(box) << id;
+    std::size_t n = 0;
+    if (!box) return n;
+    const float scale = window_->window().scale_factor();
+    for (const auto& s : window_->scene().polychrome_sprites()) {
+      if (!std::holds_alternative<std::shared_ptr<const gui::RenderImage>>(s.source)) continue;
+      gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (box->contains(c)) ++n;
+    }
+    return n;
+  }
+};
+
+// The Space row of the agent's details shows the picture of the space's row in the sidebar; on
+// another page the panels hold no picture.
+TEST_F(ContextSpacePicture, TheSpaceChipShowsTheSpacesPicture) {
+  ASSERT_TRUE(sidebar().pictures.count("s-api"));
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
+  settle();
+  ASSERT_TRUE(details_panel().pane);
+  EXPECT_TRUE(details_panel().space_row);
+  EXPECT_TRUE(page_panel().space_row);
+  EXPECT_EQ(images_in("details-space"), 1u);
+
+  show(PageLocation(page::Home{}));
+  EXPECT_FALSE(details_panel().space_row);
+  EXPECT_FALSE(page_panel().space_row);
+}
+
+}  // namespace

@@ -155,15 +155,58 @@ TEST_F(ListLoad, TheGeneralViewShowsTheWorkspacesThatAnswer) {
 }
 
 TEST_F(ListLoad, FurtherWorkspacesAreLoadedBesideTheShownOne) {
+  route(R"({"path": "/api/documents", "query": {"workspace": "w-two"}, "body": []})");
   start();
-  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.set_other_workspaces({"w-demo", "w-two"}, cx); });
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.set_other_workspaces({"w-demo", "w-two"}); });
   t.advance_clock(250ms);
   ASSERT_EQ(read().other_workspace_listings.size(), 1u);  // the shown one is skipped
   EXPECT_EQ(read().other_workspace_listings[0].workspace_id, "w-two");
   EXPECT_EQ(read().other_workspace_listings[0].listing.ungrouped.at(0).id, "s-two");
-  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.set_other_workspaces({}, cx); });
+  ASSERT_EQ(read().other_workspace_documents.size(), 1u);
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.set_other_workspaces({}); });
   t.advance_clock(250ms);
   EXPECT_TRUE(read().other_workspace_listings.empty());
+  EXPECT_TRUE(read().other_workspace_documents.empty());
+}
+
+// A followed workspace that becomes the shown one is no longer held as a further one: its spaces
+// and documents come with the shown workspace's own loads, and would otherwise be there twice.
+TEST_F(ListLoad, AFollowedWorkspaceShownNowLeavesTheFurtherLists) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.set_other_workspaces({"w-two"}); });
+  t.advance_clock(250ms);
+  ASSERT_EQ(read().other_workspace_listings.size(), 1u);
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.switch_workspace("w-two", cx); });
+  t.advance_clock(250ms);
+  t.run_until_parked();
+  EXPECT_EQ(read().workspace_id, "w-two");
+  EXPECT_TRUE(read().other_workspace_listings.empty());
+  EXPECT_TRUE(read().other_workspace_documents.empty());
+}
+
+// The hub still counts an agent that finished its plan, unseen, as idle; the sidebar counts it
+// as done, in the shown workspace's listing and in every listing of the General view.
+TEST_F(ListLoad, FinishedUnseenAgentsShowAsDoneInTheLoadedListings) {
+  route(R"({"path": "/api/spaces", "query": {"workspace": "w-two"}, "body": {"groups": [],
+      "ungrouped": [{"id": "s-two", "kind": "folder", "name": "two", "path": "/home/demo/two", "agents": {"working": 1, "idle": 1, "blocked": 0, "done": 0},
+                     "tabCount": 0, "customIcon": false, "children": [], "tabs": []}], "order": []}})");
+  route(R"({"path": "/api/conversations", "body": [{"id": "c-fin", "seat": "claude", "agentSessionId": "x", "spaceId": "s-two", "title": "Finished",
+      "activity": "idle", "steps": [{"text": "plan", "done": true}, {"text": "do", "done": true}], "terminalOpen": true,
+      "lastActivityAt": 0, "seen": false}]})");
+  auto counts_of_s_two = [](const api::SpaceListing& l) { return l.ungrouped.at(0).agents; };
+  const api::AgentCounts corrected{1, 0, 0, 1};
+  start(std::string("w-two"));
+  ASSERT_TRUE(read().listing);
+  EXPECT_EQ(counts_of_s_two(*read().listing), corrected);
+
+  sidebar.reset();
+  t.run_until_parked();
+  start(std::string("general"));
+  t.advance_clock(250ms);
+  const auto& all = read().workspace_listings;
+  auto two = std::find_if(all.begin(), all.end(), [](const WorkspaceListing& w) { return w.workspace_id == "w-two"; });
+  ASSERT_NE(two, all.end());
+  EXPECT_EQ(counts_of_s_two(two->listing), corrected);
 }
 
 TEST(ListLoadRules, FinishedUnseenAgentsCountAsDone) {

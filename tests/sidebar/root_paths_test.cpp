@@ -56,3 +56,57 @@ TEST_F(TreeInRoot, ADragThatEndsOnAnAgentRowLeavesNoCardBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kTwoWorkspaces = R"({"path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo workspace", "spaceCount": 4},
+                                                                     {"id": "w-two", "name": "Two", "spaceCount": 1},
+                                                                     {"id": "w-three", "name": "Three", "spaceCount": 0}]})";
+const char* kTwoSpaces = R"({"path": "/api/spaces", "query": {"workspace": "w-two"}, "body": {"groups": [],
+    "ungrouped": [{"id": "s-two", "kind": "folder", "name": "two", "path": "/home/demo/two", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0}, "tabCount": 0, "customIcon": false, "children": [], "tabs": []}],
+    "order": []}})";
+
+std::string tab_json(const std::string& id, const std::string& workspace, const std::string& page) {
+  return R"({"id": ")" + id + R"(", "location": {"workspace": ")" + workspace + R"(", "page": )" + page + R"(}, "title": "", "pinned": false})";
+}
+
+std::string session_with_tabs(const std::vector<std::string>& tabs) {
+  std::string list;
+  for (const auto& t : tabs) list += (list.empty() ? "" : ",") + t;
+  return R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [)" + list + R"(], "active": "t0", "closed": []}})";
+}
+
+// An app tab of another workspace has that workspace's spaces loaded beside the shown one, so the
+// tab can be named after its space; the shown workspace and pages that need no spaces ask nothing.
+TEST_F(TreeInRoot, AppTabsOfOtherWorkspacesHaveTheirSpacesLoaded) {
+  route(kTwoWorkspaces);
+  route(kTwoSpaces);
+  open(session_with_tabs({tab_json("t0", "w-demo", R"({"kind": "home"})"), tab_json("t1", "w-two", R"({"kind": "space", "space": "s-two"})"),
+                          tab_json("t2", "w-three", R"({"kind": "home"})"), tab_json("t3", "w-demo", R"({"kind": "space", "space": "s-web"})")}));
+  window_->draw();
+  t_.advance_clock(std::chrono::milliseconds(300));
+  settle();
+  EXPECT_EQ(sidebar().other_workspace_ids, (std::vector<std::string>{"w-two"}));
+  EXPECT_TRUE(requested("GET /api/spaces?workspace=w-two"));
+  EXPECT_FALSE(requested("GET /api/spaces?workspace=w-three"));
+  ASSERT_EQ(sidebar().other_workspace_listings.size(), 1u);
+  EXPECT_EQ(sidebar().other_workspace_listings[0].workspace_id, "w-two");
+  EXPECT_EQ(root().app_tab_title(root().session.app_tabs.tabs[1], t_.app()).title, "two");
+}
+
+// A tab of the General view needs every workspace; with one tab left the strip hides and nothing
+// further is followed.
+TEST_F(TreeInRoot, AGeneralTabFollowsEveryWorkspaceUntilTheStripHides) {
+  route(kTwoWorkspaces);
+  route(kTwoSpaces);
+  open(session_with_tabs({tab_json("t0", "w-demo", R"({"kind": "home"})"), tab_json("t1", "general", R"({"kind": "space", "space": "s-two"})")}));
+  window_->draw();
+  settle();
+  EXPECT_EQ(sidebar().other_workspace_ids, (std::vector<std::string>{"w-two", "w-three"}));
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.close_app_tab("t1", w, c); });
+  settle();
+  window_->draw();
+  EXPECT_TRUE(sidebar().other_workspace_ids.empty());
+}
+
+}  // namespace

@@ -81,18 +81,28 @@ TEST_F(Scope, TheActiveTabRedrawsOnlyWhenItChanges) {
 
 TEST_F(Scope, SwitchingRemembersEachWorkspaceOnceInTheOrderFirstShown) {
   show();
-  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+  auto docs = [](std::string workspace, std::string id) {
+    api::DocumentEntry d;
+    d.id = std::move(id);
+    return WorkspaceDocuments{std::move(workspace), {d}};
+  };
+  with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
     s.workspace_id = "A";
     s.listing = api::SpaceListing{};
+    s.documents = {docs("A", "a1")};
     s.switch_workspace("B", cx);
     s.listing = api::SpaceListing{};
+    s.documents = {docs("B", "b1")};
     s.switch_workspace("A", cx);
     s.listing = api::SpaceListing{};
+    s.documents = {docs("A", "a2")};
     s.switch_workspace("B", cx);
   });
   std::vector<std::string> ids;
   for (const auto& r : read().remembered_listings) ids.push_back(r.workspace_id);
   EXPECT_EQ(ids, (std::vector<std::string>{"A", "B"}));
+  // The documents shown with each, the latest copy in the place first stored.
+  EXPECT_EQ(read().remembered_documents, (std::vector<WorkspaceDocuments>{docs("A", "a2"), docs("B", "b1")}));
 }
 
 }  // namespace

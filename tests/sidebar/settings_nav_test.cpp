@@ -142,6 +142,25 @@ TEST_F(SettingsNavTest, TheSearchUsesTheWordsAndRanksByTheTitle) {
   EXPECT_TRUE(search("devices").empty());
 }
 
+// A page ranks one above a setting that the title ranks the same, wherever the setting stands in
+// the navigation: a page titled as the query comes before a setting of that title on an earlier page.
+TEST_F(SettingsNavTest, APageRanksAboveASettingOfTheSameTitle) {
+  auto nav = contract::parse(R"({"version": 1, "groups": [{"id": "g", "label": "Group"}],
+      "pages": [{"id": "first", "group": "g", "label": "First", "icon": "x", "scope": "host", "description": "", "keywords": "", "clients": ["desktop"]},
+                {"id": "hosts", "group": "g", "label": "Hosts", "icon": "x", "scope": "host", "description": "", "keywords": "", "clients": ["desktop"]}],
+      "settings": [{"id": "first-hosts", "page": "first", "section": "", "label": "Hosts", "keywords": "", "clients": ["desktop"]}]})");
+  ASSERT_TRUE(nav) << nav.error().message;
+  EXPECT_EQ(ids(contract::search_pages(*nav, "hosts", contract::kDesktop)), (std::vector<std::string>{"page:hosts", "setting:first-hosts"}));
+  // In the sidebar's own navigation: the optimisation page, found by a keyword alone, above a
+  // setting of an earlier page found the same way.
+  start();
+  open_settings();
+  auto memory = ids(search(read(), "memory"));
+  ASSERT_EQ(memory.size(), 3u);
+  EXPECT_EQ(memory[1], "page:optimization");
+  EXPECT_EQ(memory[2], "setting:agent-limit");
+}
+
 TEST_F(SettingsNavTest, TheWorkspacesHitsNeedAWorkspace) {
   start();
   open_settings();

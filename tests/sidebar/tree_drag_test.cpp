@@ -244,7 +244,7 @@ TEST_F(TreeDrag, ADropIntoTintsTheRowUnderThePointerAndAnEmptyGroupTakesIt) {
   };
   const Case cases[] = {
       {"group.g2", {"group-header:g2", DropPosition::Into}, R"(POST /api/spaces/d/group {"groupId":"g2"};)"},
-      {"group.g3.empty", {"group-empty:g3", DropPosition::Into}, R"(POST /api/spaces/d/group {"groupId":"g3"};)"},
+      {"group.g3.empty-zone", {"group-empty:g3", DropPosition::Into}, R"(POST /api/spaces/d/group {"groupId":"g3"};)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.over);

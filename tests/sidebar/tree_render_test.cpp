@@ -53,6 +53,14 @@ TEST_F(Tree, AGroupOfOnlyBrainSpacesInvitesDrags) {
   l.groups = {group("g1", "One", {space("b", "brainy", {}, api::SpaceKind::Brain)})};
   use_listing(l);
   EXPECT_EQ(text("group.g1.empty"), no_spaces("Drag spaces here."));
+  // 12 px text with a quarter rem above and below, centred in a line as tall as the rows.
+  auto label = window->bounds_of("group.g1.empty");
+  auto zone = window->bounds_of("group.g1.empty-zone");
+  ASSERT_TRUE(label && zone);
+  const float rem = window->window().rem_size().value;
+  EXPECT_NEAR(label->size.height.value, 12 * 1.3f + 0.5f * rem, 0.5f);
+  EXPECT_FLOAT_EQ(zone->size.height.value, 28);
+  EXPECT_NEAR(label->origin.y.value - zone->origin.y.value, (28 - label->size.height.value) / 2, 0.5f);
 }
 
 TEST_F(Tree, FoldedGroupKeepsOnlyTheSelectedTabsSpace) {
@@ -257,16 +265,20 @@ bool has_icon(const std::vector<std::string>& icons, std::string_view path) {
   return std::find(icons.begin(), icons.end(), path) != icons.end();
 }
 
-// A space whose picture the hub serves shows that picture in place of its kind's icon.
-TEST_F(Tree, ASpacesPictureStandsInForItsIcon) {
-  route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "body": {"groups": [], "order": [], "ungrouped": [
+// A space or group whose picture the hub serves shows that picture in place of its kind's icon.
+TEST_F(Tree, PicturesStandInForTheIconsOfSpacesAndGroups) {
+  route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "body": {"order": [], "groups": [
+      {"id": "g-pic", "name": "Pictured", "appearance": {"source": "custom", "draw": {"type": "image", "url": "/api/groups/g-pic/icon"}}, "spaces": []},
+      {"id": "g-plain", "name": "Plain", "spaces": []}], "ungrouped": [
       {"id": "s-pic", "kind": "folder", "name": "pic", "path": "/home/demo/pic", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0},
        "tabCount": 0, "customIcon": false, "children": [], "tabs": [], "icon": "/api/spaces/s-pic/icon"},
       {"id": "s-plain", "kind": "folder", "name": "plain", "path": "/home/demo/plain", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0},
        "tabCount": 0, "customIcon": false, "children": [], "tabs": []}]}})");
   route(std::string(R"({"path": "/api/spaces/s-pic/icon", "contentType": "image/png", "base64": ")") + kGreenPng + "\"}");
+  route(std::string(R"({"path": "/api/groups/g-pic/icon", "contentType": "image/png", "base64": ")") + kGreenPng + "\"}");
   show();
   ASSERT_TRUE(read().pictures.count("s-pic"));
+  ASSERT_TRUE(read().pictures.count("group:g-pic"));
   auto images_in = [&](std::string_view id) {
     auto row = window->bounds_of(id);
     EXPECT_TRUE(row) << id;
@@ -285,6 +297,10 @@ TEST_F(Tree, ASpacesPictureStandsInForItsIcon) {
   EXPECT_FALSE(has_icon(icons_in(window->scene(), *window->bounds_of("row.s-pic")), "icons/space.svg"));
   EXPECT_EQ(images_in("row.s-plain"), 0u);
   EXPECT_TRUE(has_icon(icons_in(window->scene(), *window->bounds_of("row.s-plain")), "icons/space.svg"));
+  EXPECT_EQ(images_in("group.g-pic"), 1u);
+  EXPECT_FALSE(has_icon(icons_in(window->scene(), *window->bounds_of("group.g-pic")), "icons/folder.svg"));
+  EXPECT_EQ(images_in("group.g-plain"), 0u);
+  EXPECT_TRUE(has_icon(icons_in(window->scene(), *window->bounds_of("group.g-plain")), "icons/folder.svg"));
 }
 
 // A split tab's glyph carries the most urgent state of its panes; an idle agent whose steps are

@@ -18,6 +18,7 @@
 #include "views/sidebar/app_tables.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/drops.h"
+#include "views/sidebar/tree_scope.h"
 #include "views/menu/menu.h"
 #include "views/ui/buttons.h"
 #include "views/ui/entity_icons.h"
@@ -273,6 +274,10 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
   std::size_t placeholders = 0;
   if (held_tab_count && *held_tab_count > unpinned && shown) placeholders = *held_tab_count - unpinned;
   else held_tab_count.reset();
+  // The tabs' titles and icons need the spaces of the workspaces they belong to.
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+    s.set_other_workspaces(sidebar::followed_workspaces(s, tabs.tabs, shown));
+  });
   if (!shown) return std::nullopt;
 
   const auto& pal = theme::palette();

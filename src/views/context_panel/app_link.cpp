@@ -5,6 +5,7 @@
 #include "views/issue_page/page.h"
 #include "views/context_panel/panel.h"
 #include "views/app/window_frame.h"
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/state.h"
 #include "views/workbench/workbench.h"
 
@@ -129,8 +130,16 @@ void sync(app::CorvexApp& me, gui::Context<app::CorvexApp>& cx) {
   std::optional<PaneContext> context;
   const auto* wb = me.page.as<app::main_page::Workbench>();
   if (wb) context = workbench_context(*panels, wb->view.id(), wb->view.read(cx), me.sidebar.read(cx));
-  panels->details.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(context, c); });
-  panels->page.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(std::move(context), c); });
+  // The picture the sidebar shows on the space's row (a worktree's is its folder's).
+  sidebar::RowHandle row = context ? sidebar::row_handle(me.sidebar.read(cx), context->row_space_id) : nullptr;
+  panels->details.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) {
+    p.set_space_row(row, c);
+    p.set_focus(context, c);
+  });
+  panels->page.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) {
+    p.set_space_row(std::move(row), c);
+    p.set_focus(std::move(context), c);
+  });
   // The editor page shows its document's details, the issue page its issue's properties.
   std::optional<gui::AnyView> details;
   if (const auto* editor = me.page.as<app::main_page::Editor>()) {

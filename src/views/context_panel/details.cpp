@@ -15,6 +15,7 @@
 #include "views/ui/forge.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/rows.h"
 #include "views/ui/status.h"
 #include "views/ui/tooltips.h"
@@ -36,14 +37,18 @@ gui::Div detail_row(const std::string& label, gui::AnyElement value) {
 
 gui::AnyElement mark_icon(std::string_view name) { return gui::AnyElement(ui::icon(name, ui::pal().fg_subtle, 12 * ui::zoom())); }
 
-// A brain is always the brain; any other space shows the icon the user gave it, else its kind's.
-gui::AnyElement space_icon(const PaneContext& pc) {
+// A brain is always the brain; any other space shows the icon the user gave it, else a folder its
+// row's picture, else its kind's icon.
+gui::AnyElement space_icon(const PaneContext& pc, const api::Image* row_picture) {
   if (pc.space_kind == api::SpaceKind::Brain) return mark_icon("brain");
   if (auto cached = entity_icon::cached_icon(pc.space_id); cached && cached->appearance) {
     const auto kind = pc.space_kind == api::SpaceKind::Worktree ? entity_icon::EntityIconKind::Branch : entity_icon::EntityIconKind::Space;
-    return entity_icon::icon_element({*cached->appearance, cached->name, nullptr, kind}, 12 * ui::zoom());
+    return entity_icon::icon_element({*cached->appearance, cached->name, ui::decoded_picture(row_picture), kind}, 12 * ui::zoom());
   }
-  return mark_icon(pc.space_kind == api::SpaceKind::Worktree ? "branch" : "space");
+  if (pc.space_kind == api::SpaceKind::Worktree) return mark_icon("branch");
+  if (auto image = ui::decoded_picture(row_picture))
+    return gui::AnyElement(gui::img(std::move(image)).size(ui::zpx(12)).flex_none().rounded(ui::zpx(3)));
+  return mark_icon("space");
 }
 
 // One chip per pull request (a repeated address once, at its last place), each with its own card
@@ -107,7 +112,7 @@ std::vector<gui::AnyElement> ContextPanel::render_details(gui::Window& window, g
       word = "Running in background";
     }
     rows.child(detail_row("Status", gui::AnyElement(ui::chip_text(std::move(dot), gui::SharedString(word)).id("details-status"))));
-    rows.child(detail_row("Space", gui::AnyElement(ui::chip(space_icon(pc), pc.space_name).id("details-space"))));
+    rows.child(detail_row("Space", gui::AnyElement(ui::chip(space_icon(pc, space_row.get()), pc.space_name).id("details-space"))));
     if (pc.branch) rows.child(detail_row("Branch", gui::AnyElement(ui::chip(mark_icon("branch"), *pc.branch).id("details-branch"))));
     if (!pc.pull_requests.empty()) {
       rows.child(detail_row(pull_request_label(pc.pull_requests, state::app_mode::current() == api::AppMode::Studio),

@@ -194,6 +194,12 @@ void ContextPanel::set_details(std::optional<gui::AnyView> view, gui::Context<Co
   cx.notify();
 }
 
+void ContextPanel::set_space_row(std::shared_ptr<const api::Image> row, gui::Context<ContextPanel>& cx) {
+  if (row == space_row) return;
+  space_row = std::move(row);
+  cx.notify();
+}
+
 void ContextPanel::set_open(bool now_open, gui::Context<ContextPanel>& cx) {
   if (open == now_open) return;
   open = now_open;

@@ -87,6 +87,9 @@ class ContextPanel {
   void set_focus(std::optional<PaneContext> pane, gui::Context<ContextPanel>& cx);
   // The issue page's properties or the editor page's details, shown instead of the tabs.
   void set_details(std::optional<gui::AnyView> view, gui::Context<ContextPanel>& cx);
+  // The picture of the focused space's row in the sidebar (shared with it); redraws when it is
+  // another one.
+  void set_space_row(std::shared_ptr<const api::Image> row, gui::Context<ContextPanel>& cx);
   void set_open(bool open, gui::Context<ContextPanel>& cx);
 
   // ---- actions
@@ -123,6 +126,7 @@ class ContextPanel {
   bool open = true;
   std::optional<PaneContext> pane;
   std::optional<gui::AnyView> page_details;
+  std::shared_ptr<const api::Image> space_row;  // none: the space's row has no picture
   PanelTab selected_tab = PanelTab::Library;
   library::LibraryScope library_scope = library::LibraryScope::Agent;
   library::LibraryScope loaded_scope = library::LibraryScope::Agent;

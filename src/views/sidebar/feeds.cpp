@@ -117,9 +117,9 @@ FeedApply fetch_further(const api::ApiClient& client, const FeedScope& scope, co
     if (auto r = client.get_spaces(id)) listings.push_back({id, std::move(*r)});
     if (auto r = client.get_documents(id)) docs.push_back({id, std::move(*r)});
   }
-  return [listings = std::move(listings), docs = std::move(docs), targets = scope.targets()](Sidebar& s) mutable {
-    std::vector<std::string> keep = s.other_workspace_ids;
-    keep.insert(keep.end(), targets.begin(), targets.end());
+  // Stored only while the scope is still this one: its further ids are what may stay. The shown
+  // workspace is not among them, so its spaces and documents are never held twice.
+  return [listings = std::move(listings), docs = std::move(docs), keep = scope.other_workspace_ids](Sidebar& s) mutable {
     // A workspace that did not answer keeps what it showed; one no longer asked about goes.
     auto merge = [&](auto answered, auto& stored) {
       for (const auto& old : stored) {

@@ -119,6 +119,12 @@ std::optional<std::pair<std::string, std::string>> workspace_image_refs(const ap
   return std::nullopt;
 }
 
+std::optional<std::pair<std::string, std::string>> group_image_refs(const api::GroupListing& group) {
+  if (group.appearance)
+    if (const auto* image = std::get_if<api::IconImage>(&group.appearance->draw)) return std::pair("group:" + group.id, image->url);
+  return std::nullopt;
+}
+
 namespace {
 
 template <class T, class U>
@@ -221,9 +227,11 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
     if (changed) icons.emplace_back(space.id, entity_icon::SpaceIconEntry{space.appearance, space.name, nullptr, 0});
     want(space_picture_ref(space));
   });
-  // The workspaces' own pictures, under their row keys (the switcher and the General view's
-  // blocks draw them).
+  // The workspaces' and groups' own pictures, under their row keys (the switcher, the General
+  // view's blocks and the group headers draw them).
   for (const auto& w : s.workspaces) want(workspace_image_refs(w));
+  for (const api::SpaceListing* listing : shown_listings(s))
+    for (const auto& g : listing->groups) want(group_image_refs(g));
   // Pictures nothing shown uses any more go; an outage forgets none.
   if (listed) retain_present_keys(s.pictures, pictured);
   if (changed) entity_icon::cache_icons(std::move(icons));

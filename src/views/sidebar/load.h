@@ -60,6 +60,9 @@ std::map<std::string, std::uint32_t> finished_unseen_by_space(const std::vector<
 // A workspace's picture under its row key "workspace:{id}": its icon text, else the address of
 // an image appearance; none for a workspace with neither.
 std::optional<std::pair<std::string, std::string>> workspace_image_refs(const api::WorkspaceSummary& workspace);
+// A group's picture under its row key "group:{id}": the address of an image appearance; none for
+// a group drawn otherwise.
+std::optional<std::pair<std::string, std::string>> group_image_refs(const api::GroupListing& group);
 
 gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui::Receiver<std::monostate> reload_rx);
 

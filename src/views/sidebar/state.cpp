@@ -133,10 +133,9 @@ void Sidebar::request_reload() const {
   if (reload_tx) (void)reload_tx->send(std::monostate{});
 }
 
-void Sidebar::set_other_workspaces(std::vector<std::string> ids, gui::Context<Sidebar>& cx) {
+void Sidebar::set_other_workspaces(std::vector<std::string> ids) {
   if (ids == other_workspace_ids) return;
   other_workspace_ids = std::move(ids);  // the feeds see a new scope within a tick
-  cx.notify();
 }
 
 void Sidebar::switch_workspace(std::string id, gui::Context<Sidebar>& cx) {

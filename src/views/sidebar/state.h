@@ -289,7 +289,7 @@ class Sidebar {
   std::optional<std::string> list_error;
   std::map<std::string, std::string> draft_spaces;  // shown draft space id -> its folder
   std::set<std::string> draft_space_ids;            // drafts the sidebar's own actions recorded
-  std::map<std::string, Picture> pictures;          // by space id
+  std::map<std::string, Picture> pictures;          // by row key: space id, "workspace:{id}", "group:{id}"
 
   // ---- feeds
   std::optional<std::string> preferences;  // the hub host's home folder
@@ -362,6 +362,8 @@ class Sidebar {
   std::optional<std::string> shown_pane_id;  // and its pane
   // The listings of the scopes shown before, in the order first stored (one per workspace).
   std::vector<WorkspaceListing> remembered_listings;
+  // And their documents, per workspace, the same way.
+  std::vector<WorkspaceDocuments> remembered_documents;
   // Per folded row key, the (space, tab) pairs shown while their space lay under it.
   std::map<std::string, std::vector<state::Pin>> tab_pins;
   bool brain_open = false;
@@ -395,8 +397,9 @@ class Sidebar {
   void switch_workspace(std::string id, gui::Context<Sidebar>& cx);
   // The General view: every workspace's spaces.
   void show_all_workspaces(gui::Context<Sidebar>& cx);
-  // The further workspaces whose spaces and documents are shown too (the current one is skipped).
-  void set_other_workspaces(std::vector<std::string> ids, gui::Context<Sidebar>& cx);
+  // The further workspaces whose spaces and documents are loaded too (the current one is skipped).
+  // Neither redraws nor reloads: the feeds see the new list at their next check.
+  void set_other_workspaces(std::vector<std::string> ids);
   // Asks the list load to load again now (never waits).
   void request_reload() const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "views/sidebar/queries.h"
+#include "views/ui/location_chips.h"
 
 namespace sidebar {
 
@@ -53,6 +54,9 @@ entity_icon::EntityIcon group_icon(const Sidebar& s, std::string_view group_id, 
   entity_icon::EntityIcon icon;
   icon.name = std::string(group_name);
   icon.kind = entity_icon::EntityIconKind::Folder;
+  // The picture the hub serves for the group, drawn where its appearance is that picture.
+  if (auto it = s.pictures.find(prefixed("group:", group_id)); it != s.pictures.end() && it->second.image)
+    icon.image = ui::decoded_picture(&*it->second.image);
   for (const api::SpaceListing* listing : shown_listings(s)) {
     for (const auto& g : listing->groups) {
       if (g.id == group_id && g.appearance) {

@@ -210,9 +210,13 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
     }
     case TreeLine::Kind::GroupEmpty: {
       // It asks for spaces: a space dropped on it goes into the group, as on the header's lower half.
+      // The label keeps its own padding; the list's line around it, as tall as the rows, is the
+      // drop area.
       std::string drop_key = "group-empty:" + line.group->id;
-      auto empty = gui::div().id("group." + line.group->id + ".empty").h(zpx(28)).flex().items_center().rounded(zpx(6))
-                       .text_size(zpx(12)).text_color(p.fg_faint).px_(rems(0.5f)).child("Drag spaces here.");
+      auto label = gui::div().id("group." + line.group->id + ".empty").text_size(zpx(12)).text_color(p.fg_faint)
+                       .py(rems(0.25f)).px_(rems(0.5f)).child("Drag spaces here.");
+      auto empty = gui::div().id("group." + line.group->id + ".empty-zone").h(zpx(28)).flex().items_center().rounded(zpx(6))
+                       .child(std::move(label));
       if (is_drop_into(s, drop_key)) drop_into_style(empty);
       register_drop_zone(s, drop_key, group_header_drop_zone(line.group->id, items));
       row = gui::AnyElement(drop_target(std::move(empty), drop_key, ungroup_rule(), cx));

@@ -1,25 +1,60 @@
 #include "views/sidebar/tree_scope.h"
 
+#include <algorithm>
+
 #include "remote/connection.h"
 #include "views/sidebar/queries.h"
 
 namespace sidebar {
 
-void remember_scope(Sidebar& s) {
-  auto keep = [&](const std::string& id, const api::SpaceListing& listing) {
-    for (auto& r : s.remembered_listings) {
-      if (r.workspace_id == id) {
-        r.listing = listing;
-        return;
-      }
+namespace {
+
+// An entry of the same workspace is replaced in place; another is appended.
+template <class Entry>
+void keep_entry(std::vector<Entry>& kept, const Entry& entry) {
+  for (auto& k : kept) {
+    if (k.workspace_id == entry.workspace_id) {
+      k = entry;
+      return;
     }
-    s.remembered_listings.push_back(WorkspaceListing{id, listing});
-  };
-  if (s.all_workspaces) {
-    for (const auto& wl : s.workspace_listings) keep(wl.workspace_id, wl.listing);
-  } else if (s.workspace_id && s.listing) {
-    keep(*s.workspace_id, *s.listing);
   }
+  kept.push_back(entry);
+}
+
+}  // namespace
+
+void remember_scope(Sidebar& s) {
+  if (s.all_workspaces) {
+    for (const auto& wl : s.workspace_listings) keep_entry(s.remembered_listings, wl);
+  } else if (s.workspace_id && s.listing) {
+    keep_entry(s.remembered_listings, WorkspaceListing{*s.workspace_id, *s.listing});
+  }
+  for (const auto& docs : s.documents) keep_entry(s.remembered_documents, docs);
+}
+
+std::vector<std::string> followed_workspaces(const Sidebar& s, const std::vector<state::AppTab>& tabs, bool strip_shown) {
+  std::vector<std::string> out;
+  if (!strip_shown) return out;
+  auto shown = [&](const std::string& id) {
+    if (s.all_workspaces) return std::any_of(s.workspaces.begin(), s.workspaces.end(), [&](const auto& w) { return w.id == id; });
+    return s.workspace_id == id;
+  };
+  auto add = [&](const std::string& id) {
+    if (id.empty() || shown(id) || std::find(out.begin(), out.end(), id) != out.end()) return;
+    out.push_back(id);
+  };
+  for (const state::AppTab& tab : tabs) {
+    const state::SavedPage& page = tab.location.page;
+    bool needs_spaces = std::holds_alternative<state::saved::Document>(page) || std::holds_alternative<state::saved::Space>(page) ||
+                        std::holds_alternative<state::saved::Folder>(page) || std::holds_alternative<state::saved::Overview>(page);
+    if (!needs_spaces) continue;
+    if (tab.location.workspace == kGeneralWorkspace) {
+      for (const auto& w : s.workspaces) add(w.id);
+    } else {
+      add(tab.location.workspace);
+    }
+  }
+  return out;
 }
 
 void set_active_tab(Sidebar& s, std::optional<std::string> tab_id, std::optional<std::string> pane_id, gui::Context<Sidebar>& cx) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/records/conversation.h"
 #include "gui/window.h"
@@ -12,9 +13,15 @@
 
 namespace sidebar {
 
-// Keeps what the scope shows now (its listings) for later: an entry of the same workspace is
-// replaced in place, others are appended.
+// Keeps what the scope shows now (its listings and their documents) for later: an entry of the
+// same workspace is replaced in place, others are appended.
 void remember_scope(Sidebar& sidebar);
+
+// The workspaces the window's app tabs need the spaces of (for their titles and icons), in tab
+// order without repeats: the key of each tab showing a document, space, folder or overview page,
+// every known workspace for a "general" tab; those the sidebar shows already are left out. None
+// while the strip is hidden. The window hands it to `Sidebar::set_other_workspaces`.
+std::vector<std::string> followed_workspaces(const Sidebar& sidebar, const std::vector<state::AppTab>& tabs, bool strip_shown);
 
 // The workbench's active tab and pane; redraws only when either changed.
 void set_active_tab(Sidebar& sidebar, std::optional<std::string> tab_id, std::optional<std::string> pane_id,
