@@ -126,6 +126,17 @@ TEST_F(SoundPageTest, SoundMenuChoosesABuiltInSoundAndClosesOnASecondClick) {
   EXPECT_TRUE(has(text("finished-sound"), "Pluck"));
   EXPECT_EQ(stored_sounds().finished.sound, AlertSound::Pluck);
   EXPECT_EQ(stored_sounds().needs_you.sound, AlertSound::Knock);
+
+  // A double click leaves the menu open, once.
+  t.advance_clock(std::chrono::milliseconds(600));
+  w->simulate_click("needs-you-sound", gui::MouseButton::Left, 1);
+  settle();
+  w->simulate_click("needs-you-sound", gui::MouseButton::Left, 2);
+  settle();
+  ASSERT_TRUE(state().open_menu);
+  EXPECT_TRUE(shown("menu-row-Knock"));
+  click("needs-you-sound");
+  EXPECT_FALSE(state().open_menu) << "a click of its own still closes it";
 }
 
 TEST_F(SoundPageTest, TheSoundMenuChecksTheAlertsCurrentSound) {
