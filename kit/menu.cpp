@@ -197,6 +197,9 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
     if (m.is_submenu_) m.dismiss(false, c);
   }));
   d.on_mouse_down_out([self, menu_id](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+    // The second press of a double click belongs to the click that opened the menu: the first
+    // press, at the same spot and also outside, would have closed any menu open before it.
+    if (e.click_count >= 2) return;
     self.update(app, [&](PopupMenu& m, gui::Context<PopupMenu>& c) {
       if (m.submenu_) {
         auto b = w.bounds_of("popup-menu-" + std::to_string(m.submenu_->menu.id()));
@@ -295,6 +298,7 @@ struct OpenMenu {
   gui::Point<gui::Pixels> position;
   gui::Subscription sub;
   gui::WindowId window = 0;
+  std::optional<gui::FocusId> restore;
 };
 struct MenuRegistry {
   std::shared_ptr<std::unordered_map<std::string, std::shared_ptr<OpenMenu>>> open =
@@ -336,7 +340,12 @@ void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui
   std::optional<gui::FocusId> restore = w.focused();
   gui::WindowId wid = w.id();
   std::string key = id.str();
-  auto open = std::make_shared<OpenMenu>(OpenMenu{menu, position, {}, wid});
+  // A menu replacing the one open under the same id (a trigger clicked twice quickly) gives the
+  // focus back to where the first took it from, not to the menu it replaces.
+  if (auto it = registry(cx).find(key); it != registry(cx).end() && it->second->window == wid &&
+                                        it->second->menu.read(cx).focus_handle().contains_focused(w))
+    restore = it->second->restore;
+  auto open = std::make_shared<OpenMenu>(OpenMenu{menu, position, {}, wid, restore});
   std::weak_ptr<OpenMenu> weak = open;
   open->sub = cx.subscribe_entity<MenuDismissed>(menu.id(), [key, weak, restore, wid](gui::App& app, const MenuDismissed&) {
     app.defer([key, weak, restore, wid](gui::App& app) {

@@ -260,6 +260,47 @@ TEST(Dropdown, AnyTriggerOpensItsMenuAndASecondClickClosesIt) {
   EXPECT_EQ(f.log, std::vector<std::string>{"todo"});
 }
 
+TEST(Dropdown, ADoubleClickOnATriggerLeavesOneMenuOpen) {
+  std::optional<gui::Entity<kit::TextEditor>> field;
+  int opens = 0;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    if (!field) field = kit::TextEditor::make(cx, kit::EditorOptions::input());
+    // A trigger of its own that opens its menu on every click, and a kit dropdown.
+    auto plain = gui::div().id("plain").w(px(90)).h(px(24)).child("Folder").on_click([&](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+      ++opens;
+      kit::open_menu("plain-menu", {kit::MenuItem::action("top", "Top level", {})}, {px(20), px(200)}, w, app);
+    });
+    return gui::div()
+        .flex_col()
+        .child(gui::AnyElement(gui::AnyView(*field)))
+        .child(std::move(plain))
+        .child(kit::open_menu_layer(cx, "plain-menu"))
+        .child(kit::dropdown_menu(cx, "status", gui::div().w(px(90)).h(px(24)).child("Todo"), [](gui::Window&, gui::App&) {
+          return std::vector<kit::MenuItem>{kit::MenuItem::checkable("todo", "Todo", true, {})};
+        }));
+  });
+  auto double_click = [&](std::string_view id) {
+    f.w->simulate_click(id, gui::MouseButton::Left, 1);
+    f.w->draw();
+    f.w->simulate_click(id, gui::MouseButton::Left, 2);
+    f.w->draw();
+  };
+  double_click("status");
+  EXPECT_TRUE(kit::open_menu_of("dropdown-menu:status", f.t.app())) << "the second press does not close what the first opened";
+  f.w->simulate_keystrokes("escape");
+  EXPECT_FALSE(kit::open_menu_of("dropdown-menu:status", f.t.app()));
+
+  f.w->window().focus(field->read(f.t.app()).focus_handle());
+  double_click("plain");
+  EXPECT_TRUE(kit::open_menu_of("plain-menu", f.t.app()));
+  EXPECT_EQ(opens, 2);
+  EXPECT_TRUE(f.w->bounds_of("popup-menu-" + std::to_string(kit::open_menu_of("plain-menu", f.t.app())->id())));
+  f.w->simulate_keystrokes("escape");
+  EXPECT_FALSE(kit::open_menu_of("plain-menu", f.t.app()));
+  EXPECT_TRUE(field->read(f.t.app()).focus_handle().is_focused(f.w->window()))
+      << "the focus goes back to the field, not to the menu the second click replaced";
+}
+
 TEST(Dropdown, AMenuAboveOpensUpwardsWithTheTriggersRightEdge) {
   // A trigger at the foot of the window, as a composer's row is.
   Fixture f([&](gui::Window&, gui::App& cx) {

@@ -139,6 +139,20 @@ TEST_F(ChecksPaneTest, OpensOnTheFailedRunWithItsFailedJobAndItsFirstError) {
   EXPECT_TRUE(shown("pr-checks-line-9102-4-3"));
 }
 
+// A job's header counts its steps, "step" for one and "steps" otherwise.
+TEST_F(ChecksPaneTest, JobHeadersSumUpTheirStateAndSteps) {
+  open(42);
+  settle();
+  for (const auto& [header, summary] : {std::pair{"pr-checks-job-header-9201", "lint passed · 1 step"},
+                                        std::pair{"pr-checks-job-header-9202", "unit tests running · 2 steps"},
+                                        std::pair{"pr-checks-job-header-9206", "docs skipped · 0 steps"}}) {
+    ASSERT_TRUE(shown(header)) << header;
+    const std::string text_of = text(header);
+    EXPECT_TRUE(has(text_of, summary)) << text_of;
+    EXPECT_FALSE(has(text_of, std::string(summary) + "s")) << text_of;
+  }
+}
+
 TEST_F(ChecksPaneTest, TreeClicksFoldRunsAndOpenJobs) {
   open();
   settle();

@@ -97,6 +97,27 @@ TEST_F(DashboardView, RefreshesOnceAtATimeAndReloadsAfter) {
   EXPECT_GT(count("GET /api/dashboards/db-velocity"), loads);
 }
 
+// A second refresh while one is on its way sends nothing: the button waits for the answer.
+TEST_F(DashboardView, ARefreshOnItsWayHoldsTheButton) {
+  open("db-velocity");
+  ASSERT_TRUE(page().dashboard);
+  control("POST", "/__fixture/routes",
+          R"({"method": "POST", "path": "/api/dashboards/db-velocity/refresh", "body": {"id": "db-velocity", "workspaceId": "w-demo",
+              "title": "Team velocity", "conversationId": "c-rate", "refreshRequestedAt": null, "createdAt": 1, "updatedAt": 2}})");
+  // Both presses land before the hub can answer the first.
+  page_.update(t.app(), [&](DashboardPage& p, gui::Context<DashboardPage>& c) {
+    p.refresh(w->window(), c);
+    EXPECT_TRUE(p.refreshing);
+    p.refresh(w->window(), c);
+  });
+  settle();
+  EXPECT_EQ(count("POST /api/dashboards/db-velocity/refresh"), 1u);
+  EXPECT_FALSE(page().refreshing) << "the answer frees the button";
+  w->simulate_click("dashboard-refresh");
+  settle();
+  EXPECT_EQ(count("POST /api/dashboards/db-velocity/refresh"), 2u);
+}
+
 // A refresh asked for in the conversation holds the Refresh button for fifteen minutes, then the
 // freshness text and the button come back.
 TEST_F(DashboardView, ARefreshAskedForHoldsTheButtonForFifteenMinutes) {

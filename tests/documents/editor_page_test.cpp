@@ -657,6 +657,38 @@ TEST_F(EditorPageTest, FolderMenuMovesTheDocumentAndIgnoresARepeatClick) {
   EXPECT_TRUE(p.me().menu_open());
 }
 
+TEST_F(EditorPageTest, ADoubleClickOnTheFolderRowLeavesItsMenuOpen) {
+  WorkspaceDocuments scope;
+  api::DocumentEntry guides, arch;
+  guides.id = "f-guides";
+  guides.kind = api::DocumentKind::Folder;
+  guides.title = "Guides";
+  arch.id = "d-arch";
+  arch.title = "Architecture";
+  scope.documents = {guides, arch};
+  Page p("d-arch", scope);
+  auto weak = p.page.downgrade();
+  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+  auto root = kit::Root::make(p.app.app(), gui::AnyView(view));
+  auto details = p.app.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+  p.settle();
+  details.draw();
+  details.simulate_click("details-folder", gui::MouseButton::Left, 1);
+  p.settle();
+  details.draw();
+  details.simulate_click("details-folder", gui::MouseButton::Left, 2);
+  p.settle();
+  details.draw();
+  EXPECT_TRUE(p.me().menu_open());
+  EXPECT_TRUE(details.bounds_of("menu-row-Top level"));
+  EXPECT_TRUE(details.bounds_of("menu-row-Guides"));
+  details.simulate_keystrokes("escape");
+  p.settle();
+  details.draw();
+  EXPECT_FALSE(p.me().menu_open());
+  EXPECT_FALSE(details.bounds_of("menu-row-Top level"));
+}
+
 TEST_F(EditorPageTest, OutlineRowsJumpToTheirHeading) {
   hub().add_route(R"({"path":"/api/documents/d-long","body":{"id":"d-long","workspaceId":"w-demo","parentId":null,
       "kind":"document","title":"Long","links":[],"position":1,"createdAt":1,"updatedAt":1,

@@ -1,38 +1,11 @@
-// Builders the writing page draws with, on their own: the rows of a list of lines and one row of
-// the recent requests.
+// One row of the writing page's recent requests, on its own.
 #include "../support/ui_fixture.h"
-#include "views/settings/lines.h"
 #include "views/settings/writing_settings.h"
 
 namespace {
 
 using gui::px;
 using views_test::Fixture;
-
-std::size_t dividers(const gui::Scene& scene) {
-  std::size_t n = 0;
-  for (const auto& q : scene.quads())
-    if (q.border_widths.bottom > 0) ++n;
-  return n;
-}
-
-TEST(LineRows, OneRowPerLineWithDividersBetween) {
-  for (std::size_t count : {0u, 1u, 3u}) {
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < count; ++i) lines.push_back("line" + std::to_string(i));
-    Fixture f([&](gui::Window&, gui::App&) {
-      auto list = gui::div().id("list").w(px(400)).flex().flex_col();
-      for (auto& row : settings::line_rows(lines)) list.child(std::move(row));
-      return gui::AnyElement(std::move(list));
-    });
-    EXPECT_EQ(dividers(f.w->scene()), count ? count - 1 : 0) << count;
-    EXPECT_GE(f.bounds("list").size.height.value, count * 40.0f) << count;
-    EXPECT_LT(f.bounds("list").size.height.value, count * 42.0f + 0.5f) << count;
-    if (count == 3) {
-      EXPECT_EQ(views_test::text_in(f.w->scene(), f.bounds("list")), "line0line1line2");
-    }
-  }
-}
 
 TEST(UsageRow, AgeActionModelTokensAndCost) {
   const std::int64_t now = 1'800'000'000'000;

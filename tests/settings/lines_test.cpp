@@ -17,6 +17,7 @@ TEST(LineRows, OneRowPerLineWithDividersBetween) {
     });
     auto list = f.bounds("list");
     EXPECT_GE(list.size.height.value, 40.0f * lines.size());
+    EXPECT_LT(list.size.height.value, 42.0f * lines.size() + 0.5f);
     std::string want;
     for (const auto& l : lines) want += l;
     EXPECT_EQ(views_test::text_in(f.w->scene(), list), want);

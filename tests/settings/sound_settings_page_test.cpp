@@ -48,6 +48,35 @@ TEST_F(SoundPageTest, NotificationSwitchesShowTheRowsTheyGovernAndSaveTheirFlag)
   EXPECT_FALSE(saved.checks_failed);
 }
 
+// The event rows follow either way of telling: the cards or the system notifications.
+TEST_F(SoundPageTest, EventRowsShowWhileCardsOrSystemNotificationsAreOn) {
+  open();
+  // From both on, each click leaves the pair that follows it.
+  struct Step {
+    const char* click;
+    bool cards, on;
+  };
+  for (const Step s : {Step{"notify-on", true, false}, Step{"notify-cards", false, false}, Step{"notify-on", false, true},
+                       Step{"notify-cards", true, true}}) {
+    click(s.click);
+    SCOPED_TRACE(std::string("cards ") + (s.cards ? "on" : "off") + ", system notifications " + (s.on ? "on" : "off"));
+    ASSERT_EQ(stored_notifications().cards, s.cards);
+    ASSERT_EQ(stored_notifications().on, s.on);
+    EXPECT_EQ(shown("cards-on-screen"), s.cards);
+    for (const char* id : kEventRows) EXPECT_EQ(shown(id), s.cards || s.on) << id;
+    // The System notifications row ends the card, without a divider, only when no event row follows.
+    w->draw();
+    const auto sw = w->bounds_of("notify-on");
+    ASSERT_TRUE(sw);
+    const float mid = sw->origin.y.value + sw->size.height.value / 2;
+    bool divided = false;
+    for (const auto& q : w->scene().quads())
+      divided |= q.border_widths.bottom > 0 && q.border_widths.top == 0 && q.bounds.origin.y < mid && q.bounds.origin.y + q.bounds.size.height > mid &&
+                 q.bounds.size.width > sw->size.width.value * 4;
+    EXPECT_EQ(divided, s.cards || s.on);
+  }
+}
+
 TEST_F(SoundPageTest, CardsSliderStoresTheRoundedCount) {
   open();
   slide("cards-on-screen", 0.58f);  // 1 + 0.58 × 9 = 6.2
@@ -97,6 +126,44 @@ TEST_F(SoundPageTest, SoundMenuChoosesABuiltInSoundAndClosesOnASecondClick) {
   EXPECT_TRUE(has(text("finished-sound"), "Pluck"));
   EXPECT_EQ(stored_sounds().finished.sound, AlertSound::Pluck);
   EXPECT_EQ(stored_sounds().needs_you.sound, AlertSound::Knock);
+
+  // A double click leaves the menu open, once.
+  t.advance_clock(std::chrono::milliseconds(600));
+  w->simulate_click("needs-you-sound", gui::MouseButton::Left, 1);
+  settle();
+  w->simulate_click("needs-you-sound", gui::MouseButton::Left, 2);
+  settle();
+  ASSERT_TRUE(state().open_menu);
+  EXPECT_TRUE(shown("menu-row-Knock"));
+  click("needs-you-sound");
+  EXPECT_FALSE(state().open_menu) << "a click of its own still closes it";
+}
+
+TEST_F(SoundPageTest, TheSoundMenuChecksTheAlertsCurrentSound) {
+  open("{\"finished\":{\"on\":true,\"sound\":\"drop\",\"volume\":0.6}}");
+  // The entries whose row shows the check mark.
+  auto checked = [&] {
+    w->draw();
+    std::vector<std::string> rows;
+    for (const char* label : {"Chime", "Pluck", "Drop", "Knock", "Custom…"}) {
+      const auto b = w->bounds_of(std::string("menu-row-") + label);
+      if (!b) continue;
+      for (const auto& sprite : views_test::svgs(w->scene(), "icons/check.svg"))
+        if (b->contains(gui::Point<gui::Pixels>{gui::px(sprite.bounds.center().x), gui::px(sprite.bounds.center().y)})) rows.push_back(label);
+    }
+    return rows;
+  };
+  click("finished-sound");
+  ASSERT_TRUE(shown("menu-row-Custom…"));
+  EXPECT_EQ(checked(), std::vector<std::string>{"Drop"});
+  click("menu-row-Chime");
+  t.advance_clock(std::chrono::milliseconds(600));
+  click("finished-sound");
+  EXPECT_EQ(checked(), std::vector<std::string>{"Chime"});
+  click("finished-sound");
+  t.advance_clock(std::chrono::milliseconds(600));
+  click("needs-you-sound");
+  EXPECT_EQ(checked(), std::vector<std::string>{"Knock"}) << "each alert's menu checks its own sound";
 }
 
 TEST_F(SoundPageTest, VolumeFollowsTheDragAndIsStoredWhenLetGo) {

@@ -390,8 +390,12 @@ std::vector<AnyElement> SoundSettings::alert_rows(SoundCue cue, const std::strin
       menu_button(gui::SharedString(id_of(cue, "-sound")), AnyElement(ui::icon("volume", p.fg_subtle, 14 * ui::zoom())),
                   gui::SharedString(sound_label(s)), menu_open, menu_anchors[i]);
   buttons.child(
-      std::move(trigger).w(zpx(200)).flex_none().on_click([weak, cue](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-        weak.update(app, [&](SoundSettings& me, Ctx& c) { me.toggle_sound_menu(cue, w, c); });
+      std::move(trigger).w(zpx(200)).flex_none().on_click([weak, cue](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {
+        weak.update(app, [&](SoundSettings& me, Ctx& c) {
+          // The second click of a double click leaves open the menu its first click opened.
+          if (e.click_count() >= 2 && me.open_menu && me.open_menu->cue == cue) return;
+          me.toggle_sound_menu(cue, w, c);
+        });
       }));
   if (s.sound == AlertSound::Custom) {
     const bool busy = choosing == cue;
