@@ -58,8 +58,9 @@ TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
   EXPECT_EQ(b.state().selected, "tab:a");
 }
 
-// The second press of a double click on the chip closes its menu, and its click must not open it
-// again, at any interface zoom (the menu hangs 12 px below the click whatever the zoom).
+// A double click on the chip leaves the one menu its first click opened: the second press does not
+// close it and its click does not open another, at any interface zoom (the menu hangs 12 px below
+// the click whatever the zoom).
 TEST(CanvasView, ADoubleClickOnTheChipOpensItsMenuOnceAtEveryZoom) {
   for (std::uint32_t percent : {50u, 100u, 150u}) {
     SCOPED_TRACE(percent);
@@ -71,8 +72,8 @@ TEST(CanvasView, ADoubleClickOnTheChipOpensItsMenuOnceAtEveryZoom) {
     ASSERT_TRUE(b.shown("menu-row-Agent a"));
     b.w->simulate_click("canvas-needs-you", gui::MouseButton::Left, 2);
     b.redraw();
-    EXPECT_FALSE(b.shown("menu-row-Agent a"));
-    EXPECT_FALSE(b.state().menu_open());
+    EXPECT_TRUE(b.shown("menu-row-Agent a"));
+    EXPECT_TRUE(b.state().menu_open());
   }
 }
 

@@ -81,12 +81,12 @@ TEST(NeedsYouMenu, DoubleClickOpensItOnce) {
   s.f->w->simulate_click("canvas-needs-you", gui::MouseButton::Left, 1);
   s.f->redraw();
   ASSERT_TRUE(s.menu_open());
-  // The second press of the double click closes the menu; its click must not open it again.
+  // The second press of the double click leaves the menu open; its click opens no second one.
   s.f->w->simulate_click("canvas-needs-you", gui::MouseButton::Left, 2);
   s.f->redraw();
-  EXPECT_FALSE(s.menu_open());
-  EXPECT_FALSE(s.state().menu_open());
-  // Later, a click opens it again.
+  EXPECT_TRUE(s.menu_open());
+  EXPECT_TRUE(s.state().menu_open());
+  // Later, a click closes it and opens it afresh.
   s.f->t.advance_clock(600ms);
   s.f->w->simulate_click("canvas-needs-you");
   s.f->redraw();
