@@ -81,6 +81,30 @@ TEST(ChatPick, LabelsAndQuestions) {
   EXPECT_EQ(chat::effort_label("medium"), "Medium");
   EXPECT_EQ(chat::effort_label("\u00dfig"), "SSig");  // the full upper-case mapping
 
+  // The agent picker: the tool's name (the id for a tool the catalogue lacks) and its caveman level.
+  api::AgentOptionsCatalog with_setting = c;
+  with_setting.caveman.state = api::CavemanSetting::State::Off;
+  struct LabelCase {
+    std::string tool;
+    Opt caveman;
+    bool hub_has_setting;
+    std::string want;
+  };
+  const LabelCase labels[] = {
+      {"claude", {}, true, "Claude Code"},
+      {"claude", "caveman", false, "Claude Code \u00b7 Caveman"},
+      {"claude", "ultracave", false, "Claude Code \u00b7 Ultracave"},
+      {"claude", "off", false, "Claude Code"},
+      {"claude", "off", true, "Claude Code \u00b7 Plain"},
+      {"claude", "loud", false, "Claude Code \u00b7 Off"},
+      {"gemini", "caveman", false, "gemini \u00b7 Caveman"},
+  };
+  for (const auto& l : labels) {
+    AgentPick choice = pick(l.tool);
+    choice.caveman = l.caveman;
+    EXPECT_EQ(chat::agent_picker_label(choice, l.hub_has_setting ? with_setting : c), l.want) << l.tool << " " << l.caveman.value_or("-");
+  }
+
   AgentPick current = pick("claude");
   auto restart = chat::pick_question(current, pick("claude", {}, {}, "low"), c, PickOutcome::RestartOrMove);
   EXPECT_EQ(restart.title, "Restart on Default model \u00b7 Low?");

@@ -11,6 +11,7 @@
 
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "gui/test_platform.h"
 #include "json/json.h"
 #include "kit/kit.h"
@@ -22,6 +23,7 @@
 #include "views/chat/inbox_watch.h"
 #include "views/chat/view.h"
 #include "views/chat/studio_conversation.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -600,21 +602,30 @@ TEST_F(ChatViewTest, ScrollingUpStopsFollowingAndLatestBringsItBack) {
   open("c-rate");
   // The hub keeps no event sent before the stream is open: wait for it.
   ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-rate")) == 1; }));
-  ASSERT_TRUE(drawn("chat-message-r0046"));
+  // The last row of the last message: a long message is several rows, and the bottom shows its last.
+  auto last_row = [&] {
+    auto segs = read().segments.find("r0046");
+    const std::size_t n = segs == read().segments.end() ? 0 : segs->second.size();
+    return "chat-message-r0046" + (n > 1 ? "-" + std::to_string(n - 1) : std::string());
+  };
+  ASSERT_TRUE(drawn(last_row()));
   EXPECT_FALSE(drawn("chat-latest"));
   window().simulate_scroll("chat-list", gui::ScrollDelta::of_lines(0, 40));
   t.run_until_parked();
   window().draw();
   EXPECT_FALSE(read().follow);
   ASSERT_TRUE(drawn("chat-latest"));
-  EXPECT_FALSE(drawn("chat-message-r0046"));
+  EXPECT_FALSE(drawn(last_row()));
   // New text streams in: the list stays where the user is.
   push("c-rate", R"({"type":"delta","messageId":"r0046","part":0,"text":" more"})");
   ASSERT_TRUE(settle([&] { return read().events_applied > 0; }));
-  EXPECT_FALSE(drawn("chat-message-r0046"));
+  EXPECT_FALSE(drawn(last_row()));
+  const std::size_t folds = read().expanded.size();
   window().simulate_click("chat-latest");
   window().draw();
-  EXPECT_TRUE(drawn("chat-message-r0046"));
+  // The click is the button's alone: the row beneath it keeps its fold as it was.
+  EXPECT_EQ(read().expanded.size(), folds);
+  EXPECT_TRUE(drawn(last_row()));
   EXPECT_FALSE(drawn("chat-latest"));
   // Scrolling back down to the bottom follows again.
   window().simulate_scroll("chat-list", gui::ScrollDelta::of_lines(0, 5));
@@ -799,9 +810,49 @@ TEST_F(ChatViewTest, AgentRowPickersOpenTheirMenusAndAskBeforeChangingABusyChat)
   ASSERT_TRUE(drawn("chat-agent-picker"));
   EXPECT_EQ(no_spaces(scene_text(window(), "chat-agent-picker")), "ClaudeCode");
   EXPECT_EQ(no_spaces(scene_text(window(), "chat-model-picker")), "Default");
+  const auto& p = ui::pal();
+  // The quad drawn for an element's box.
+  auto box_of = [&](const char* id) -> std::optional<gui::Quad> {
+    const auto b = *window().bounds_of(id);
+    for (const auto& q : window().scene().quads())
+      if (q.bounds.origin.x == b.origin.x.value && q.bounds.origin.y == b.origin.y.value && q.bounds.size.width == b.size.width.value &&
+          q.bounds.size.height == b.size.height.value)
+        return q;
+    return std::nullopt;
+  };
+  {
+    // The row is a tab on the composer's top edge: framed in `line` on top and at the sides, open
+    // below, on `app`, at the right end half a rem in from the composer's side.
+    const auto row = *window().bounds_of("chat-agent-row");
+    const auto composer = *window().bounds_of("chat-composer");
+    EXPECT_EQ(row.right(), composer.right() - window().window().rem_size() * 0.5f);
+    EXPECT_EQ(row.bottom(), composer.top());
+    const auto picker = *window().bounds_of("chat-agent-picker");
+    EXPECT_EQ(row.bottom() - picker.bottom(), gui::px(18));
+    EXPECT_EQ(picker.right(), row.right() - gui::px(7));  // 1 px border, 6 px padding
+    const auto frame = box_of("chat-agent-row");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->border_widths.top, 1.0f);
+    EXPECT_EQ(frame->border_widths.left, 1.0f);
+    EXPECT_EQ(frame->border_widths.right, 1.0f);
+    EXPECT_EQ(frame->border_widths.bottom, 0.0f);
+    EXPECT_TRUE(views_test::same_color(frame->border_colors.top, p.line));
+    EXPECT_TRUE(views_test::same_color(frame->background.solid, p.app));
+    EXPECT_EQ(frame->corner_radii.top_left, 12.0f);
+    EXPECT_EQ(frame->corner_radii.bottom_left, 0.0f);
+    const auto agent = box_of("chat-agent-picker");
+    ASSERT_TRUE(agent);
+    EXPECT_TRUE(views_test::same_color(agent->background.solid, p.control));
+  }
   window().simulate_click("chat-model-picker");
   window().draw();
   ASSERT_TRUE(drawn("menu-row-Low"));
+  {
+    // While one of the row's menus is open, the agent picker stays lit.
+    const auto agent = box_of("chat-agent-picker");
+    ASSERT_TRUE(agent);
+    EXPECT_TRUE(views_test::same_color(agent->background.solid, p.hover));
+  }
   {
     // Opened upwards over the composer, 240 px wide, right-aligned with its picker.
     const auto picker = *window().bounds_of("chat-model-picker");

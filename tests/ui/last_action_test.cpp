@@ -102,6 +102,30 @@ TEST(LastActionPanel, TheDialogShowsAndCopiesTheFullCommandOfAShellAction) {
   EXPECT_EQ(f.dialogs(), 0u);
 }
 
+TEST(LastActionPanel, EachLineOfACommandIsALineOfItsOwn) {
+  last_action::reset_highlights();
+  // Three short lines: each fits the width, so only its line breaks make it taller than two lines.
+  const std::string command = "npm ci \\\n  && npm test\n\nnpm run lint";
+  const std::string text = "Bash: npm ci";
+  Fixture f([&](gui::Window& w, gui::App&) {
+    auto col = gui::div().id("box").w(px(400)).flex().flex_col().child(last_action::panel(text, command, w));
+    if (auto more = last_action::view_more(text, command)) col.child(std::move(*more));
+    col.child(gui::div().id("block").child(last_action::command_block(text, command, false, w)));
+    return gui::AnyElement(std::move(col));
+  });
+  f.redraw();
+  EXPECT_TRUE(last_action::overflows(command));
+  ASSERT_TRUE(f.w->bounds_of("last-action-more"));
+  // The block shows four lines of 18 px (the empty one keeps its height) in its 8 px padding.
+  EXPECT_NEAR(f.bounds("block").size.height.value, 4 * 18.0f + 16, 0.5f);
+  f.w->simulate_click("last-action-more");
+  f.redraw();
+  ASSERT_TRUE(f.w->bounds_of("last-action-full"));
+  EXPECT_NEAR(f.bounds("last-action-full").size.height.value, 4 * 18.0f + 16, 0.5f);
+  f.w->simulate_click("last-action-copy");
+  EXPECT_EQ(f.t.platform().clipboard, command);
+}
+
 TEST(LastActionCommand, WhichTextTheViewsShow) {
   using last_action::split_tool_prefix;
   // A full command is shown for a shell action only; the compact block always shows the detail.

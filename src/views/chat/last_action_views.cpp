@@ -65,6 +65,46 @@ Styled styled_code(const std::string& code, ToolKind kind) {
   return out;
 }
 
+// The styled code as one text per line: a text element lays out one line and draws a line break
+// as a blank, so each line of a command is a text of its own (wrapping within itself). An empty
+// line keeps its height with a blank.
+gui::Div code_lines(Styled s) {
+  auto column = gui::div().flex().flex_col().min_w(gui::px(0));
+  std::size_t run = 0, run_left = s.runs.empty() ? 0 : s.runs[0].len;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t nl = s.text.find('\n', at);
+    const std::size_t end = nl == std::string::npos ? s.text.size() : nl;
+    std::vector<gui::TextRun> line_runs;
+    // Takes `len` bytes of the runs; `keep` puts them on this line.
+    auto take = [&](std::size_t len, bool keep) {
+      while (len > 0 && run < s.runs.size()) {
+        if (run_left == 0) {
+          if (++run < s.runs.size()) run_left = s.runs[run].len;
+          continue;
+        }
+        const std::size_t n = std::min(len, run_left);
+        if (keep) {
+          gui::TextRun piece = s.runs[run];
+          piece.len = n;
+          line_runs.push_back(std::move(piece));
+        }
+        run_left -= n;
+        len -= n;
+      }
+    };
+    take(end - at, true);
+    const bool blank = end == at;
+    std::string line = blank ? std::string(1, ' ') : s.text.substr(at, end - at);
+    if (blank) line_runs = {plain_run(1)};
+    column.child(ui::stateful_text(std::move(line), std::move(line_runs)));
+    if (nl == std::string::npos) break;
+    take(1, false);
+    at = nl + 1;
+  }
+  return column;
+}
+
 float line_width(gui::TextSystem& ts, const std::string& text, const char* family, gui::FontWeight weight, float size) {
   gui::FontRun run{text.size(), ts.resolve_font(gui::Font{gui::SharedString(std::string(family)), weight, gui::FontStyle::Normal})};
   auto line = ts.shape_line(gui::SharedString(text), gui::px(size), std::span(&run, 1));
@@ -118,16 +158,16 @@ gui::Div code_box(gui::Div element) {
 
 gui::AnyElement code_with_chip(const LastActionParts& parts, const std::string& code, gui::Window& window) {
   Styled s = styled_code(code, parts.kind);
-  if (!parts.tool) return gui::AnyElement(gui::div().min_w(gui::px(0)).child(ui::stateful_text(std::move(s.text), std::move(s.runs))));
+  if (!parts.tool) return gui::AnyElement(gui::div().min_w(gui::px(0)).child(code_lines(std::move(s))));
   const std::size_t n = chip_blanks(*parts.tool, window.app().text_system());
-  std::vector<gui::TextRun> runs;
-  runs.reserve(s.runs.size() + 1);
-  runs.push_back(plain_run(n));
-  for (auto& r : s.runs) runs.push_back(std::move(r));
+  Styled prefixed{std::string(n, ' ') + s.text, {}};
+  prefixed.runs.reserve(s.runs.size() + 1);
+  prefixed.runs.push_back(plain_run(n));
+  for (auto& r : s.runs) prefixed.runs.push_back(std::move(r));
   return gui::AnyElement(gui::div()
                              .relative_()
                              .min_w(gui::px(0))
-                             .child(ui::stateful_text(std::string(n, ' ') + s.text, std::move(runs)))
+                             .child(code_lines(std::move(prefixed)))
                              .child(gui::div().id("last-action-tool").absolute().top(gui::px(0)).left(gui::px(0)).h(ui::zpx(18))
                                         .flex().items_center().child(tool_chip(*parts.tool))));
 }
@@ -251,7 +291,7 @@ gui::AnyElement command_block(std::string_view text, const std::optional<std::st
   auto row = code_font(gui::div().flex().flex_row().items_start().gap(gui::rems(0.5f)).min_w(gui::px(0)));
   row = compact ? std::move(row).rounded(ui::zpx(6)).bg(ui::pal().control).py(ui::zpx(6)).px_(gui::rems(0.5f)) : code_box(std::move(row));
   if (parts.tool) row.child(gui::div().h(ui::zpx(18)).flex().items_center().flex_none().child(tool_chip(*parts.tool)));
-  row.child(gui::div().flex_1().min_w(gui::px(0)).child(ui::stateful_text(std::move(s.text), std::move(s.runs))));
+  row.child(gui::div().flex_1().min_w(gui::px(0)).child(code_lines(std::move(s))));
   row.child(highlight_probe(code, hint_for(parts.kind)));
   return gui::AnyElement(std::move(row));
 }

@@ -80,6 +80,18 @@ std::string model_label(const api::AgentProviderOption* provider, const std::opt
   return out;
 }
 
+std::string agent_picker_label(const AgentPick& choice, const api::AgentOptionsCatalog& options) {
+  std::string name = name_of(options, choice.tool);
+  if (!choice.caveman) return name;
+  std::string_view level = *choice.caveman;
+  std::string_view part = level == "caveman"     ? "Caveman"
+                          : level == "ultracave" ? "Ultracave"
+                          : level == "off"       ? (options.caveman.stated() ? "Plain" : "")
+                                                 : "Off";
+  if (part.empty()) return name;
+  return name + " \u00b7 " + std::string(part);
+}
+
 PickQuestion pick_question(const AgentPick& current, const AgentPick& pick, const api::AgentOptionsCatalog& options,
                            PickOutcome outcome) {
   if (outcome == PickOutcome::NewChat) {

@@ -36,6 +36,10 @@ std::string effort_label(std::string_view effort);
 std::string model_label(const api::AgentProviderOption* provider, const std::optional<std::string>& model,
                         const std::optional<std::string>& effort);
 
+// The agent picker's text: the tool's name, and " · " with the caveman level when the pick has one
+// ("Plain" for "off" where the hub has a caveman setting at all).
+std::string agent_picker_label(const AgentPick& choice, const api::AgentOptionsCatalog& options);
+
 struct PickQuestion {
   std::string title, message, confirm;
   bool operator==(const PickQuestion&) const = default;

@@ -360,12 +360,6 @@ gui::AnyElement mode_button(ChatView& v, gui::Context<ChatView>& cx) {
 
 // The agent row over the composer: the model picker and the agent picker, whose menus pick
 // another model, effort, tool or account for this chat.
-std::string agent_picker_label(const AgentPick& choice, const api::AgentOptionsCatalog& options) {
-  for (const auto& p : options.providers)
-    if (p.tool == choice.tool) return p.name;
-  return choice.tool;
-}
-
 gui::AnyElement agent_row(ChatView& v, gui::Context<ChatView>& cx) {
   const auto& p = ui::pal();
   const api::AgentOptionsCatalog& options = *v.options;
@@ -428,10 +422,14 @@ gui::AnyElement agent_row(ChatView& v, gui::Context<ChatView>& cx) {
       group.child(kit::dropdown_menu(cx.app(), "chat-model-picker", std::move(trigger), menu::factory(build, agent_row_menu())));
     }
   }
+  // The agent picker stays lit while one of the row's menus is open.
+  const bool menu_open = kit::open_menu_of("dropdown-menu:chat-agent-picker", cx.app()).has_value() ||
+                         kit::open_menu_of("dropdown-menu:chat-model-picker", cx.app()).has_value();
   auto agent = picker("chat-agent-picker", true)
                    .child(ui::tool_logo(choice.tool, 12 * ui::zoom()))
                    .child(gui::div().max_w(ui::zpx(200)).truncate().child(agent_picker_label(choice, options)))
                    .child(ui::icon("chevron-down", p.fg_faint, 12 * ui::zoom()));
+  if (menu_open) agent.bg(p.hover);
   if (disabled) {
     group.child(std::move(agent));
   } else {
@@ -463,8 +461,12 @@ gui::AnyElement agent_row(ChatView& v, gui::Context<ChatView>& cx) {
     };
     group.child(kit::dropdown_menu(cx.app(), "chat-agent-picker", std::move(agent), menu::factory(build, agent_row_menu())));
   }
-  return gui::AnyElement(gui::div().id("chat-agent-row").flex().items_center().justify_end().gap(gui::rems(0.5f)).pt(ui::zpx(6))
-                             .px_(ui::zpx(6)).child(std::move(group)));
+  // A tab on the composer's top edge, open at the bottom where the composer box meets it; with no
+  // controls of its own it stands at the right end, as wide as its pickers.
+  return gui::AnyElement(gui::div().id("chat-agent-row").flex().items_center().justify_between().gap(gui::rems(0.5f))
+                             .pt(ui::zpx(6)).px_(ui::zpx(6)).pb(ui::zpx(18)).mx(gui::rems(0.5f))
+                             .border_t(ui::zpx(1)).border_l(ui::zpx(1)).border_r(ui::zpx(1)).border_color(p.line)
+                             .rounded_t(ui::zpx(12)).bg(p.app).self_end().child(std::move(group)));
 }
 
 gui::AnyElement composer_row(ChatView& v, gui::Context<ChatView>& cx) {
@@ -675,7 +677,8 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
   list_area.child(std::move(list));
   if (!at_bottom && !follow) {
     list_area.child(gui::div().absolute().left(gui::px(0)).right(gui::px(0)).bottom(ui::zpx(12)).flex().justify_center()
-                        .child(gui::div().id("chat-latest").h(ui::zpx(28)).px_(gui::rems(0.75f)).gap(ui::zpx(6)).flex().items_center()
+                        // Over the rows: a click on it is its own, not also the row's beneath it.
+                        .child(gui::div().id("chat-latest").occlude().h(ui::zpx(28)).px_(gui::rems(0.75f)).gap(ui::zpx(6)).flex().items_center()
                                    .rounded(gui::px(9999)).border_1().border_color(p.line).bg(p.panel).text_size(ui::zpx(12))
                                    .font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle).cursor_pointer()
                                    .hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); })
