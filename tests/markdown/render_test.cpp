@@ -17,6 +17,7 @@
 #include "views/markdown/doc.h"
 #include "views/markdown/fetch.h"
 #include "theme/palette.h"
+#include "state/shell_prefs.h"
 
 namespace {
 
@@ -315,6 +316,40 @@ TEST_F(MarkdownRender, FailedFetchesRetryAfterFifteenSeconds) {
   r.window->draw();
   r.app.run_until_parked();
   EXPECT_EQ(requests_to("POST", "/api/diagrams/svg"), 2);
+}
+
+// While the hub draws, the diagram's frame holds the loading skeleton: its full width, 160 px high,
+// with the skeleton's own corners.
+TEST_F(MarkdownRender, APendingDiagramShowsTheLoadingSkeleton) {
+  ASSERT_TRUE(hub().started());
+  struct Restore {
+    ~Restore() { state::zoom::set(100); }
+  } restore;
+  for (std::uint32_t zoom : {100u, 150u}) {
+    hub().reset();
+    hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","delayMs":300,"body":{"svg":"<svg/>","width":10,"height":10}})");
+    forge_text::clear_fetch_cache();
+    forge_text::set_diagram_client(hub_client());
+    state::zoom::set(zoom);
+    const float z = float(zoom) / 100.0f;
+    Rendered r(MarkdownView("```mermaid\ngraph TD; P-->Q\n```\n"));
+    auto pending = r.window->bounds_of("forge-mermaid-pending");
+    auto row = r.window->bounds_of("md-r0");
+    ASSERT_TRUE(pending && row) << zoom;
+    EXPECT_FLOAT_EQ(pending->size.height.value, 160 * z) << zoom;
+    // The frame's padding (0.75 rem) and border (1 px) on each side.
+    EXPECT_NEAR(pending->size.width.value, row->size.width.value - 2 * 12 - 2, 0.5f) << zoom;
+    const float scale = r.window->window().scale_factor();
+    bool found = false;
+    for (const auto& q : r.window->scene().quads()) {
+      if (std::abs(q.bounds.size.height / scale - pending->size.height.value) > 0.5f ||
+          std::abs(q.bounds.origin.y / scale - pending->origin.y.value) > 0.5f)
+        continue;
+      found = true;
+      EXPECT_FLOAT_EQ(q.corner_radii.top_left / scale, 4 * z) << zoom;
+    }
+    EXPECT_TRUE(found) << zoom;
+  }
 }
 
 TEST_F(MarkdownRender, DiagramWithoutAServerShowsItsSource) {
