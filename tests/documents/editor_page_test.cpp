@@ -657,23 +657,40 @@ TEST_F(EditorPageTest, FolderMenuMovesTheDocumentAndIgnoresARepeatClick) {
   EXPECT_TRUE(p.me().menu_open());
 }
 
-TEST_F(EditorPageTest, OutlineRowsJumpToTheirHeading) {
+TEST_F(EditorPageTest, OutlineRowsBringTheirHeadingJustBelowTheTop) {
+  std::string filler;
+  for (int i = 0; i < 40; ++i) filler += "Paragraph " + std::to_string(i) + " of filler.\n\n";
+  std::string content = "# One\n\ntext\n\n```\n# not a heading\n```\n\n" + filler + "## Two\n\n" + filler + "## Three\n\n" + filler;
+  std::string escaped;
+  for (char c : content) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
   hub().add_route(R"({"path":"/api/documents/d-long","body":{"id":"d-long","workspaceId":"w-demo","parentId":null,
-      "kind":"document","title":"Long","links":[],"position":1,"createdAt":1,"updatedAt":1,
-      "content":"# One\n\ntext\n\n```\n# not a heading\n```\n\n## Two\n\nmore\n"}})");
-  Page p("d-long");
+      "kind":"document","title":"Long","links":[],"position":1,"createdAt":1,"updatedAt":1,"content":")" + escaped + R"("}})");
+  gui::WindowOptions options;
+  options.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(900), gui::px(700)}};
+  Page p("d-long", {}, options);
   auto weak = p.page.downgrade();
   auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
   auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
   p.settle();
   details.draw();
-  ASSERT_TRUE(details.bounds_of("details-heading-1"));
-  EXPECT_FALSE(details.bounds_of("details-heading-2"));
-  details.simulate_click("details-heading-1");
-  p.settle();
-  auto focused = p.editor().read(p.app.app()).focused_index();
-  ASSERT_TRUE(focused);
-  EXPECT_EQ(p.editor().read(p.app.app()).doc().rows()[*focused].content.text, "Two");
+  ASSERT_TRUE(details.bounds_of("details-heading-2"));
+  EXPECT_FALSE(details.bounds_of("details-heading-3"));  // the fenced line is no heading
+  auto top_of = [&](std::size_t n) -> std::optional<float> {
+    auto text = p.window->bounds_of("block-editor");
+    auto heading = p.editor().read(p.app.app()).heading_bounds(n);
+    if (!text || !heading) return std::nullopt;
+    return (heading->origin.y - text->origin.y).value;
+  };
+  // Far below, then back up: each ends 24 px below the top of the text.
+  for (std::size_t n : {2u, 1u}) {
+    details.simulate_click("details-heading-" + std::to_string(n));
+    p.settle();
+    p.settle();
+    auto top = top_of(n);
+    ASSERT_TRUE(top) << n;
+    EXPECT_NEAR(*top, 24.0f, 0.5f) << n;
+  }
+  EXPECT_FALSE(p.editor().read(p.app.app()).focused_index());  // a jump, not an edit
 }
 
 }  // namespace

@@ -215,6 +215,10 @@ class BlockEditor {
   std::optional<gui::Entity<diagram::DiagramFrame>> diagram_frame(std::size_t index) const;
   // Where the n-th heading row was laid out at the last paint (window pixels).
   std::optional<gui::Bounds<gui::Pixels>> heading_bounds(std::size_t n) const;
+  // Host pages: scrolls the rows so that the n-th heading's top lies `gap` below the top of the
+  // visible rows, as far as the rows go (the first row comes with the header above it). False when
+  // there is no such heading.
+  bool scroll_heading_to_top(std::size_t n, gui::Pixels gap, gui::Context<BlockEditor>& cx);
 
   // Host pages: Enter in the title field goes on in the first row.
   void focus_first_row(gui::Context<BlockEditor>& cx);
@@ -327,6 +331,9 @@ class BlockEditor {
   std::shared_ptr<gui::Bounds<gui::Pixels>> view_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   // A row to scroll into view once the rows, changed since the last frame, are drawn again.
   std::optional<std::size_t> pending_reveal_;
+  // A heading scrolled to without having been drawn where it is: placed exactly once it is.
+  std::optional<std::pair<blocks::RowKey, gui::Pixels>> pending_heading_top_;
+  void place_pending_heading(gui::Context<BlockEditor>& cx);
   std::optional<blocks::RowKey> placeholder_row_;
   std::shared_ptr<const WritingService> writing_service_;
   std::shared_ptr<Assistant> assistant_;

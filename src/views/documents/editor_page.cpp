@@ -427,16 +427,12 @@ void EditorPage::open_folder_menu(gui::Window& window, gui::Context<EditorPage>&
 }
 
 void EditorPage::scroll_to_heading(std::size_t n, gui::Context<EditorPage>& cx) {
-  // The body scrolls inside the block editor's own list: the heading's row is brought into view
-  // there, with the caret at its end.
+  // The body scrolls inside the block editor's own list: the heading comes to rest a little below
+  // the top of the text, where the eye looks for it.
   editor_.update(cx.app(), [n](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) {
-    std::size_t seen = 0;
-    const auto& rows = ed.doc().rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].kind.tag != blocks::Kind::Heading) continue;
-      if (seen++ == n) return ed.focus_row(i, ecx);
-    }
+    (void)ed.scroll_heading_to_top(n, ui::zpx(24), ecx);
   });
+  cx.notify();
 }
 
 void EditorPage::insert_attachment(const api::DocumentAttachment& a, gui::Context<EditorPage>& cx) {
