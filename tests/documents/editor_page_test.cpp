@@ -222,7 +222,11 @@ TEST_F(EditorPageTest, MissingAndFailedLoads) {
   flaky.settle();
   EXPECT_EQ(flaky.me().load_state(), EditorPage::LoadState::Loaded);
   EXPECT_EQ(flaky.me().title_input().read(flaky.app.app()).text(), "");  // "Untitled" with no content
-  EXPECT_GE(requests("GET", "/api/documents/flaky").size(), 2u);
+  // The retry is one load: the failed one and this one.
+  std::size_t loads = 0;
+  for (const Req& r : requests("GET", "/api/documents/flaky"))
+    if (r.target == "/api/documents/flaky") ++loads;
+  EXPECT_EQ(loads, 2u);
 }
 
 TEST_F(EditorPageTest, FollowsDocumentIssueWikiAndWebLinks) {
