@@ -633,6 +633,25 @@ TEST(BlockEditor, MarkersAndTheFormsOfRowsStillWaiting) {
   EXPECT_FLOAT_EQ(box->size.height.value, 160 + 2 * 12 + 2);
 }
 
+// A new attachment's block goes at the end, in place of a lone empty paragraph, and is an edit.
+TEST(BlockEditor, ANewAttachmentGoesAtTheEnd) {
+  api::DocumentAttachment a;
+  a.id = "a1";
+  a.name = "notes.txt";
+  a.kind = "file";
+  a.embed = "![notes.txt](attachment:a1)";
+  for (auto [markdown, want] : {std::pair{"", "![notes.txt](attachment:a1)\n"},
+                                std::pair{"intro\n", "intro\n\n![notes.txt](attachment:a1)\n"}}) {
+    Editor ed(markdown);
+    ed.update([&](BlockEditor& b, auto& cx) { b.insert_attachment(a, cx); });
+    EXPECT_EQ(ed.md(), want) << markdown;
+    EXPECT_EQ(ed.changes(), 1) << markdown;
+    // Its card knows the record: no "not found".
+    std::size_t last = ed.e().row_count() - 1;
+    EXPECT_TRUE(ed.w->bounds_of("attachment-open-" + std::to_string(last))) << markdown;
+  }
+}
+
 // The space above a row follows its kind and the row above it.
 TEST(BlockEditor, TheSpaceAboveARowFollowsItsKindAndTheRowAbove) {
   Editor ed("para\n\n## Two\n\n### Three\n\n#### Four\n\n###### Six\n\n- a\n  - b\n1. n\n- [ ] d\n\nend\n");

@@ -701,6 +701,38 @@ TEST_F(EditorPageTest, OutlineRowsBringTheirHeadingJustBelowTheTop) {
 
 namespace {
 
+// An upload that finishes while the user writes adds its block at the end and leaves the row being
+// written as it was: its caret, its focus and what undo takes back.
+TEST_F(EditorPageTest, AFileAttachedWhileWritingLeavesTheRowBeingWritten) {
+  std::string file = dir_ + "/notes.txt";
+  std::ofstream(file) << "abc";
+  hub().add_route(kSavedArch);
+  hub().add_route(R"J({"method":"POST","path":"/api/documents/d-arch/attachments","body":{"id":"a1","documentId":"d-arch",
+      "name":"notes.txt","size":3,"mime":"text/plain","kind":"file","url":"/api/attachments/a1",
+      "embed":"![notes.txt](attachment:a1)"}})J");
+  Page p("d-arch");
+  const std::string before = p.editor().read(p.app.app()).doc().rows()[0].content.text;
+  p.type_body("Q");
+  p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) { me.attach_file(cx); });
+  ASSERT_TRUE(p.app.platform().answer_path_prompt(std::vector<std::filesystem::path>{file}));
+  p.settle();
+  p.settle();
+  const views::BlockEditor& ed = p.editor().read(p.app.app());
+  ASSERT_EQ(ed.doc().rows()[0].content.text, before + "Q");
+  EXPECT_EQ(ed.doc().rows().back().kind.tag, blocks::Kind::Attachment);
+  ASSERT_EQ(ed.focused_index(), 0u);
+  EXPECT_TRUE(ed.field(0).read(p.app.app()).focus_handle().is_focused(p.window->window()));
+  EXPECT_EQ(ed.field(0).read(p.app.app()).caret(), before.size() + 1);
+  p.window->simulate_keystrokes("ctrl-z");
+  p.settle();
+  EXPECT_EQ(p.editor().read(p.app.app()).doc().rows()[0].content.text, before);
+  // Saved like any edit.
+  p.wait_save();
+  auto patches = requests("PATCH", "/api/documents/d-arch");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_NE(patches[0].body.find("attachment:a1"), std::string::npos);
+}
+
 TEST_F(EditorPageTest, AttachingPutsTheFileInTheBodyAndItsBlockDownloadsIt) {
   std::string dl = dir_ + "/downloads";
   setenv("XDG_DOWNLOAD_DIR", dl.c_str(), 1);

@@ -208,6 +208,10 @@ class BlockEditor {
   // Image attachments are fetched and shown only with a loader and the attachment list.
   void set_image_loader(std::shared_ptr<const ImageLoader> loader) { image_loader_ = std::move(loader); }
   void set_attachments(const std::vector<api::DocumentAttachment>& list, gui::Context<BlockEditor>& cx);
+  // A new attachment: its record joins the list and its block (the record's embed text) goes at
+  // the end, in place of a lone empty paragraph. The other rows stay as they are (their carets,
+  // focus and undo); emits Changed.
+  void insert_attachment(const api::DocumentAttachment& attachment, gui::Context<BlockEditor>& cx);
   const std::unordered_map<std::string, DiagramState>& diagrams() const { return diagrams_; }
   const std::unordered_map<std::string, ImageState>& images() const { return images_; }
   std::vector<ImageRequest> image_requests() const;

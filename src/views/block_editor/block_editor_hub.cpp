@@ -115,6 +115,20 @@ void BlockEditor::set_attachments(const std::vector<api::DocumentAttachment>& li
   cx.notify();
 }
 
+void BlockEditor::insert_attachment(const api::DocumentAttachment& attachment, Ctx& cx) {
+  if (!attachments_) attachments_.emplace();
+  (*attachments_)[attachment.id] = attachment;
+  std::vector<blocks::Block> parsed = blocks::parse_markdown(attachment.embed);
+  if (parsed.empty()) {
+    cx.notify();
+    return;
+  }
+  if (doc_.size() == 1 && doc_.rows()[0].kind.tag == Kind::Paragraph && doc_.rows()[0].content.text.empty()) doc_.remove_row(0);
+  doc_.insert_blocks_at(doc_.size(), parsed);
+  sync_fields(cx);
+  changed(cx);
+}
+
 std::vector<ImageRequest> BlockEditor::image_requests() const {
   std::vector<ImageRequest> out;
   if (!image_loader_ || !attachments_) return out;

@@ -436,16 +436,8 @@ void EditorPage::scroll_to_heading(std::size_t n, gui::Context<EditorPage>& cx) 
 }
 
 void EditorPage::insert_attachment(const api::DocumentAttachment& a, gui::Context<EditorPage>& cx) {
-  if (a.embed.empty()) return;
-  // A new attachment goes at the end of the body as its own block, and is saved like an edit.
-  std::string md = current_fields(cx.app()).second;
-  while (!md.empty() && md.back() == '\n') md.pop_back();
-  md = md.empty() ? a.embed : md + "\n\n" + a.embed;
-  applying_ = true;
-  set_body_text(md, cx);
-  applying_ = false;
-  dirty_ = true;
-  schedule_save(cx);
+  // Its block goes at the end of the body and is saved like an edit (the editor's Changed).
+  editor_.update(cx.app(), [&a](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) { ed.insert_attachment(a, ecx); });
 }
 
 void EditorPage::on_escape(gui::Window& window, gui::Context<EditorPage>& cx) {
@@ -527,7 +519,6 @@ void EditorPage::attach_file(gui::Context<EditorPage>& cx) {
           } else {
             me.attachment_status_.reset();
             me.attachments_.push_back(up.value());
-            me.hand_attachments_to_editor(c);
             me.insert_attachment(up.value(), c);
           }
           c.notify();
