@@ -343,6 +343,20 @@ TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
   EXPECT_TRUE(icon_in("details-issue-0", "icons/issue-todo.svg"));
   details.simulate_click("details-out-0");
   EXPECT_TRUE(p.opened.empty());
+  // ...and does not light up under the pointer as a live row does: its text stays faint.
+  details.simulate_hover("details-out-0");
+  details.draw();
+  auto row_text = details.bounds_of("details-out-0");
+  ASSERT_TRUE(row_text);
+  int faint = 0, other = 0;
+  for (const auto& s : details.scene().monochrome_sprites()) {
+    if (!std::holds_alternative<gui::RenderGlyphParams>(s.source)) continue;
+    const float y = (s.bounds.origin.y + s.bounds.size.height / 2) / details.window().scale_factor();
+    if (y < row_text->origin.y.value || y > row_text->origin.y.value + row_text->size.height.value) continue;
+    (views_test::same_color(s.color, theme::palette().fg_faint) ? faint : other)++;
+  }
+  EXPECT_GT(faint, 0);
+  EXPECT_EQ(other, 0);
   details.simulate_click("details-back-0");
   EXPECT_EQ(p.opened, std::vector<state::PageLocation>{state::page::Document{"d-setup"}});
   // The demo document links a group the (empty) scope does not know: its chip can still go.
