@@ -747,6 +747,62 @@ TEST_F(EditorPageTest, AFileAttachedWhileWritingLeavesTheRowBeingWritten) {
   EXPECT_NE(patches[0].body.find("attachment:a1"), std::string::npos);
 }
 
+// The status line of attachment work: a refused upload and a failed fetch say why; a file already
+// in the cache opens without a fetch and clears an earlier error.
+TEST_F(EditorPageTest, AttachmentFailuresSayWhyAndACachedFileOpensAtOnce) {
+  std::string cache = dir_ + "/cache";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  std::string file = dir_ + "/notes.txt";
+  std::ofstream(file) << "abc";
+  hub().add_route(R"J({"path":"/api/documents/d-arch/attachments","body":[{"id":"a1","documentId":"d-arch",
+      "name":"notes.txt","size":3,"mime":"text/plain","kind":"file","url":"/api/attachments/a1",
+      "embed":"![notes.txt](attachment:a1)"}]})J");
+  hub().add_route(R"({"method":"POST","path":"/api/documents/d-arch/attachments","status":413,"body":{"error":"too large"}})");
+  hub().add_route(R"({"path":"/api/attachments/a1","status":404,"body":{"error":"gone"}})");
+  Page p("d-arch");
+  ASSERT_EQ(p.me().attachments().size(), 1u);
+  p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) { me.attach_file(cx); });
+  ASSERT_TRUE(p.app.platform().answer_path_prompt(std::vector<std::filesystem::path>{file}));
+  p.settle();
+  p.settle();
+  auto status = [&] { return p.me().attachment_status(); };
+  ASSERT_TRUE(status());
+  EXPECT_EQ(status()->first.rfind("Could not attach notes.txt: ", 0), 0u) << status()->first;
+  EXPECT_NE(status()->first.find("too large"), std::string::npos) << status()->first;
+  EXPECT_TRUE(status()->second);
+  EXPECT_EQ(p.me().attachments().size(), 1u);
+
+  auto open = [&](bool with_default_app) {
+    p.page.update(p.app.app(), [&](EditorPage& me, gui::Context<EditorPage>& cx) { me.open_attachment("a1", with_default_app, cx); });
+  };
+  open(true);
+  ASSERT_TRUE(status());
+  EXPECT_EQ(status()->first, "Fetching notes.txt\xE2\x80\xA6");
+  EXPECT_FALSE(status()->second);
+  p.settle();
+  p.settle();
+  ASSERT_TRUE(status());
+  EXPECT_EQ(status()->first.rfind("Could not get notes.txt: ", 0), 0u) << status()->first;
+  EXPECT_TRUE(status()->second);
+  EXPECT_TRUE(p.app.platform().opened_urls.empty());
+
+  // In the cache: opened as it is, nothing asked, the error gone.
+  std::filesystem::path cached = std::filesystem::path(cache) / "corvex" / "attachments" / "d-arch" / "a1" / "notes.txt";
+  std::filesystem::create_directories(cached.parent_path());
+  std::ofstream(cached) << "abc";
+  std::size_t asked = requests("GET", "/api/attachments/a1").size();
+  open(true);
+  p.settle();
+  p.settle();
+  EXPECT_FALSE(status());
+  EXPECT_EQ(requests("GET", "/api/attachments/a1").size(), asked);
+  EXPECT_EQ(p.app.platform().opened_urls, std::vector<std::string>{cached.string()});
+  // Unknown ids do nothing.
+  p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) { me.open_attachment("nope", false, cx); });
+  EXPECT_FALSE(status());
+  unsetenv("XDG_CACHE_HOME");
+}
+
 TEST_F(EditorPageTest, AttachingPutsTheFileInTheBodyAndItsBlockDownloadsIt) {
   std::string dl = dir_ + "/downloads";
   setenv("XDG_DOWNLOAD_DIR", dl.c_str(), 1);
