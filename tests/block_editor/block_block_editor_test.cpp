@@ -584,6 +584,74 @@ TEST(BlockEditor, WhatHostPagesAsk) {
   EXPECT_TRUE(views::block_editor::document_titles(docs, std::nullopt).empty());
 }
 
+// The glyphs painted inside an element, top to bottom and left to right, each as the first byte of
+// its character (the test text system names a glyph so): "\xE2" stands for any of "•◦…" and the
+// like. Spaces paint nothing.
+std::string painted_bytes(gui::TestWindow& w, const std::string& element_id) {
+  w.draw();
+  auto area = w.bounds_of(element_id);
+  if (!area) return {};
+  float scale = w.window().scale_factor();
+  std::vector<std::tuple<float, float, std::uint32_t>> glyphs;
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g) continue;
+    float cx = (s.bounds.origin.x + s.bounds.size.width / 2) / scale;
+    float cy = (s.bounds.origin.y + s.bounds.size.height / 2) / scale;
+    if (!area->contains(gui::Point<gui::Pixels>{px(cx), px(cy)})) continue;
+    glyphs.emplace_back(std::round(s.bounds.origin.y), s.bounds.origin.x, g->glyph);
+  }
+  std::sort(glyphs.begin(), glyphs.end());
+  std::string out;
+  for (const auto& [line, x, glyph] : glyphs) out += static_cast<char>(glyph);
+  return out;
+}
+
+// What stands in front of a row's text, and what a row shows while what it draws is not there yet.
+TEST(BlockEditor, MarkersAndTheFormsOfRowsStillWaiting) {
+  Editor ed("- a\n  - b\n    - c\n1. one\n\n![](attachment:a-x)\n\n```mermaid\ngraph LR\n  a --> b\n```\n");
+  ASSERT_EQ(ed.kinds(), (std::vector<Kind>{Kind::Bullet, Kind::Bullet, Kind::Bullet, Kind::Numbered, Kind::Attachment, Kind::Code}));
+  // Bullets and numbers stand before the text.
+  for (std::size_t row = 0; row < 3; ++row)
+    EXPECT_EQ(painted_bytes(*ed.w, ed.block_id(row)), std::string("\xE2") + char('a' + row)) << row;
+  EXPECT_EQ(painted_bytes(*ed.w, ed.block_id(3)), "1.one");
+  // An attachment without a name, before the document's list is there: "Attachment…".
+  EXPECT_EQ(painted_bytes(*ed.w, "attachment-4"), "Attachment\xE2");
+  // Without the diagram service a mermaid block is a code row.
+  std::string diagram = "diagram-" + std::to_string(ed.e().field(5).id());
+  EXPECT_FALSE(ed.w->bounds_of(diagram));
+  EXPECT_EQ(painted_bytes(*ed.w, ed.block_id(5)), "graphLRa-->b");
+  // With it, and before the drawing is there: the 480 x 160 loading block inside the diagram's box
+  // (0.75 rem of padding and a 1 px border around it).
+  ed.update([](BlockEditor& b, auto& cx) {
+    b.set_diagram_service(std::make_shared<const views::DiagramService>(
+        [](const std::string&) -> api::Result<api::RenderedDiagram> { return api::RenderedDiagram{}; }));
+    cx.notify();
+  });
+  auto box = ed.w->bounds_of(diagram);
+  ASSERT_TRUE(box);
+  EXPECT_FLOAT_EQ(box->size.height.value, 160 + 2 * 12 + 2);
+}
+
+// A new attachment's block goes at the end, in place of a lone empty paragraph, and is an edit.
+TEST(BlockEditor, ANewAttachmentGoesAtTheEnd) {
+  api::DocumentAttachment a;
+  a.id = "a1";
+  a.name = "notes.txt";
+  a.kind = "file";
+  a.embed = "![notes.txt](attachment:a1)";
+  for (auto [markdown, want] : {std::pair{"", "![notes.txt](attachment:a1)\n"},
+                                std::pair{"intro\n", "intro\n\n![notes.txt](attachment:a1)\n"}}) {
+    Editor ed(markdown);
+    ed.update([&](BlockEditor& b, auto& cx) { b.insert_attachment(a, cx); });
+    EXPECT_EQ(ed.md(), want) << markdown;
+    EXPECT_EQ(ed.changes(), 1) << markdown;
+    // Its card knows the record: no "not found".
+    std::size_t last = ed.e().row_count() - 1;
+    EXPECT_TRUE(ed.w->bounds_of("attachment-open-" + std::to_string(last))) << markdown;
+  }
+}
+
 // The space above a row follows its kind and the row above it.
 TEST(BlockEditor, TheSpaceAboveARowFollowsItsKindAndTheRowAbove) {
   Editor ed("para\n\n## Two\n\n### Three\n\n#### Four\n\n###### Six\n\n- a\n  - b\n1. n\n- [ ] d\n\nend\n");

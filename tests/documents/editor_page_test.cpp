@@ -222,7 +222,11 @@ TEST_F(EditorPageTest, MissingAndFailedLoads) {
   flaky.settle();
   EXPECT_EQ(flaky.me().load_state(), EditorPage::LoadState::Loaded);
   EXPECT_EQ(flaky.me().title_input().read(flaky.app.app()).text(), "");  // "Untitled" with no content
-  EXPECT_GE(requests("GET", "/api/documents/flaky").size(), 2u);
+  // The retry is one load: the failed one and this one.
+  std::size_t loads = 0;
+  for (const Req& r : requests("GET", "/api/documents/flaky"))
+    if (r.target == "/api/documents/flaky") ++loads;
+  EXPECT_EQ(loads, 2u);
 }
 
 TEST_F(EditorPageTest, FollowsDocumentIssueWikiAndWebLinks) {
@@ -339,6 +343,20 @@ TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
   EXPECT_TRUE(icon_in("details-issue-0", "icons/issue-todo.svg"));
   details.simulate_click("details-out-0");
   EXPECT_TRUE(p.opened.empty());
+  // ...and does not light up under the pointer as a live row does: its text stays faint.
+  details.simulate_hover("details-out-0");
+  details.draw();
+  auto row_text = details.bounds_of("details-out-0");
+  ASSERT_TRUE(row_text);
+  int faint = 0, other = 0;
+  for (const auto& s : details.scene().monochrome_sprites()) {
+    if (!std::holds_alternative<gui::RenderGlyphParams>(s.source)) continue;
+    const float y = (s.bounds.origin.y + s.bounds.size.height / 2) / details.window().scale_factor();
+    if (y < row_text->origin.y.value || y > row_text->origin.y.value + row_text->size.height.value) continue;
+    (views_test::same_color(s.color, theme::palette().fg_faint) ? faint : other)++;
+  }
+  EXPECT_GT(faint, 0);
+  EXPECT_EQ(other, 0);
   details.simulate_click("details-back-0");
   EXPECT_EQ(p.opened, std::vector<state::PageLocation>{state::page::Document{"d-setup"}});
   // The demo document links a group the (empty) scope does not know: its chip can still go.
@@ -689,28 +707,133 @@ TEST_F(EditorPageTest, ADoubleClickOnTheFolderRowLeavesItsMenuOpen) {
   EXPECT_FALSE(details.bounds_of("menu-row-Top level"));
 }
 
-TEST_F(EditorPageTest, OutlineRowsJumpToTheirHeading) {
+TEST_F(EditorPageTest, OutlineRowsBringTheirHeadingJustBelowTheTop) {
+  std::string filler;
+  for (int i = 0; i < 40; ++i) filler += "Paragraph " + std::to_string(i) + " of filler.\n\n";
+  std::string content = "# One\n\ntext\n\n```\n# not a heading\n```\n\n" + filler + "## Two\n\n" + filler + "## Three\n\n" + filler;
+  std::string escaped;
+  for (char c : content) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
   hub().add_route(R"({"path":"/api/documents/d-long","body":{"id":"d-long","workspaceId":"w-demo","parentId":null,
-      "kind":"document","title":"Long","links":[],"position":1,"createdAt":1,"updatedAt":1,
-      "content":"# One\n\ntext\n\n```\n# not a heading\n```\n\n## Two\n\nmore\n"}})");
-  Page p("d-long");
+      "kind":"document","title":"Long","links":[],"position":1,"createdAt":1,"updatedAt":1,"content":")" + escaped + R"("}})");
+  gui::WindowOptions options;
+  options.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(900), gui::px(700)}};
+  Page p("d-long", {}, options);
   auto weak = p.page.downgrade();
   auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
   auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
   p.settle();
   details.draw();
-  ASSERT_TRUE(details.bounds_of("details-heading-1"));
-  EXPECT_FALSE(details.bounds_of("details-heading-2"));
-  details.simulate_click("details-heading-1");
-  p.settle();
-  auto focused = p.editor().read(p.app.app()).focused_index();
-  ASSERT_TRUE(focused);
-  EXPECT_EQ(p.editor().read(p.app.app()).doc().rows()[*focused].content.text, "Two");
+  ASSERT_TRUE(details.bounds_of("details-heading-2"));
+  EXPECT_FALSE(details.bounds_of("details-heading-3"));  // the fenced line is no heading
+  auto top_of = [&](std::size_t n) -> std::optional<float> {
+    auto text = p.window->bounds_of("block-editor");
+    auto heading = p.editor().read(p.app.app()).heading_bounds(n);
+    if (!text || !heading) return std::nullopt;
+    return (heading->origin.y - text->origin.y).value;
+  };
+  // Far below, then back up: each ends 24 px below the top of the text.
+  for (std::size_t n : {2u, 1u}) {
+    details.simulate_click("details-heading-" + std::to_string(n));
+    p.settle();
+    p.settle();
+    auto top = top_of(n);
+    ASSERT_TRUE(top) << n;
+    EXPECT_NEAR(*top, 24.0f, 0.5f) << n;
+  }
+  EXPECT_FALSE(p.editor().read(p.app.app()).focused_index());  // a jump, not an edit
 }
 
 }  // namespace
 
 namespace {
+
+// An upload that finishes while the user writes adds its block at the end and leaves the row being
+// written as it was: its caret, its focus and what undo takes back.
+TEST_F(EditorPageTest, AFileAttachedWhileWritingLeavesTheRowBeingWritten) {
+  std::string file = dir_ + "/notes.txt";
+  std::ofstream(file) << "abc";
+  hub().add_route(kSavedArch);
+  hub().add_route(R"J({"method":"POST","path":"/api/documents/d-arch/attachments","body":{"id":"a1","documentId":"d-arch",
+      "name":"notes.txt","size":3,"mime":"text/plain","kind":"file","url":"/api/attachments/a1",
+      "embed":"![notes.txt](attachment:a1)"}})J");
+  Page p("d-arch");
+  const std::string before = p.editor().read(p.app.app()).doc().rows()[0].content.text;
+  p.type_body("Q");
+  p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) { me.attach_file(cx); });
+  ASSERT_TRUE(p.app.platform().answer_path_prompt(std::vector<std::filesystem::path>{file}));
+  p.settle();
+  p.settle();
+  const views::BlockEditor& ed = p.editor().read(p.app.app());
+  ASSERT_EQ(ed.doc().rows()[0].content.text, before + "Q");
+  EXPECT_EQ(ed.doc().rows().back().kind.tag, blocks::Kind::Attachment);
+  ASSERT_EQ(ed.focused_index(), 0u);
+  EXPECT_TRUE(ed.field(0).read(p.app.app()).focus_handle().is_focused(p.window->window()));
+  EXPECT_EQ(ed.field(0).read(p.app.app()).caret(), before.size() + 1);
+  p.window->simulate_keystrokes("ctrl-z");
+  p.settle();
+  EXPECT_EQ(p.editor().read(p.app.app()).doc().rows()[0].content.text, before);
+  // Saved like any edit.
+  p.wait_save();
+  auto patches = requests("PATCH", "/api/documents/d-arch");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_NE(patches[0].body.find("attachment:a1"), std::string::npos);
+}
+
+// The status line of attachment work: a refused upload and a failed fetch say why; a file already
+// in the cache opens without a fetch and clears an earlier error.
+TEST_F(EditorPageTest, AttachmentFailuresSayWhyAndACachedFileOpensAtOnce) {
+  std::string cache = dir_ + "/cache";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  std::string file = dir_ + "/notes.txt";
+  std::ofstream(file) << "abc";
+  hub().add_route(R"J({"path":"/api/documents/d-arch/attachments","body":[{"id":"a1","documentId":"d-arch",
+      "name":"notes.txt","size":3,"mime":"text/plain","kind":"file","url":"/api/attachments/a1",
+      "embed":"![notes.txt](attachment:a1)"}]})J");
+  hub().add_route(R"({"method":"POST","path":"/api/documents/d-arch/attachments","status":413,"body":{"error":"too large"}})");
+  hub().add_route(R"({"path":"/api/attachments/a1","status":404,"body":{"error":"gone"}})");
+  Page p("d-arch");
+  ASSERT_EQ(p.me().attachments().size(), 1u);
+  p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) { me.attach_file(cx); });
+  ASSERT_TRUE(p.app.platform().answer_path_prompt(std::vector<std::filesystem::path>{file}));
+  p.settle();
+  p.settle();
+  auto status = [&] { return p.me().attachment_status(); };
+  ASSERT_TRUE(status());
+  EXPECT_EQ(status()->first.rfind("Could not attach notes.txt: ", 0), 0u) << status()->first;
+  EXPECT_NE(status()->first.find("too large"), std::string::npos) << status()->first;
+  EXPECT_TRUE(status()->second);
+  EXPECT_EQ(p.me().attachments().size(), 1u);
+
+  auto open = [&](bool with_default_app) {
+    p.page.update(p.app.app(), [&](EditorPage& me, gui::Context<EditorPage>& cx) { me.open_attachment("a1", with_default_app, cx); });
+  };
+  open(true);
+  ASSERT_TRUE(status());
+  EXPECT_EQ(status()->first, "Fetching notes.txt\xE2\x80\xA6");
+  EXPECT_FALSE(status()->second);
+  p.settle();
+  p.settle();
+  ASSERT_TRUE(status());
+  EXPECT_EQ(status()->first.rfind("Could not get notes.txt: ", 0), 0u) << status()->first;
+  EXPECT_TRUE(status()->second);
+  EXPECT_TRUE(p.app.platform().opened_urls.empty());
+
+  // In the cache: opened as it is, nothing asked, the error gone.
+  std::filesystem::path cached = std::filesystem::path(cache) / "corvex" / "attachments" / "d-arch" / "a1" / "notes.txt";
+  std::filesystem::create_directories(cached.parent_path());
+  std::ofstream(cached) << "abc";
+  std::size_t asked = requests("GET", "/api/attachments/a1").size();
+  open(true);
+  p.settle();
+  p.settle();
+  EXPECT_FALSE(status());
+  EXPECT_EQ(requests("GET", "/api/attachments/a1").size(), asked);
+  EXPECT_EQ(p.app.platform().opened_urls, std::vector<std::string>{cached.string()});
+  // Unknown ids do nothing.
+  p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) { me.open_attachment("nope", false, cx); });
+  EXPECT_FALSE(status());
+  unsetenv("XDG_CACHE_HOME");
+}
 
 TEST_F(EditorPageTest, AttachingPutsTheFileInTheBodyAndItsBlockDownloadsIt) {
   std::string dl = dir_ + "/downloads";

@@ -128,7 +128,7 @@ TEST_F(ZoomedDocuments, TheTitleScrollsAwayWithTheTextAndComesBackWithTheFirstRo
   auto back = p.window->bounds_of("editor-title");
   ASSERT_TRUE(back);
   EXPECT_NEAR(back->origin.y.value, title->origin.y.value, 1.0f);
-  EXPECT_EQ(p.editor().read(p.app.app()).focused_index(), 0u);
+  EXPECT_EQ(p.window->bounds_of(p.block(0))->origin.y, first->origin.y);
 }
 
 struct Vault {

@@ -2,6 +2,8 @@
 // through the platform's opener, code coloured and diagrams drawn by the fixture hub.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -11,12 +13,14 @@
 #include "gui/app.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
+#include "json/json.h"
 #include "remote/connection.h"
 #include "state/markdown/forge_markdown.h"
 #include "views/markdown/markdown.h"
 #include "views/markdown/doc.h"
 #include "views/markdown/fetch.h"
 #include "theme/palette.h"
+#include "state/shell_prefs.h"
 
 namespace {
 
@@ -292,6 +296,24 @@ TEST_F(MarkdownRender, PlainCodeIsNeverSent) {
   EXPECT_EQ(requests_to("POST", "/api/highlight"), 1);
 }
 
+// Plain code keeps an empty line's height and shows a tab as four spaces.
+TEST_F(MarkdownRender, PlainCodeKeepsEmptyLinesAndExpandsTabs) {
+  std::string code = "a\n\n\tb";
+  Rendered r(MarkdownView("```\n" + code + "\n```\n"));
+  // The reader gives the tab as the four spaces of its column.
+  auto box = r.window->bounds_of("forge-code-" + std::to_string(forge_text::text_hash({"a\n\n    b", ""})));
+  ASSERT_TRUE(box);
+  EXPECT_FLOAT_EQ(box->size.height.value, 3 * 24 + 2 * 12);  // three lines of 24 px and the padding
+  std::optional<float> a, b;
+  for (const auto& s : r.window->scene().monochrome_sprites())
+    if (const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source)) {
+      if (g->glyph == 'a') a = s.bounds.origin.x;
+      if (g->glyph == 'b') b = s.bounds.origin.x;
+    }
+  ASSERT_TRUE(a && b);
+  EXPECT_FLOAT_EQ((*b - *a) / r.window->window().scale_factor(), 4 * 13 * 0.5f);  // four spaces at 13 px
+}
+
 TEST_F(MarkdownRender, FailedFetchesRetryAfterFifteenSeconds) {
   ASSERT_TRUE(hub().started());
   hub().reset();
@@ -315,6 +337,91 @@ TEST_F(MarkdownRender, FailedFetchesRetryAfterFifteenSeconds) {
   r.window->draw();
   r.app.run_until_parked();
   EXPECT_EQ(requests_to("POST", "/api/diagrams/svg"), 2);
+}
+
+// While the hub draws, the diagram's frame holds the loading skeleton: its full width, 160 px high,
+// with the skeleton's own corners.
+TEST_F(MarkdownRender, APendingDiagramShowsTheLoadingSkeleton) {
+  ASSERT_TRUE(hub().started());
+  struct Restore {
+    ~Restore() { state::zoom::set(100); }
+  } restore;
+  for (std::uint32_t zoom : {100u, 150u}) {
+    hub().reset();
+    hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","delayMs":300,"body":{"svg":"<svg/>","width":10,"height":10}})");
+    forge_text::clear_fetch_cache();
+    forge_text::set_diagram_client(hub_client());
+    state::zoom::set(zoom);
+    const float z = float(zoom) / 100.0f;
+    Rendered r(MarkdownView("```mermaid\ngraph TD; P-->Q\n```\n"));
+    auto pending = r.window->bounds_of("forge-mermaid-pending");
+    auto row = r.window->bounds_of("md-r0");
+    ASSERT_TRUE(pending && row) << zoom;
+    EXPECT_FLOAT_EQ(pending->size.height.value, 160 * z) << zoom;
+    // The frame's padding (0.75 rem) and border (1 px) on each side.
+    EXPECT_NEAR(pending->size.width.value, row->size.width.value - 2 * 12 - 2, 0.5f) << zoom;
+    const float scale = r.window->window().scale_factor();
+    bool found = false;
+    for (const auto& q : r.window->scene().quads()) {
+      if (std::abs(q.bounds.size.height / scale - pending->size.height.value) > 0.5f ||
+          std::abs(q.bounds.origin.y / scale - pending->origin.y.value) > 0.5f)
+        continue;
+      found = true;
+      EXPECT_FLOAT_EQ(q.corner_radii.top_left / scale, 4 * z) << zoom;
+    }
+    EXPECT_TRUE(found) << zoom;
+  }
+}
+
+// Every drawing goes with the theme's colours and fonts; a theme between light and dark asks again.
+TEST_F(MarkdownRender, DiagramsAreAskedForWithTheThemesPalette) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","body":{"svg":"<svg/>","width":10,"height":10}})");
+  forge_text::set_diagram_client(hub_client());
+  struct Restore {
+    ~Restore() { theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt)); }
+  } restore;
+  auto hex = [](gui::Hsla c) {
+    gui::Rgba r = c.to_rgba();
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", int(std::lround(r.r * 255)), int(std::lround(r.g * 255)),
+                  int(std::lround(r.b * 255)));
+    return std::string(buf);
+  };
+  std::vector<json::Value> sent;
+  for (auto [dark, asked] : {std::pair{true, 1u}, std::pair{false, 2u}, std::pair{true, 2u}}) {
+    theme::set_palette(dark ? theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt)
+                            : theme::build_palette(theme::light_defaults(), theme::PaletteKind::Light, 0, std::nullopt));
+    Rendered r(MarkdownView("```mermaid\ngraph TD; C-->D\n```\n"));
+    r.app.run_until_parked();
+    json::Value log = hub().requests();
+    sent.clear();
+    for (const json::Value& e : log.as_array()) {
+      if (e.find("target")->as_string() != "/api/diagrams/svg") continue;
+      auto body = json::parse(e.find("body")->as_string());
+      ASSERT_TRUE(body.ok());
+      sent.push_back(body.value());
+    }
+    // The first dark drawing is kept: showing it again asks nothing.
+    ASSERT_EQ(sent.size(), asked);
+    if (dark && asked == 2u) continue;  // the drawing shown is the first one
+    const json::Value* palette = sent.back().find("palette");
+    ASSERT_TRUE(palette && palette->is_object());
+    std::vector<std::string> keys;
+    for (const auto& m : palette->as_object()) keys.emplace_back(m.key.data(), m.key.size());
+    EXPECT_EQ(keys, (std::vector<std::string>{"bg", "fg", "muted", "line", "surface", "surface-alt", "border", "accent", "font",
+                                              "font-mono"}));
+    const theme::ThemePalette& pal = theme::palette();
+    auto at = [&](const char* k) { return std::string(palette->find(k)->as_string().data(), palette->find(k)->as_string().size()); };
+    EXPECT_EQ(at("bg"), hex(pal.panel));
+    EXPECT_EQ(at("muted"), hex(pal.fg_subtle));
+    EXPECT_EQ(at("line"), hex(pal.fg_subtle));  // the muted colour, not the theme's line
+    EXPECT_EQ(at("border"), hex(pal.line));
+    EXPECT_EQ(at("surface-alt"), hex(pal.control_active));
+    EXPECT_EQ(at("font-mono"), "'JetBrains Mono', 'DejaVu Sans Mono', 'Liberation Mono', monospace");
+  }
+  EXPECT_NE(sent[0].find("palette")->find("bg")->as_string(), sent[1].find("palette")->find("bg")->as_string());
 }
 
 TEST_F(MarkdownRender, DiagramWithoutAServerShowsItsSource) {

@@ -208,6 +208,10 @@ class BlockEditor {
   // Image attachments are fetched and shown only with a loader and the attachment list.
   void set_image_loader(std::shared_ptr<const ImageLoader> loader) { image_loader_ = std::move(loader); }
   void set_attachments(const std::vector<api::DocumentAttachment>& list, gui::Context<BlockEditor>& cx);
+  // A new attachment: its record joins the list and its block (the record's embed text) goes at
+  // the end, in place of a lone empty paragraph. The other rows stay as they are (their carets,
+  // focus and undo); emits Changed.
+  void insert_attachment(const api::DocumentAttachment& attachment, gui::Context<BlockEditor>& cx);
   const std::unordered_map<std::string, DiagramState>& diagrams() const { return diagrams_; }
   const std::unordered_map<std::string, ImageState>& images() const { return images_; }
   std::vector<ImageRequest> image_requests() const;
@@ -215,6 +219,10 @@ class BlockEditor {
   std::optional<gui::Entity<diagram::DiagramFrame>> diagram_frame(std::size_t index) const;
   // Where the n-th heading row was laid out at the last paint (window pixels).
   std::optional<gui::Bounds<gui::Pixels>> heading_bounds(std::size_t n) const;
+  // Host pages: scrolls the rows so that the n-th heading's top lies `gap` below the top of the
+  // visible rows, as far as the rows go (the first row comes with the header above it). False when
+  // there is no such heading.
+  bool scroll_heading_to_top(std::size_t n, gui::Pixels gap, gui::Context<BlockEditor>& cx);
 
   // Host pages: Enter in the title field goes on in the first row.
   void focus_first_row(gui::Context<BlockEditor>& cx);
@@ -327,6 +335,9 @@ class BlockEditor {
   std::shared_ptr<gui::Bounds<gui::Pixels>> view_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   // A row to scroll into view once the rows, changed since the last frame, are drawn again.
   std::optional<std::size_t> pending_reveal_;
+  // A heading scrolled to without having been drawn where it is: placed exactly once it is.
+  std::optional<std::pair<blocks::RowKey, gui::Pixels>> pending_heading_top_;
+  void place_pending_heading(gui::Context<BlockEditor>& cx);
   std::optional<blocks::RowKey> placeholder_row_;
   std::shared_ptr<const WritingService> writing_service_;
   std::shared_ptr<Assistant> assistant_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <span>
 #include <unordered_set>
+#include <utility>
 
 #include "api/client.h"
 #include "gui/image/image_decoder.h"
@@ -112,6 +113,20 @@ void BlockEditor::set_attachments(const std::vector<api::DocumentAttachment>& li
   attachments_.emplace();
   for (const api::DocumentAttachment& a : list) attachments_->emplace(a.id, a);
   cx.notify();
+}
+
+void BlockEditor::insert_attachment(const api::DocumentAttachment& attachment, Ctx& cx) {
+  if (!attachments_) attachments_.emplace();
+  (*attachments_)[attachment.id] = attachment;
+  std::vector<blocks::Block> parsed = blocks::parse_markdown(attachment.embed);
+  if (parsed.empty()) {
+    cx.notify();
+    return;
+  }
+  if (doc_.size() == 1 && doc_.rows()[0].kind.tag == Kind::Paragraph && doc_.rows()[0].content.text.empty()) doc_.remove_row(0);
+  doc_.insert_blocks_at(doc_.size(), parsed);
+  sync_fields(cx);
+  changed(cx);
 }
 
 std::vector<ImageRequest> BlockEditor::image_requests() const {
@@ -297,6 +312,45 @@ std::optional<gui::Bounds<gui::Pixels>> BlockEditor::heading_bounds(std::size_t 
     return it->second;
   }
   return std::nullopt;
+}
+
+bool BlockEditor::scroll_heading_to_top(std::size_t n, gui::Pixels gap, gui::Context<BlockEditor>& cx) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < doc_.size(); ++i) {
+    const blocks::Row& row = doc_.rows()[i];
+    if (row.kind.tag != Kind::Heading || seen++ < n) continue;
+    if (!list_) return false;
+    std::size_t item = i + first_row_item();
+    auto drawn = row_bounds_->find(row.key);
+    if (i == 0) {
+      // The document's first line comes back with the host's header (its title) above it.
+      list_->scroll_to_item(0);
+    } else if (list_->bounds_for_item(item) && drawn != row_bounds_->end()) {
+      // Drawn in the last frame: its bounds are where it is now.
+      list_->scroll_by(drawn->second.origin.y - view_->origin.y - gap);
+    } else {
+      // Off screen the heights above it are partly guessed: placed again once it is drawn.
+      list_->scroll_to_item(item);
+      list_->scroll_by(-gap);
+      pending_heading_top_ = std::make_pair(row.key, gap);
+    }
+    cx.notify();
+    return true;
+  }
+  return false;
+}
+
+void BlockEditor::place_pending_heading(gui::Context<BlockEditor>& cx) {
+  auto pending = std::exchange(pending_heading_top_, std::nullopt);
+  if (!pending || !list_) return;
+  auto index = doc_.index_of(pending->first);
+  auto drawn = row_bounds_->find(pending->first);
+  if (!index || drawn == row_bounds_->end() || !list_->bounds_for_item(*index + first_row_item())) return;
+  gui::Pixels off = drawn->second.origin.y - view_->origin.y - pending->second;
+  if (off.value > 0.5f || off.value < -0.5f) {
+    list_->scroll_by(off);
+    cx.notify();
+  }
 }
 
 }  // namespace views

@@ -421,6 +421,10 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
     list_->scroll_to(top);
   }
   sync_caches(cx);
+  if (pending_heading_top_)
+    w.after_frame([self](gui::Window&, gui::App& app) {
+      self.update(app, [](BlockEditor& me, Ctx& c) { me.place_pending_heading(c); });
+    });
   if (pending_reveal_)
     w.after_frame([self](gui::Window&, gui::App& app) {
       self.update(app, [](BlockEditor& me, Ctx& c) {

@@ -35,12 +35,16 @@ gui::Div section_title(const std::string& title, std::optional<std::size_t> coun
   return d;
 }
 
-// A row of a section, after its 14 px mark when it has one.
-gui::Div row(std::string id, std::string label, std::optional<gui::AnyElement> mark = std::nullopt) {
+// A row of a section, after its 14 px mark when it has one. A row that opens nothing is faint and
+// does not answer the pointer.
+gui::Div row(std::string id, std::string label, std::optional<gui::AnyElement> mark = std::nullopt, bool live = true) {
   const theme::ThemePalette& pal = theme::palette();
   auto d = gui::div().id(std::move(id)).flex().flex_row().items_center().h(ui::zpx(28)).gap(gui::rems(0.5f))
-      .px_(gui::rems(0.5f)).rounded(ui::zpx(6)).text_size(ui::zpx(13)).text_color(pal.fg_muted).cursor_pointer()
-      .hover([](gui::StyleRefinement& st) { st.bg(theme::palette().hover).text_color(theme::palette().fg); });
+      .px_(gui::rems(0.5f)).rounded(ui::zpx(6)).text_size(ui::zpx(13));
+  if (!live) d = std::move(d).text_color(pal.fg_faint).cursor_default();
+  else
+    d = std::move(d).text_color(pal.fg_muted).cursor_pointer()
+            .hover([](gui::StyleRefinement& st) { st.bg(theme::palette().hover).text_color(theme::palette().fg); });
   if (mark) d = std::move(d).child(gui::div().flex_none().flex().items_center().child(std::move(*mark)));
   return std::move(d).child(gui::div().min_w_0().truncate().child(std::move(label)));
 }
@@ -151,9 +155,8 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window& window, g
   col = std::move(col).child(section_title("Links", links.empty() ? std::nullopt : std::optional(links.size())));
   if (links.empty()) col = std::move(col).child(hint("[[Title]] links to other documents show here."));
   for (std::size_t i = 0; i < links.size(); ++i) {
-    auto r = row("details-out-" + std::to_string(i), links[i].title, document_mark());
+    auto r = row("details-out-" + std::to_string(i), links[i].title, document_mark(), links[i].target.has_value());
     if (links[i].target) r = std::move(r).on_click(open(state::page::Document{*links[i].target}));
-    else r = std::move(r).text_color(pal.fg_faint).cursor_default();
     col = std::move(col).child(std::move(r));
   }
 

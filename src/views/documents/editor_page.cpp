@@ -427,29 +427,17 @@ void EditorPage::open_folder_menu(gui::Window& window, gui::Context<EditorPage>&
 }
 
 void EditorPage::scroll_to_heading(std::size_t n, gui::Context<EditorPage>& cx) {
-  // The body scrolls inside the block editor's own list: the heading's row is brought into view
-  // there, with the caret at its end.
+  // The body scrolls inside the block editor's own list: the heading comes to rest a little below
+  // the top of the text, where the eye looks for it.
   editor_.update(cx.app(), [n](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) {
-    std::size_t seen = 0;
-    const auto& rows = ed.doc().rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].kind.tag != blocks::Kind::Heading) continue;
-      if (seen++ == n) return ed.focus_row(i, ecx);
-    }
+    (void)ed.scroll_heading_to_top(n, ui::zpx(24), ecx);
   });
+  cx.notify();
 }
 
 void EditorPage::insert_attachment(const api::DocumentAttachment& a, gui::Context<EditorPage>& cx) {
-  if (a.embed.empty()) return;
-  // A new attachment goes at the end of the body as its own block, and is saved like an edit.
-  std::string md = current_fields(cx.app()).second;
-  while (!md.empty() && md.back() == '\n') md.pop_back();
-  md = md.empty() ? a.embed : md + "\n\n" + a.embed;
-  applying_ = true;
-  set_body_text(md, cx);
-  applying_ = false;
-  dirty_ = true;
-  schedule_save(cx);
+  // Its block goes at the end of the body and is saved like an edit (the editor's Changed).
+  editor_.update(cx.app(), [&a](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) { ed.insert_attachment(a, ecx); });
 }
 
 void EditorPage::on_escape(gui::Window& window, gui::Context<EditorPage>& cx) {
@@ -531,7 +519,6 @@ void EditorPage::attach_file(gui::Context<EditorPage>& cx) {
           } else {
             me.attachment_status_.reset();
             me.attachments_.push_back(up.value());
-            me.hand_attachments_to_editor(c);
             me.insert_attachment(up.value(), c);
           }
           c.notify();

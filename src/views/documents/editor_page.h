@@ -94,7 +94,7 @@ class EditorPage {
   void move_to_folder(std::optional<std::string> parent, gui::Context<EditorPage>& cx);
   // The details column's folder row: "Top level" and every folder of the workspace.
   void open_folder_menu(gui::Window& window, gui::Context<EditorPage>& cx);
-  // Brings the n-th heading of the outline into view, with the caret at its end.
+  // Scrolls the n-th heading of the outline to 24 px below the top of the text.
   void scroll_to_heading(std::size_t n, gui::Context<EditorPage>& cx);
   bool menu_open() const { return link_menu_.has_value(); }
   // The details column beside the page (none until a document is loaded).

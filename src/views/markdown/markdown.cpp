@@ -25,6 +25,7 @@
 #include "views/markdown/fetch.h"
 #include "views/ui/icons.h"
 #include "views/ui/markdown_hooks.h"
+#include "views/ui/placeholders.h"
 
 namespace forge_text {
 namespace {
@@ -416,7 +417,7 @@ gui::AnyElement mermaid_block(gui::Window& w, gui::App& cx, const std::string& s
                                           "```text\n" + source + "\n```", true)));
   }
   if (!drawn) {
-    return std::move(frame).child(gui::div().id("forge-mermaid-pending").w_full().h(zpx(160)).rounded(zpx(6)).bg(pal.control));
+    return std::move(frame).child(ui::skeleton_block(gui::relative(1), 160).id("forge-mermaid-pending"));
   }
   const api::RenderedDiagram& diagram = drawn->diagram;
   float scale = std::min(1.0f, 680.0f / std::max(diagram.width, 1.0f));
