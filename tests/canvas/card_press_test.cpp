@@ -86,7 +86,11 @@ TEST(NeedsYouMenu, DoubleClickOpensItOnce) {
   s.f->redraw();
   EXPECT_TRUE(s.menu_open());
   EXPECT_TRUE(s.state().menu_open());
-  // Later, a click closes it and opens it afresh.
+  // Later, a click on the chip closes it, as on any trigger, and the next one opens it again.
+  s.f->t.advance_clock(600ms);
+  s.f->w->simulate_click("canvas-needs-you");
+  s.f->redraw();
+  EXPECT_FALSE(s.menu_open());
   s.f->t.advance_clock(600ms);
   s.f->w->simulate_click("canvas-needs-you");
   s.f->redraw();
