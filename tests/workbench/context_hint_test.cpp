@@ -2,6 +2,7 @@
 // as the share rises, and sizes that follow the interface zoom.
 #include <gtest/gtest.h>
 
+#include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 #include "../support/zoomed_sizes.h"
 #include "assets/assets.h"
@@ -28,13 +29,29 @@ TEST(UsageRowDrawn, ThePercentAndTheFillTakeTheWarningColours) {
   const auto& pal = theme::palette();
   const gui::Hsla bar = pal.accent;  // the caller's colour below the warning levels
   auto rows = t.app().new_entity<Rows>([&](auto&) {
-    return Rows{{{"low", 40, std::nullopt}, {"mid", 80, std::nullopt}, {"high", 95, std::nullopt}}, bar};
+    return Rows{{{"low", 40, std::nullopt},
+                 {"mid", 80, std::nullopt},
+                 {"high", 95, std::nullopt},
+                 {"below", 74.9, std::nullopt},  // shows 75 but does not warn yet
+                 {"at", 75, std::nullopt},
+                 {"danger", 90, std::nullopt},
+                 {"over", 130, std::nullopt},
+                 {"under", -5, std::nullopt}},
+                bar};
   });
   auto w = zoom_test::open_in_root(t, gui::AnyView(rows));
   struct Case {
     const char* label;
+    const char* shown;
     gui::Hsla text, fill;
-  } cases[] = {{"low", pal.fg, bar}, {"mid", pal.in_progress, pal.in_progress}, {"high", pal.danger, pal.danger}};
+  } cases[] = {{"low", "40%", pal.fg, bar},
+               {"mid", "80%", pal.in_progress, pal.in_progress},
+               {"high", "95%", pal.danger, pal.danger},
+               {"below", "75%", pal.fg, bar},
+               {"at", "75%", pal.in_progress, pal.in_progress},
+               {"danger", "90%", pal.danger, pal.danger},
+               {"over", "100%", pal.danger, pal.danger},
+               {"under", "0%", pal.fg, bar}};
   auto check = [&] {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.label);
@@ -44,7 +61,10 @@ TEST(UsageRowDrawn, ThePercentAndTheFillTakeTheWarningColours) {
       auto colour = views_test::text_color_of(w.scene(), *percent);
       ASSERT_TRUE(colour);
       EXPECT_TRUE(views_test::same_color(*colour, c.text));
-      EXPECT_TRUE(views_test::has_fill_in(w.scene(), *fill, c.fill));
+      EXPECT_EQ(scene_text(w, id + ".percent"), c.shown);
+      // A share below zero leaves the fill without width.
+      if (std::string_view(c.label) == "under") EXPECT_FLOAT_EQ(fill->size.width.value, 0);
+      else EXPECT_TRUE(views_test::has_fill_in(w.scene(), *fill, c.fill));
     }
   };
   app::apply_zoom(t.app(), 100);
