@@ -46,6 +46,9 @@ enum class MouseButton : uint8_t { Left, Right, Middle, Back, Forward };
 struct KeyDownEvent {
   Keystroke keystroke;
   bool is_held = false;  // auto-repeat
+  // The key's text is a character the keyboard layout composed (AltGr, a dead key, a compose
+  // sequence), not the key's own: the modifiers held went into it and make no shortcut of it.
+  bool character_input = false;
 };
 struct KeyUpEvent {
   Keystroke keystroke;

@@ -40,6 +40,7 @@ void Scene::clear() {
     cell.top = 0;
   }
   beyond_.clear();
+  wide_.clear();
 }
 
 // Each primitive goes into the lowest layer that keeps it above everything painted earlier that
@@ -81,6 +82,7 @@ uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKin
     return order;
   };
   if (beyond) [[unlikely]] order = raise(beyond_.data(), beyond_.data() + beyond_.size(), order);
+  if (!wide_.empty()) order = raise(wide_.data(), wide_.data() + wide_.size(), order);
   Cell* const cells = grid_.data();
   for (int y = y0; y <= y1; ++y) {
     Cell* row = cells + static_cast<std::size_t>(y) * grid_w_;
@@ -91,6 +93,12 @@ uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKin
     }
   }
   const Painted entry{b, order, kind};
+  // A background over many cells is checked by every later primitive instead of being written
+  // into each cell it covers (a window's background: hundreds); a few such are kept.
+  if (!beyond && (x1 - x0 + 1) * (y1 - y0 + 1) >= kWideCells && wide_.size() < kMaxWide) {
+    wide_.push_back(entry);
+    return order;
+  }
   if (beyond) [[unlikely]] beyond_.push_back(entry);
   // The cells b covers whole: x in [cx0, cx1), y in [cy0, cy1) (the ceiling of its left and top
   // edges, the floor of its right and bottom ones).

@@ -251,6 +251,9 @@ class Scene {
   void grow_grid(int w, int h);
   std::vector<Cell> grid_;
   std::vector<Painted> beyond_;
+  std::vector<Painted> wide_;  // primitives over many cells, kept out of the cells
+  static constexpr int kWideCells = 64;
+  static constexpr std::size_t kMaxWide = 4;
   int grid_w_ = 0, grid_h_ = 0;
   // Sorting by order: buffers kept from frame to frame.
   struct {

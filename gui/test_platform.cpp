@@ -273,15 +273,19 @@ void TestWindow::simulate_keystrokes(std::string_view keystrokes) {
       if (k->modifiers.shift && ch[0] >= 'a' && ch[0] <= 'z') ch[0] = static_cast<char>(ch[0] - 'a' + 'A');
       k->key_char = ch;
     }
-    draw();
-    bool handled = window().dispatch_input(KeyDownEvent{*k, false});
-    if (!handled && k->key_char)
-      if (auto* h = window().input_handler()) {
-        std::string text = *k->key_char;
-        app_.app().update([&](App&) { h->replace_text_in_range(std::nullopt, text); });
-      }
-    app_.run_until_parked();
+    simulate_key_down(KeyDownEvent{*k, false});
   }
+}
+
+void TestWindow::simulate_key_down(const KeyDownEvent& e) {
+  draw();
+  bool handled = window().dispatch_input(e);
+  if (!handled && e.keystroke.key_char)
+    if (auto* h = window().input_handler()) {
+      std::string text = *e.keystroke.key_char;
+      app_.app().update([&](App&) { h->replace_text_in_range(std::nullopt, text); });
+    }
+  app_.run_until_parked();
 }
 
 void TestWindow::simulate_input(std::string_view text) {

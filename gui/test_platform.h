@@ -182,6 +182,9 @@ class TestWindow {
 
   void simulate_keystrokes(std::string_view keystrokes);  // "ctrl-k g s"
   void simulate_input(std::string_view text);              // typed text to the input handler
+  // One key event as a platform delivers it (with its text and flags), its text to the input
+  // handler when no listener took it.
+  void simulate_key_down(const KeyDownEvent& e);
   void simulate_mouse_down(Point<Pixels> at, MouseButton b = MouseButton::Left, int click_count = 1, Modifiers m = {});
   void simulate_mouse_up(Point<Pixels> at, MouseButton b = MouseButton::Left, int click_count = 1, Modifiers m = {});
   void simulate_mouse_move(Point<Pixels> at, std::optional<MouseButton> pressed = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "gui/clipboard.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace gui::sdl {
@@ -99,6 +100,28 @@ std::optional<Keystroke> keystroke_from(const SDL_Keysym& keysym, std::optional<
     k.key_char = " ";
   }
   return k;
+}
+
+bool typed_as_character(const SDL_Keysym& keysym, std::string_view typed) {
+  if (typed.empty()) return false;
+  if (keysym.mod & KMOD_MODE) return true;  // AltGr as the third level's shift
+  // Keys that are no character key of the layout (the keypad's digits) type their own text.
+  const SDL_Keycode sym = keysym.sym;
+  if ((sym & SDLK_SCANCODE_MASK) || sym <= 0x20 || sym == 0x7F) return false;
+  auto own = key_name(sym);
+  if (!own) return false;
+  if (typed == *own) return false;
+  // A letter's capital (shift or caps lock).
+  if (typed.size() == 1 && own->size() == 1 && std::tolower(static_cast<unsigned char>(typed[0])) == (*own)[0]) return false;
+  if (keysym.mod & KMOD_SHIFT) {
+    // The key's shifted character: a letter's capital, or one character of the same script
+    // (shift-1 types "!" on a US layout); which one the layout has is not known here.
+    const auto first = static_cast<unsigned char>(typed[0]);
+    const std::size_t len = first < 0x80 ? 1 : (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3 : (first >> 3) == 30 ? 4 : 0;
+    const bool ascii_key = sym < 0x80;
+    if (len == typed.size() && (len == 1) == ascii_key) return false;
+  }
+  return true;
 }
 
 std::optional<MouseButton> mouse_button(Uint8 button) {

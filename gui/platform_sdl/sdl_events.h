@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "gui/input.h"
 
@@ -19,6 +20,9 @@ std::optional<MouseButton> mouse_button(Uint8 button);
 Uint8 sdl_button(MouseButton button);
 // A keystroke for a key event; `typed` is the text the key produced (SDL_TEXTINPUT) if any.
 std::optional<Keystroke> keystroke_from(const SDL_Keysym& keysym, std::optional<std::string> typed);
+// Is `typed` a character the layout composed for the key (AltGr, a dead key, compose) rather
+// than the key's own character or its shifted one? SDL reports AltGr as alt on some layouts.
+bool typed_as_character(const SDL_Keysym& keysym, std::string_view typed);
 
 // Cursor shapes SDL has; None hides the cursor.
 SDL_SystemCursor system_cursor(CursorStyle style);

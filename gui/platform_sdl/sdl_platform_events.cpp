@@ -255,7 +255,7 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
         if (typed && w->input_handler_) w->input_handler_->replace_text_in_range(std::nullopt, *typed);
         break;
       }
-      w->key_down(KeyDownEvent{*k, e.key.repeat != 0});
+      w->key_down(KeyDownEvent{*k, e.key.repeat != 0, typed && sdl::typed_as_character(e.key.keysym, *typed)});
       break;
     }
     case SDL_TEXTINPUT: {

@@ -139,24 +139,30 @@ Damage DamageTracker::next(const Scene& scene, Size<int> size) {
   version_ = scene.version();
   const int tw = (size.width + kTile - 1) / kTile, th = (size.height + kTile - 1) / kTile;
   constexpr uint64_t kEmpty = 0x51ed270b27d1a4f3ull;
-  scratch_.assign(size_t(std::max(tw, 0)) * size_t(std::max(th, 0)), kEmpty);
-  // Until something is touched every tile holds kEmpty: a first primitive over the whole frame
-  // (a window's background) gives every tile the same signature, set at once.
-  bool untouched = true;
+  scratch_.resize(size_t(std::max(tw, 0)) * size_t(std::max(th, 0)));
+  // While every tile holds the same signature (kEmpty, then whatever covered the whole frame: a
+  // window's background, a full-window view's own) a primitive over the whole frame changes them
+  // all alike, so it is hashed once; the tiles are written at the first primitive that covers
+  // only some, or at the end.
+  bool uniform = true;
+  uint64_t shared = kEmpty;
+  auto mix = [](uint64_t tile, uint64_t hash) { return (tile ^ hash) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull; };
   auto touch = [&](const DeviceBounds& e, uint64_t hash) {
     if (!(e.size.width > 0 && e.size.height > 0)) return;  // draws nothing
     const int x0 = std::clamp(int(std::floor(e.left() / kTile)), 0, tw), x1 = std::clamp(int(std::ceil(e.right() / kTile)), 0, tw);
     const int y0 = std::clamp(int(std::floor(e.top() / kTile)), 0, th), y1 = std::clamp(int(std::ceil(e.bottom() / kTile)), 0, th);
     if (x0 >= x1 || y0 >= y1) return;
-    if (untouched && x0 == 0 && y0 == 0 && x1 == tw && y1 == th) {
-      std::fill(scratch_.begin(), scratch_.end(), (kEmpty ^ hash) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull);
-      untouched = false;
-      return;
+    if (uniform) {
+      if (x0 == 0 && y0 == 0 && x1 == tw && y1 == th) {
+        shared = mix(shared, hash);
+        return;
+      }
+      std::fill(scratch_.begin(), scratch_.end(), shared);
+      uniform = false;
     }
-    untouched = false;
     for (int y = y0; y < y1; ++y) {
       uint64_t* row = &scratch_[size_t(y) * size_t(tw)];
-      for (int x = x0; x < x1; ++x) row[x] = (row[x] ^ hash) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+      for (int x = x0; x < x1; ++x) row[x] = mix(row[x], hash);
     }
   };
   for (const PrimitiveBatch& batch : scene.batches()) {
@@ -181,6 +187,7 @@ Damage DamageTracker::next(const Scene& scene, Size<int> size) {
         break;
     }
   }
+  if (uniform) std::fill(scratch_.begin(), scratch_.end(), shared);
   Damage d;
   const bool comparable = known_ && size == size_ && tiles_.size() == scratch_.size();
   tiles_.swap(scratch_);

@@ -322,6 +322,22 @@ TEST(DamageTracker, SeesWhatMovedAppearedOrChangedOrder) {
   ASSERT_FALSE(on_background.full);
   for (auto& r : on_background.rects) EXPECT_LE(r.x + r.width, 160) << "nothing changed right of the quad";
   EXPECT_TRUE(t.next(scene_of({background(grey), quad(100, red)}), size).full);
+  // Two backgrounds over the frame (a window's and a full-window view's): the upper one changing,
+  // or the two trading places, is the whole frame; what moves on them is only where it moved.
+  t.next(scene_of({background(white), background(grey), quad(10, red)}), size);
+  EXPECT_TRUE(t.next(scene_of({background(white), background(grey), quad(10, red)}), size).none());
+  EXPECT_TRUE(t.next(scene_of({background(white), background(red), quad(10, red)}), size).full);
+  EXPECT_TRUE(t.next(scene_of({background(red), background(white), quad(10, red)}), size).full);
+  render::Damage on_two = t.next(scene_of({background(red), background(white), quad(100, red)}), size);
+  ASSERT_FALSE(on_two.full);
+  ASSERT_FALSE(on_two.none());
+  for (auto& r : on_two.rects) EXPECT_LE(r.x + r.width, 160) << "nothing changed right of the quad";
+  // Only backgrounds, then a quad on them: only the quad's tiles.
+  t.next(scene_of({background(white), background(grey)}), size);
+  render::Damage appeared = t.next(scene_of({background(white), background(grey), quad(200, red)}), size);
+  ASSERT_FALSE(appeared.full);
+  ASSERT_FALSE(appeared.none());
+  for (auto& r : appeared.rects) EXPECT_GE(r.x, 160) << "nothing changed left of the quad";
 }
 
 TEST(SoftwareRenderer, DrawsTheReferenceSceneAsGlDoes) {

@@ -132,6 +132,12 @@ TEST(SceneBatching, LayersAreThoseOfEveryOverlapComparedPairByPair) {
     };
     std::vector<Placed> placed;
     for (int i = 0; i < 300; ++i) {
+      // Every other round starts with the backgrounds of a window and of a view over all of it.
+      if (i < 2 && round % 2 == 0) {
+        scene.insert(quad(rect(0, 0, 1440, 900)));
+        placed.push_back({true, scene.quads().size() - 1, rect(0, 0, 1440, 900)});
+        continue;
+      }
       const int shape = static_cast<int>(pick(0, 10));
       DeviceBounds b = shape == 0   ? rect(pick(-200, 600), pick(-200, 600), pick(300, 900), pick(300, 900))  // a panel
                        : shape == 1 ? rect(pick(-40000, -100), pick(-100, 500), pick(10, 300), pick(10, 40))  // off the grid

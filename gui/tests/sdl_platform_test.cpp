@@ -133,6 +133,37 @@ TEST_F(SdlPlatformTest, KeysBecomeKeystrokesAndUnhandledOnesBecomeText) {
   window->set_input_handler(nullptr);
 }
 
+TEST_F(SdlPlatformTest, ComposedCharactersAreMarkedAsCharacterInput) {
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mod;
+    const char* text;
+    bool composed;
+  } cases[] = {
+      {SDLK_e, KMOD_RALT, "\xe2\x82\xac", true},             // AltGr reported as alt: €
+      {SDLK_q, KMOD_RALT, "@", true},                        // AltGr-q on a German layout
+      {SDLK_e, KMOD_MODE, "\xe2\x82\xac", true},             // AltGr as the third level's shift
+      {SDLK_e, KMOD_LALT, "\xc3\xa9", true},                 // after a dead key
+      {SDLK_x, KMOD_LALT, "x", false},                       // a meta key
+      {SDLK_x, KMOD_LALT | KMOD_LSHIFT, "X", false},
+      {SDLK_x, KMOD_LALT | KMOD_CAPS, "X", false},
+      {SDLK_1, KMOD_LALT | KMOD_LSHIFT, "!", false},         // the key's shifted character
+      {0x444, KMOD_LALT, "\xd1\x84", false},                 // a Cyrillic layout's own key
+      {0x444, KMOD_LALT | KMOD_LSHIFT, "\xd0\xa4", false},
+      {SDLK_KP_1, KMOD_LALT | KMOD_NUM, "1", false},
+  };
+  for (const auto& c : cases) push_key(c.sym, c.mod, c.text);
+  push_key(SDLK_e, KMOD_LALT, nullptr);  // no text
+  platform->run_until_idle();
+  auto keys = of<KeyDownEvent>();
+  ASSERT_EQ(keys.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(keys[i].keystroke.key_char, cases[i].text) << i;
+    EXPECT_EQ(keys[i].character_input, cases[i].composed) << i << ": " << cases[i].text;
+  }
+  EXPECT_FALSE(keys.back().character_input);
+}
+
 TEST_F(SdlPlatformTest, InputMethodCompositionAndCommit) {
   RecordingHandler handler;
   window->set_input_handler(&handler);

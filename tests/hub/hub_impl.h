@@ -89,28 +89,22 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
 
   void start() { read(); }
 
-  // Thread-safe.
-  void send(std::string data, bool binary) {
-    if (closed_) return;
-    asio::post(*ioc_, [self = shared_from_this(), data = std::move(data), binary]() mutable {
-      self->enqueue(std::move(data), binary);
-    });
-  }
-  void close(std::uint16_t code, std::string reason) {
-    if (closed_) return;
-    asio::post(*ioc_, [self = shared_from_this(), code, reason = std::move(reason)]() mutable {
-      self->close_now(code, std::move(reason));
-    });
-  }
+  // Thread-safe, and in the order of the calls: a message goes to the connection's thread through
+  // `inbox_`, which that thread takes whole, so one sent from another thread never passes one sent
+  // before it (asio runs what the connection's own thread posts only after its current handler,
+  // what other threads post at once). On the connection's own thread the inbox is taken at once:
+  // a shell's echo read there goes out without another turn of the io_context.
+  void send(std::string data, bool binary) { put({std::move(data), binary ? 1 : 0, 0}); }
+  void close(std::uint16_t code, std::string reason) { put({std::move(reason), 3, code}); }
   // On the io_context's thread only.
   void enqueue(std::string data, bool binary) {
     if (closed_ || closing_) return;
-    queue_.push_back({std::move(data), binary ? 1 : 0});
+    queue_.push_back({std::move(data), binary ? 1 : 0, 0});
     if (!writing_) write_next();
   }
   void enqueue_ping() {
     if (closed_ || closing_) return;
-    queue_.push_back({std::string(), 2});
+    queue_.push_back({std::string(), 2, 0});
     if (!writing_) write_next();
   }
   void close_now(std::uint16_t code, std::string reason) {
@@ -121,6 +115,34 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
   bool closed() const { return closed_; }
 
  private:
+  struct Out {
+    std::string data;  // a close's reason
+    int kind;          // 0 text, 1 binary, 2 ping, 3 close
+    std::uint16_t code = 0;
+  };
+  void put(Out out) {
+    if (closed_) return;
+    bool first;
+    {
+      std::lock_guard lock(inbox_mutex_);
+      first = inbox_.empty();
+      inbox_.push_back(std::move(out));
+    }
+    if (ioc_->get_executor().running_in_this_thread()) take_inbox();
+    else if (first) asio::post(*ioc_, [self = shared_from_this()] { self->take_inbox(); });
+  }
+  void take_inbox() {
+    std::deque<Out> taken;
+    {
+      std::lock_guard lock(inbox_mutex_);
+      taken.swap(inbox_);
+    }
+    for (Out& o : taken) {
+      if (o.kind == 3) close_now(o.code, std::move(o.data));
+      else enqueue(std::move(o.data), o.kind == 1);
+    }
+  }
+
   void read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
@@ -179,14 +201,12 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
   std::shared_ptr<asio::io_context> ioc_;  // outlives ws_
   websocket::stream<tcp::socket> ws_;
   beast::flat_buffer buffer_;
-  struct Out {
-    std::string data;
-    int kind;  // 0 text, 1 binary, 2 ping
-  };
   std::deque<Out> queue_;
   bool writing_ = false;
   std::optional<websocket::close_reason> closing_;
   std::atomic<bool> closed_{false};
+  std::mutex inbox_mutex_;
+  std::deque<Out> inbox_;  // sent and closed from any thread, not yet taken by the connection's
 };
 
 // ---------------------------------------------------------------------------------------------

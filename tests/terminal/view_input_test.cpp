@@ -43,6 +43,24 @@ TEST_F(TerminalViewTest, KeysGoToTheProgramAndShiftPageUpScrollsTheShell) {
   EXPECT_EQ(inputs().back(), "\x1b[5;2~");
 }
 
+TEST_F(TerminalViewTest, AComposedCharacterTypedWithAltHeldIsSentWithoutEscape) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  auto key = [](std::string name, std::string text, bool composed) {
+    gui::Keystroke k;
+    k.modifiers.alt = true;
+    k.key = std::move(name);
+    k.key_char = std::move(text);
+    return gui::KeyDownEvent{k, false, composed};
+  };
+  w.simulate_key_down(key("e", "\xe2\x82\xac", true));  // AltGr-e, AltGr read as alt
+  w.simulate_key_down(key("e", "\xc3\xa9", true));       // a dead key, then e
+  w.simulate_key_down(key("x", "x", false));               // a meta key
+  w.simulate_key_down(key("e", "\xc3\xa9", false));
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 4; }));
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"\xe2\x82\xac", "\xc3\xa9", "\x1b" "x", "\x1b\xc3\xa9"}));
+}
+
 TEST_F(TerminalViewTest, AKeySentAsksForNoFrameSoItsEchoIsDrawnAtOnce) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));

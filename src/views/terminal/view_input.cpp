@@ -133,6 +133,7 @@ void TerminalView::on_key_down(const gui::KeyDownEvent& e, gui::Window& w, gui::
   in.shift = m.shift;
   in.app_cursor = emulator_->has_mode(term::kAppCursor);
   in.keyboard_protocol = emulator_->kitty_flags() != 0;
+  in.character_input = e.character_input;
   auto bytes = terminal_input::encode_key(in);
   if (!bytes) return;
   if (preedit) {

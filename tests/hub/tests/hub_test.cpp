@@ -283,6 +283,37 @@ TEST_F(Hub, TerminalSocketSendsTheAttachHeaderEchoesInputAndResumes) {
   EXPECT_EQ(status, 200);
 }
 
+TEST_F(Hub, EverySocketOfATerminalSeesItsOutputInOneOrder) {
+  // Each socket's own echo goes out on its own thread, the other's echo reaches it from another
+  // thread: both still get the terminal's output in the order it was made.
+  const std::vector<std::pair<std::string, std::string>> auth = {{"authorization", "Bearer fixture-token"}};
+  WsClient a(port(), "/api/panes/p-order/shell?cols=80&rows=24", auth);
+  ASSERT_TRUE(a.open());
+  ASSERT_TRUE(a.read());
+  WsClient b(port(), "/api/panes/p-order/shell?cols=80&rows=24", auth);
+  ASSERT_TRUE(b.open());
+  ASSERT_TRUE(b.read());  // the header and what came before
+  constexpr int kKeys = 300;
+  auto type = [](WsClient& ws, char c) {
+    for (int i = 0; i < kKeys; ++i) ws.send(R"({"type":"input","data":")" + std::string(1, c) + R"("})", false);
+  };
+  std::thread ta([&] { type(a, 'a'); }), tb([&] { type(b, 'b'); });
+  ta.join();
+  tb.join();
+  auto read_all = [](WsClient& ws) {
+    std::string seen;
+    while (seen.size() < 2 * kKeys) {
+      auto m = ws.read();
+      if (!m) break;
+      seen += *m;
+    }
+    return seen;
+  };
+  const std::string seen_a = read_all(a), seen_b = read_all(b);
+  EXPECT_EQ(seen_a.size(), 2u * kKeys);
+  EXPECT_EQ(seen_a, seen_b);
+}
+
 TEST_F(Hub, TerminalFirstOutputComesFromRouteFilesAndForwardedPathsWork) {
   const std::vector<std::pair<std::string, std::string>> auth = {{"authorization", "Bearer fixture-token"}};
   WsClient agent(port(), "/api/panes/p-web-agent/shell?cols=80&rows=24", auth);
