@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "../support/scene_text.h"
 #include "theme/palette.h"
 #include "views/ui/segmented.h"
@@ -51,6 +53,19 @@ TEST(SegmentedControl, SegmentsAreNamedByLabelSelectOnClickAndShowTheirCount) {
   f.w->simulate_click("fill-needs-review");
   EXPECT_EQ(f.me().selected, 1u);
   EXPECT_EQ(f.me().log, std::vector<std::string>{"select 1"});
+}
+
+TEST(SegmentedControl, AnUnselectedIconStaysSubtleUnderThePointer) {
+  Fixture f({{"List", "", "text", std::nullopt, {}, false}, {"Graph", "", "graph", std::nullopt, {}, false}});
+  f.w->simulate_mouse_move(f.w->bounds_of("fill-graph")->center());
+  f.w->draw();
+  const auto& p = theme::palette();
+  std::map<std::string, gui::Rgba> colours;
+  for (const auto& s : f.w->scene().monochrome_sprites())
+    if (const auto* k = std::get_if<gui::SvgKey>(&s.source)) colours[k->path.str()] = s.color;
+  ASSERT_EQ(colours.size(), 2u);
+  EXPECT_EQ(colours["icons/text.svg"], p.fg.to_rgba());
+  EXPECT_EQ(colours["icons/graph.svg"], p.fg_subtle.to_rgba()) << "not the label's muted hover colour";
 }
 
 TEST(SegmentedControl, FullWidthSharesTheRowAndTheMoreButtonOpensTheMenuWithoutSelecting) {

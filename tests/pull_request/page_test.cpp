@@ -653,6 +653,17 @@ TEST_F(PageTest, TheViewOptionsFoldFilesAndFollowTheWhitespaceOption) {
   EXPECT_FALSE(shown("menu-row-Collapse all files"));
   click("pr-view-options");
   EXPECT_TRUE(page().view_options_menu) << "and the next click opens it again";
+  click("pr-view-options");
+  ASSERT_FALSE(page().view_options_menu);
+
+  // A double click leaves the menu its first click opened.
+  t.advance_clock(600ms);
+  w->simulate_click("pr-view-options", gui::MouseButton::Left, 1);
+  settle();
+  w->simulate_click("pr-view-options", gui::MouseButton::Left, 2);
+  settle();
+  EXPECT_TRUE(page().view_options_menu);
+  EXPECT_TRUE(shown("menu-row-Collapse all files"));
   click("menu-row-Collapse all files");
   for (const auto& f : *page().loaded_files()) EXPECT_TRUE(page().is_file_collapsed(f)) << f.path;
   EXPECT_FALSE(shown("pr-thread-t1"));

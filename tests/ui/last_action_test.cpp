@@ -76,6 +76,59 @@ TEST(LastActionPanel, FadeAndViewMoreOnlyWhenTallerThanTwoLines) {
   }
 }
 
+// One command in panels of different widths (the page's context panel and the workbench's details,
+// two windows): tall in one, not in the other.
+TEST(LastActionPanel, TwoWidthsOfOneCommandSettleAndEachKeepsItsOwnAnswer) {
+  last_action::reset_highlights();
+  // Each part its own command: the flags outlive a test app, and its window ids come again.
+  std::string text;
+  auto use = [&](int part) {
+    text = "Bash: npm run build && npm test && npm run lint && npm run e2e -- --reporter dot --workers " + std::to_string(part);
+  };
+  auto column = [&](float width, gui::Window& w) {
+    auto col = gui::div().w(px(width)).flex().flex_col().child(last_action::panel(text, std::nullopt, w));
+    if (auto more = last_action::view_more(text, std::nullopt)) col.child(std::move(*more));
+    return col;
+  };
+  auto settles = [](gui::TestApp& t, std::vector<gui::TestWindow*> windows) {
+    for (int frames = 0; frames < 10; ++frames) {
+      t.run_until_parked();
+      bool dirty = false;
+      for (auto* w : windows) dirty |= w->window().is_dirty();
+      if (!dirty) return true;
+      for (auto* w : windows) w->draw();
+    }
+    return false;
+  };
+
+  use(1);
+  Fixture one([&](gui::Window& w, gui::App&) {
+    return gui::AnyElement(gui::div().flex().flex_row().items_start().child(column(240, w)).child(column(900, w)));
+  });
+  EXPECT_TRUE(settles(one.t, {&*one.w})) << "two panels in one window keep asking for another frame";
+
+  // Two windows, a narrow one and a wide one.
+  use(2);
+  Fixture f([&](gui::Window& w, gui::App&) { return gui::AnyElement(column(240, w)); });
+  auto wide = f.t.app().new_entity<views_test::Page>(
+      [&](auto&) { return views_test::Page{[&](gui::Window& w, gui::App&) { return gui::AnyElement(column(900, w)); }}; });
+  gui::TestWindow w2 = f.t.open_window([wide](gui::Window&, gui::App&) { return gui::AnyView(wide); });
+  EXPECT_TRUE(settles(f.t, {&*f.w, &w2}));
+  EXPECT_TRUE(f.w->bounds_of("last-action-more")) << "the narrow panel offers the rest";
+  EXPECT_FALSE(w2.bounds_of("last-action-more")) << "the wide one shows it all";
+
+  // A panel back at a width measured before follows it.
+  use(3);
+  float width = 240;
+  Fixture resized([&](gui::Window& w, gui::App&) { return gui::AnyElement(column(width, w)); });
+  for (float next : {900.f, 240.f, 900.f}) {
+    width = next;
+    resized.window().refresh();
+    EXPECT_TRUE(settles(resized.t, {&*resized.w}));
+    EXPECT_EQ(resized.w->bounds_of("last-action-more").has_value(), next == 240.f) << next;
+  }
+}
+
 TEST(LastActionPanel, TheDialogShowsAndCopiesTheFullCommandOfAShellAction) {
   last_action::reset_highlights();
   const std::string detail = "npm run everything";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -25,6 +26,50 @@ constexpr const char* kCodeFont = "JetBrainsMono Nerd Font";
 std::unordered_map<std::string, bool>& overflow_flags() {
   thread_local std::unordered_map<std::string, bool> flags;
   return flags;
+}
+
+// One text can be shown at several widths at once (two windows, two panes). Its flag at each width,
+// and per window the width it was measured at, let each panel show its own answer; a text's single
+// flag would flip at every layout and redraw without end.
+struct WindowMeasure {
+  int width = 0;
+  uint64_t frame = 0;
+  std::vector<int> this_frame, last_frame;  // the widths laid out in this window
+};
+struct Measures {
+  std::map<std::pair<std::string, int>, bool> at_width;
+  std::map<std::pair<gui::WindowId, std::string>, WindowMeasure> in_window;
+  std::unordered_map<std::string, bool> drawn;  // what the text's latest panel showed, for "View more"
+};
+Measures& measures() {
+  thread_local Measures m;
+  return m;
+}
+
+bool overflows_in(const std::string& code, gui::WindowId window) {
+  auto& m = measures();
+  auto w = m.in_window.find({window, code});
+  if (w == m.in_window.end()) return overflows(code);
+  auto it = m.at_width.find({code, w->second.width});
+  return it != m.at_width.end() ? it->second : overflows(code);
+}
+
+// Records one panel's measurement; answers whether the window must draw again.
+bool measured(const std::string& code, gui::Window& window, int width, bool taller, bool drawn) {
+  record_overflow(code, taller);
+  auto& m = measures();
+  auto [flag, fresh] = m.at_width.try_emplace({code, width}, taller);
+  const bool changed = fresh || std::exchange(flag->second, taller) != taller;
+  auto& in = m.in_window[{window.id(), code}];
+  if (in.frame != window.frame_count()) {
+    in.last_frame = std::exchange(in.this_frame, {});
+    in.frame = window.frame_count();
+  }
+  in.this_frame.push_back(width);
+  // A width this window laid out in its last frame too is another panel of it, not a resize.
+  const bool resized = width != in.width && std::find(in.last_frame.begin(), in.last_frame.end(), width) == in.last_frame.end();
+  in.width = width;
+  return changed || (resized && drawn != taller);
 }
 
 std::optional<std::string> hint_for(ToolKind kind) {
@@ -203,11 +248,12 @@ gui::AnyElement summary_line(std::string_view text, gui::Hsla color, float size)
 gui::AnyElement panel(std::string_view text, const std::optional<std::string>& command, gui::Window& window) {
   const LastActionParts parts = split_tool_prefix(text);
   const std::string code = code_text_for(parts, command);
-  const bool clipped = overflows(code);
+  const bool clipped = overflows_in(code, window.id());
+  measures().drawn[code] = clipped;
   // Measured on each layout: taller than two lines shows the fade and "View more".
-  auto probe = gui::probe([code](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+  auto probe = gui::probe([code, clipped](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
                  const float height = b.size.height.value / ui::zoom();
-                 if (record_overflow(code, height > 36.5f) != std::optional<bool>(height > 36.5f)) w.refresh();
+                 if (measured(code, w, static_cast<int>(std::lround(b.size.width.value)), height > 36.5f, clipped)) w.refresh();
                })
                    .absolute()
                    .top(gui::px(0))
@@ -230,7 +276,9 @@ gui::AnyElement panel(std::string_view text, const std::optional<std::string>& c
 
 std::optional<gui::AnyElement> view_more(std::string_view text, const std::optional<std::string>& command) {
   const LastActionParts parts = split_tool_prefix(text);
-  if (!overflows(code_text_for(parts, command))) return std::nullopt;
+  const std::string code = code_text_for(parts, command);
+  const auto& drawn = measures().drawn;
+  if (auto it = drawn.find(code); it != drawn.end() ? !it->second : !overflows(code)) return std::nullopt;
   const auto& p = ui::pal();
   const gui::Hsla hover = p.fg_muted;
   return gui::AnyElement(gui::div()

@@ -44,7 +44,9 @@ gui::AnyElement layout_control(PullRequestPage& page, Ctx& cx) {
 
 gui::AnyElement view_options_button(PullRequestPage& page, Ctx& cx) {
   auto button = ui::more_button("pr-view-options", page.view_options_menu.has_value(), page.view_options_bounds);
-  button.on_click(gui::listener(cx.weak_entity(), [](PullRequestPage& p, const gui::ClickEvent&, gui::Window& w, Ctx& c) {
+  button.on_click(gui::listener(cx.weak_entity(), [](PullRequestPage& p, const gui::ClickEvent& e, gui::Window& w, Ctx& c) {
+    // The second click of a double click leaves open the menu its first click opened.
+    if (e.click_count() >= 2 && p.view_options_menu) return;
     p.toggle_view_options(w, c);
   }));
   return button;

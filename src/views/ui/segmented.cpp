@@ -55,8 +55,8 @@ std::vector<gui::AnyElement> segment_items(std::string_view row_id, const std::v
       gui::Hsla hover = p.fg_muted;
       seg.hover([hover](gui::StyleRefinement& s) { s.text_color(hover); });
     }
-    if (item.icon)
-      seg.child(gui::svg(gui::SharedString("icons/" + *item.icon + ".svg")).size(zpx(12)).flex_none());
+    // The icon keeps its colour under the pointer, where the label's turns muted.
+    if (item.icon) seg.child(menu_draw::icon(*item.icon, text, zpx(12)));
     if (label_gives_way) seg.child(gui::div().min_w_0().truncate().child(item.label));
     else seg.child(item.label);
     if (item.count)
