@@ -458,3 +458,27 @@ TEST(AgentsListing, ANestedRowIsMarkedByAnArrowIndentedByItsDepth) {
   EXPECT_NEAR(grandchild->first - child->first, 16.0f, 0.5f);
   EXPECT_TRUE(views_test::same_color(child->second, theme::palette().fg_faint));
 }
+
+namespace {
+
+// An idle agent whose tab a blocked one opened is listed with the idle agents, not under its opener
+// among those that need the user.
+TEST(AgentsListing, AnAgentOpenedByOneInAnotherStateIsListedInItsOwnState) {
+  Bench b(ListingKind::Agents);
+  Feeds f = demo_feeds();
+  api::TabSummary opened;
+  opened.id = "t-opened";
+  opened.created_by = api::Creator{std::string("c-deploy"), std::nullopt, std::nullopt, std::nullopt};
+  f.spaces[1].tabs = {opened};
+  auto c_opened = conversation("c-opened", "s-api", 2500, api::AgentActivity::Idle);
+  c_opened.tab = api::ConversationTab{"t-opened", 2, "", api::LabelSource::Agent, 0};
+  f.conversations.push_back(c_opened);
+  b.push(f);
+  EXPECT_EQ(b.rows({"list-conversation-c-login", "list-conversation-c-rate", "list-conversation-c-deploy", "list-conversation-c-opened",
+                    "list-section-needs-you", "list-section-working", "list-section-idle"}),
+            (std::vector<std::string>{"list-section-needs-you", "list-conversation-c-deploy", "list-section-working",
+                                      "list-conversation-c-login", "list-section-idle", "list-conversation-c-opened",
+                                      "list-conversation-c-rate"}));
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "../app/root_fixture.h"
+#include "../support/scene_text.h"
 #include "state/canvas/agents_view.h"
 #include "state/keyed_file.h"
 #include "state/pages.h"
@@ -88,6 +89,22 @@ TEST_F(ListingInRoot, ThePageAndItsBoardWriteAgentsViewInTurnAndBothSurvive) {
   EXPECT_TRUE(next_start.history);
   EXPECT_TRUE(next_start.lanes);
   EXPECT_EQ(next_start.view, agents_view::AgentsView::Kanban);
+}
+
+// While the hub has not listed the spaces, the agents page's canvas says nothing about agents;
+// once it has, it shows the spaces' cards.
+TEST_F(ListingInRoot, TheAgentsCanvasClaimsNoAgentsBeforeTheSpacesHaveLoaded) {
+  route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "status": 500, "body": {"error": "busy"}})");
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(List{state::SidebarSection::Agents});
+  settle();
+  click("agents-view-canvas");
+  ASSERT_TRUE(window_->bounds_of("agent-canvas-listing.agents"));
+  ASSERT_FALSE(window_->bounds_of("canvas-card-space:s-web"));
+  EXPECT_EQ(scene_text(*window_).find(no_spaces("No agents running")), std::string::npos);
+  control("DELETE", "/__fixture/routes", std::nullopt);
+  sidebar().request_reload();
+  EXPECT_TRUE(wait_shown("canvas-card-space:s-web"));
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ std::shared_ptr<const AgentListBase> make_base(const AgentListInput& in) {
 
   OrderInputs inputs = agent_order_inputs(scope.conversations, scope.shells, scope.shell_titles, feeds.spaces);
   static const agent_order::AgentOrderMemory kNone;
-  auto rows = agent_order::order(inputs.items, in.previous ? in.previous->memory : kNone, true);
+  // An agent stands under its opener only within one state: the sections are by state.
+  auto rows = agent_order::order(inputs.items, in.previous ? in.previous->memory : kNone, false);
   made->memory = agent_order::remembered_order(rows, inputs.items);
   scope.inputs.reserve(rows.size());
   for (const auto& r : rows) scope.inputs.push_back(r.index);

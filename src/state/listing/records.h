@@ -33,6 +33,8 @@ struct Feeds {
   std::unordered_map<std::string, std::shared_ptr<const api::Image>> space_pictures;
   // The shown workspaces' issues, for the agents board; none before they have loaded.
   std::optional<std::vector<api::IssueEntry>> issues;
+  // False while the hub has not yet answered the spaces: the lists are empty for want of data.
+  bool loaded = true;
 };
 
 }  // namespace listing

@@ -1,9 +1,6 @@
 #include "state/sidebar/agents_section.h"
 #include "state/canvas/agent_order.h"
-
-#include <algorithm>
-#include <functional>
-#include <set>
+#include "state/canvas/agent_tree.h"
 
 namespace agents_section {
 
@@ -62,60 +59,39 @@ Memory remembered_order(const std::vector<Placement>& rows, const std::vector<Or
   return out;
 }
 
-std::vector<TreeNode> nest(const std::vector<Placement>& rows) {
-  std::vector<TreeNode> top;
-  std::vector<TreeNode*> path;  // the open nodes, outermost first
-  for (const auto& r : rows) {
-    if (path.size() > r.depth) path.resize(r.depth);
-    std::vector<TreeNode>& list = path.empty() ? top : path.back()->children;
-    TreeNode node;
-    node.index = r.item;
-    list.push_back(std::move(node));
-    path.push_back(&list.back());
-  }
-  return top;
+namespace {
+
+// The shared tree's nodes in the section's terms: a folder is a branch keyed by its space.
+TreeNode node_of(const agent_tree::AgentTreeNode& n) {
+  TreeNode out;
+  out.branch = n.kind == agent_tree::AgentTreeNode::Kind::Folder;
+  out.index = n.index;
+  out.key = n.space_id;
+  out.label = n.label;
+  out.children.reserve(n.children.size());
+  for (const auto& c : n.children) out.children.push_back(node_of(c));
+  return out;
 }
+
+std::vector<TreeNode> nodes_of(const std::vector<agent_tree::AgentTreeNode>& nodes) {
+  std::vector<TreeNode> out;
+  out.reserve(nodes.size());
+  for (const auto& n : nodes) out.push_back(node_of(n));
+  return out;
+}
+
+}  // namespace
+
+std::vector<TreeNode> nest(const std::vector<Placement>& rows) { return nodes_of(agent_tree::nest_rows(order_rows(rows))); }
 
 std::vector<TreeSection> tree(const std::vector<Placement>& rows, const std::vector<SpaceGroup>& groups,
                               const std::vector<std::string>& agent_spaces) {
-  std::vector<TreeNode> top = nest(rows);
-  std::unordered_set<std::size_t> placed;
+  std::vector<agent_tree::AgentTreeGroup> tree_groups;
+  tree_groups.reserve(groups.size());
+  for (const auto& g : groups) tree_groups.push_back({g.root_id, g.spaces});
   std::vector<TreeSection> out;
-  for (std::size_t k = 0; k < groups.size(); ++k) {
-    std::unordered_map<std::string, std::string> labels;
-    for (const auto& [id, label] : groups[k].spaces) labels[id] = label;
-    std::vector<const TreeNode*> members;
-    for (const auto& node : top)
-      if (labels.count(agent_spaces[node.index]) && !placed.count(node.index)) members.push_back(&node);
-    if (members.empty()) continue;
-    std::unordered_map<std::string, std::size_t> per_space;
-    for (const auto* m : members) ++per_space[agent_spaces[m->index]];
-    TreeSection section{k, {}};
-    std::unordered_map<std::string, std::size_t> folder_at;
-    for (const auto* m : members) {
-      placed.insert(m->index);
-      const std::string& sp = agent_spaces[m->index];
-      if (sp == groups[k].root_id) {
-        section.nodes.push_back(*m);
-      } else if (per_space[sp] == 1) {
-        TreeNode labelled = *m;
-        labelled.label = labels[sp];
-        section.nodes.push_back(std::move(labelled));
-      } else {
-        auto it = folder_at.find(sp);
-        if (it == folder_at.end()) {
-          TreeNode folder;
-          folder.branch = true;
-          folder.key = sp;
-          folder.label = labels[sp];
-          it = folder_at.emplace(sp, section.nodes.size()).first;
-          section.nodes.push_back(std::move(folder));
-        }
-        section.nodes[it->second].children.push_back(*m);
-      }
-    }
-    out.push_back(std::move(section));
-  }
+  for (const auto& section : agent_tree::build(order_rows(rows), tree_groups, agent_spaces))
+    out.push_back({section.group, nodes_of(section.nodes)});
   return out;
 }
 

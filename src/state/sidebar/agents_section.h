@@ -60,7 +60,8 @@ struct TreeNode {
   std::vector<TreeNode> children;
 };
 
-// Placements made back into a forest (a depth that jumps by more than one counts as one).
+// Placements made back into a forest (a depth that jumps by more than one counts as one), as the
+// canvas module's agent tree makes it; `tree` is that module's grouping in the section's terms.
 std::vector<TreeNode> nest(const std::vector<Placement>& rows);
 
 // One top-level space and its descendants as (id, label), depth first.

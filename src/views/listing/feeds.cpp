@@ -35,6 +35,7 @@ Feeds feeds_from_sidebar(const sidebar::Sidebar& bar) {
   } else if (bar.listing) {
     add_listing(*bar.listing, bar.workspace_id.value_or(""), out);
   }
+  out.loaded = bar.listing.has_value() || !bar.workspace_listings.empty();
   out.conversations = bar.conversations;
   out.shell_agents = bar.shell_agents;
   if (const auto* groups = bar.pull_requests.value()) out.pull_request_groups = *groups;

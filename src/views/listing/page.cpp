@@ -142,6 +142,7 @@ gui::Task<void> derive_off_main(gui::Context<ListingPage>& cx, Input input, Resu
 
 void ListingPage::set_feeds(Feeds next, gui::Context<ListingPage>& cx) {
   if (newest_feeds().workspace_names.has_value() != next.workspace_names.has_value()) sort.direction = SortDirection::None;
+  feeds_loaded = feeds_loaded || next.loaded;
   auto records = std::make_shared<const Feeds>(std::move(next));
   if (kind == ListingKind::Agents) {
     release_off_main(cx, std::exchange(pending_feeds, records));
@@ -454,7 +455,8 @@ CanvasFeed canvas_feed(const CanvasFeedInput& in) {
 }  // namespace
 
 void ListingPage::feed_canvas(gui::Context<ListingPage>& cx) {
-  if (!canvas || view_mode != agents_view::AgentsView::Canvas) return;
+  // Before the records have come the canvas gets nothing, so it does not claim there are no agents.
+  if (!canvas || view_mode != agents_view::AgentsView::Canvas || !feeds_loaded) return;
   canvas_job = derive_off_main(cx, CanvasFeedInput{pending_feeds ? pending_feeds : shown_feeds, canvas_cards}, &canvas_feed,
                                &ListingPage::take_canvas_items);
 }

@@ -150,6 +150,7 @@ class ListingPage {
   std::shared_ptr<const ArchivedList> archived_conversations = std::make_shared<const ArchivedList>();
   // Pushed in or loaded, not yet shown: a derivation from them is running.
   std::shared_ptr<const Feeds> pending_feeds;
+  bool feeds_loaded = false;  // a push has brought the hub's records once
   std::shared_ptr<const ArchivedList> pending_archived;
   std::optional<api::RunnersOverview> runners;  // the processes kind's CI runners
   gui::Task<void> runners_task;
