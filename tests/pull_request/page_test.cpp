@@ -259,13 +259,35 @@ TEST_F(PageTest, TheFileCaretAndTheKeyCapsWearTheirPaletteTokens) {
     if (y < header.origin.y.value || y > header.origin.y.value + header.size.height.value) continue;
     if (x < header.origin.x.value || x > header.origin.x.value + header.size.width.value) continue;
     ++carets;
-    EXPECT_TRUE(views_test::same_color(s.color, pal.fg_subtle)) << "the header's caret is in the muted text colour";
+    EXPECT_TRUE(views_test::same_color(s.color, pal.fg_faint)) << "the header's caret is in the muted text colour";
   }
   EXPECT_EQ(carets, 1u);
   // The key hints use the shared key cap: subtle text on the control colour.
   const auto hints = *w->bounds_of("pr-key-hints");
   EXPECT_TRUE(views_test::has_fill_in(w->scene(), hints, pal.control));
   EXPECT_TRUE(views_test::same_color(views_test::text_color_of(w->scene(), hints).value_or(gui::Rgba{}), pal.fg_subtle));
+}
+
+// Body text, muted text and the rename letter each take their own step of the palette: a step too
+// strong made muted labels read as body text and renames look like links.
+TEST_F(PageTest, BodyMutedAndRenameTextsTakeTheirOwnPaletteColours) {
+  open();
+  const auto& pal = theme::palette();
+  w->draw();
+  const auto header = *w->bounds_of("pr-header-docs/auth.md");
+  const auto rename = views_test::glyph_sprite(*w, "pr-header-docs/auth.md", 'R');
+  ASSERT_TRUE(rename);
+  EXPECT_TRUE(views_test::same_color(rename->color, pal.merged)) << "a renamed file's letter";
+  // The renamed file's message row lies just under its header.
+  gui::Bounds<gui::Pixels> below = header;
+  below.origin.y = header.origin.y + header.size.height;
+  below.size.height = header.size.height * 2;
+  ASSERT_EQ(views_test::text_in(w->scene(), below).rfind("Renamed", 0), 0u);
+  EXPECT_TRUE(views_test::same_color(views_test::text_color_of(w->scene(), below).value_or(gui::Rgba{}), pal.fg_subtle))
+      << "the section's message is body text";
+  const auto binary = views_test::glyph_sprite(*w, "pr-header-public/login-hero.png", 'B');
+  ASSERT_TRUE(binary);
+  EXPECT_TRUE(views_test::same_color(binary->color, pal.fg_faint)) << "\"Binary\" is muted text";
 }
 
 TEST_F(PageTest, TheChecksIndicatorStandsInForTheSelectedTabAndTogglesBack) {

@@ -68,7 +68,7 @@ gui::AnyElement filter_bar(PullRequestPage& page, Ctx& cx) {
                     .font_weight(gui::FontWeight::Medium)
                     .child(std::string(filter_label(f)));
     if (on) chip.bg(c.strong_fill).text_color(c.text);
-    else chip.text_color(c.muted).hover([t = c.body](gui::StyleRefinement& s) { s.text.color = t; });
+    else chip.text_color(c.body).hover([t = c.strong](gui::StyleRefinement& s) { s.text.color = t; });
     chip.on_click(gui::listener(cx.weak_entity(), [f](PullRequestPage& p, const gui::ClickEvent&, gui::Window&, Ctx& ctx) {
       p.set_filter(f, ctx);
     }));
@@ -138,7 +138,7 @@ gui::AnyElement line_number_cell(std::optional<std::uint32_t> number, std::uint3
                   .justify_end()
                   .pr(gui::rems(0.5f))
                   .items_start()
-                  .text_color(colors().muted);
+                  .text_color(colors().body);
   if (kind != api::DiffLineKind::Context) cell.bg(tint(kind, 0.16f));
   if (number) cell.child(std::to_string(*number));
   return cell;
@@ -349,7 +349,7 @@ gui::AnyElement file_header(const DiffListData& data, std::size_t f, const gui::
                   .min_w_0()
                   .truncate()
                   .font_family(parts::mono())
-                  .text_color(file.viewed ? c.body : c.text)
+                  .text_color(file.viewed ? c.body : c.strong)
                   .child(status_path(file));
   if (file.status == api::FileChangeStatus::Deleted) path.line_through();
   auto header = gui::div()
@@ -890,7 +890,7 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
       auto el = ui::tree_row("pr-file-" + file.path, std::move(label), row.depth, ui::TreeFile{row.name});
       el.tooltip_text(file.path);
       if (selected_index == row.index) el.bg(k.hover).text_color(k.text);
-      else if (file.viewed) el.text_color(k.muted);
+      else if (file.viewed) el.text_color(k.body);
       const std::size_t comments = data->threads_by_file[row.index].size();
       if (comments > 0)
         el.child(gui::div()
@@ -917,7 +917,7 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
   else tree_head.child(filter_bar(*this, cx));
   auto tree_body = gui::div().flex_1().min_h(gui::px(0)).flex().flex_col().relative_();
   if (tree_rows->empty()) {
-    tree_body.child(gui::div().id("pr-no-files-match").py(gui::rems(1)).px_(gui::rems(0.75f)).text_size(ui::zpx(12)).text_color(c.muted)
+    tree_body.child(gui::div().id("pr-no-files-match").py(gui::rems(1)).px_(gui::rems(0.75f)).text_size(ui::zpx(12)).text_color(c.body)
                         .child("No files match."));
   } else {
     tree_body.child(gui::uniform_list("pr-tree", tree_rows->size(), render_tree).track_scroll(tree_scroll).flex_1().py(ui::zpx(6)))

@@ -19,14 +19,15 @@ Colors colors() {
                 .strong_fill = p.control_active,
                 .hover = p.hover,
                 .text = p.fg,
-                .body = p.fg_muted,
-                .muted = p.fg_subtle,
+                .strong = p.fg_muted,
+                .body = p.fg_subtle,
+                .muted = p.fg_faint,
                 .faint = p.fg_faint,
                 .addition = p.done,
                 .deletion = p.danger,
                 .modification = p.warning,
-                .rename = p.accent,
-                .notice = p.warning,
+                .rename = p.merged,
+                .notice = p.accent_bright,
                 .accent = p.accent,
                 .merged = p.merged,
                 .closed = p.closed};
@@ -51,7 +52,7 @@ gui::AnyElement mono_label(std::string text) {
       .truncate()
       .font_family(mono())
       .text_size(ui::zpx(11))
-      .text_color(colors().text)
+      .text_color(colors().strong)
       .child(std::move(text));
 }
 

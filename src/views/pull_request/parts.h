@@ -12,7 +12,7 @@ namespace pull_request::parts {
 
 // The palette by the page's roles.
 struct Colors {
-  gui::Hsla panel, page, line, subtle_fill, strong_fill, hover, text, body, muted, faint;
+  gui::Hsla panel, page, line, subtle_fill, strong_fill, hover, text, strong, body, muted, faint;
   gui::Hsla addition, deletion, modification, rename, notice, accent, merged, closed;
 };
 Colors colors();

@@ -166,7 +166,7 @@ gui::AnyElement header(const PullRequestPage& page, const Words& w, std::int64_t
                    .gap_x(gui::rems(0.75f))
                    .gap_y(ui::zpx(6))
                    .text_size(ui::zpx(12))
-                   .text_color(c.muted);
+                   .text_color(c.body);
   facts.child(gui::div()
                   .id("pr-state")
                   .flex()
@@ -241,7 +241,7 @@ gui::AnyElement checks_indicator(PullRequestPage& page, Ctx& cx) {
                      .items_center()
                      .gap(ui::zpx(4))
                      .child(ui::icon(n.icon, n.color, ui::zoom() * 14))
-                     .child(gui::div().text_color(on ? c.text : c.body).child(std::to_string(n.n))));
+                     .child(gui::div().text_color(on ? c.text : c.strong).child(std::to_string(n.n))));
   }
   auto list = page.view.value.check_list;
   button.tooltip([list](gui::Window&, gui::App& app) { return pull_checks::ChecksHint::make(app, list); });
@@ -305,8 +305,8 @@ gui::AnyElement tab_strip(PullRequestPage& page, Ctx& cx) {
                     .py(gui::rems(0.25f))
                     .px_(ui::zpx(10))
                     .text_size(ui::zpx(12))
-                    .text_color(c.muted)
-                    .child(ui::icon("commit", c.muted, ui::zoom() * 12))
+                    .text_color(c.body)
+                    .child(ui::icon("commit", c.body, ui::zoom() * 12))
                     .child(gui::div().min_w_0().truncate().child("Commit " + short_sha(*page.selected_commit) + " " + title))
                     .child(std::move(all)));
   }
@@ -318,11 +318,11 @@ gui::AnyElement tab_strip(PullRequestPage& page, Ctx& cx) {
 
 std::pair<std::string_view, gui::Hsla> verdict(const api::PullRequestTimelineEntry& e) {
   const Colors c = colors();
-  if (e.kind != "review") return {"", c.muted};
+  if (e.kind != "review") return {"", c.body};
   if (e.state == "APPROVED") return {"approved", c.addition};
-  if (e.state == "DISMISSED") return {"reviewed (dismissed)", c.muted};
+  if (e.state == "DISMISSED") return {"reviewed (dismissed)", c.body};
   if (e.state == "CHANGES_REQUESTED") return {"requested changes", c.deletion};
-  return {"reviewed", c.muted};
+  return {"reviewed", c.body};
 }
 
 gui::AnyElement timeline_entry(gui::Window& window, gui::App& app, const PullRequestPage& page,
@@ -335,7 +335,7 @@ gui::AnyElement timeline_entry(gui::Window& window, gui::App& app, const PullReq
                   .gap(gui::rems(0.5f))
                   .text_size(ui::zpx(12))
                   .child(ui::avatar(login, e.author ? page.picture_of(e.author->avatar_url) : nullptr))
-                  .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(c.body).child(std::string(login)));
+                  .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(c.strong).child(std::string(login)));
   auto [word, color] = verdict(e);
   if (!word.empty()) head.child(gui::div().text_color(color).child(std::string(word)));
   head.child(gui::div().text_color(c.faint).child(relative_time::short_age(e.created_at, now)));
@@ -380,7 +380,7 @@ gui::AnyElement conversation(gui::Window& window, PullRequestPage& page, Ctx& cx
         list.child(gui::div()
                        .text_size(ui::zpx(12))
                        .font_weight(gui::FontWeight::Medium)
-                       .text_color(c.muted)
+                       .text_color(c.body)
                        .child("Threads not on the current diff"));
       any = true;
       list.child(parts::thread_card(window, cx.app(), page.pictures, t, false, true));
@@ -435,7 +435,7 @@ gui::AnyElement commit_card(PullRequestPage& page, Ctx& cx, const api::PullReque
                      .mt(ui::zpx(6))
                      .text_size(ui::zpx(12))
                      .line_height(ui::zpx(20))
-                     .text_color(c.text)
+                     .text_color(c.strong)
                      .child(commit.body));
   auto right = gui::div()
                    .flex_none()
@@ -559,7 +559,7 @@ gui::AnyElement commits_tab(PullRequestPage& page, Ctx& cx, std::int64_t now) {
                 .items_center()
                 .gap(gui::rems(0.75f))
                 .text_size(ui::zpx(13))
-                .text_color(c.body)
+                .text_color(c.strong)
                 .child(parts::avatar_stack(page.pictures, people, 5))
                 .child(plural(list.size(), "commit") + " · " + plural(people.size(), "author"))
                 .child(gui::div().text_color(c.addition).child("+" + std::to_string(adds)))
@@ -577,7 +577,7 @@ gui::AnyElement commits_tab(PullRequestPage& page, Ctx& cx, std::int64_t now) {
                              .gap(gui::rems(0.5f))
                              .px_(gui::rems(0.25f))
                              .text_size(ui::zpx(12))
-                             .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(c.muted).child(g.label))
+                             .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(c.body).child(g.label))
                              .child(gui::div().text_color(c.faint).child(std::to_string(g.commits.size()))))
                   .child(ui::divided_panel(std::move(rows))));
   }
