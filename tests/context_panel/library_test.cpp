@@ -1,6 +1,8 @@
 // The Library tab against the demo hub: its loads, scopes, groups, rows, search and images.
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 
 #include "panel_fixture.h"
 #include "state/changes.h"
@@ -91,16 +93,32 @@ TEST(ContextLibrary, ANarrowTopRowKeepsTheScopeWholeAndTheSearchOnOneLine) {
   EXPECT_LE(p.f->bounds("library-search").size.height.value, 24 * 1.5f + 0.5f);
 }
 
+// The bars stand out from the panel surface the context panel sits on, in the light theme as in the
+// dark one: bars as pale as the panel read as an empty library.
 TEST(ContextLibrary, LoadingBarsUntilTheFirstAnswer) {
-  PanelFixture p;
-  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/{id}/library","delayMs":300,"status":500,"body":{"error":"slow"},"times":1})");
-  p.focus(rate_pane());
-  EXPECT_TRUE(p.shows("library-scope"));
-  const float widths[] = {150, 100, 130};
-  for (int i = 0; i < 3; ++i) {
-    const std::string id = "library-bar-" + std::to_string(i);
-    ASSERT_TRUE(p.shows(id)) << id;
-    EXPECT_FLOAT_EQ(p.f->bounds(id).size.width.value, widths[i]) << id;
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light" : "dark");
+    PanelFixture p;
+    theme::set_palette(theme::build_palette(light ? theme::light_defaults() : theme::dark_defaults(),
+                                            light ? theme::PaletteKind::Light : theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(p.f->t.app());
+    ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/{id}/library","delayMs":300,"status":500,"body":{"error":"slow"},"times":1})");
+    p.focus(rate_pane());
+    EXPECT_TRUE(p.shows("library-scope"));
+    const float widths[] = {150, 100, 130};
+    for (int i = 0; i < 3; ++i) {
+      const std::string id = "library-bar-" + std::to_string(i);
+      ASSERT_TRUE(p.shows(id)) << id;
+      const auto b = p.f->bounds(id);
+      EXPECT_FLOAT_EQ(b.size.width.value, widths[i]) << id;
+      std::optional<gui::Rgba> fill;
+      for (const auto& q : p.f->w->scene().quads())
+        if (!q.background.is_transparent() && std::abs(q.bounds.origin.x - b.origin.x.value) < 0.5f &&
+            std::abs(q.bounds.origin.y - b.origin.y.value) < 0.5f && std::abs(q.bounds.size.width - b.size.width.value) < 0.5f)
+          fill = q.background.solid;
+      ASSERT_TRUE(fill) << id;
+      EXPECT_GE(gui::contrast_ratio(gui::Hsla::from_rgba(*fill), ui::pal().panel), 1.075f) << id << ": as pale as the panel";
+    }
   }
 }
 

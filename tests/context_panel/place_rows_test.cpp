@@ -28,7 +28,21 @@ TEST(PlaceRows, NamesIdsAndClicks) {
   auto links_box = f.bounds("links");
   auto button = f.bounds("details-unlink-5");
   EXPECT_LE(button.origin.x + button.size.width, links_box.origin.x + links_box.size.width);
-  f.w->simulate_click("details-link-4");  // a group opens nothing
+  // Only the space the workspace has looks and acts like a link: a group and a missing space
+  // take neither the pointer nor the hover, and open nothing.
+  auto cursor_over = [&](const char* id) {
+    f.w->simulate_mouse_move(f.bounds(id).center());
+    f.w->draw();
+    return f.w->window().cursor();
+  };
+  for (const char* id : {"details-link-3", "details-link-4"}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(cursor_over(id), gui::CursorStyle::PointingHand);
+    EXPECT_FALSE(views_test::has_fill_in(f.w->scene(), f.bounds(id), ui::pal().hover));
+    f.w->simulate_click(id);
+  }
+  EXPECT_EQ(cursor_over("details-link-5"), gui::CursorStyle::PointingHand);
+  EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), f.bounds("details-link-5"), ui::pal().hover));
   f.w->simulate_click("details-link-5");
   f.w->simulate_click("details-unlink-4");
   f.w->simulate_click("details-unlink-3");

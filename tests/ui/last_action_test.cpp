@@ -1,5 +1,7 @@
 // The last action's shared views as drawn: the summary line, the clipped panel with "View more"
 // and its dialog, and the command block.
+#include <optional>
+
 #include "../support/ui_fixture.h"
 #include "state/chat/last_action_colors.h"
 #include "theme/tool_colors.h"
@@ -153,6 +155,40 @@ TEST(LastActionPanel, TheDialogShowsAndCopiesTheFullCommandOfAShellAction) {
   f.w->simulate_click("last-action-close");
   f.redraw();
   EXPECT_EQ(f.dialogs(), 0u);
+}
+
+// The dialog's code box stands out from the dialog around it in the light theme as in the dark one.
+TEST(LastActionDialog, TheCodeBoxShowsOnTheDialogInBothThemes) {
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light" : "dark");
+    last_action::reset_highlights();
+    const std::string text = "Bash: make";
+    const std::string command = "make && make test && make install && make clean && make dist && make check && make more";
+    Fixture f([&](gui::Window& w, gui::App&) {
+      auto col = gui::div().id("box").w(px(200)).flex().flex_col().child(last_action::panel(text, command, w));
+      if (auto more = last_action::view_more(text, command)) col.child(std::move(*more));
+      return gui::AnyElement(std::move(col));
+    }, light);
+    f.redraw();
+    f.w->simulate_click("last-action-more");
+    f.redraw();
+    ASSERT_TRUE(f.w->bounds_of("last-action-full"));
+    const auto body = f.bounds("last-action-full");
+    // The box: the first fill inside the body; the surface: the last fill under the whole body.
+    std::optional<gui::Rgba> box, surface;
+    for (const auto& q : f.w->scene().quads()) {
+      if (q.background.is_transparent()) continue;
+      const bool inside = q.bounds.origin.x >= body.origin.x.value - 0.5f && q.bounds.origin.y >= body.origin.y.value - 0.5f &&
+                          q.bounds.origin.x + q.bounds.size.width <= body.right().value + 0.5f;
+      const bool under = q.bounds.origin.x < body.origin.x.value && q.bounds.origin.y < body.origin.y.value &&
+                         q.bounds.origin.x + q.bounds.size.width > body.right().value;
+      if (inside && !box) box = q.background.solid;
+      else if (under) surface = q.background.solid;
+    }
+    ASSERT_TRUE(box && surface);
+    EXPECT_GE(gui::contrast_ratio(gui::Hsla::from_rgba(*box), gui::Hsla::from_rgba(*surface)), 1.075f)
+        << "a code box as pale as the dialog";
+  }
 }
 
 TEST(LastActionPanel, EachLineOfACommandIsALineOfItsOwn) {

@@ -15,6 +15,7 @@
 #include "state/chat/last_action_colors.h"
 #include "views/chat/last_action.h"
 #include "views/ui/common.h"
+#include "views/ui/placeholders.h"
 #include "views/ui/rows.h"
 
 namespace last_action {
@@ -198,7 +199,7 @@ bool overflows(const std::string& code) {
 gui::AnyElement tool_chip(std::string_view tool) { return tool_badge(tool); }
 
 gui::Div code_box(gui::Div element) {
-  return std::move(element).rounded(ui::zpx(6)).bg(ui::pal().control).py(gui::rems(0.5f)).px_(gui::rems(0.75f));
+  return std::move(element).rounded(ui::zpx(6)).bg(ui::inset_fill()).py(gui::rems(0.5f)).px_(gui::rems(0.75f));
 }
 
 gui::AnyElement code_with_chip(const LastActionParts& parts, const std::string& code, gui::Window& window) {
@@ -264,7 +265,7 @@ gui::AnyElement panel(std::string_view text, const std::optional<std::string>& c
   // Not squeezed by a column that overflows (it hides its overflow, so nothing else holds it open).
   auto clip = gui::div().relative_().flex_none().flex().flex_col().min_w(gui::px(0)).max_h(ui::zpx(36)).overflow_hidden().child(std::move(content));
   if (clipped) {
-    const gui::Hsla control = ui::pal().control;
+    const gui::Hsla control = ui::inset_fill();
     clip.child(gui::div().absolute().left(gui::px(0)).right(gui::px(0)).bottom(gui::px(0)).h(ui::zpx(18))
                    .bg(gui::linear_gradient(180, ui::with_alpha(control, 0.0f), control)));
   }
@@ -315,7 +316,8 @@ void dialog(std::string text, std::optional<std::string> command, gui::Window& w
                     .max_h(ui::zpx(440))
                     .overflow_y_scroll()
                     .track_scroll(scroll)
-                    .child(code_box(code_font(gui::div().min_w(gui::px(0)))).child(code_with_chip(*split, *code, w)));
+                    .child(code_box(code_font(gui::div().min_w(gui::px(0)))).bg(ui::inset_fill(p.menu))
+                               .child(code_with_chip(*split, *code, w)));
     auto footer = gui::div()
                       .flex()
                       .flex_row()
@@ -337,7 +339,7 @@ gui::AnyElement command_block(std::string_view text, const std::optional<std::st
   const std::string code = compact ? parts.detail : code_text_for(parts, command);
   Styled s = styled_code(code, parts.kind);
   auto row = code_font(gui::div().flex().flex_row().items_start().gap(gui::rems(0.5f)).min_w(gui::px(0)));
-  row = compact ? std::move(row).rounded(ui::zpx(6)).bg(ui::pal().control).py(ui::zpx(6)).px_(gui::rems(0.5f)) : code_box(std::move(row));
+  row = compact ? std::move(row).rounded(ui::zpx(6)).bg(ui::inset_fill()).py(ui::zpx(6)).px_(gui::rems(0.5f)) : code_box(std::move(row));
   if (parts.tool) row.child(gui::div().h(ui::zpx(18)).flex().items_center().flex_none().child(tool_chip(*parts.tool)));
   row.child(gui::div().flex_1().min_w(gui::px(0)).child(code_lines(std::move(s))));
   row.child(highlight_probe(code, hint_for(parts.kind)));

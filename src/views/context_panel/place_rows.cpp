@@ -21,11 +21,15 @@ std::vector<gui::AnyElement> place_rows(const std::vector<api::DocumentLink>& li
     const std::size_t n = first + i;
     const bool space = link.kind == api::DocumentLinkKind::Space;
     std::string name = std::string("Missing ") + (space ? "space" : "group");
+    bool found = false;
     for (const auto& [id, known] : space ? spaces : groups)
       if (id == link.id) {
         name = known;
+        found = true;
         break;
       }
+    // Only a space the workspace has can be opened; a group or a missing space is a plain label.
+    const bool opens = space && found;
     auto place = gui::div()
                      .id(gui::SharedString("details-link-" + std::to_string(n)))
                      .flex_1()
@@ -39,14 +43,14 @@ std::vector<gui::AnyElement> place_rows(const std::vector<api::DocumentLink>& li
                      .rounded(ui::zpx(6))
                      .text_size(ui::zpx(13))
                      .text_color(p.fg_muted)
-                     .cursor_pointer()
-                     .hover([h = p.hover, fg = p.fg](gui::StyleRefinement& s) { s.bg(h).text_color(fg); })
                      .child(gui::div().flex_none().child(ui::icon(space ? "branch" : "folder", p.fg_subtle, 14 * z)))
                      .child(gui::div().min_w(gui::px(0)).flex_shrink().truncate().child(gui::SharedString(name)));
-    if (space)
-      place.on_click([shared, id = link.id](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
-        if (shared->open_space) shared->open_space(id, w, cx);
-      });
+    if (opens)
+      place.cursor_pointer()
+          .hover([h = p.hover, fg = p.fg](gui::StyleRefinement& s) { s.bg(h).text_color(fg); })
+          .on_click([shared, id = link.id](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+            if (shared->open_space) shared->open_space(id, w, cx);
+          });
     auto unlink = gui::div()
                       .id(gui::SharedString("details-unlink-" + std::to_string(n)))
                       .flex_none()

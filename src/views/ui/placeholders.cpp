@@ -10,8 +10,17 @@ namespace ui {
 using gui::px;
 using gui::rems;
 
+gui::Hsla inset_fill(gui::Hsla surface) {
+  // A theme whose controls are as pale as the surface (the light theme's white on near-white)
+  // would make these blocks vanish, so there they take the pressed-control tone.
+  const auto& p = pal();
+  return gui::contrast_ratio(p.control, surface) >= 1.075f ? p.control : p.control_active;
+}
+
+gui::Hsla inset_fill() { return inset_fill(pal().panel); }
+
 gui::Div skeleton_block(gui::Length width, float height) {
-  return gui::div().w(width).h(zpx(height)).flex_none().flex_basis(gui::auto_length()).rounded(zpx(4)).bg(pal().control);
+  return gui::div().w(width).h(zpx(height)).flex_none().flex_basis(gui::auto_length()).rounded(zpx(4)).bg(inset_fill());
 }
 
 gui::Div placeholder_block(float width, float height) { return skeleton_block(zpx(width), height); }

@@ -10,7 +10,11 @@
 
 namespace ui {
 
-// A rounded `control` block; the height is at 100 % zoom, the width any length.
+// The fill of blocks set into a surface (loading blocks, code boxes): `control`, or
+// `control-active` where `control` hardly differs from that surface; the panels by default.
+gui::Hsla inset_fill(gui::Hsla surface);
+gui::Hsla inset_fill();
+// A rounded block in that fill; the height is at 100 % zoom, the width any length.
 gui::Div skeleton_block(gui::Length width, float height);
 // The same with a pixel width; both sizes at 100 % zoom.
 gui::Div placeholder_block(float width, float height);
