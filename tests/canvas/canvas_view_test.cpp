@@ -194,6 +194,28 @@ TEST(CanvasView, FitShrinksLargeContentAndKeepsExpertAtOne) {
   EXPECT_NEAR(low.state().pan().y + big.origin.y, 92, 0.5f);
 }
 
+// Another program on the same state folder (reached through a symlink, so it keeps its own record
+// of the file) chooses the tree; once this program has read the file again, folding a card here
+// keeps that layout.
+TEST(CanvasView, FoldingKeepsTheLayoutAnotherProgramChose) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle)})});
+  const std::filesystem::path link = b.dir.string() + "-link";
+  std::filesystem::create_directories(b.dir);
+  std::filesystem::create_directory_symlink(b.dir, link);
+  const std::filesystem::path other = link / b.prefs().filename();
+  canvas_prefs::load(other);
+  canvas_prefs::update(other, [](canvas_prefs::CanvasPrefs& p) { p.layouts["space.s-web"] = "tree"; });
+  canvas_prefs::set_canvas_space(b.prefs(), "s-web", true);  // this program reads the file again
+  b.w->simulate_click("canvas-fold-space:s-web");
+  b.redraw();
+  const auto now = canvas_prefs::load(b.prefs());
+  EXPECT_EQ(now.layouts.count("space.s-web") ? now.layouts.at("space.s-web") : "", "tree");
+  EXPECT_EQ(now.collapsed.count("space.s-web") ? now.collapsed.at("space.s-web") : std::vector<std::string>{},
+            (std::vector<std::string>{"space:s-web"}));
+  std::filesystem::remove(link);
+}
+
 TEST(CanvasView, LayoutAndModeChoicesStoreAndRefit) {
   Bench b;
   b.show({space({agent("a", CardState::Idle)})});

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "state/canvas/prefs.h"
@@ -114,4 +115,55 @@ TEST(CanvasPrefs, CanvasSpacesWriteOnlyOnChange) {
   EXPECT_EQ(std::filesystem::last_write_time(t.file()), stamp - std::chrono::hours(1));
   set_canvas_space(t.file(), "s1", false);
   EXPECT_FALSE(load(t.file()).canvas_spaces.contains("s1"));
+}
+
+// Two programs on one state folder (two spellings of its path, so two shares): after the file is
+// read again in one, a change of one card there keeps the layout the other program chose.
+TEST(CanvasPrefs, TwoProgramsKeepEachOthersLayout) {
+  TempDir t;
+  write(t.file(), "{}");
+  const std::filesystem::path link = t.dir.string() + "-link";
+  std::filesystem::create_directory_symlink(t.dir, link);
+  const std::filesystem::path other = link / "state" / "corvex-desktop.canvas.json";
+  const ScopePrefs mine = scope(load(t.file()), "space.s");
+  ScopePrefs theirs = scope(load(other), "space.s");
+  theirs.layout = canvas::CanvasLayoutKind::Tree;
+  update(other, [&](CanvasPrefs& p) { change_scope(p, "space.s", {}, theirs, false, false); });
+  set_canvas_space(t.file(), "s2", true);  // this program reads the file again
+  ScopePrefs collapsed = mine;
+  collapsed.collapsed.insert("tab:a");
+  update(t.file(), [&](CanvasPrefs& p) { change_scope(p, "space.s", mine, collapsed, false, false); });
+  const CanvasPrefs now = load(t.file());
+  EXPECT_EQ(now.layouts.count("space.s") ? now.layouts.at("space.s") : "", "tree");
+  EXPECT_EQ(now.collapsed.count("space.s") ? now.collapsed.at("space.s") : std::vector<std::string>{},
+            std::vector<std::string>{"tab:a"});
+  std::filesystem::remove(link);
+}
+
+// One program's successive changes each reach the file, and undoing one removes its entry.
+TEST(CanvasPrefs, SuccessiveChangesAllReachTheFile) {
+  TempDir t;
+  ScopePrefs s = scope(load(t.file()), "space.s");
+  auto change = [&](const std::function<void(ScopePrefs&)>& edit) {
+    ScopePrefs next = s;
+    edit(next);
+    update(t.file(), [&](CanvasPrefs& p) { change_scope(p, "space.s", s, next, false, false); });
+    s = next;
+  };
+  change([](ScopePrefs& x) { x.layout = canvas::CanvasLayoutKind::Columns; });
+  change([](ScopePrefs& x) { x.collapsed.insert({"tab:a", "tab:b"}); });
+  change([](ScopePrefs& x) { x.collapsed.erase("tab:a"); });
+  change([](ScopePrefs& x) { x.sizes["tab:b"] = {300, 200}; });
+  change([](ScopePrefs& x) { x.positions["simple"]["tab:b"] = {5, 6}; });
+  const CanvasPrefs now = load(t.file());
+  EXPECT_EQ(now.layouts.at("space.s"), "columns");
+  EXPECT_EQ(now.collapsed.at("space.s"), std::vector<std::string>{"tab:b"});
+  EXPECT_EQ(now.sizes.at("space.s").at("tab:b"), (Pair{300, 200}));
+  EXPECT_EQ(now.positions.at("space.s").at("simple").at("tab:b"), (Pair{5, 6}));
+  EXPECT_EQ(scope(now, "space.s"), s);
+  change([](ScopePrefs& x) { x.collapsed.clear(); x.sizes.clear(); x.positions.clear(); });
+  const CanvasPrefs cleared = load(t.file());
+  EXPECT_FALSE(cleared.collapsed.contains("space.s"));
+  EXPECT_FALSE(cleared.sizes.contains("space.s"));
+  EXPECT_FALSE(cleared.positions.contains("space.s"));
 }

@@ -163,6 +163,64 @@ void set_scope(CanvasPrefs& prefs, const std::string& key, const ScopePrefs& s, 
   else prefs.positions[key] = std::move(modes);
 }
 
+namespace {
+
+// Sets the cards whose values differ from `before` to `after` and drops those `after` lacks.
+template <typename Map, typename Put>
+void change_cards(const Map& before, const Map& after, Put&& put) {
+  for (const auto& [card, v] : after)
+    if (auto it = before.find(card); it == before.end() || !(it->second == v)) put(card, &v);
+  for (const auto& [card, v] : before)
+    if (!after.contains(card)) put(card, decltype(&v){});
+}
+
+}  // namespace
+
+void change_scope(CanvasPrefs& prefs, const std::string& key, const ScopePrefs& before, const ScopePrefs& after,
+                  bool expert_before, bool expert_after) {
+  if (expert_before != expert_after) prefs.expert = expert_after;
+  if (before.layout != after.layout) {
+    if (const char* name = layout_name(after.layout)) prefs.layouts[key] = name;
+    else prefs.layouts.erase(key);
+  }
+  if (before.collapsed != after.collapsed) {
+    std::set<std::string> cards;
+    if (auto it = prefs.collapsed.find(key); it != prefs.collapsed.end()) cards.insert(it->second.begin(), it->second.end());
+    for (const std::string& k : after.collapsed)
+      if (!before.collapsed.contains(k)) cards.insert(k);
+    for (const std::string& k : before.collapsed)
+      if (!after.collapsed.contains(k)) cards.erase(k);
+    if (cards.empty()) prefs.collapsed.erase(key);
+    else prefs.collapsed[key] = std::vector<std::string>(cards.begin(), cards.end());
+  }
+  if (before.sizes != after.sizes) {
+    auto& sizes = prefs.sizes[key];
+    change_cards(before.sizes, after.sizes, [&](const std::string& card, const Pair* v) {
+      if (v) sizes[card] = *v;
+      else sizes.erase(card);
+    });
+    if (sizes.empty()) prefs.sizes.erase(key);
+  }
+  if (before.positions != after.positions) {
+    auto& modes = prefs.positions[key];
+    static const canvas::PositionMap none;
+    std::set<std::string> names;
+    for (const auto& [mode, points] : before.positions) names.insert(mode);
+    for (const auto& [mode, points] : after.positions) names.insert(mode);
+    for (const std::string& mode : names) {
+      auto b = before.positions.find(mode), a = after.positions.find(mode);
+      auto& points = modes[mode];
+      change_cards(b != before.positions.end() ? b->second : none, a != after.positions.end() ? a->second : none,
+                   [&](const std::string& card, const canvas::Pt* p) {
+                     if (p) points[card] = {p->x, p->y};
+                     else points.erase(card);
+                   });
+      if (points.empty()) modes.erase(mode);
+    }
+    if (modes.empty()) prefs.positions.erase(key);
+  }
+}
+
 void update(const std::filesystem::path& path, const std::function<void(CanvasPrefs&)>& change) {
   Share& share = share_of(path);
   std::lock_guard lock(share.mutex);

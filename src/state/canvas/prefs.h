@@ -55,6 +55,10 @@ const char* layout_name(canvas::CanvasLayoutKind kind);  // nullptr for the grid
 ScopePrefs scope(const CanvasPrefs& prefs, const std::string& key);
 // Replaces the entries under `key` (empty ones are removed) and the expert flag.
 void set_scope(CanvasPrefs& prefs, const std::string& key, const ScopePrefs& scope, bool expert);
+// Lays over `prefs` only what differs from `before` to `after` (the layout, each collapsed card,
+// size and point, the expert flag), so what another process changed meanwhile stays.
+void change_scope(CanvasPrefs& prefs, const std::string& key, const ScopePrefs& before, const ScopePrefs& after,
+                  bool expert_before, bool expert_after);
 
 // Changes the record as this process last read or wrote it and writes what changed, serialised
 // with the other writes of the file (blocking: run it off the main thread).

@@ -61,6 +61,9 @@ void AgentCanvas::load_scope() {
   const canvas_prefs::CanvasPrefs prefs = canvas_prefs::load(prefs_path_);
   expert_ = prefs.expert;
   scope_ = canvas_prefs::scope(prefs, key_);
+  saved_ = std::make_shared<SavedPrefs>();  // saves in flight for the old settings keep theirs
+  saved_->scope = scope_;
+  saved_->expert = expert_;
   replaced();
 }
 
@@ -386,18 +389,30 @@ void AgentCanvas::set_tool(bool select, gui::Context<AgentCanvas>& cx) {
 
 void AgentCanvas::save_prefs(gui::Context<AgentCanvas>& cx) {
   if (prefs_path_.empty()) return;
-  // Read-modify-write off the main thread: only this canvas's entries and the expert flag change.
-  // Saves may reach the file in any order; one older than the last written for its canvas is
-  // dropped, so a quick second change is never undone by the first.
+  // Read-modify-write off the main thread: only what changed in this canvas's entries and the
+  // expert flag since they were last loaded or written. Saves may reach the file in any order;
+  // one older than the last written for its canvas is dropped, so a quick second change is never
+  // undone by the first; each save carries every change since the last written, so none is lost.
   static std::atomic<std::uint64_t> saves{0};
   const std::uint64_t seq = ++saves;
-  auto task = cx.app().background_spawn([path = prefs_path_, key = key_, scope = scope_, expert = expert_, seq] {
+  canvas_prefs::ScopePrefs before;
+  bool expert_before = false;
+  {
+    std::lock_guard lock(saved_->mutex);
+    before = saved_->scope;
+    expert_before = saved_->expert;
+  }
+  auto task = cx.app().background_spawn([path = prefs_path_, key = key_, saved = saved_, before = std::move(before), expert_before,
+                                         after = scope_, expert = expert_, seq] {
     canvas_prefs::update(path, [&](canvas_prefs::CanvasPrefs& p) {
       static std::map<std::string, std::uint64_t> written;  // guarded by the file's lock
       std::uint64_t& last = written[path.string() + "\n" + key];
       if (seq < last) return;
       last = seq;
-      canvas_prefs::set_scope(p, key, scope, expert);
+      canvas_prefs::change_scope(p, key, before, after, expert_before, expert);
+      std::lock_guard lock(saved->mutex);
+      saved->scope = after;
+      saved->expert = expert;
     });
   });
   task.detach();

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -361,6 +363,14 @@ class AgentCanvas {
 
   canvas_prefs::ScopePrefs scope_;
   bool expert_ = false;
+  // The settings as last loaded or written: a save lays over the file only what changed since,
+  // so what another program changed meanwhile stays. Shared with the saves in flight.
+  struct SavedPrefs {
+    std::mutex mutex;
+    canvas_prefs::ScopePrefs scope;
+    bool expert = false;
+  };
+  std::shared_ptr<SavedPrefs> saved_ = std::make_shared<SavedPrefs>();
   bool loaded_ = false;
   bool marked_ = false;  // the items were changed here since they were given
   bool fitted_ = false;
