@@ -222,6 +222,17 @@ TEST_F(ViewTest, TheNewMenuTogglesAndASecondClickNeverLeavesOneOpen) {
   win().simulate_click("open-tab");
   win().draw();
   EXPECT_TRUE(b.model().popup_open());
+  // A double click leaves the menu its first click opened.
+  b.t.advance_clock(std::chrono::milliseconds(600));
+  win().simulate_click("open-tab");
+  win().draw();
+  ASSERT_FALSE(b.model().popup_open());
+  b.t.advance_clock(std::chrono::milliseconds(600));
+  win().simulate_click("open-tab", gui::MouseButton::Left, 1);
+  win().draw();
+  win().simulate_click("open-tab", gui::MouseButton::Left, 2);
+  win().draw();
+  EXPECT_TRUE(b.model().popup_open());
   // The linked-documents menu takes the slot over.
   b.act([](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) {
     me.apply_space_data(std::nullopt, {}, {}, {{"d-1", "Runbook"}}, cx);

@@ -293,7 +293,9 @@ gui::AnyElement tab_bar(Workbench& me, gui::Window& w, gui::Context<Workbench>& 
   if (highlight) open_tab.bg(pal.accent.opacity(0.15f));
   else if (me.popup_open()) open_tab.bg(pal.control_active);
   else open_tab.hover([c = pal.control_active](gui::StyleRefinement& s) { s.bg(c); });
-  open_tab.on_click(gui::listener(self, [](Workbench& wb, const gui::ClickEvent&, gui::Window& w, gui::Context<Workbench>& c) {
+  open_tab.on_click(gui::listener(self, [](Workbench& wb, const gui::ClickEvent& e, gui::Window& w, gui::Context<Workbench>& c) {
+    // The second click of a double click would close the menu its first click opened.
+    if (e.click_count() >= 2 && wb.popup_open()) return;
     wb.toggle_new_menu(w, c);
   }));
   bar.child(std::move(open_tab));
