@@ -1,8 +1,9 @@
 // The issue page follows a zoom that changes while it is open: the title's text and the space
-// under the comment box are the page's own pixel sizes.
+// under the comment box are the page's own pixel sizes. Its texts take their roles' colours.
 #include <gtest/gtest.h>
 
 #include "../support/hub_page.h"
+#include "../support/ui_fixture.h"
 #include "page_connection.h"
 #include "gui/window.h"
 #include "state/shell_prefs.h"
@@ -64,6 +65,26 @@ TEST_F(IssuePageZoom, TheTitleAndTheCommentBoxFollowAZoomChangedWhileOpen) {
   EXPECT_FLOAT_EQ(at_100.tail, 12);
   EXPECT_FLOAT_EQ(at_150.tail, 18);
   EXPECT_FLOAT_EQ(at_50.tail, 6);
+}
+
+// Text takes the palette colour of its role: body text is fg-subtle, strong text fg-muted.
+TEST_F(IssuePageZoom, BodyAndStrongTextsTakeTheirRolesColours) {
+  open_page<IssuePage>([](gui::Window& win, gui::App& cx) {
+    return IssuePage::make(cx, issue_page_test::client(), "i-2", win.id());
+  });
+  settle();
+  const auto& pal = theme::palette();
+  auto heading = views_test::glyph_sprite(*w, "issue-activity", 'A');
+  ASSERT_TRUE(heading);
+  EXPECT_TRUE(views_test::same_color(heading->color, pal.fg_muted)) << "\"Activity\" is strong text";
+  // An issue the hub does not have says so in body text.
+  open_page<IssuePage>([](gui::Window& win, gui::App& cx) {
+    return IssuePage::make(cx, issue_page_test::client(), "i-none", win.id());
+  });
+  settle();
+  auto missing = views_test::glyph_sprite(*w, "issue-not-found", 'T');
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(views_test::same_color(missing->color, pal.fg_subtle)) << "the not-found text is body text";
 }
 
 }  // namespace

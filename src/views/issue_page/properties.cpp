@@ -295,7 +295,7 @@ gui::Div property(const char* label, gui::AnyElement value) {
   const auto& p = ui::pal();
   const float z = ui::zoom();
   return gui::div().flex().items_center().min_h(px(32 * z)).gap(gui::rems(0.5f))
-      .child(gui::div().w(px(80 * z)).h(px(28 * z)).flex_none().flex().items_center().text_size(px(12 * z)).text_color(p.fg_muted).child(label))
+      .child(gui::div().w(px(80 * z)).h(px(28 * z)).flex_none().flex().items_center().text_size(px(12 * z)).text_color(p.fg_subtle).child(label))
       .child(gui::div().flex_1().min_w(px(0)).child(std::move(value)));
 }
 
@@ -353,7 +353,7 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
   panel.child(property("Labels", gui::AnyElement(std::move(labels_row))));
   // Due date.
   panel.child(property("Due date", gui::AnyElement(menu_row("issue-due", pg.anchors[IssuePage::DueRow], self, &IssuePage::show_due_menu)
-                                                       .child(ui::icon("clock", p.fg_muted, 14 * z))
+                                                       .child(ui::icon("clock", p.fg_subtle, 14 * z))
                                                        .child(issue.due_date ? issue_view::short_date(*issue.due_date) : std::string("Set due date")))));
   // Parent: the listed parent with its remove button, else the picker.
   const api::IssueEntry* parent = nullptr;
@@ -449,7 +449,7 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
     on_page(self, w, app, [](IssuePage& pp, gui::Window&, gui::Context<IssuePage>& c) { pp.toggle_archived(c); });
   });
   panel.child(gui::div().id("issue-footer").flex().flex_col().items_start().gap(gui::rems(0.5f)).mt(gui::rems(1.5f))
-                  .text_size(px(12 * z)).text_color(p.fg_muted)
+                  .text_size(px(12 * z)).text_color(p.fg_subtle)
                   .child(gui::div().id("issue-created").child("Created by " + issue_page::creator_word(issue.created_by) + " \u00B7 " +
                                                                relative_time::short_age(issue.created_at, now)))
                   .child(gui::div().id("issue-updated").child("Updated " + relative_time::short_age(issue.updated_at, now)))

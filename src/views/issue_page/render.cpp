@@ -26,8 +26,8 @@ gui::AnyElement actor_mark(std::string_view actor) {
   const float z = ui::zoom();
   auto box = gui::div().flex_none().size(px(18 * z)).rounded(px(9 * z)).bg(p.control_active).flex().items_center().justify_center();
   if (actor == "system") box.child(ui::tool_logo_picture("brand/mark.svg", 12 * z));
-  else if (actor == "owner") box.child(gui::div().text_size(px(10 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child("Y"));
-  else box.child(ui::icon("bot", p.fg, 11 * z));
+  else if (actor == "owner") box.child(gui::div().text_size(px(10 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg_muted).child("Y"));
+  else box.child(ui::icon("bot", p.fg_muted, 11 * z));
   return gui::AnyElement(std::move(box));
 }
 
@@ -37,19 +37,19 @@ gui::AnyElement activity_row(const api::IssueActivity& a, std::int64_t now, bool
   std::string tail = issues::activity_text(a.type, a.from, a.to, studio) + " \u00B7 " + relative_time::short_age(a.at, now);
   return gui::AnyElement(
       gui::div().id(gui::SharedString("issue-activity-" + a.id)).flex().items_center().gap(gui::rems(0.5f)).pl(gui::rems(0.25f))
-          .text_size(px(12 * z)).text_color(p.fg_muted)
+          .text_size(px(12 * z)).text_color(p.fg_subtle)
           .child(actor_mark(a.actor))
           .child(gui::div().flex().flex_wrap().gap(gui::rems(0.25f))
-                     .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(issue_page::actor_name(a.actor)))
+                     .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(p.fg_muted).child(issue_page::actor_name(a.actor)))
                      .child(gui::div().child(std::move(tail)))));
 }
 
 gui::AnyElement comment_card(const api::IssueComment& c, std::int64_t now, gui::Window& w, gui::App& app, const Self& self) {
   const auto& p = ui::pal();
   const float z = ui::zoom();
-  auto header = gui::div().flex().items_center().gap(gui::rems(0.25f)).mb(px(6 * z)).text_size(px(12 * z)).text_color(p.fg_muted)
+  auto header = gui::div().flex().items_center().gap(gui::rems(0.25f)).mb(px(6 * z)).text_size(px(12 * z)).text_color(p.fg_subtle)
                     .child(gui::div().mr(gui::rems(0.25f)).child(actor_mark(c.author)))
-                    .child(gui::div().flex_none().whitespace_nowrap().font_weight(gui::FontWeight::Medium).text_color(p.fg)
+                    .child(gui::div().flex_none().whitespace_nowrap().font_weight(gui::FontWeight::Medium).text_color(p.fg_muted)
                                .child(issue_page::actor_name(c.author)))
                     .child(gui::div().flex_none().whitespace_nowrap().child("\u00B7 " + relative_time::short_age(c.created_at, now)));
   std::string body_id = "issue-comment-" + c.id + "-" + std::to_string(c.content.size());
@@ -95,7 +95,7 @@ gui::AnyElement IssuePage::sub_issues_view(gui::Context<IssuePage>& cx) const {
   Self self = cx.weak_entity();
 
   auto header = gui::div().h(px(32 * z)).flex().items_center().gap(gui::rems(0.5f))
-                    .child(gui::div().text_size(px(13 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child("Sub-issues"));
+                    .child(gui::div().text_size(px(13 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg_muted).child("Sub-issues"));
   if (!subs.empty())
     header.child(gui::div().id("sub-issue-count").text_size(px(12 * z)).text_color(p.fg_faint)
                      .child(std::to_string(finished) + "/" + std::to_string(subs.size())));
@@ -115,9 +115,9 @@ gui::AnyElement IssuePage::sub_issues_view(gui::Context<IssuePage>& cx) const {
     const std::string row_id = "sub-issue-" + s->id;
     auto row = ui::card(gui::SharedString(row_id)).w_full().h(px(36 * z)).flex().items_center().gap(px(10 * z)).text_size(px(13 * z))
                    .child(ui::issue_state_icon(s->status, 14 * z))
-                   .child(gui::div().w(px(56 * z)).flex_none().text_size(px(12 * z)).text_color(p.fg_muted).child(s->identifier))
+                   .child(gui::div().w(px(56 * z)).flex_none().text_size(px(12 * z)).text_color(p.fg_subtle).child(s->identifier))
                    .child(gui::div().flex_1().min_w(px(0)).whitespace_nowrap().overflow_x_hidden().text_ellipsis()
-                              .text_color(issues::is_finished(s->status) ? p.fg_muted : p.fg).child(s->title));
+                              .text_color(issues::is_finished(s->status) ? p.fg_subtle : p.fg).child(s->title));
     row.on_click([self, id = s->id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
       self.update(app, [&](IssuePage&, gui::Context<IssuePage>& c) {
         c.emit(app::PageRequest(app::page_request::Open{state::page::Issue{id}}));
@@ -202,7 +202,7 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
       root.child(gui::div().flex_1());
       break;
     case LoadState::NotFound:
-      root.child(gui::div().id("issue-not-found").p(gui::rems(2)).text_color(p.fg_muted).child("This issue does not exist."));
+      root.child(gui::div().id("issue-not-found").p(gui::rems(2)).text_color(p.fg_subtle).child("This issue does not exist."));
       break;
     case LoadState::Failed: {
       auto retry = ui::button("load-failed-retry", std::nullopt, "Retry", ui::ButtonStyle::Outlined);
@@ -213,7 +213,7 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
         });
       });
       root.child(gui::div().id("issue-load-failed").flex().flex_col().items_start().p(gui::rems(2)).gap(gui::rems(0.75f))
-                     .child(gui::div().text_color(p.fg_muted).child("Could not load this issue: the server did not answer."))
+                     .child(gui::div().text_color(p.fg_subtle).child("Could not load this issue: the server did not answer."))
                      .child(std::move(retry)));
       break;
     }
@@ -249,7 +249,7 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
                                 .child(std::move(comment)));
       auto activity = gui::div().id("issue-activity").flex().flex_col().mt(gui::rems(2.5f)).pt(gui::rems(1.5f)).border_t(px(1))
                           .border_color(p.line)
-                          .child(gui::div().text_size(px(13 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg).mb(gui::rems(0.75f))
+                          .child(gui::div().text_size(px(13 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg_muted).mb(gui::rems(0.75f))
                                      .child("Activity"))
                           .child(timeline_view(w, cx))
                           .child(std::move(box));
