@@ -155,6 +155,10 @@ void App::notify(EntityId id) {
   update([&](App& cx) { cx.push_effect(Effect{Effect::Kind::Notify, id, typeid(void), {}, {}}); });
 }
 
+void App::repaint(EntityId id) {
+  update([&](App& cx) { cx.push_effect(Effect{Effect::Kind::Repaint, id, typeid(void), {}, {}}); });
+}
+
 void App::defer(std::function<void(App&)> f) {
   update([&](App& cx) { cx.push_effect(Effect{Effect::Kind::Defer, 0, typeid(void), {}, std::move(f)}); });
 }
@@ -180,6 +184,13 @@ void App::flush_effects() {
             if (h->active) h->fn(*this);
           break;
         }
+        case Effect::Kind::Repaint:
+          for (auto& w : windows_)
+            if (w->dependencies_.count(e.id)) {
+              if (frame_meter_) w->note_frame_cause("repaint", entity_type_name(e.id));
+              w->repaint(e.id);
+            }
+          break;
         case Effect::Kind::Emit: {
           auto it = event_handlers_.find(e.id);
           if (it == event_handlers_.end()) break;

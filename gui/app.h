@@ -124,6 +124,7 @@ class App {
   template <class F>
   auto update(F&& f) -> std::invoke_result_t<F&, App&>;
   void notify(EntityId id);
+  void repaint(EntityId id);
   // Runs `f` at the end of the current effect cycle (after the effects queued before it).
   void defer(std::function<void(App&)> f);
   std::size_t entity_count() const { return entities_.size(); }
@@ -239,7 +240,7 @@ class App {
   friend class Window;
 
   struct Effect {
-    enum class Kind { Notify, Emit, Defer, Global } kind;
+    enum class Kind { Notify, Repaint, Emit, Defer, Global } kind;
     EntityId id = 0;
     std::type_index type = typeid(void);
     std::shared_ptr<void> event;
@@ -309,6 +310,9 @@ class Context {
 
   // The entity changed: its observers run and the windows that show it redraw.
   void notify() { app_.notify(self_.id()); }
+  // Only what its `gui::repaintable` parts paint changed: the windows that show it redraw those
+  // parts alone, or everything where they cannot. Its observers do not run.
+  void repaint() { app_.repaint(self_.id()); }
   template <class E>
   void emit(E event) { app_.emit_from(self_.id(), std::move(event)); }
 

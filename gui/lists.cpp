@@ -559,4 +559,50 @@ void AnimationElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
                         bounds, std::move(alone_->text_style), std::move(alone_->ids), w.content_mask(), w.opacity(), region, base});
 }
 
+// ---- repaintable parts
+
+struct RepaintElement::Kept {
+  TextStyle text_style;
+  std::vector<Window::IdEntry> ids;
+  bool holds = true;
+};
+
+LayoutId RepaintElement::request_layout(Window& w, App& cx) {
+  child_ = build_();
+  // One inside a part drawn alone is redrawn with it.
+  if (w.alone_depth_ > 0) return child_.request_layout(w, cx);
+  kept_ = std::make_shared<Kept>(Kept{w.text_style(), w.id_stack_, true});
+  ++w.alone_depth_;
+  const LayoutId id = child_.request_layout(w, cx);
+  --w.alone_depth_;
+  return id;
+}
+
+void RepaintElement::prepaint(Bounds<Pixels>, Window& w, App& cx) {
+  if (!kept_) return child_.prepaint(w, cx);
+  const Window::FrameMarks before = w.frame_marks();
+  ++w.alone_depth_;
+  child_.prepaint(w, cx);
+  --w.alone_depth_;
+  kept_->holds = w.frame_marks() == before;
+}
+
+void RepaintElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  if (!kept_) return child_.paint(w, cx);
+  constexpr float kMargin = 4;  // as an animation's band: strokes and antialiasing over the edge
+  const DeviceBounds b = scale(bounds, w.scale_factor());
+  const DeviceBounds region = DeviceBounds::from_corners({b.left() - kMargin, b.top() - kMargin}, {b.right() + kMargin, b.bottom() + kMargin});
+  const Window::FrameMarks before = w.frame_marks();
+  const Scene::Marks painted = w.scene_.marks();
+  const uint32_t base = w.scene_.open_band(region);
+  ++w.alone_depth_;
+  child_.paint(w, cx);
+  --w.alone_depth_;
+  w.scene_.close_band(region, base);
+  // Not kept: its entity's next repaint draws the whole window.
+  if (!kept_->holds || !(w.frame_marks() == before) || !w.scene_.band_holds(painted, region, base)) return;
+  w.patches_.push_back({[build = build_](Window&, App&) { return build(); }, bounds, std::move(kept_->text_style),
+                        std::move(kept_->ids), w.content_mask(), w.opacity(), region, base, owner_});
+}
+
 }  // namespace gui

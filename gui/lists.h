@@ -314,4 +314,29 @@ inline AnimationElement with_animation(SharedString id, Animation a, std::functi
   return AnimationElement(std::move(id), std::move(a), std::move(build));
 }
 
+// A part of a view that its entity may repaint alone (`Context::repaint`): a frame nothing else
+// asked for rebuilds it from `build` in its last bounds and swaps its band of the last scene,
+// keeping the rest of that frame (every other view's primitives, the layout, hitboxes and
+// listeners). What `build` makes reads its state when painted, captures by value (it is called
+// again in later frames) and only paints: no hitbox, listener, hover style or input handler, its
+// size fixed by its parent, its primitives inside its bounds. Where it breaks that, it is drawn
+// with the rest, as without.
+class RepaintElement : public Element {
+ public:
+  RepaintElement(EntityId owner, std::function<AnyElement()> build) : owner_(owner), build_(std::move(build)) {}
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels>, Window& w, App& cx) override;
+  void paint(Bounds<Pixels>, Window& w, App& cx) override;
+
+ private:
+  EntityId owner_;
+  std::function<AnyElement()> build_;
+  AnyElement child_;
+  struct Kept;
+  std::shared_ptr<Kept> kept_;
+};
+inline RepaintElement repaintable(EntityId owner, std::function<AnyElement()> build) {
+  return RepaintElement(owner, std::move(build));
+}
+
 }  // namespace gui

@@ -252,17 +252,12 @@ bool fits(const std::vector<T>& fresh, const DeviceBounds& region) {
 }
 // Drops the band's primitives in the region (whatever else reaches it lies outside the band's
 // layers) and merges in the fresh ones that show, both lists being in order. Only the band's
-// layers are looked at, and the list moves only when their count changes. What the primitives
-// taken out and put in may touch is added to `touched`.
+// layers are looked at, and the list moves only when their count changes. Each primitive taken
+// out or put in is noted by its look and layer in `gone` or `came`.
 template <class T>
 void swap_band(std::vector<T>& v, std::vector<T>& fresh, const DeviceBounds& region, uint32_t base, std::vector<T>& merged,
-               DeviceBounds& touched, bool& any) {
-  auto touch = [&](const T& p) {
-    const DeviceBounds e = render::drawn_extent(p);
-    if (!shows(e)) return;
-    touched = any ? touched.union_with(e) : e;
-    any = true;
-  };
+               std::vector<Scene::Swapped>& gone, std::vector<Scene::Swapped>& came) {
+  auto key = [](const T& p) { return (render::signature(p) ^ p.order) * 0x9e3779b97f4a7c15ull + p.order; };
   const auto lo = std::partition_point(v.begin(), v.end(), [&](const T& p) { return p.order <= base; });
   const auto hi = std::partition_point(lo, v.end(), [&](const T& p) { return p.order < base + Scene::kBandLayers; });
   merged.clear();
@@ -270,13 +265,13 @@ void swap_band(std::vector<T>& v, std::vector<T>& fresh, const DeviceBounds& reg
   auto put = [&](T& p) {
     if (!shows(visible(p))) return;
     p.order += base;
-    touch(p);
+    if (const DeviceBounds e = render::drawn_extent(p); shows(e)) came.push_back({key(p), e});
     merged.push_back(std::move(p));
   };
   for (auto it = lo; it != hi; ++it) {
     const DeviceBounds b = visible(*it);
     if (shows(b) && b.intersects(region)) {
-      touch(*it);
+      if (const DeviceBounds e = render::drawn_extent(*it); shows(e)) gone.push_back({key(*it), e});
       continue;
     }
     // Of equal orders the kept come first.
@@ -291,6 +286,33 @@ void swap_band(std::vector<T>& v, std::vector<T>& fresh, const DeviceBounds& reg
     v.insert(at, std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
   }
 }
+
+// What a replaced band changed: the primitives taken out that were not put back alike, and those
+// put in that were not there. Primitives of one layer never overlap, so a band painted again the
+// same but for a character changes only that character's pixels.
+void changed_extents(std::vector<Scene::Swapped>& gone, std::vector<Scene::Swapped>& came, std::vector<DeviceBounds>& out) {
+  constexpr std::size_t kMaxExtents = 16;
+  auto by_key = [](const Scene::Swapped& a, const Scene::Swapped& b) { return a.key < b.key; };
+  std::sort(gone.begin(), gone.end(), by_key);
+  std::sort(came.begin(), came.end(), by_key);
+  auto note = [&](const DeviceBounds& e) {
+    for (DeviceBounds& o : out)
+      if (o.intersects(e)) {
+        o = o.union_with(e);
+        return;
+      }
+    if (out.size() < kMaxExtents) out.push_back(e);
+    else out.back() = out.back().union_with(e);
+  };
+  std::size_t i = 0, j = 0;
+  while (i < gone.size() || j < came.size()) {
+    if (j == came.size() || (i < gone.size() && gone[i].key < came[j].key)) note(gone[i++].extent);
+    else if (i == gone.size() || came[j].key < gone[i].key) note(came[j++].extent);
+    else ++i, ++j;
+  }
+  gone.clear();
+  came.clear();
+}
 }  // namespace
 
 bool Scene::band_holds(const Marks& from, const DeviceBounds& region, uint32_t base) const {
@@ -304,13 +326,14 @@ bool Scene::replace_band(const DeviceBounds& region, uint32_t base, Scene& fresh
   if (!(fits(fresh.shadows_, region) && fits(fresh.quads_, region) && fits(fresh.paths_, region) &&
         fits(fresh.underlines_, region) && fits(fresh.monochrome_, region) && fits(fresh.polychrome_, region)))
     return false;
-  Patch patch{version(), 0, {}, false};
-  swap_band(shadows_, fresh.shadows_, region, base, scratch_.shadows, patch.touched, patch.any);
-  swap_band(quads_, fresh.quads_, region, base, scratch_.quads, patch.touched, patch.any);
-  swap_band(paths_, fresh.paths_, region, base, scratch_.paths, patch.touched, patch.any);
-  swap_band(underlines_, fresh.underlines_, region, base, scratch_.underlines, patch.touched, patch.any);
-  swap_band(monochrome_, fresh.monochrome_, region, base, scratch_.monochrome, patch.touched, patch.any);
-  swap_band(polychrome_, fresh.polychrome_, region, base, scratch_.polychrome, patch.touched, patch.any);
+  Patch patch{version(), 0, {}};
+  swap_band(shadows_, fresh.shadows_, region, base, scratch_.shadows, gone_, came_);
+  swap_band(quads_, fresh.quads_, region, base, scratch_.quads, gone_, came_);
+  swap_band(paths_, fresh.paths_, region, base, scratch_.paths, gone_, came_);
+  swap_band(underlines_, fresh.underlines_, region, base, scratch_.underlines, gone_, came_);
+  swap_band(monochrome_, fresh.monochrome_, region, base, scratch_.monochrome, gone_, came_);
+  swap_band(polychrome_, fresh.polychrome_, region, base, scratch_.polychrome, gone_, came_);
+  changed_extents(gone_, came_, patch.touched);
   version_ = 0;
   patch.to = version();
   if (patches_.size() == kMaxPatches) patches_.erase(patches_.begin());
@@ -336,8 +359,7 @@ bool Scene::changed_since(uint64_t v, std::vector<DeviceBounds>& out) const {
   // Each patch starts from the version the last one made, up to this one.
   for (std::size_t j = i; j < patches_.size(); ++j)
     if ((j > i && patches_[j].from != patches_[j - 1].to) || (j + 1 == patches_.size() && patches_[j].to != version_)) return false;
-  for (std::size_t j = i; j < patches_.size(); ++j)
-    if (patches_[j].any) out.push_back(patches_[j].touched);
+  for (std::size_t j = i; j < patches_.size(); ++j) out.insert(out.end(), patches_[j].touched.begin(), patches_[j].touched.end());
   return true;
 }
 

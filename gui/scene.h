@@ -201,6 +201,11 @@ class Scene {
   // by itself, from the first layer). False, changing nothing, when `fresh` needs more layers
   // than the band has or reaches out of the region.
   bool replace_band(const DeviceBounds& region, uint32_t base, Scene& fresh);
+  // A band's primitive taken out or put in, by look and layer: those in both cancel out.
+  struct Swapped {
+    uint64_t key;
+    DeviceBounds extent;
+  };
 
   // The content's version: painting gives it a new one, as does each `replace_band`, which notes
   // what it changed. A renderer that drew version `v` learns from `changed_since` what to redraw
@@ -269,9 +274,9 @@ class Scene {
   mutable uint64_t version_ = 0;
   struct Patch {
     uint64_t from, to;
-    DeviceBounds touched;  // empty: nothing shown changed
-    bool any = false;
+    std::vector<DeviceBounds> touched;  // what the primitives that changed may touch; none: nothing shown changed
   };
+  std::vector<Swapped> gone_, came_;
   static constexpr std::size_t kMaxPatches = 32;
   std::vector<Patch> patches_;  // the last replaced bands, oldest first
 };

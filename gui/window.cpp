@@ -83,7 +83,7 @@ Window::~Window() {
 void Window::install_callbacks() {
   PlatformWindowCallbacks cb;
   cb.on_request_frame = [this] {
-    if (dirty_ || animation_requested_) draw();
+    if (is_dirty()) draw();
   };
   cb.on_input = [this](const PlatformInput& in) { return dispatch_input(in); };
   cb.on_resize = [this](Size<Pixels> size, float scale) {
@@ -177,6 +177,17 @@ void Window::refresh() {
   bool was = dirty_;
   dirty_ = true;
   if (!was || frame_ == 0) platform_->request_frame();
+}
+
+void Window::repaint(EntityId owner) {
+  const bool kept = std::any_of(patches_.begin(), patches_.end(), [&](const AnimationPatch& p) { return p.owner == owner; });
+  if (drawing_ || !kept) {
+    refresh();
+    return;
+  }
+  if (std::find(repaints_.begin(), repaints_.end(), owner) != repaints_.end()) return;
+  repaints_.push_back(owner);
+  if (repaints_.size() == 1) platform_->request_frame();
 }
 
 void Window::on_next_frame(std::function<void(Window&, App&)> f) {
@@ -585,11 +596,15 @@ Window::FrameMarks Window::frame_marks() const {
 bool Window::draw_animations_alone() {
   if (dirty_ || full_frame_asked_ || patches_.empty() || !next_frame_.empty() || !after_frame_.empty() || active_drag_)
     return false;
+  // A frame only repaints asked for leaves the animations, and their next frame's time, as they are.
+  const bool animate = animation_requested_ || repaints_.empty();
   drawing_ = true;
-  animation_requested_ = false;
   frame_time_ = app_.now();
-  animation_due_.reset();
-  due_causes_.clear();
+  if (animate) {
+    animation_requested_ = false;
+    animation_due_.reset();
+    due_causes_.clear();
+  }
   const auto t0 = Clock::now();
   const FrameMarks before = frame_marks();
   bool ok = true;
@@ -599,6 +614,7 @@ bool Window::draw_animations_alone() {
       // The last frame's layout stays for what reads it between frames.
       std::swap(layout_, patch_layout_);
       for (AnimationPatch& p : patches_) {
+        if (p.owner ? std::find(repaints_.begin(), repaints_.end(), p.owner) == repaints_.end() : !animate) continue;
         layout_.clear();
         text_styles_.assign(1, p.text_style);
         offsets_.assign(1, Point<Pixels>{});
@@ -629,6 +645,7 @@ bool Window::draw_animations_alone() {
   }
   arena_.reset();
   id_stack_.clear();
+  repaints_.clear();
   drawing_ = false;
   if (!ok) {
     // The scene may be half swapped: a whole frame follows at once, from nothing of this one.
@@ -642,13 +659,27 @@ bool Window::draw_animations_alone() {
   }
   pending_causes_.clear();
   ++frame_;
+  // A repainted part may have moved the caret: the input method's window follows it.
+  if (PlatformInputHandler* h = input_handler())
+    if (auto sel = h->selected_text_range())
+      if (auto b = h->bounds_for_range(*sel)) platform_->update_ime_position(*b);
   platform_->draw(scene_);
   app_.text_system().end_frame();
   timings_ = {};
   timings_.total = Clock::now() - t0;
   schedule_animation_timer();
   if (dirty_) platform_->request_frame();
+  run_after_frame();
   return true;
+}
+
+void Window::run_after_frame() {
+  auto callbacks = std::move(after_frame_);
+  after_frame_.clear();
+  if (!callbacks.empty())
+    app_.update([&](App& cx) {
+      for (auto& f : callbacks) f(*this, cx);
+    });
 }
 
 void Window::draw() {
@@ -656,6 +687,7 @@ void Window::draw() {
   if (draw_animations_alone()) return;
   full_frame_asked_ = false;
   patches_.clear();
+  repaints_.clear();
   if (!next_frame_.empty()) {
     auto callbacks = std::move(next_frame_);
     next_frame_.clear();
@@ -799,12 +831,7 @@ void Window::draw() {
   drawing_ = false;
   schedule_animation_timer();
   if (dirty_) platform_->request_frame();
-  auto callbacks = std::move(after_frame_);
-  after_frame_.clear();
-  if (!callbacks.empty())
-    app_.update([&](App& cx) {
-      for (auto& f : callbacks) f(*this, cx);
-    });
+  run_after_frame();
   // The listeners of this frame hear what its hit test found: a row scrolled under the pointer
   // is entered, the one scrolled away left (its hover card and tooltip go).
   if (hover_moved) dispatch_hover_moved();

@@ -51,8 +51,11 @@ class Window {
   void close() { app_.close_window(id_); }
   // Redraw at the next opportunity.
   void refresh();
+  // Redraw what the entity's `repaintable` parts paint: alone when the last frame kept them,
+  // else the whole window.
+  void repaint(EntityId owner);
   // Something changed, or an animation wants the next frame.
-  bool is_dirty() const { return dirty_ || animation_requested_; }
+  bool is_dirty() const { return dirty_ || animation_requested_ || !repaints_.empty(); }
   // Runs `f` just before the next frame is built (and asks for that frame).
   void on_next_frame(std::function<void(Window&, App&)> f);
   // Runs `f` once the frame being built is drawn.
@@ -292,6 +295,7 @@ class Window {
   friend class App;
   friend class Div;
   friend class AnimationElement;
+  friend class RepaintElement;
   struct Hitbox {
     Bounds<Pixels> bounds;
     ContentMask mask;
@@ -332,6 +336,7 @@ class Window {
     float opacity = 1;
     DeviceBounds region;  // device pixels its band covers
     uint32_t base = 0;
+    EntityId owner = 0;  // a repaintable part's entity; 0: an animation, rebuilt in every frame drawn alone
   };
   // What else an element may add to a frame: an animation that adds any is not drawn alone.
   struct FrameMarks {
@@ -342,7 +347,11 @@ class Window {
   FrameMarks frame_marks() const;
   // Draws a frame of animations alone; false (and nothing shown) when it cannot stand for a whole one.
   bool draw_animations_alone();
+  // Runs what asked to run once the frame is drawn.
+  void run_after_frame();
   std::vector<AnimationPatch> patches_;
+  // Entities whose repaintable parts the next frame drawn alone rebuilds.
+  std::vector<EntityId> repaints_;
   // A frame was asked for by something other than an animation drawn alone.
   bool full_frame_asked_ = false;
   // Set by an animation drawn alone around its request for a frame.

@@ -32,7 +32,9 @@ struct Hasher {
   }
 };
 
-uint64_t hash_of(const Quad& q) {
+}  // namespace
+
+uint64_t signature(const Quad& q) {
   Hasher h;
   h.add(uint64_t(PrimitiveKind::Quad));
   h.add(q.bounds), h.add(q.content_mask.bounds);
@@ -42,19 +44,19 @@ uint64_t hash_of(const Quad& q) {
   h.add(q.border_widths), h.add(q.border_colors), h.add(q.corner_radii), h.add(q.opacity);
   return h.h;
 }
-uint64_t hash_of(const Shadow& s) {
+uint64_t signature(const Shadow& s) {
   Hasher h;
   h.add(uint64_t(PrimitiveKind::Shadow));
   h.add(s.bounds), h.add(s.corner_radii), h.add(s.content_mask.bounds), h.add(s.color), h.add(s.blur_radius), h.add(s.opacity);
   return h.h;
 }
-uint64_t hash_of(const Underline& u) {
+uint64_t signature(const Underline& u) {
   Hasher h;
   h.add(uint64_t(PrimitiveKind::Underline));
   h.add(u.bounds), h.add(u.content_mask.bounds), h.add(u.color), h.add(uint64_t(u.wavy)), h.add(u.opacity);
   return h.h;
 }
-uint64_t hash_of(const MonochromeSprite& s) {
+uint64_t signature(const MonochromeSprite& s) {
   Hasher h;
   h.add(uint64_t(PrimitiveKind::MonochromeSprite));
   h.add(s.bounds), h.add(s.content_mask.bounds), h.add(s.color), h.add(s.opacity);
@@ -67,7 +69,7 @@ uint64_t hash_of(const MonochromeSprite& s) {
   }
   return h.h;
 }
-uint64_t hash_of(const PolychromeSprite& s) {
+uint64_t signature(const PolychromeSprite& s) {
   Hasher h;
   h.add(uint64_t(PrimitiveKind::PolychromeSprite));
   h.add(s.bounds), h.add(s.content_mask.bounds), h.add(s.corner_radii), h.add(uint64_t(s.grayscale)), h.add(s.opacity);
@@ -80,7 +82,7 @@ uint64_t hash_of(const PolychromeSprite& s) {
   }
   return h.h;
 }
-uint64_t hash_of(const Path& p) {
+uint64_t signature(const Path& p) {
   Hasher h;
   h.add(uint64_t(PrimitiveKind::Path));
   h.add(uint64_t(p.mode)), h.add(uint64_t(p.closed)), h.add(p.stroke_width), h.add(p.dash_offset);
@@ -94,6 +96,8 @@ uint64_t hash_of(const Path& p) {
   h.add(p.content_mask.bounds), h.add(p.color), h.add(p.opacity);
   return h.h;
 }
+
+namespace {
 
 DeviceBounds grown(const DeviceBounds& b, float dx, float dy) {
   return DeviceBounds::from_corners({b.left() - dx, b.top() - dy}, {b.right() + dx, b.bottom() + dy});
@@ -168,22 +172,22 @@ Damage DamageTracker::next(const Scene& scene, Size<int> size) {
   for (const PrimitiveBatch& batch : scene.batches()) {
     switch (batch.kind) {
       case PrimitiveKind::Quad:
-        for (const Quad& q : batch.quads) touch(drawn_extent(q), hash_of(q));
+        for (const Quad& q : batch.quads) touch(drawn_extent(q), signature(q));
         break;
       case PrimitiveKind::Shadow:
-        for (const Shadow& s : batch.shadows) touch(drawn_extent(s), hash_of(s));
+        for (const Shadow& s : batch.shadows) touch(drawn_extent(s), signature(s));
         break;
       case PrimitiveKind::Underline:
-        for (const Underline& u : batch.underlines) touch(drawn_extent(u), hash_of(u));
+        for (const Underline& u : batch.underlines) touch(drawn_extent(u), signature(u));
         break;
       case PrimitiveKind::MonochromeSprite:
-        for (const MonochromeSprite& s : batch.monochrome_sprites) touch(drawn_extent(s), hash_of(s));
+        for (const MonochromeSprite& s : batch.monochrome_sprites) touch(drawn_extent(s), signature(s));
         break;
       case PrimitiveKind::PolychromeSprite:
-        for (const PolychromeSprite& s : batch.polychrome_sprites) touch(drawn_extent(s), hash_of(s));
+        for (const PolychromeSprite& s : batch.polychrome_sprites) touch(drawn_extent(s), signature(s));
         break;
       case PrimitiveKind::Path:
-        for (const Path& p : batch.paths) touch(drawn_extent(p), hash_of(p));
+        for (const Path& p : batch.paths) touch(drawn_extent(p), signature(p));
         break;
     }
   }

@@ -48,6 +48,15 @@ DeviceBounds drawn_extent(const MonochromeSprite& s);
 DeviceBounds drawn_extent(const PolychromeSprite& s);
 DeviceBounds drawn_extent(const Path& p);
 
+// A primitive's look, hashed: equal for two that draw the same pixels (where they stand, their
+// colours, mask and source), whatever their layer.
+uint64_t signature(const Quad& q);
+uint64_t signature(const Shadow& s);
+uint64_t signature(const Underline& u);
+uint64_t signature(const MonochromeSprite& s);
+uint64_t signature(const PolychromeSprite& s);
+uint64_t signature(const Path& p);
+
 // The signatures of a buffer's last frame, and the damage of the next one.
 class DamageTracker {
  public:

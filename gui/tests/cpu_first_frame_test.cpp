@@ -272,6 +272,50 @@ TEST(SoftwareRenderer, ABandReplacedAloneRedrawsWhatItChanged) {
   EXPECT_TRUE(kept == whole) << "a scene patched from a version the tracker never drew";
 }
 
+// A large band painted again whole (a terminal's grid after a key): only the primitives that
+// differ from the last ones, by look and layer, are redrawn, not the band's whole region.
+TEST(SoftwareRenderer, ABandPaintedAgainRedrawsOnlyWhatDiffers) {
+  FreeTypeTextSystem ts;
+  add_test_font(ts);
+  SoftwareRenderer renderer(ts);
+  const Size<int> size{900, 600};
+  const ContentMask all{{{0, 0}, {900, 600}}};
+  const DeviceBounds region{{100, 100}, {640, 200}};
+  // A row of cells, one of them in another colour; `lit` -1: none.
+  auto cells = [&](Scene& into, int lit) {
+    for (int i = 0; i < 40; ++i) {
+      Quad q;
+      q.bounds = {{104 + 16.0f * float(i), 200}, {12, 16}};
+      q.content_mask = all;
+      q.background = Background::color(i == lit ? Rgba{1, 1, 1, 1} : Rgba{0.5f, 0.5f, 0.5f, 1});
+      into.insert(q);
+    }
+  };
+  Scene scene = large_scene(ts, {0.25f, 0.35f, 0.6f, 1});
+  const uint32_t base = scene.open_band(region);
+  cells(scene, -1);
+  scene.close_band(region, base);
+  scene.finish();
+  std::vector<uint32_t> kept(size_t(900) * 600), whole(size_t(900) * 600);
+  render::DamageTracker tracker;
+  EXPECT_TRUE(renderer.draw(scene, size, {0, 0, 0, 1}, kept.data(), tracker).full);
+  for (int lit : {7, 30, -1}) {
+    Scene fresh;
+    cells(fresh, lit);
+    ASSERT_TRUE(scene.replace_band(region, base, fresh));
+    const render::Damage d = renderer.draw(scene, size, {0, 0, 0, 1}, kept.data(), tracker);
+    ASSERT_FALSE(d.full);
+    EXPECT_LE(d.area(size), 2 * 32 * 32 * 2) << "a cell's tiles (the one lit before and now), lit " << lit;
+    renderer.draw(scene, size, {0, 0, 0, 1}, whole.data());
+    EXPECT_TRUE(kept == whole) << "lit " << lit;
+  }
+  // Painted again the same: nothing to redraw.
+  Scene same;
+  cells(same, -1);
+  ASSERT_TRUE(scene.replace_band(region, base, same));
+  EXPECT_TRUE(renderer.draw(scene, size, {0, 0, 0, 1}, kept.data(), tracker).none());
+}
+
 TEST(DamageTracker, SeesWhatMovedAppearedOrChangedOrder) {
   auto quad = [](float x, Rgba c) {
     Quad q;

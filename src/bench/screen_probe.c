@@ -112,20 +112,37 @@ static double wait_change(Display* d, Window win, Rect r, const unsigned char* r
 }
 
 /* The bounding box of what one key changes on the window, widened by a margin: where the probe
- * looks for every later echo (a small grab keeps the polling fast). */
+ * looks for every later echo (a small grab keeps the polling fast). What changes by itself (a
+ * spinner) is found first, from grabs with no key between them, and left out, by tiles around it. */
 static Rect locate_echo(Display* d, Window win) {
   Rect all = whole(d, win);
+  enum { kTile = 16, kIdleGrabs = 4 };
+  const int tw = (all.w + kTile - 1) / kTile, th = (all.h + kTile - 1) / kTile;
+  char* noisy = calloc((size_t)(tw * th), 1);
   size_t size = 0;
   unsigned char* before = grab(d, win, all, &size);
+  int bpl = (int)(size / (size_t)all.h), bpp = bpl / all.w;
+  for (int i = 0; i < kIdleGrabs; ++i) {
+    sleep_ms(130);
+    size_t s2 = 0;
+    unsigned char* again = grab(d, win, all, &s2);
+    for (int y = 0; y < all.h && s2 == size; ++y)
+      for (int x = 0; x < all.w; ++x)
+        if (memcmp(before + y * bpl + x * bpp, again + y * bpl + x * bpp, (size_t)bpp) != 0)
+          for (int ty = y / kTile - 1; ty <= y / kTile + 1; ++ty)
+            for (int tx = x / kTile - 1; tx <= x / kTile + 1; ++tx)
+              if (tx >= 0 && ty >= 0 && tx < tw && ty < th) noisy[ty * tw + tx] = 1;
+    free(before);
+    before = again;
+  }
   key(d, XK_a);
   sleep_ms(400);
   size_t size2 = 0;
   unsigned char* after = grab(d, win, all, &size2);
   int x0 = all.w, y0 = all.h, x1 = -1, y1 = -1;
-  int bpl = (int)(size / (size_t)all.h), bpp = bpl / all.w;
   for (int y = 0; y < all.h && size == size2; ++y)
     for (int x = 0; x < all.w; ++x)
-      if (memcmp(before + y * bpl + x * bpp, after + y * bpl + x * bpp, (size_t)bpp) != 0) {
+      if (!noisy[(y / kTile) * tw + x / kTile] && memcmp(before + y * bpl + x * bpp, after + y * bpl + x * bpp, (size_t)bpp) != 0) {
         if (x < x0) x0 = x;
         if (x > x1) x1 = x;
         if (y < y0) y0 = y;
@@ -133,6 +150,7 @@ static Rect locate_echo(Display* d, Window win) {
       }
   free(before);
   free(after);
+  free(noisy);
   key(d, XK_BackSpace);
   sleep_ms(400);
   if (x1 < 0) {

@@ -1,4 +1,5 @@
 // What the grid draws, and that it redraws only what changed.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -23,6 +24,60 @@ TEST_F(TerminalViewTest, RedrawsOnlyChangedRowsAndNothingWhenIdle) {
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ x"); }));
   EXPECT_LE(view().rows_shaped() - shaped, 2u) << "one typed key reshapes its row, not the screen";
   EXPECT_GT(view().rows_shaped(), shaped);
+}
+
+namespace {
+// A page around the terminal that counts its renders.
+struct Around {
+  gui::Entity<views::TerminalView> view;
+  int renders = 0;
+  gui::AnyElement render(gui::Window&, gui::Context<Around>&) {
+    ++renders;
+    return gui::AnyElement(gui::div().size_full().p(gui::px(4)).bg(gui::rgb(0x123456)).child(gui::AnyView(view)));
+  }
+};
+std::vector<std::tuple<float, float, float, float>> glyphs(const gui::Scene& s) {
+  std::vector<std::tuple<float, float, float, float>> out;
+  for (const auto& g : s.monochrome_sprites()) out.emplace_back(g.bounds.origin.x, g.bounds.origin.y, g.color.r, g.color.g);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+}  // namespace
+
+// Output that changes only the grid redraws the grid alone, showing what a whole frame shows;
+// output that changes what surrounds it (reverse video's background) redraws the window.
+TEST_F(TerminalViewTest, OutputRepaintsTheGridAloneUnlessItChangesWhatSurroundsIt) {
+  pane_ = "OutputRepaintsTheGridAlone";
+  key_ = "panes/" + pane_;
+  view_ = views::TerminalView::create(app_, [api = *api_, pane = pane_](std::uint16_t c, std::uint16_t r) {
+    return api.pane_shell_target(pane, c, r);
+  });
+  auto around = app_.app().new_entity<Around>([&](auto&) { return Around{view_, 0}; });
+  gui::WindowOptions o;
+  o.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(400), gui::px(150)}};
+  auto w = app_.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(around); }, o);
+  w.window().focus(view().focus_handle());
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  settle(w);
+  const int renders = around.read(app_.app()).renders;
+  const auto before = glyphs(w.scene());
+  output("abc");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ abc"); }));
+  settle(w);
+  EXPECT_EQ(around.read(app_.app()).renders, renders) << "the page around the grid is not rendered for its output";
+  const auto alone = glyphs(w.scene());
+  EXPECT_EQ(alone.size(), before.size() + 3) << "the three characters are drawn";
+  w.window().refresh();
+  w.draw();
+  EXPECT_EQ(glyphs(w.scene()), alone) << "what a whole frame draws";
+
+  const int whole = around.read(app_.app()).renders;
+  output("\x1b[?5h");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().has_mode(term::kReverseVideo); }));
+  settle(w);
+  EXPECT_GT(around.read(app_.app()).renders, whole);
+  EXPECT_TRUE(w.scene().has_quad_with_background(gui::Hsla::from_rgba(theme::palette().terminal_foreground)))
+      << "the background around the cells turns";
 }
 
 TEST_F(TerminalViewTest, ASynchronizedUpdateThatNeverEndsIsShownAfterATimeOut) {

@@ -6,6 +6,7 @@
 
 #include "api/switch_timing.h"
 #include "views/terminal/throughput_bench.h"
+#include "gui/lists.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
 #include "theme/palette.h"
@@ -594,12 +595,6 @@ struct TerminalCanvas {
     g.origin = bounds.origin;
     if (api::timing::since_switch_ms())
       api::timing::switch_line("paint " + std::to_string(count_visible_cells(*v.emulator_)) + " cells");
-    if (focused) {
-      auto h = std::make_shared<TerminalInputHandler>();
-      h->view = self;
-      h->app = &app;
-      w.register_input_handler(v.focus_.id(), h);
-    }
     const term::Terminal& t = *v.emulator_;
     const auto& cache = *v.rows_;
     const auto& pal = cache.last.palette;
@@ -703,14 +698,27 @@ gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>&
   bool focused = focus_.is_focused(w);
   const auto& pal = theme::palette();
   auto on = [self](auto f) { return gui::listener(self, std::move(f)); };
-  auto canvas = gui::canvas(
-                    [self](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& app) {
-                      self.update(app, [&](TerminalView& v, gui::Context<TerminalView>&) { TerminalCanvas::prepaint(v, b, w, app, self); });
-                    },
-                    [self, focused](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& app) {
-                      self.update(app, [&](TerminalView& v, gui::Context<TerminalView>&) { TerminalCanvas::paint(v, b, w, app, focused, self); });
-                    })
-                    .size_full();
+  // The grid is repainted alone when only output changed it (`cx.repaint()`); the input
+  // method's handler is registered beside it, as a part repainted alone adds nothing but paint.
+  auto grid = gui::repaintable(cx.entity_id(), [self, focused] {
+    return gui::AnyElement(gui::canvas(
+                               [self](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& app) {
+                                 self.update(app, [&](TerminalView& v, gui::Context<TerminalView>&) { TerminalCanvas::prepaint(v, b, w, app, self); });
+                               },
+                               [self, focused](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& app) {
+                                 self.update(app, [&](TerminalView& v, gui::Context<TerminalView>&) { TerminalCanvas::paint(v, b, w, app, focused, self); });
+                               })
+                               .size_full());
+  });
+  auto input_method = gui::canvas({}, [self, focused](gui::Bounds<gui::Pixels>, gui::Window& w, gui::App& app) {
+                        if (!focused) return;
+                        self.update(app, [&](TerminalView& v, gui::Context<TerminalView>&) {
+                          auto h = std::make_shared<TerminalInputHandler>();
+                          h->view = self;
+                          h->app = &app;
+                          w.register_input_handler(v.focus_.id(), h);
+                        });
+                      }).absolute();
   bool link = hovered_url_ || hovered_path_;
   auto root = gui::div()
                   .id("terminal")
@@ -743,7 +751,8 @@ gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>&
     root.on_mouse_down(b, on([](TerminalView& v, const gui::MouseDownEvent& e, gui::Window& w, gui::Context<TerminalView>& cx) { v.on_mouse_down(e, w, cx); }));
     root.on_mouse_up(b, on([](TerminalView& v, const gui::MouseUpEvent& e, gui::Window& w, gui::Context<TerminalView>& cx) { v.on_mouse_up(e, w, cx); }));
   }
-  root.child(std::move(canvas));
+  root.child(std::move(grid));
+  root.child(std::move(input_method));
   if (image_preview_) root.child(image_card(cx));
   if (pending_paste_) root.child(paste_prompt(cx));
   if (reconnecting()) {

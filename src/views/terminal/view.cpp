@@ -221,6 +221,10 @@ void TerminalView::reconnect(gui::Context<TerminalView>& cx) {
 
 void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui::Context<TerminalView>& cx) {
   bool fed = false;
+  // What the view shows around its grid, before this output.
+  const bool away_before = reconnecting() || typed_while_away_, ended_before = ended_;
+  const bool reverse_before = emulator_->has_mode(term::kReverseVideo);
+  const term::Terminal* emulator_before = emulator_.get();
   for (auto& event : batch) {
     if (auto* data = std::get_if<se::Data>(&event)) {
       reconnect_attempts_ = 0;
@@ -301,7 +305,13 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
     if (size_synced_) schedule_resize(cx);
   }
   watch_sync(cx);
-  cx.notify();
+  // Output that changed only the grid repaints the grid alone; what is shown around it (the
+  // reconnecting badge, the reverse-video background, an ended stream) redraws the window.
+  if (away_before || reconnecting() || ended_ != ended_before || emulator_.get() != emulator_before ||
+      emulator_->has_mode(term::kReverseVideo) != reverse_before)
+    cx.notify();
+  else
+    cx.repaint();
 }
 
 void TerminalView::watch_sync(gui::Context<TerminalView>& cx) {
