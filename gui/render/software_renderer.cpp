@@ -523,33 +523,52 @@ void SoftwareRenderer::draw_regions(const Scene& scene, Size<int> size, Rgba cle
     const Tile* tile = nullptr;
     std::size_t path_mask = 0;
   };
+  // What reaches no damaged rectangle is not drawn (nor its bitmap made): a frame that changed a
+  // few cells looks at every primitive once, by its drawn extent, and keeps only those.
   std::vector<Step> steps;
+  DeviceBounds box;
+  for (const render::PixelRect& r : damage.rects) {
+    const DeviceBounds b{{float(r.x), float(r.y)}, {float(r.width), float(r.height)}};
+    box = box.size.width > 0 ? box.union_with(b) : b;
+  }
+  auto keep = [&](const auto& p) {
+    if (damage.full) return true;
+    const DeviceBounds e = render::drawn_extent(p);
+    return e.size.width > 0 && e.size.height > 0 && e.intersects(box) && damage.reaches(e);
+  };
   const auto batches = scene.batches();
   for (const PrimitiveBatch& batch : batches) {
     switch (batch.kind) {
       case PrimitiveKind::Quad:
-        for (const Quad& q : batch.quads) steps.push_back({batch.kind, &q});
+        for (const Quad& q : batch.quads)
+          if (keep(q)) steps.push_back({batch.kind, &q});
         break;
       case PrimitiveKind::Shadow:
-        for (const Shadow& s : batch.shadows) steps.push_back({batch.kind, &s});
+        for (const Shadow& s : batch.shadows)
+          if (keep(s)) steps.push_back({batch.kind, &s});
         break;
       case PrimitiveKind::Underline:
-        for (const Underline& u : batch.underlines) steps.push_back({batch.kind, &u});
+        for (const Underline& u : batch.underlines)
+          if (keep(u)) steps.push_back({batch.kind, &u});
         break;
       case PrimitiveKind::MonochromeSprite:
-        for (const MonochromeSprite& s : batch.monochrome_sprites) steps.push_back({batch.kind, &s});
+        for (const MonochromeSprite& s : batch.monochrome_sprites)
+          if (keep(s)) steps.push_back({batch.kind, &s});
         break;
       case PrimitiveKind::PolychromeSprite:
-        for (const PolychromeSprite& s : batch.polychrome_sprites) steps.push_back({batch.kind, &s});
+        for (const PolychromeSprite& s : batch.polychrome_sprites)
+          if (keep(s)) steps.push_back({batch.kind, &s});
         break;
       case PrimitiveKind::Path:
-        for (const Path& p : batch.paths) steps.push_back({batch.kind, &p});
+        for (const Path& p : batch.paths)
+          if (keep(p)) steps.push_back({batch.kind, &p});
         break;
     }
   }
 
   // A plain opaque quad over the whole frame (a window's background, or a full-window view over
-  // another) hides everything before it: it becomes the clear, and drawing starts after it.
+  // another) hides everything before it: it becomes the clear, and drawing starts after it. It
+  // reaches every damaged rectangle, so it is among the steps kept.
   std::size_t first = 0;
   const float fw = float(size.width), fh = float(size.height);
   for (std::size_t i = steps.size(); i-- > 0;) {
@@ -562,22 +581,6 @@ void SoftwareRenderer::draw_regions(const Scene& scene, Size<int> size, Rgba cle
     }
   }
   steps.erase(steps.begin(), steps.begin() + std::ptrdiff_t(first));
-  // What reaches no damaged rectangle is not drawn (nor its bitmap made).
-  if (!damage.full) {
-    std::erase_if(steps, [&](const Step& st) {
-      switch (st.kind) {
-        case PrimitiveKind::Quad: return !damage.reaches(render::drawn_extent(*static_cast<const Quad*>(st.primitive)));
-        case PrimitiveKind::Shadow: return !damage.reaches(render::drawn_extent(*static_cast<const Shadow*>(st.primitive)));
-        case PrimitiveKind::Underline: return !damage.reaches(render::drawn_extent(*static_cast<const Underline*>(st.primitive)));
-        case PrimitiveKind::MonochromeSprite:
-          return !damage.reaches(render::drawn_extent(*static_cast<const MonochromeSprite*>(st.primitive)));
-        case PrimitiveKind::PolychromeSprite:
-          return !damage.reaches(render::drawn_extent(*static_cast<const PolychromeSprite*>(st.primitive)));
-        case PrimitiveKind::Path: return !damage.reaches(render::drawn_extent(*static_cast<const Path*>(st.primitive)));
-      }
-      return false;
-    });
-  }
 
   // Bitmaps of what is drawn: glyphs, icons, images (premultiplied) and path masks.
   std::vector<PathMask> path_masks;

@@ -11,6 +11,8 @@
 # Every terminal has the same cells (174 x 53; the program's window is 1440 x 900), the same shell
 # (bash) and an empty home. Missing peers are left out. CX_SCREEN_RENDERERS="gl cpu" runs the
 # program once per renderer (CX_RENDERER), side by side, for comparing them in one run.
+# The echo is also taken on the whole program (`corvex_desktop` on a free terminal of the demo,
+# its sidebar and page around the terminal, "desktop"; CX_SCREEN_DESKTOP=0 leaves it out).
 # CX_SCREEN_BASELINE=DIR runs a second build of the program beside ("baseline", e.g. a copy of the
 # build dir before a change, with its src/libcorvex.so, and its own fixture hub when the copy has
 # tests/hub/corvex_fixture_hub), for before and after in one run.
@@ -35,7 +37,8 @@ for b in "$build" ${CX_SCREEN_BASELINE:-}; do
     [ "$r" = default ] && programs="$programs $b:$r:$n" || programs="$programs $b:$r:$n-$r"
   done
 done
-Xvfb -displayfd 3 -screen 0 $((4400 + 1460 * ($(echo $programs | wc -w) - 1)))x1400x24 3>"$dir/display" >/dev/null 2>&1 & pids="$pids $!"
+desktop=${CX_SCREEN_DESKTOP:-1}
+Xvfb -displayfd 3 -screen 0 $((4400 + 1460 * ($(echo $programs | wc -w) - 1 + desktop)))x1400x24 3>"$dir/display" >/dev/null 2>&1 & pids="$pids $!"
 while [ ! -s "$dir/display" ]; do sleep 0.05; done
 export DISPLAY=":$(cat "$dir/display")" HOME="$dir/home" SHELL=/bin/bash
 
@@ -88,19 +91,35 @@ if command -v alacritty >/dev/null; then
     -o window.position.x=2540 -o window.position.y=0 -e bash --norc --noprofile >/dev/null 2>&1 & pids="$pids $!"
   w=$(window_of --name cxscreen-alacritty); wins="$wins $w"; names="$names alacritty"
 fi
+echo_wins=""
+if [ "$desktop" = 1 ] && [ -x "$build/src/corvex_desktop" ]; then
+  # The demo's saved page is its free terminal; the desktop's animations are off (a spinner's
+  # frames would land on the keys' at random), as the desktop setting turns them off.
+  mkdir -p "$dir/state/corvex" "$dir/run" "$dir/bin"
+  chmod 700 "$dir/run"
+  printf '{"workspace": "w-demo", "pages": {"w-demo": {"kind": "terminal", "id": "ft-scratch"}}, "folds": {}}' >"$dir/state/corvex/corvex-screen.json"
+  touch "$dir/state/corvex/corvex-screen.onboarded"
+  printf '#!/bin/sh\necho false\n' >"$dir/bin/gsettings"
+  chmod +x "$dir/bin/gsettings"
+  PATH="$dir/bin:$PATH" SDL_VIDEODRIVER=x11 XDG_STATE_HOME="$dir/state" XDG_RUNTIME_DIR="$dir/run" CX_APP_ID=corvex-screen \
+    LD_LIBRARY_PATH="$build/src" "$build/src/corvex_desktop" >"$dir/desktop.log" 2>&1 & prog=$!
+  pids="$pids $prog"
+  w=$(window_of --pid "$prog"); xdotool windowmove "$w" "$x" 0
+  echo_wins="$w"; names="$names desktop"
+fi
 sleep 4  # the shells start and draw their prompts
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 label() {  # replaces window ids by the terminals' names
   set -- $names
   s="sed"
-  for w in $wins; do s="$s -e s/window\\ $(printf '0x%x' "$w")/$1/"; shift; done
+  for w in $wins $echo_wins; do s="$s -e s/window\\ $(printf '0x%x' "$w")/$1/"; shift; done
   eval "$s"
 }
 
 if [ "$what" != flood ]; then
   # shellcheck disable=SC2086
-  "$dir/probe" echo "${CX_SCREEN_ROUNDS:-40}" $wins | label
+  "$dir/probe" echo "${CX_SCREEN_ROUNDS:-40}" $wins $echo_wins | label
 fi
 
 if [ "$what" != echo ]; then
@@ -119,6 +138,7 @@ if [ "$what" != echo ]; then
     done >"$dir/flood.txt"
     echo "flood: $cmd"
     for n in $names; do
+      [ "$n" = desktop ] && continue
       printf '  %s flood_ms median=' "$n"
       grep "^$n " "$dir/flood.txt" | sed 's/.*flood_ms=//' | sort -n | sed -n 2p
     done
