@@ -520,35 +520,18 @@ LayoutId AnimationElement::request_layout(Window& w, App& cx) {
   child_ = build_(progress(animation_, st.start, id_, alone, w, cx));
   if (!alone) return child_.request_layout(w, cx);
   alone_ = std::make_shared<Alone>(Alone{st.start, w.text_style(), w.id_stack_, {}, true});
-  ++w.alone_depth_;
-  const LayoutId id = child_.request_layout(w, cx);
-  --w.alone_depth_;
-  return id;
+  return w.alone_request_layout(child_, cx);
 }
 
 void AnimationElement::prepaint(Bounds<Pixels>, Window& w, App& cx) {
   if (!alone_) return child_.prepaint(w, cx);
-  const Window::FrameMarks before = w.frame_marks();
-  ++w.alone_depth_;
-  child_.prepaint(w, cx);
-  --w.alone_depth_;
-  alone_->holds = w.frame_marks() == before;
+  alone_->holds = w.alone_prepaint(child_, cx);
 }
 
 void AnimationElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (!alone_) return child_.paint(w, cx);
-  // Its band reaches a little past its bounds, for strokes and antialiasing over the edge.
-  constexpr float kMargin = 4;
-  const DeviceBounds b = scale(bounds, w.scale_factor());
-  const DeviceBounds region = DeviceBounds::from_corners({b.left() - kMargin, b.top() - kMargin}, {b.right() + kMargin, b.bottom() + kMargin});
-  const Window::FrameMarks before = w.frame_marks();
-  const Scene::Marks painted = w.scene_.marks();
-  const uint32_t base = w.scene_.open_band(region);
-  ++w.alone_depth_;
-  child_.paint(w, cx);
-  --w.alone_depth_;
-  w.scene_.close_band(region, base);
-  if (!alone_->holds || !(w.frame_marks() == before) || !w.scene_.band_holds(painted, region, base)) {
+  const auto band = w.alone_paint(child_, bounds, cx);
+  if (!alone_->holds || !band) {
     // Its next frame is drawn with every view.
     w.full_frame_asked_ = true;
     return;
@@ -556,7 +539,8 @@ void AnimationElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   w.patches_.push_back({[a = animation_, start = alone_->start, id = id_, build = std::move(build_)](Window& win, App& app) {
                           return build(progress(a, start, id, true, win, app));
                         },
-                        bounds, std::move(alone_->text_style), std::move(alone_->ids), w.content_mask(), w.opacity(), region, base});
+                        bounds, std::move(alone_->text_style), std::move(alone_->ids), w.content_mask(), w.opacity(), band->region,
+                        band->base});
 }
 
 // ---- repaintable parts
@@ -572,37 +556,21 @@ LayoutId RepaintElement::request_layout(Window& w, App& cx) {
   // One inside a part drawn alone is redrawn with it.
   if (w.alone_depth_ > 0) return child_.request_layout(w, cx);
   kept_ = std::make_shared<Kept>(Kept{w.text_style(), w.id_stack_, true});
-  ++w.alone_depth_;
-  const LayoutId id = child_.request_layout(w, cx);
-  --w.alone_depth_;
-  return id;
+  return w.alone_request_layout(child_, cx);
 }
 
 void RepaintElement::prepaint(Bounds<Pixels>, Window& w, App& cx) {
   if (!kept_) return child_.prepaint(w, cx);
-  const Window::FrameMarks before = w.frame_marks();
-  ++w.alone_depth_;
-  child_.prepaint(w, cx);
-  --w.alone_depth_;
-  kept_->holds = w.frame_marks() == before;
+  kept_->holds = w.alone_prepaint(child_, cx);
 }
 
 void RepaintElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (!kept_) return child_.paint(w, cx);
-  constexpr float kMargin = 4;  // as an animation's band: strokes and antialiasing over the edge
-  const DeviceBounds b = scale(bounds, w.scale_factor());
-  const DeviceBounds region = DeviceBounds::from_corners({b.left() - kMargin, b.top() - kMargin}, {b.right() + kMargin, b.bottom() + kMargin});
-  const Window::FrameMarks before = w.frame_marks();
-  const Scene::Marks painted = w.scene_.marks();
-  const uint32_t base = w.scene_.open_band(region);
-  ++w.alone_depth_;
-  child_.paint(w, cx);
-  --w.alone_depth_;
-  w.scene_.close_band(region, base);
+  const auto band = w.alone_paint(child_, bounds, cx);
   // Not kept: its entity's next repaint draws the whole window.
-  if (!kept_->holds || !(w.frame_marks() == before) || !w.scene_.band_holds(painted, region, base)) return;
+  if (!kept_->holds || !band) return;
   w.patches_.push_back({[build = build_](Window&, App&) { return build(); }, bounds, std::move(kept_->text_style),
-                        std::move(kept_->ids), w.content_mask(), w.opacity(), region, base, owner_});
+                        std::move(kept_->ids), w.content_mask(), w.opacity(), band->region, band->base, owner_});
 }
 
 }  // namespace gui

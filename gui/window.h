@@ -347,6 +347,19 @@ class Window {
   FrameMarks frame_marks() const;
   // Draws a frame of animations alone; false (and nothing shown) when it cannot stand for a whole one.
   bool draw_animations_alone();
+  // A part that later frames may draw alone (an animation, a repaintable part): its child laid
+  // out and prepainted inside the depth that keeps nested ones with it; true when the prepaint
+  // added nothing but paint.
+  LayoutId alone_request_layout(AnyElement& child, App& cx);
+  bool alone_prepaint(AnyElement& child, App& cx);
+  // Paints the child in a band of its own, reaching a little past its bounds (strokes and
+  // antialiasing over the edge): the band's region and base, or nothing when what it painted or
+  // added does not stay in them.
+  struct Band {
+    DeviceBounds region;
+    uint32_t base;
+  };
+  std::optional<Band> alone_paint(AnyElement& child, Bounds<Pixels> bounds, App& cx);
   // Runs what asked to run once the frame is drawn.
   void run_after_frame();
   std::vector<AnimationPatch> patches_;

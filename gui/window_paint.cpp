@@ -312,4 +312,34 @@ void Window::paint_contours(std::span<const Point<Pixels>> points, std::span<con
   scene_.insert(std::move(p), bounds);
 }
 
+LayoutId Window::alone_request_layout(AnyElement& child, App& cx) {
+  ++alone_depth_;
+  const LayoutId id = child.request_layout(*this, cx);
+  --alone_depth_;
+  return id;
+}
+
+bool Window::alone_prepaint(AnyElement& child, App& cx) {
+  const FrameMarks before = frame_marks();
+  ++alone_depth_;
+  child.prepaint(*this, cx);
+  --alone_depth_;
+  return frame_marks() == before;
+}
+
+std::optional<Window::Band> Window::alone_paint(AnyElement& child, Bounds<Pixels> bounds, App& cx) {
+  constexpr float kMargin = 4;
+  const DeviceBounds b = scale(bounds, scale_factor());
+  const DeviceBounds region = DeviceBounds::from_corners({b.left() - kMargin, b.top() - kMargin}, {b.right() + kMargin, b.bottom() + kMargin});
+  const FrameMarks before = frame_marks();
+  const Scene::Marks painted = scene_.marks();
+  const uint32_t base = scene_.open_band(region);
+  ++alone_depth_;
+  child.paint(*this, cx);
+  --alone_depth_;
+  scene_.close_band(region, base);
+  if (!(frame_marks() == before) || !scene_.band_holds(painted, region, base)) return std::nullopt;
+  return Band{region, base};
+}
+
 }  // namespace gui

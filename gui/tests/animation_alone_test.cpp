@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <tuple>
 
 #include "gui/lists.h"
 #include "gui/test_platform.h"
+#include "scene_quads.h"
 
 using namespace std::chrono_literals;
 using gui::px;
@@ -67,14 +67,7 @@ struct Fixture {
   }
 };
 
-// The quads in drawing order, as the renderer gets them.
-std::vector<std::tuple<uint32_t, float, float, float, float, float, float>> quads(const gui::Scene& s) {
-  std::vector<std::tuple<uint32_t, float, float, float, float, float, float>> out;
-  for (const gui::Quad& q : s.quads())
-    out.emplace_back(q.order, q.bounds.origin.x, q.bounds.origin.y, q.bounds.size.width, q.bounds.size.height,
-                     q.background.solid.r, q.background.solid.a);
-  return out;
-}
+using gui::test::scene_quads;
 
 TEST(AnimationAlone, ItsFramesRebuildNoViewAndShowWhatAWholeFrameShows) {
   Fixture f;
@@ -87,11 +80,11 @@ TEST(AnimationAlone, ItsFramesRebuildNoViewAndShowWhatAWholeFrameShows) {
   // Each step as a whole frame at the same clock draws it: the same boxes in the same order.
   for (int step = 0; step < 5; ++step) {
     f.next_frame();
-    const auto alone = quads(f.w->window().scene());
+    const auto alone = scene_quads(f.w->window().scene());
     f.w->window().refresh();
     f.w->window().draw();
     EXPECT_EQ(f.renders(), renders + step + 1);
-    EXPECT_EQ(quads(f.w->window().scene()), alone) << "step " << step;
+    EXPECT_EQ(scene_quads(f.w->window().scene()), alone) << "step " << step;
   }
 }
 

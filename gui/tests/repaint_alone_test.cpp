@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <tuple>
 
 #include "gui/lists.h"
 #include "gui/test_platform.h"
+#include "scene_quads.h"
 
 using namespace std::chrono_literals;
 using gui::px;
@@ -74,13 +74,7 @@ struct Fixture {
   }
 };
 
-std::vector<std::tuple<uint32_t, float, float, float, float, float, float>> quads(const gui::Scene& s) {
-  std::vector<std::tuple<uint32_t, float, float, float, float, float, float>> out;
-  for (const gui::Quad& q : s.quads())
-    out.emplace_back(q.order, q.bounds.origin.x, q.bounds.origin.y, q.bounds.size.width, q.bounds.size.height,
-                     q.background.solid.r, q.background.solid.a);
-  return out;
-}
+using gui::test::scene_quads;
 
 TEST(RepaintAlone, APartRepaintedAloneRendersNoViewAndShowsWhatAWholeFrameShows) {
   Fixture f;
@@ -90,11 +84,11 @@ TEST(RepaintAlone, APartRepaintedAloneRendersNoViewAndShowsWhatAWholeFrameShows)
     f.set_value(v);
     EXPECT_EQ(f.frames(), frames + 1) << "a frame for the repaint, value " << v;
     EXPECT_EQ(f.renders(), renders) << "no view rendered for it, value " << v;
-    const auto alone = quads(f.w->window().scene());
+    const auto alone = scene_quads(f.w->window().scene());
     // The same value drawn as a whole frame: the same quads, in the same order.
     f.w->window().refresh();
     f.w->window().draw();
-    EXPECT_EQ(quads(f.w->window().scene()), alone) << "value " << v;
+    EXPECT_EQ(scene_quads(f.w->window().scene()), alone) << "value " << v;
   }
   // A notify renders the views, and the part is kept again after it.
   const int before = f.renders();
@@ -118,10 +112,10 @@ TEST(RepaintAlone, APartThatCannotBeKeptDrawsTheWholeWindow) {
     const int renders = f.renders();
     f.set_value(2);
     EXPECT_EQ(f.renders(), renders + 1) << c.name;
-    const auto drawn = quads(f.w->window().scene());
+    const auto drawn = scene_quads(f.w->window().scene());
     f.w->window().refresh();
     f.w->window().draw();
-    EXPECT_EQ(quads(f.w->window().scene()), drawn) << c.name;
+    EXPECT_EQ(scene_quads(f.w->window().scene()), drawn) << c.name;
   }
 }
 
