@@ -75,7 +75,7 @@ class TestPlatformWindow : public PlatformWindow {
     if (input_handler && !h) ++input_method_stops;
     input_handler = h;
   }
-  void update_ime_position(Bounds<Pixels>) override {}
+  void update_ime_position(Bounds<Pixels> b) override { ime_position = b; }
   void request_frame() override { frame_requested = true; }
   void draw(const Scene&) override { ++frames_drawn; }
   std::optional<RenderImage> read_frame() override { return std::nullopt; }
@@ -88,6 +88,7 @@ class TestPlatformWindow : public PlatformWindow {
   std::optional<Size<Pixels>> min_size;
   PlatformInputHandler* input_handler = nullptr;
   int input_method_stops = 0;  // how often text input was switched off while on
+  std::optional<Bounds<Pixels>> ime_position;  // where the input method's window was last put
   int frames_drawn = 0;
   Appearance appearance_ = Appearance::Dark;
   TestPlatform* platform_ = nullptr;  // drops this window from its list when it goes

@@ -598,6 +598,7 @@ bool Window::draw_animations_alone() {
     return false;
   // A frame only repaints asked for leaves the animations, and their next frame's time, as they are.
   const bool animate = animation_requested_ || repaints_.empty();
+  const bool repainted = !repaints_.empty();
   drawing_ = true;
   frame_time_ = app_.now();
   if (animate) {
@@ -660,7 +661,7 @@ bool Window::draw_animations_alone() {
   pending_causes_.clear();
   ++frame_;
   // A repainted part may have moved the caret: the input method's window follows it.
-  if (PlatformInputHandler* h = input_handler())
+  if (PlatformInputHandler* h = repainted ? input_handler() : nullptr)
     if (auto sel = h->selected_text_range())
       if (auto b = h->bounds_for_range(*sel)) platform_->update_ime_position(*b);
   platform_->draw(scene_);

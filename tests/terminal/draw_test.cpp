@@ -61,10 +61,16 @@ TEST_F(TerminalViewTest, OutputRepaintsTheGridAloneUnlessItChangesWhatSurroundsI
   settle(w);
   const int renders = around.read(app_.app()).renders;
   const auto before = glyphs(w.scene());
+  const auto caret = app_.platform().windows.back()->ime_position;
+  ASSERT_TRUE(caret);
   output("abc");
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ abc"); }));
   settle(w);
   EXPECT_EQ(around.read(app_.app()).renders, renders) << "the page around the grid is not rendered for its output";
+  const auto moved = app_.platform().windows.back()->ime_position;
+  ASSERT_TRUE(moved);
+  EXPECT_NEAR(moved->origin.x.value - caret->origin.x.value, 3 * moved->size.width.value, 0.5f)
+      << "the input method's window follows the caret three cells on";
   const auto alone = glyphs(w.scene());
   EXPECT_EQ(alone.size(), before.size() + 3) << "the three characters are drawn";
   w.window().refresh();
