@@ -397,6 +397,13 @@ TEST_F(StartAgent, FirstPromptGoesToTheChatOrIsTypedIntoTheTerminal) {
   ASSERT_TRUE(last_event<OpenSpace>());
   EXPECT_EQ(last_event<OpenSpace>()->conversation_id, std::optional<std::string>("c-a"));
 
+  // No text with several images: the sentence names them all.
+  new_tab_answers(R"("c-i")");
+  start(AgentInput{" ", {"/tmp/a.png", "/tmp/b.png"}}, chat);
+  sent = seen("POST", "/api/conversations/c-i/chat/messages");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::parse(sent[0].body).value().find("text")->as_string(), "Look at the attached images.");
+
   // Chat asked for, but the tab has no conversation: typed instead; one image and no text.
   new_tab_answers("null");
   start(AgentInput{"", {"/tmp/a.png"}}, chat);

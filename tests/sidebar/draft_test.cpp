@@ -3,6 +3,7 @@
 
 #include "tree_support.h"
 #include "views/sidebar/actions.h"
+#include "views/sidebar/queries.h"
 
 using namespace sidebar;
 using namespace tree_test;
@@ -55,6 +56,27 @@ TEST_F(Draft, ANewDraftSpaceShowsItsRowBeforeTheListingHasIt) {
   });
   t.run_until_parked();
   EXPECT_TRUE(shown("row.s-draft"));
+}
+
+// In the view of all workspaces the draft is found under its name too, before the reload.
+TEST_F(Draft, ANewDraftSpaceHasItsNameInTheViewOfAllWorkspaces) {
+  show();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.show_all_workspaces(cx); });
+  t.run_until_parked();
+  ASSERT_FALSE(read().workspace_listings.empty());
+  route(R"({"method": "POST", "path": "/api/draft-spaces", "times": 1, "body": {"id": "s-draft", "tab": )"
+        R"({"id": "t-d", "spaceId": "s-draft", "number": 1, "name": null, "label": "1", "labelSource": "number",
+        "naming": "agent", "panes": [{"id": "p-d", "number": 1, "name": null, "label": "1", "conversationId": null, "mode": null,
+        "activity": null, "tool": null, "title": null, "file": null, "waiting": null}], "layout": {"kind": "pane", "paneId": "p-d"},
+        "activity": null, "parentTabId": null, "preview": false, "createdBy": null}}})");
+  route(R"({"method": "GET", "path": "/api/spaces", "status": 500, "body": {"error": "x"}})");
+  with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
+    start_draft_space(s, std::nullopt, std::nullopt, w, cx);
+  });
+  t.run_until_parked();
+  const auto found = find_space(read(), "s-draft");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->name, "New space");
 }
 
 TEST_F(Draft, AFailedAdoptSaysNotOpenedAndKeepsTheDraftSettled) {

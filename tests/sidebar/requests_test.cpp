@@ -3,6 +3,9 @@
 // closed meanwhile.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "state/changes.h"
 #include "state/documents/file_drafts.h"
 #include "state_support.h"
@@ -226,10 +229,17 @@ TEST_F(Requests, ClosedTabsAndTerminalsAreRememberedOnlyWhenTheHubSaysSo) {
   terminal.title = "zsh";
   terminal.folder = "/home/demo";
   for (bool accepted : {false, true}) {
-    route(accepted ? R"({"method": "DELETE", "path": "/api/terminals/{id}", "times": 1, "status": 204})"
+    route(accepted ? R"({"method": "DELETE", "path": "/api/terminals/{id}", "times": 1, "status": 204, "delayMs": 300})"
                    : R"({"method": "DELETE", "path": "/api/terminals/{id}", "times": 1, "status": 500, "body": {"error": "x"}})");
+    const std::uint64_t before = changes::counter(changes::ChangeTopic::Terminals);
     with_sidebar([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) { close_terminal(s, terminal, w, cx); });
+    // The terminal list reloads once the hub has answered, not while the delete is under way.
+    if (accepted) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(changes::counter(changes::ChangeTopic::Terminals), before);
+    }
     t.run_until_parked();
+    EXPECT_GT(changes::counter(changes::ChangeTopic::Terminals), before);
     auto got = closed_entries();
     ASSERT_EQ(got.size(), accepted ? 1u : 0u);
     if (accepted) {
@@ -238,7 +248,8 @@ TEST_F(Requests, ClosedTabsAndTerminalsAreRememberedOnlyWhenTheHubSaysSo) {
   }
   terminal.tool = "npm run dev";
   EXPECT_EQ(close_terminal_confirmation(terminal),
-            (Confirmation{"Close terminal zsh?", "npm run dev is running in it. Closing the terminal stops it.", "Close terminal"}));
+            (Confirmation{"Close terminal demo · npm run dev?", "npm run dev is running in it. Closing the terminal stops it.",
+                          "Close terminal"}));
 }
 
 TEST_F(Requests, MenuWritesSendTheirRequest) {

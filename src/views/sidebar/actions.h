@@ -72,12 +72,6 @@ void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, const 
 // alone when the answer shows no new pane). A failure is the hub's own words.
 void split_pane(Sidebar& s, const api::TabSummary& tab, const std::string& pane_id, bool down, gui::Window& w, gui::Context<Sidebar>& cx);
 
-// A free terminal's name in questions: its folder's last part ("/" for the root), with " · {tool}"
-// while a tool runs in it.
-std::string free_terminal_label(const api::FreeTerminal& terminal);
-// Closes the free terminal, asking first while a tool runs in it; the terminal list reloads as the
-// request goes, whatever its answer.
-void close_free_terminal(Sidebar& s, const api::FreeTerminal& terminal, gui::Window& w, gui::Context<Sidebar>& cx);
 
 
 // Opens the shown space of the conversation, focused on it; nothing when no shown space has it.

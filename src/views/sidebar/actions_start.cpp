@@ -88,13 +88,21 @@ void start_draft_space(Sidebar& s, std::optional<std::string> folder, std::optio
   if (!workspace) workspace = s.workspace_id;
   spawn_plain<api::DraftStarted>(
       s, [workspace, folder](const api::ApiClient& c) { return c.post_draft_spaces(workspace, folder); },
-      [](api::DraftStarted started, Sidebar& me, gui::Window&, gui::Context<Sidebar>& c) {
+      [workspace](api::DraftStarted started, Sidebar& me, gui::Window&, gui::Context<Sidebar>& c) {
         refresh_after_change(me, c);
         api::SpaceSummary provisional = api::SpaceSummary::draft_placeholder(started.id, started.tab);
-        if (me.listing) {
-          me.listing->ungrouped.push_back(provisional);
+        // The listing shown: in the view of all workspaces, the draft's workspace's (the first
+        // when that one is not listed), so the space has its name before the reload brings it.
+        api::SpaceListing* shown = me.listing ? &*me.listing : nullptr;
+        if (me.all_workspaces) {
+          shown = me.workspace_listings.empty() ? nullptr : &me.workspace_listings.front().listing;
+          for (auto& w : me.workspace_listings)
+            if (workspace && w.workspace_id == *workspace) shown = &w.listing;
+        }
+        if (shown) {
+          shown->ungrouped.push_back(provisional);
           // The tree follows the listing's order when it has one: the new space goes last in it.
-          if (!me.listing->order.empty()) me.listing->order.push_back(started.id);
+          if (!shown->order.empty()) shown->order.push_back(started.id);
         }
         open_space(me, started.id, started.tab.id, std::nullopt, std::nullopt, c);
         c.notify();
@@ -157,7 +165,7 @@ void new_tab_in_space(Sidebar& s, const api::SpaceSummary& space, gui::Window& w
 std::string agent_prompt_text(const AgentInput& input) {
   std::string text = trim(input.prompt);
   if (text.empty() && !input.images.empty())
-    text = input.images.size() == 1 ? "Look at the attached image." : "Look at the attached images";
+    text = input.images.size() == 1 ? "Look at the attached image." : "Look at the attached images.";
   return text;
 }
 
@@ -259,22 +267,6 @@ void split_pane(Sidebar& s, const api::TabSummary& tab, const std::string& pane_
         open_space_by_id(me, answer, fresh ? &*fresh : nullptr, c);
       },
       w, cx);
-}
-
-std::string free_terminal_label(const api::FreeTerminal& t) { return ui::terminal_folder_label(t); }
-
-void close_free_terminal(Sidebar& s, const api::FreeTerminal& t, gui::Window& w, gui::Context<Sidebar>& cx) {
-  std::optional<Confirmation> question;
-  if (t.tool && !t.tool->empty())
-    question = Confirmation{"Close terminal " + free_terminal_label(t) + "?", *t.tool + " is running in it. Closing the terminal stops it.",
-                            "Close terminal"};
-  HubJob close = close_terminal_job(t.id, t.title, t.folder, s.hooks.closed_entries);
-  confirm_then_send(s, std::move(question),
-                    [close](const api::ApiClient& c) {
-                      changes::bump(ChangeTopic::Terminals);
-                      return close(c);
-                    },
-                    w, cx);
 }
 
 void open_conversation(Sidebar& s, const api::ConversationSummary& conversation, gui::Context<Sidebar>& cx) {

@@ -347,7 +347,7 @@ Entries terminal_menu_entries(const Sidebar& s, const api::FreeTerminal& termina
   out.push_back(item(known ? "Open in space" : "Make this folder a space", "space", sidebar,
                      [id = terminal.id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { make_terminal_space(sb, id, w, c); }));
   out.push_back(destructive(item("Close terminal", "close", sidebar, [terminal](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
-    close_free_terminal(sb, terminal, w, c);
+    close_terminal(sb, terminal, w, c);
   })));
   return out;
 }

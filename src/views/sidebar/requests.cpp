@@ -8,6 +8,7 @@
 #include "kit/root.h"
 #include "state/changes.h"
 #include "state/documents/file_drafts.h"
+#include "state/lookups.h"
 #include "views/sidebar/queries.h"
 #include "views/workbench/texts.h"
 #include "views/workbench/workbench.h"
@@ -111,7 +112,8 @@ std::optional<Confirmation> restart_confirmation(const api::ConversationSummary&
 
 std::optional<Confirmation> close_terminal_confirmation(const api::FreeTerminal& t) {
   if (!t.tool || t.tool->empty()) return std::nullopt;
-  return Confirmation{"Close terminal " + t.title + "?", *t.tool + " is running in it. Closing the terminal stops it.",
+  return Confirmation{"Close terminal " + ui::terminal_folder_label(t) + "?",
+                      *t.tool + " is running in it. Closing the terminal stops it.",
                       "Close terminal"};
 }
 
@@ -127,6 +129,8 @@ HubJob close_terminal_job(std::string id, std::string label, std::string folder,
   return [id = std::move(id), label = std::move(label), folder = std::move(folder),
           closed = std::move(closed)](const api::ApiClient& client) -> api::Result<void> {
     auto r = client.delete_terminal(id);
+    // Only after the answer: a list loaded while the delete is under way still holds the terminal.
+    changes::bump(changes::ChangeTopic::Terminals);
     if (r && closed) (void)closed->send(state::closed::Terminal{label, folder});
     return r;
   };

@@ -58,6 +58,8 @@ void move_space_to_workspace(Sidebar& s, const std::string& space_id, const std:
 enum class IconOwner { Group, Workspace, Host, Space, Worktree };
 void remove_icon(Sidebar& s, IconOwner owner, const std::string& id, gui::Window& w, gui::Context<Sidebar>& cx);
 void archive_conversation(Sidebar& s, const std::string& conversation_id, gui::Window& w, gui::Context<Sidebar>& cx);
+// Closes the free terminal (its row's menu, its page's button), asking first while a tool runs in
+// it; once the hub has answered, whatever the answer, the terminal list reloads.
 void close_terminal(Sidebar& s, const api::FreeTerminal& terminal, gui::Window& w, gui::Context<Sidebar>& cx);
 
 }  // namespace sidebar
