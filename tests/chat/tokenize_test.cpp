@@ -62,6 +62,8 @@ TEST(Tokenize, HereDocuments) {
       // The body's lines are not tokenized.
       {"cat <<EOF\na; b && c\nEOF", {"cat", "<<", ";"}, {"a; b && c"}},
       {"cat <<EOF", {"cat", "<<"}, {}},
+      // The second body has begun, empty, when the text ends after the first one's delimiter.
+      {"cat <<A <<B\nx\nA", {"cat", "<<", "<<", ";"}, {"x", ""}},
   };
   for (const auto& c : cases) {
     auto st = tokenize(c.text);

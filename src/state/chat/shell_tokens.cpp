@@ -203,6 +203,7 @@ ShellTokens tokenize(std::string_view text) {
   std::deque<std::u32string> awaited;
   LineReader reader{result, awaited, {}, false};
   bool collecting = false;
+  bool last_tokenized = false;  // a "<<" on the last line awaits a body that never starts
   std::vector<std::u32string_view> collected;
   std::u32string_view rest = flat;
   while (true) {
@@ -220,14 +221,16 @@ ShellTokens tokenize(std::string_view text) {
       }
     } else {
       reader.read(line);
+      last_tokenized = last;
       if (!last) result.tokens.emplace_back(";");
       if (!awaited.empty()) collecting = true;
     }
     if (last) break;
     rest.remove_prefix(end + 1);
   }
-  // A body whose delimiter line never came keeps every line after its "<<".
-  if (collecting && !collected.empty()) result.heredocs.push_back(join_lines(collected));
+  // A body whose delimiter line never came keeps every line after its "<<", also none at all when
+  // the text ends right after the delimiter line before it.
+  if (collecting && !last_tokenized) result.heredocs.push_back(join_lines(collected));
 
   if (!bodies.empty()) {
     for (auto& token : result.tokens) {
