@@ -1,4 +1,5 @@
 // The live views of panes from the shared pool, and the waiting badge of a pane's header.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -37,8 +38,8 @@ class PaneViewsTest : public ViewTest {
   std::string bound_pane(const std::string& key) {
     const auto* t = terminal(key);
     if (!t) return "(none)";
-    const std::string* p = t->read(b.t.app()).path_context_pane();
-    return p ? *p : "(unbound)";
+    const views::PathContext* p = t->read(b.t.app()).path_context();
+    return p ? p->pane_id : "(unbound)";
   }
   // Runs until the hub's terminal session of `key` ("panes/p1") has a socket attached.
   bool attached(const std::string& key) {
@@ -134,6 +135,34 @@ TEST_F(PaneViewsTest, AShellKeepsItsOutputThroughACanvasRoundTripWhileAnAgentsSc
   win().draw();
   ASSERT_TRUE(terminal("agent:c-login"));
   EXPECT_TRUE(terminal("agent:c-login")->read(b.t.app()).clear_before_repaint);
+}
+
+// The pool keeps a pane's terminal across pages: a path in it opens beside its pane in the
+// workbench made on the way back, not in the one that is gone.
+TEST_F(PaneViewsTest, APathOpensInTheWorkbenchMadeOnTheWayBack) {
+  b.open_web("t-web-1");
+  win().draw();
+  ASSERT_TRUE(terminal("shell:p-web-shell"));
+  const gui::Entity<views::TerminalView> kept = *terminal("shell:p-web-shell");
+  const auto gone = b.wb->downgrade();
+  b.subs.clear();
+  b.wb.reset();
+  b.root.reset();
+  b.t.app().close_window(win().id());  // the page goes, and with it the workbench
+  b.w.reset();
+  b.settle();
+  ASSERT_FALSE(gone.upgrade());
+  b.open_web("t-web-1");
+  win().draw();
+  ASSERT_EQ(terminal("shell:p-web-shell")->id(), kept.id());
+  hub().control("DELETE", "/__fixture/requests");
+  const views::PathContext* context = kept.read(b.t.app()).path_context();
+  ASSERT_TRUE(context && context->open_path);
+  auto open = context->open_path;
+  b.t.app().update([&](gui::App& a) { open("src/a.txt", std::nullopt, false, win().window(), a); });
+  const auto writes = sent();
+  EXPECT_TRUE(std::any_of(writes.begin(), writes.end(), [](const std::string& s) { return s.rfind("POST /api/tabs/t-web-1/panes", 0) == 0; }))
+      << ::testing::PrintToString(writes);
 }
 
 TEST_F(PaneViewsTest, APaneIsDraggedByItsMarginsButNotFromInsideItsView) {

@@ -57,6 +57,8 @@ using EventQueue = std::shared_ptr<std::deque<EmulatorEvent>>;
 // Where a pane terminal's paths are checked and opened.
 struct PathContext {
   std::string pane_id;
+  // The entity whose callback `open_path` is: a view kept across pages outlives the one that set it.
+  gui::EntityId owner = 0;
   std::optional<api::ApiClient> api;
   // (path, conversation id, edit)
   std::function<void(const std::string&, const std::optional<std::string>&, bool, gui::Window&, gui::App&)> open_path;
@@ -86,7 +88,7 @@ class TerminalView {
   void set_fixed_font(float scale, gui::Context<TerminalView>& cx);
   void set_path_context(PathContext context);
   // The pane the view is bound to by its path context; null before the first.
-  const std::string* path_context_pane() const { return path_context_ ? &path_context_->pane_id : nullptr; }
+  const PathContext* path_context() const { return path_context_ ? &*path_context_ : nullptr; }
   bool ended() const { return ended_; }
   bool connected() const { return bool(input_); }
   // The stream dropped (or broke before its first output) and is being opened again: input is

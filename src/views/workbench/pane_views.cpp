@@ -227,9 +227,12 @@ gui::AnyElement pane_view(Workbench& me, const api::TabSummary& tab, const api::
                           });
     if (term.clear_before_repaint != repaints)
       t->update(app, [repaints](TerminalView& v, gui::Context<TerminalView>&) { v.clear_before_repaint = repaints; });
-    if (!term.path_context_pane() || *term.path_context_pane() != pane.id) {
+    // The pool keeps the view across pages; a workbench made anew for it takes its paths over.
+    const PathContext* bound = term.path_context();
+    if (!bound || bound->pane_id != pane.id || bound->owner != cx.entity_id()) {
       PathContext context;
       context.pane_id = pane.id;
+      context.owner = cx.entity_id();
       context.api = me.api_client();
       context.open_path = [self = cx.weak_entity(), anchor = pane.id](const std::string& path,
                                                                      const std::optional<std::string>& conversation,
