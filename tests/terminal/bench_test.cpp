@@ -34,7 +34,6 @@ TEST(TerminalBench, EchoReportAndOneBenchPerProcess) {
 
 TEST(TerminalBench, FramesAdvanceThePhases) {
   bench::Bench b;
-  std::vector<std::string> sent;
   b.phase = bench::Phase::OutputDone;
   b.bytes = 42;
   auto now = bench::Clock::now();

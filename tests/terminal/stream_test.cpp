@@ -125,6 +125,21 @@ TEST_F(TerminalViewTest, ARefusalThatMayPassIsRetried) {
   EXPECT_EQ(wire().opens.size(), 2u);
 }
 
+// Each failed attempt waits longer than the one before, up to the next output.
+TEST_F(TerminalViewTest, RefusalsInARowWaitLongerEachTime) {
+  hub().add_route(R"({"path": "/api/panes/RefusalsInARowWaitLongerEachTime/shell", "status": 503, "times": 2})");
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == 1 && view().reconnecting(); }));
+  app_.advance_clock(250ms);
+  ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == 2 && view().reconnecting(); }));
+  app_.advance_clock(250ms);  // half the second wait
+  settle(w);
+  EXPECT_EQ(wire().opens.size(), 2u);
+  app_.advance_clock(250ms);
+  ASSERT_TRUE(wait_for(w, [&] { return shows("fixture terminal panes/"); })) << screen();
+  EXPECT_EQ(wire().opens.size(), 3u);
+}
+
 TEST(TerminalReconnect, BackOff) {
   std::vector<long> got;
   for (std::uint32_t a = 0; a < 8; ++a) got.push_back(views::reconnect_delay(a).count());
