@@ -139,6 +139,32 @@ TEST_F(TerminalViewTest, PathsUnderTheFingerAreCheckedOnceAndOpened) {
   EXPECT_FALSE(view().hover_range().present);
 }
 
+// A check the hub failed is not remembered: the pointer resting there again asks once more.
+TEST_F(TerminalViewTest, AFailedPathCheckIsAskedAgain) {
+  hub().add_route(R"({"method":"POST","path":"/api/panes/{id}/paths","body":[
+      {"text":"src/main.rs","path":"/w/src/main.rs","kind":"file","openable":true,"editable":true}]})");
+  hub().add_route(R"({"method":"POST","path":"/api/panes/{id}/paths","status":500,"times":1,"body":{"error":"x"}})");
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  views::PathContext ctx;
+  ctx.pane_id = pane_;
+  ctx.api = *api_;
+  update([&](views::TerminalView& v, auto&) { v.set_path_context(ctx); });
+  output("err src/main.rs:12:5: nope\r\n");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("src/main.rs"); }));
+  std::size_t row = 0;
+  for (std::size_t r = 0; r < view().emulator().screen_lines(); ++r)
+    if (row_text(r).find("src/main.rs") != std::string::npos) row = r;
+  auto at = cell_point(view(), static_cast<int>(row_text(row).find("src/main.rs")) + 1, static_cast<int>(row));
+  update([&](views::TerminalView& v, auto& cx) { v.update_hover(true, at, cx); });
+  ASSERT_TRUE(wait_for(w, [&] { return path_requests() >= 1; })) << path_requests();
+  settle(w);
+  EXPECT_FALSE(view().hovered_path()) << path_requests();
+  update([&](views::TerminalView& v, auto& cx) { v.update_hover(true, at, cx); });
+  ASSERT_TRUE(wait_for(w, [&] { return view().hovered_path().has_value(); }));
+  EXPECT_EQ(path_requests(), 2);
+}
+
 TEST_F(TerminalViewTest, ImagePathsOpenAPreview) {
   hub().add_route(R"({"method":"POST","path":"/api/panes/{id}/paths","body":[
       {"text":"./shot.png","path":"/w/out/shot.png","kind":"image","openable":true,"mtimeMs":0}]})");
