@@ -2,6 +2,7 @@
 #include "harness.h"
 
 #include <algorithm>
+#include <filesystem>
 #include "state/shell_prefs.h"
 #include "state/terminal/prefs.h"
 #include "theme/palette.h"
@@ -266,6 +267,11 @@ TEST_F(TerminalViewTest, ZoomStepsTheFontAndTheGrid) {
   EXPECT_EQ(view().font_points(), 11);
   EXPECT_EQ(view().cols(), cols);
   ASSERT_TRUE(wait_for(w, [&] { return terminal_prefs::load() == 11; }));
+  // A step that changes nothing writes nothing.
+  std::filesystem::remove(terminal_prefs::path());
+  w.dispatch_action(terminal::ZoomReset{});
+  settle(w, 100ms);
+  EXPECT_FALSE(std::filesystem::exists(terminal_prefs::path()));
 
   // A preview of fixed size leaves the zoom keys to its surroundings: its size and the file stay.
   update([](views::TerminalView& v, auto& cx) { v.set_fixed_font(0.5f, cx); });
