@@ -206,6 +206,19 @@ TEST_F(TerminalViewTest, MouseReportingAndTheWheel) {
   w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, -1));
   ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 15; }));
   EXPECT_EQ(inputs().back(), "\x1b[B\x1b[B\x1b[B");
+
+  // Button-event tracking: the right button's own code, and a drag with the left one held.
+  output("\x1b[?1002h");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().has_mode(term::kMouseDrag); }));
+  w.simulate_mouse_down(at, gui::MouseButton::Right);
+  w.simulate_mouse_up(at, gui::MouseButton::Right);
+  w.simulate_mouse_down(at);
+  w.simulate_mouse_move(cell_point(view(), 5, 1), gui::MouseButton::Left);
+  w.simulate_mouse_up(cell_point(view(), 5, 1));
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 20; })) << inputs().size();
+  const auto got = inputs();
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 15, got.end()),
+            (std::vector<std::string>{"\x1b[<2;4;2M", "\x1b[<2;4;2m", "\x1b[<0;4;2M", "\x1b[<32;6;2M", "\x1b[<0;6;2m"}));
 }
 
 TEST_F(TerminalViewTest, CtrlClickOpensAWebAddress) {
