@@ -131,6 +131,54 @@ TEST_F(TerminalViewTest, DrawsCellBackgroundsSelectionAndTheCursor) {
   EXPECT_FLOAT_EQ(*outline, w.window().scale_factor());
 }
 
+// The program picks the cursor's shape: a bar two pixels wide at the cell's left, a line two
+// pixels high along its bottom; on a wide character's right half it stands on the character's first cell.
+TEST_F(TerminalViewTest, CursorShapesAndTheCursorOnAWideCharacter) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  const gui::Rgba cursor = theme::palette().terminal_cursor;
+  auto cursor_box = [&]() -> std::optional<gui::DeviceBounds> {
+    settle(w, 30ms);
+    for (const auto& q : w.scene().quads()) {
+      const gui::Rgba c = q.background.solid;
+      if (q.background.kind == gui::Background::Kind::Solid && std::abs(c.r - cursor.r) < 0.01f &&
+          std::abs(c.g - cursor.g) < 0.01f && std::abs(c.b - cursor.b) < 0.01f && c.a > 0.5f)
+        return q.bounds;
+    }
+    return std::nullopt;
+  };
+  const float s = w.window().scale_factor();
+  const auto& g = view().geometry();
+  const float cell_w = g.cell_width * s, line_h = g.line_height * s;
+  auto block = cursor_box();
+  ASSERT_TRUE(block);
+  EXPECT_NEAR(block->size.width, cell_w, 0.5f);
+
+  output("\x1b[6 q");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().cursor_shape() == term::CursorShape::Beam; }));
+  auto beam = cursor_box();
+  ASSERT_TRUE(beam);
+  EXPECT_NEAR(beam->size.width, 2 * s, 0.01f);
+  EXPECT_NEAR(beam->size.height, line_h, 0.5f);
+  EXPECT_NEAR(beam->origin.x, block->origin.x, 0.01f);
+
+  output("\x1b[4 q");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().cursor_shape() == term::CursorShape::Underline; }));
+  auto under = cursor_box();
+  ASSERT_TRUE(under);
+  EXPECT_NEAR(under->size.height, 2 * s, 0.01f);
+  EXPECT_NEAR(under->size.width, cell_w, 0.5f);
+  EXPECT_NEAR(under->origin.y + under->size.height, block->origin.y + block->size.height, 0.5f);
+
+  // A wide character, then the cursor back onto its right half.
+  output("\x1b[2 q\xe5\xad\x97\x1b[D");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().cursor_shape() == term::CursorShape::Block && shows("\xe5\xad\x97"); }));
+  auto wide = cursor_box();
+  ASSERT_TRUE(wide);
+  EXPECT_NEAR(wide->origin.x, block->origin.x, 0.5f) << "the cursor stands where the character starts";
+  EXPECT_NEAR(wide->size.width, cell_w, 0.5f);
+}
+
 // Blank cells after a row's text still take what colours them: a selection over them, or a default
 // background a program set.
 TEST_F(TerminalViewTest, BlankCellsAtARowsEndTakeTheSelectionAndASetBackground) {
