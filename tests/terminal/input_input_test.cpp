@@ -29,7 +29,23 @@ TEST(TerminalKeys, EncodingTable) {
       {key("up", "A"), "\x1bOA"},
       {key("up", "s"), "\x1b[1;2A"},
       {key("up", "caA"), "\x1b[1;7A"},
+      {key("down"), "\x1b[B"},
+      {key("right"), "\x1b[C"},
+      {key("left", "A"), "\x1bOD"},
+      {key("end"), "\x1b[F"},
+      {key("end", "c"), "\x1b[1;5F"},
       {key("home"), "\x1b[H"},
+      {key("f2"), "\x1bOQ"},
+      {key("f3"), "\x1bOR"},
+      {key("f4", "s"), "\x1b[1;2S"},
+      {key("f6"), "\x1b[17~"},
+      {key("f7"), "\x1b[18~"},
+      {key("f8"), "\x1b[19~"},
+      {key("f9"), "\x1b[20~"},
+      {key("f10"), "\x1b[21~"},
+      {key("f11", "c"), "\x1b[23;5~"},
+      {key("insert"), "\x1b[2~"},
+      {key("pageup"), "\x1b[5~"},
       {key("f1"), "\x1bOP"},
       {key("f1", "c"), "\x1b[1;5P"},
       {key("f12"), "\x1b[24~"},
@@ -119,6 +135,13 @@ TEST(TerminalMouse, Reports) {
   drag.motion = true;
   drag.ctrl = true;
   EXPECT_EQ(mouse_report(drag, true), "\x1b[<48;1;1M");
+  MouseReport held;  // shift adds 4, alt 8
+  held.button = 2;
+  held.shift = true;
+  EXPECT_EQ(mouse_report(held, true), "\x1b[<6;1;1M");
+  held.shift = false;
+  held.alt = true;
+  EXPECT_EQ(mouse_report(held, true), "\x1b[<10;1;1M");
   MouseReport wheel;
   wheel.button = 64;
   wheel.pressed = false;
