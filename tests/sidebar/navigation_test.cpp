@@ -2,6 +2,7 @@
 // within 1.5 s is a second open.
 #include <gtest/gtest.h>
 
+#include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 #include "view_support.h"
 #include "views/sidebar/open.h"
@@ -115,6 +116,22 @@ TEST_F(Nav, TheOpenPageHighlightsItsRowAndNoOther) {
     for (std::uint8_t i = 0; i < 2; ++i)
       EXPECT_EQ(views_test::has_fill_in(window->scene(), *window->bounds_of(tabs[i]), colors().control_active), i == c.tab) << tabs[i];
   }
+}
+
+// A free terminal's row names its folder's last part; resting on it shows the whole folder.
+TEST_F(Nav, AFreeTerminalRowShowsItsWholeFolderOnRest) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>& cx) {
+    s.terminals = {api::FreeTerminal{"ft-1", "/home/demo/proj/", std::nullopt, "a", std::nullopt}};
+    cx.notify();
+  });
+  draw();
+  window->simulate_hover("free-terminal-ft-1");
+  t.advance_clock(std::chrono::seconds(1));
+  t.run_until_parked();
+  window->window().refresh();
+  ASSERT_TRUE(window->bounds_of("kit-tooltip"));
+  EXPECT_EQ(scene_text(*window, "kit-tooltip"), "/home/demo/proj/");
 }
 
 TEST_F(Nav, PageRowsOpenInANewTabByTheMiddleButtonAndTheirMenu) {
