@@ -83,6 +83,14 @@ TEST_F(NarrowWindow, TheWorkbenchsTrailKeepsEveryCrumbAndTheDetailsPanelGivesWay
     EXPECT_LE(right(b), controls.origin.x.value);
     EXPECT_FALSE(scene_text(*window_, id).empty());
   }
+  // The path in front is cut first, so that the current place keeps the most of its name.
+  {
+    int last = 0;
+    while (window_->bounds_of("crumb-" + std::to_string(last + 1))) ++last;
+    for (int i = 1; i < last; ++i)
+      EXPECT_EQ(scene_text(*window_, "crumb-" + std::to_string(i)).size(), 1u) << "crumb-" << i;
+    EXPECT_GT(scene_text(*window_, "crumb-" + std::to_string(last)).size(), 8u);
+  }
 
   // At 560 px there is no room for the panel beside usable panes: it gives way.
   window_->window().platform_window().resize({px(560), px(800)});

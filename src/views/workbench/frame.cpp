@@ -95,8 +95,9 @@ gui::AnyElement trail(const Workbench& me, const api::TabSummary* tab, gui::Cont
   auto self = cx.weak_entity();
   auto list = crumbs(me, tab);
   const std::size_t last = list.size() - 1;
-  // The last crumb cuts its label first, down to its first character and "…", then the others
-  // cut theirs, down to the same; the row clips what even that cannot fit from its start.
+  // The current place stays readable longest: the crumbs between the first and the last cut their
+  // labels first, down to their first character and "…", then the first crumb, then the last;
+  // the row clips what even that cannot fit from its start.
   auto one = [&](std::size_t i) {
     const bool end = i == last;
     auto row = gui::div().flex().items_center().gap(zoomed(6)).flex_grow(0).flex_basis(gui::auto_length());
@@ -109,7 +110,8 @@ gui::AnyElement trail(const Workbench& me, const api::TabSummary* tab, gui::Cont
       row.child(std::move(*shown));
       keeps += zoomed(20);
     }
-    row.min_w(keeps).flex_shrink(end ? ui::kGivesWayFirst : 1);
+    // Shrink factors of three tiers: each takes the whole shortfall before the next one gives any.
+    row.min_w(keeps).flex_shrink(end ? 1.f : i == 0 ? 1e10f : ui::kGivesWayFirst);
     const std::string id = "crumb-" + std::to_string(i);
     auto label = gui::div()
                      .id(gui::SharedString(id))
