@@ -275,17 +275,31 @@ TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
     });
     win().draw();
   };
+  // Whether anything of an element is painted (a hidden control keeps its room, invisible).
+  auto painted = [&](const std::string& id) {
+    const auto r = bounds(id);
+    const float s = win().window().scale_factor();
+    for (const auto& m : win().scene().monochrome_sprites())
+      if (m.opacity > 0.01f && m.color.a > 0.01f && m.bounds.origin.x < (r.origin.x.value + r.size.width.value) * s &&
+          m.bounds.origin.x + m.bounds.size.width > r.origin.x.value * s && m.bounds.origin.y < (r.origin.y.value + r.size.height.value) * s &&
+          m.bounds.origin.y + m.bounds.size.height > r.origin.y.value * s)
+        return true;
+    return false;
+  };
+  win().simulate_mouse_move({gui::px(5), gui::px(5)});
   set_inbox({entry});
   ASSERT_TRUE(shown("inbox-badge-p-web-tests"));
   EXPECT_FALSE(shown("inbox-badge-p-web-review"));
-  EXPECT_FALSE(shown("close-pane-p-web-tests")) << "beside the badge the buttons wait for the hover";
+  EXPECT_FALSE(painted("close-pane-p-web-tests")) << "beside the badge the buttons wait for the hover";
+  const auto resting = bounds("inbox-badge-p-web-tests");
   EXPECT_EQ(views::workbench::waiting_tooltip(1), "1 message waiting");
   EXPECT_EQ(views::workbench::waiting_tooltip(2), "2 messages waiting");
 
   // The pointer comes into the pane first: the buttons appear beside the badge.
   win().simulate_hover("pane-body-p-web-tests");
   win().draw();
-  EXPECT_TRUE(shown("close-pane-p-web-tests"));
+  EXPECT_TRUE(painted("close-pane-p-web-tests"));
+  EXPECT_EQ(bounds("inbox-badge-p-web-tests"), resting) << "the badge stays where the pointer goes for it";
   win().simulate_hover("inbox-badge-p-web-tests");
   b.t.advance_clock(std::chrono::seconds(2));
   win().draw();
@@ -314,5 +328,38 @@ TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
   win().simulate_mouse_move({gui::px(5), gui::px(5)});
   set_inbox({entry});
   EXPECT_TRUE(shown("inbox-badge-p-web-shell"));
-  EXPECT_FALSE(shown("close-pane-p-web-shell"));
+  EXPECT_FALSE(painted("close-pane-p-web-shell"));
+}
+
+// The badge of an agent's pane that is not focused: the press does not focus the pane, whose
+// details panel would come in and move the badge before the release.
+TEST_F(ViewTest, AWaitingBadgeOfAnUnfocusedAgentPaneOpensItsMenuAtTheFirstClick) {
+  // The details panel shows the focused pane's agent, as the application's context panel does.
+  b.context_panel.shows_agent = [this](gui::App&) { return b.wb && b.model().focused_pane() == "p-web-review"; };
+  b.context_panel.element = [](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("context-view").size_full()); };
+  open_split();  // p-web-tests, a shell, is focused; p-web-review holds an agent's chat
+  api::InboxEntry entry;
+  entry.id = "c-checkout";
+  entry.kind = "conversation";
+  entry.conversation_id = "c-checkout";
+  entry.delivery = "at-prompt";
+  api::InboxMessage m;
+  m.id = "m1";
+  m.text = "check";
+  entry.messages.push_back(m);
+  b.t.app().update([&](gui::App& a) {
+    inbox::state(a);
+    a.update_global<inbox::InboxState>([&](inbox::InboxState& s, gui::App&) { s.store.store({entry}, {}); });
+  });
+  win().draw();
+  ASSERT_TRUE(shown("inbox-badge-p-web-review"));
+  ASSERT_FALSE(shown("details-panel"));
+  win().simulate_hover("inbox-badge-p-web-review");
+  win().draw();
+  const auto at = win().center_of("inbox-badge-p-web-review");
+  win().simulate_mouse_down(at);
+  win().draw();
+  win().simulate_mouse_up(at);
+  win().draw();
+  EXPECT_TRUE(shown("menu-row-Deliver now"));
 }

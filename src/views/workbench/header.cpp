@@ -125,19 +125,23 @@ std::vector<kit::MenuItem> split_menu_entries(const Workbench& me, const api::Ta
 gui::AnyElement pane_controls(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, bool hovered,
                               bool full, const std::string& group, gui::Context<Workbench>& cx) {
   auto row = gui::div().id("pane-controls-" + pane.id).flex().flex_none().items_center().gap(zoomed(4));
+  // A press here is the control's, not the pane's: focusing an agent's pane brings in its details
+  // panel, which would move the control away from under the pointer before the release.
+  row.on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
   auto self = cx.weak_entity();
-  // Beside a waiting badge the buttons show only while the pane is hovered; a preview tab of one
-  // pane has no buttons, but its agent's wait is still shown.
+  // Beside a waiting badge the buttons show only while the pane is hovered, in room kept for them
+  // so that the badge stays where the pointer goes for it; a preview tab of one pane has no
+  // buttons, but its agent's wait is still shown.
   const std::optional<api::InboxEntry> entry = pane_inbox_entry(pane, cx.app());
   if (entry) row.child(waiting_badge(*entry, pane.id, self, me.popup_open()));
   if (tab.preview && !full) return gui::AnyElement(std::move(row));
-  if (entry && !hovered) return gui::AnyElement(std::move(row));
   const std::string tab_id = tab.id, pane_id = pane.id;
   auto with = [self](std::function<void(Workbench&, gui::Window&, gui::Context<Workbench>&)> f) {
     return [self, f](gui::Window& w, gui::App& a) { self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { f(wb, w, c); }); };
   };
   auto buttons = gui::div().flex().items_center().gap(zoomed(4));
   if (!entry) buttons.opacity(0).group_hover(group, [](gui::StyleRefinement& s) { s.opacity(1); });
+  else if (!hovered) buttons.opacity(0);
   if (!tab.preview) {
     buttons.child(control_button("split-right-" + pane.id, "split-right", "Split right",
                                  with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
