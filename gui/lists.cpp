@@ -334,6 +334,25 @@ void ListState::scroll_by(Pixels delta) {
   st.top = {ix, off};
 }
 
+void ListState::scroll_into_view(std::size_t ix) {
+  auto& st = *s_;
+  if (ix >= st.heights.size()) return;
+  if (ix < st.top.item_ix || (ix == st.top.item_ix && st.top.offset_in_item > px(0))) {
+    scroll_to_item(ix);
+    return;
+  }
+  const Pixels view_bottom = st.view.origin.y + st.view.size.height;
+  if (auto b = bounds_for_item(ix)) {
+    const Pixels bottom = b->origin.y + b->size.height;
+    if (bottom <= view_bottom) return;
+    if (b->size.height >= st.view.size.height) scroll_to_item(ix);
+    else scroll_by(bottom - view_bottom);
+    return;
+  }
+  // Far below what was drawn, where the heights between are not known: at the top.
+  scroll_to_item(ix);
+}
+
 std::optional<Bounds<Pixels>> ListState::bounds_for_item(std::size_t ix) const {
   for (auto& [i, b] : s_->drawn)
     if (i == ix) return b;
@@ -354,6 +373,7 @@ void List::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   auto& st = *state_.s_;
   rows_.clear();
   st.drawn.clear();
+  st.view = bounds;
   if (st.heights.empty()) return;
   if (st.top.item_ix >= st.heights.size()) st.top = {st.heights.size() - 1, px(0)};
   // Lay out the rows in view (and the overdraw below) before placing any.

@@ -188,6 +188,10 @@ class ListState {
   void scroll_to(ScrollTop top) { s_->top = top; }
   // Puts row `ix` at the top.
   void scroll_to_item(std::size_t ix) { s_->top = {ix, px(0)}; }
+  // Scrolls as little as brings row `ix` wholly into the view the list had in its last frame: to
+  // the top when it lies above, to the bottom when it was drawn below or cut there; a row beyond
+  // what was drawn, or taller than the view, goes to the top.
+  void scroll_into_view(std::size_t ix);
   // Scrolls by `delta` pixels (down when positive) over the measured heights.
   void scroll_by(Pixels delta);
   // Window bounds of a row drawn in the last frame.
@@ -200,6 +204,7 @@ class ListState {
     ScrollTop top;
     Pixels overdraw;
     std::vector<std::pair<std::size_t, Bounds<Pixels>>> drawn;
+    Bounds<Pixels> view;  // the list's bounds in its last frame
     RowLayoutPairs pairs;
   };
   std::shared_ptr<State> s_;

@@ -193,6 +193,28 @@ TEST_F(IssuesPageTest, KeysWalkTheOpenGroupsAndOpenTheSelection) {
   f->w->simulate_click("issues-group-status:todo");  // open it again for the next tests
 }
 
+// The selection walked with the keys stays wholly in view: the list follows it down and back up.
+TEST_F(IssuesPageTest, TheSelectionWalkedWithTheKeysStaysInView) {
+  std::vector<api::IssueEntry> many;
+  for (int i = 0; i < 60; ++i) many.push_back(issue("i-" + std::to_string(100 + i), api::IssueStatus::Todo));
+  hand(many);
+  focus_page();
+  const auto list = f->w->bounds_of("issues-list");
+  ASSERT_TRUE(list);
+  auto in_view = [&] {
+    f->redraw();
+    if (!me().selected) return false;
+    auto r = f->w->bounds_of("issue-row-" + *me().selected);
+    return r && r->origin.y.value >= list->origin.y.value - 0.5f &&
+           r->origin.y.value + r->size.height.value <= list->origin.y.value + list->size.height.value + 0.5f;
+  };
+  for (const char* key : {"j", "k"})
+    for (int i = 0; i < 45; ++i) {
+      f->w->simulate_keystrokes(key);
+      EXPECT_TRUE(in_view()) << key << " " << i << " " << me().selected.value_or("");
+    }
+}
+
 // Enter on a toolbar button reached with Tab presses the button; it does not open the selected row.
 TEST_F(IssuesPageTest, EnterOnAFocusedButtonPressesIt) {
   hand({issue("i-1", api::IssueStatus::Todo)});

@@ -466,12 +466,7 @@ void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
   selected = std::string(now_shown->row(next).key);
   selected_at = next;
   if (now_shown->key.state.layout == issue_view::Layout::List && list_state) {
-    // Brought into view: to the top when it lies outside what was drawn.
-    std::size_t position = now_shown->row_item(next);
-    bool drawn = false;
-    for (const auto& [ix, bounds] : list_state->drawn_items())
-      if (ix == position) drawn = true;
-    if (!drawn) list_state->scroll_to_item(position);
+    list_state->scroll_into_view(now_shown->row_item(next));
   }
   cx.notify();
 }
