@@ -72,20 +72,7 @@ TEST_F(ChatBesideTest, AOnePaneChatKeepsItsCornerAboveTheChat) {
                R"("body":[{"id":"c-checkout","kind":"conversation","conversationId":"c-checkout","name":"Review","draft":false,)"
                R"("delivery":"at-prompt","messages":[{"id":"m1","text":"check","createdAt":1,"from":{}}]}])", 100);
   b.open_web("t-c", "p-c");
-  api::InboxEntry entry;
-  entry.id = "c-checkout";
-  entry.kind = "conversation";
-  entry.conversation_id = "c-checkout";
-  entry.delivery = "at-prompt";
-  api::InboxMessage m;
-  m.id = "m1";
-  m.text = "check";
-  entry.messages.push_back(m);
-  b.t.app().update([&](gui::App& a) {
-    inbox::state(a);
-    a.update_global<inbox::InboxState>([&](inbox::InboxState& s, gui::App&) { s.store.store({entry}, {}); });
-  });
-  win().draw();
+  set_inbox({held_prompts("conversation", "c-checkout")});
   ASSERT_TRUE(chat("chat:c-checkout")) << "the pane draws its chat";
   ASSERT_TRUE(shown("inbox-badge-p-c"));
   // Nothing the chat paints after the corner covers it: what follows the corner's own box there

@@ -250,19 +250,7 @@ TEST_F(ViewTest, AOnePanePreviewTabShowsItsWaitingBadgeWithoutButtons) {
   Bench::route("GET", "/api/spaces/s-web/tabs",
                "\"body\":[" + tab_json("t-p", 1, pane_json("a"), leaf_json("a"), ",\"preview\":true") + "]", 100);
   b.open_web("t-p", "a");
-  api::InboxEntry entry;
-  entry.id = "a";
-  entry.kind = "pane";
-  entry.pane_id = "a";
-  entry.delivery = "at-prompt";
-  api::InboxMessage m;
-  m.id = "m1";
-  m.text = "check";
-  entry.messages.push_back(m);
-  b.t.app().update([&](gui::App& a) {
-    inbox::state(a);
-    a.update_global<inbox::InboxState>([&](inbox::InboxState& s, gui::App&) { s.store.store({entry}, {}); });
-  });
+  set_inbox({held_prompts("pane", "a")});
   for (bool hovered : {false, true}) {
     SCOPED_TRACE(hovered);
     if (hovered) win().simulate_hover("pane-body-a");

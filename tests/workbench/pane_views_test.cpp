@@ -257,24 +257,7 @@ TEST_F(PaneViewsTest, AFilePaneIsReadOnlyWhileAConversationWritesItsFile) {
 
 TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
   open_split();
-  api::InboxEntry entry;
-  entry.id = "p-web-tests";
-  entry.kind = "pane";
-  entry.pane_id = "p-web-tests";
-  entry.delivery = "at-prompt";
-  for (const char* id : {"m1", "m2"}) {
-    api::InboxMessage m;
-    m.id = id;
-    m.text = std::string("check ") + id;
-    entry.messages.push_back(m);
-  }
-  auto set_inbox = [&](std::vector<api::InboxEntry> entries) {
-    b.t.app().update([&](gui::App& a) {
-      inbox::state(a);
-      a.update_global<inbox::InboxState>([&](inbox::InboxState& s, gui::App&) { s.store.store(entries, {}); });
-    });
-    win().draw();
-  };
+  api::InboxEntry entry = held_prompts("pane", "p-web-tests", 2);
   // Whether anything of an element is painted (a hidden control keeps its room, invisible).
   auto painted = [&](const std::string& id) {
     const auto r = bounds(id);
@@ -338,20 +321,7 @@ TEST_F(ViewTest, AWaitingBadgeOfAnUnfocusedAgentPaneOpensItsMenuAtTheFirstClick)
   b.context_panel.shows_agent = [this](gui::App&) { return b.wb && b.model().focused_pane() == "p-web-review"; };
   b.context_panel.element = [](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("context-view").size_full()); };
   open_split();  // p-web-tests, a shell, is focused; p-web-review holds an agent's chat
-  api::InboxEntry entry;
-  entry.id = "c-checkout";
-  entry.kind = "conversation";
-  entry.conversation_id = "c-checkout";
-  entry.delivery = "at-prompt";
-  api::InboxMessage m;
-  m.id = "m1";
-  m.text = "check";
-  entry.messages.push_back(m);
-  b.t.app().update([&](gui::App& a) {
-    inbox::state(a);
-    a.update_global<inbox::InboxState>([&](inbox::InboxState& s, gui::App&) { s.store.store({entry}, {}); });
-  });
-  win().draw();
+  set_inbox({held_prompts("conversation", "c-checkout")});
   ASSERT_TRUE(shown("inbox-badge-p-web-review"));
   ASSERT_FALSE(shown("details-panel"));
   win().simulate_hover("inbox-badge-p-web-review");
