@@ -310,24 +310,40 @@ TEST_F(IssuesPageTest, TheSubIssueChipListsAndFoldsTheSubIssues) {
 // In a narrow page the facts at a row's end give way: the title keeps a readable width, and a
 // fact either shows whole inside the row or not at all.
 TEST_F(IssuesPageTest, ANarrowRowKeepsItsTitleAndDrawsNoFactCut) {
-  width = 420;
   auto e = issue("i-1", api::IssueStatus::Todo);
   e.title = "Login redirects back to the sign-in page";
   e.due_date = "2026-12-30";
-  hand({e});
+  e.label_ids = {"l-bug"};
   const std::string key = "status:todo/i-1";
-  auto row = f->w->bounds_of("issue-row-" + key);
-  auto title = f->w->bounds_of("issue-title-" + key);
-  ASSERT_TRUE(row && title);
-  EXPECT_GE(title->size.width.value, 60.0f);
-  for (std::string fact : {"issue-due-", "issue-created-"}) {
-    auto b = f->w->bounds_of(fact + key);
-    ASSERT_TRUE(b) << fact;
-    bool on_the_line = b->top() < title->bottom() && b->bottom() > title->top();
-    if (on_the_line) {
-      EXPECT_LE(b->right().value, row->right().value) << fact;
+  struct Case {
+    float width;
+    std::uint32_t zoom;
+  };
+  for (const Case c : {Case{420, 100}, Case{420, 150}, Case{300, 150}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " px at " << c.zoom << " %");
+    views_test::ZoomScope zoom(c.zoom);
+    width = c.width;
+    hand({e});
+    settle([&] { return !me().labels.empty(); });
+    auto row = f->w->bounds_of("issue-row-" + key);
+    auto title = f->w->bounds_of("issue-title-" + key);
+    ASSERT_TRUE(row && title);
+    if (c.width >= 420) {
+      EXPECT_GE(title->size.width.value, 60.0f);
+    }
+    // No glyph of the row is cut by a clip: a fact is drawn whole or not at all.
+    const float s = f->window().scale_factor();
+    for (const auto& g : f->w->scene().monochrome_sprites()) {
+      const auto& b = g.bounds;
+      const auto& m = g.content_mask.bounds;
+      if (b.origin.y >= (row->bottom().value) * s || b.origin.y + b.size.height <= row->top().value * s) continue;
+      const bool outside = b.origin.x >= m.origin.x + m.size.width || b.origin.x + b.size.width <= m.origin.x;
+      const bool inside = b.origin.x >= m.origin.x - 0.5f && b.origin.x + b.size.width <= m.origin.x + m.size.width + 0.5f;
+      EXPECT_TRUE(outside || inside) << "a glyph at x " << b.origin.x << " cut by a clip from " << m.origin.x << " to "
+                                     << m.origin.x + m.size.width;
     }
   }
+  width = 1200;
 }
 
 // The strip counts what the list shows as rows of its own: a sub-issue listed under its parent is

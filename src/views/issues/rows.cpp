@@ -10,6 +10,7 @@
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/extras.h"
+#include "views/ui/page_header.h"
 #include "views/ui/icons.h"
 #include "views/ui/page_link.h"
 
@@ -168,11 +169,12 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
                   .text_color(p.accent).bg(ui::with_alpha(p.accent, 0.15f)).child("Not reviewed"));
 
   auto trailing = gui::div();
-  // In a narrow row the facts give way with the title, so that the title never shrinks to
-  // nothing: those that no longer fit wrap onto a second line, which is not shown; no fact is
-  // drawn cut.
-  trailing.ml(gui::auto_length()).flex().flex_wrap().flex_shrink().min_w_0().h(zpx(20)).overflow_hidden().justify_end()
-      .items_center().gap(zpx(6)).whitespace_nowrap().line_height(zpx(20));
+  // In a narrow row the facts give way before the title: those that no longer fit wrap onto a
+  // second line, which is not shown. The empty first item lets even the first fact wrap away
+  // when it is wider than the room left, so that no fact is drawn cut.
+  trailing.ml(gui::auto_length()).flex().flex_wrap().flex_shrink(ui::kGivesWayFirst).min_w_0().h(zpx(20)).overflow_hidden()
+      .justify_end().items_center().gap(zpx(6)).whitespace_nowrap().line_height(zpx(20));
+  trailing.child(gui::div().flex_none().w(gui::px(0)).h(zpx(20)));
   if (state.has(Property::Labels))
     for (const auto& lid : issue.label_ids)
       if (const api::IssueLabel* l = find_label(lid)) trailing.child(ui::issue_label_chip(*l));
