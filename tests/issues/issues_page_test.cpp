@@ -346,6 +346,25 @@ TEST_F(IssuesPageTest, ANarrowRowKeepsItsTitleAndDrawsNoFactCut) {
   width = 1200;
 }
 
+// In a narrow page at a large zoom the header keeps its actions inside the page: the new issue
+// button's label gives way to its icon rather than running off the page's edge.
+TEST_F(IssuesPageTest, ANarrowHeaderKeepsTheNewIssueButtonInsideThePage) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  for (const float w : {520.0f, 370.0f, 300.0f}) {
+    SCOPED_TRACE(testing::Message() << w << " px at 150 %");
+    views_test::ZoomScope zoom(150);
+    width = w;
+    f->redraw();
+    f->redraw();
+    auto button = f->w->bounds_of("issues-new");
+    auto layouts = f->w->bounds_of("issues-layout");
+    ASSERT_TRUE(button && layouts);
+    EXPECT_LE(button->right().value, w + 0.5f);
+    EXPECT_LE(layouts->right().value, button->left().value);
+  }
+  width = 1200;
+}
+
 // The strip counts what the list shows as rows of its own: a sub-issue listed under its parent is
 // one of the parent's rows. A due date says that it is one.
 TEST_F(IssuesPageTest, TheViewCountsLeaveOutSubIssuesUnderTheirParentAndTheDueDateSaysSo) {

@@ -153,14 +153,14 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
                                           {"Board", "board", std::nullopt, std::nullopt, nullptr, false}};
   auto weak = cx.weak_entity();
   auto header_group =
-      gui::div().flex().items_center().gap(gui::rems(0.5f))
+      gui::div().flex().items_center().gap(gui::rems(0.5f)).min_w_0()
           .child(ui::segmented_control("issues-layout", layouts, s.layout == Layout::Board ? 1 : 0, false,
                                        [weak](std::size_t i, gui::Window&, gui::App& app) {
                                          weak.update(app, [i](IssuesPage& me, gui::Context<IssuesPage>& c) {
                                            me.set_layout(i == 1 ? Layout::Board : Layout::List, c);
                                          });
                                        }))
-          .child(ui::tab_stop(ui::rect_button("issues-new", "plus", "New " + std::string(nouns.lower), ui::ButtonStyle::Outlined)
+          .child(ui::tab_stop(ui::rect_button_giving_way("issues-new", "plus", "New " + std::string(nouns.lower), ui::ButtonStyle::Outlined)
                      .on_click(on(cx, [](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) {
                        me.new_issue(std::nullopt, c);
                      }))));
