@@ -404,6 +404,14 @@ void close_menu(const gui::SharedString& id, gui::App& cx) {
   menu.update(cx, [](PopupMenu& m, gui::Context<PopupMenu>& c) { m.dismiss(false, c); });
 }
 
+void close_menus_within(gui::FocusId scope, gui::Window& w, gui::App& cx) {
+  if (!cx.has_global<MenuRegistry>()) return;
+  std::vector<gui::Entity<PopupMenu>> inside;
+  for (const auto& [key, open] : registry(cx))
+    if (open->window == w.id() && w.focus_contains(scope, open->menu.read(cx).focus_handle().id())) inside.push_back(open->menu);
+  for (auto& menu : inside) menu.update(cx, [](PopupMenu& m, gui::Context<PopupMenu>& c) { m.dismiss(false, c); });
+}
+
 std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, gui::App& cx) {
   auto& reg = registry(cx);
   auto it = reg.find(id.str());

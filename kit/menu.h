@@ -127,6 +127,9 @@ void open_menu(gui::SharedString id, std::vector<MenuItem> items, gui::Point<gui
 void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui::Pixels> position, gui::Window& w,
                gui::App& cx);
 void close_menu(const gui::SharedString& id, gui::App& cx);
+// Closes the menus of `w` drawn inside the element that tracks `scope` (a dialog that closes takes
+// the menus opened from it along, so that none is left to reappear under a later dialog).
+void close_menus_within(gui::FocusId scope, gui::Window& w, gui::App& cx);
 // While a menu is open in `w`, the tooltips of what lies outside it wait: the menu is what the
 // user is looking at. Its own rows keep theirs.
 bool menus_hold_tooltips(gui::Window& w, gui::App& cx);

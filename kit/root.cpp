@@ -6,6 +6,7 @@
 #include "gui/lists.h"
 #include "gui/tooltip_slot.h"
 #include "kit/controls.h"
+#include "kit/menu.h"
 #include "kit/popover.h"
 #include "kit/theme.h"
 
@@ -108,6 +109,7 @@ bool Root::close_dialog(DialogId id, gui::Window& w, gui::Context<Root>& cx) {
   // A dialog below the top: the one above was opened from inside it, so it hands the focus back
   // to where this one would have; the top keeps the focus.
   std::next(it)->restore = it->restore;
+  close_menus_within(it->focus.id(), w, cx.app());
   dialogs_.erase(it);
   cx.notify();
   return true;
@@ -126,6 +128,7 @@ void hand_on_focus(gui::Window& w, gui::App& cx, gui::FocusId from, std::optiona
 void Root::close_dialog(gui::Window& w, gui::Context<Root>& cx) {
   if (dialogs_.empty()) return;
   auto restore = dialogs_.back().restore;
+  close_menus_within(dialogs_.back().focus.id(), w, cx.app());
   dialogs_.pop_back();
   if (!dialogs_.empty())
     w.focus(dialogs_.back().focus);
@@ -283,14 +286,15 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     });
     overlay.child(std::move(box));
     d.child(std::move(overlay));
-    if (top && !dg.focus.contains_focused(w) && !dg.focus.is_focused(w)) {
+    if (top) {
       gui::FocusHandle h = dg.focus;
-      // Only while this dialog is still the top one: a dialog closed meanwhile has given the
-      // focus back already.
-      w.on_next_frame([h, self, id = dg.id](gui::Window& win, gui::App& app) {
+      // Judged once the frame is drawn: while it is being built the tree is half made, and a menu
+      // opened from the dialog since the last frame is only in this one. Only while this dialog is
+      // still the top one: a dialog closed meanwhile has given the focus back already.
+      w.after_frame([h, self, id = dg.id](gui::Window& win, gui::App& app) {
         bool still_top = false;
         self.update(app, [&](Root& me, gui::Context<Root>&) { still_top = !me.dialogs_.empty() && me.dialogs_.back().id == id; });
-        if (still_top && !h.contains_focused(win)) win.focus(h);
+        if (still_top && !h.contains_focused(win) && !h.is_focused(win)) win.focus(h);
       });
     }
   }

@@ -5,6 +5,7 @@
 
 #include "gui/test_platform.h"
 #include "kit/controls.h"
+#include "kit/menu.h"
 #include "kit/popover.h"
 #include "kit/root.h"
 #include "kit/scrollbar.h"
@@ -138,6 +139,70 @@ TEST(Dialogs, ClosingByIdClosesThatDialogOnly) {
   EXPECT_TRUE(close(third));
   f.t.app().update([&](gui::App& cx) { EXPECT_FALSE(kit::dialog_open(f.w->window(), cx, third)); });
   EXPECT_TRUE(page_field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+}
+
+// An open dialog whose field has the focus is still: it asks for no frame of its own.
+TEST(Dialogs, AnOpenDialogAsksForNoFurtherFrames) {
+  std::optional<gui::Entity<kit::TextEditor>> field;
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  f.t.app().update([&](gui::App& cx) {
+    kit::open_dialog(f.w->window(), cx, {}, [&field](gui::Window& w, gui::App& app) {
+      if (!field) {
+        field = kit::TextEditor::make(app, kit::EditorOptions::input());
+        field->read(app).focus(w);
+      }
+      return kit::DialogContent{"Name", gui::AnyView(*field), {}};
+    });
+  });
+  for (int i = 0; i < 3; ++i) f.w->draw();
+  ASSERT_TRUE(field && field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+  auto& platform = static_cast<gui::TestPlatformWindow&>(f.w->window().platform_window());
+  platform.frame_requested = false;
+  f.w->draw();
+  EXPECT_FALSE(platform.frame_requested);
+}
+
+// A menu opened from inside a dialog is the first to hear Escape; the dialog closes on the next.
+// A dialog that closes with its menu open takes the menu with it: a dialog opened later with the
+// same dropdown shows none of the old one.
+TEST(Dialogs, AMenuInADialogClosesFirstAndGoesWithItsDialog) {
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  kit::init_menus(f.t.app());
+  std::vector<std::string> picked;
+  auto open = [&] {
+    f.t.app().update([&](gui::App& cx) {
+      kit::open_dialog(f.w->window(), cx, {}, [&picked](gui::Window&, gui::App& app) {
+        auto pick = kit::dropdown_menu(app, "status", gui::div().w(px(80)).h(px(24)).child("Backlog"), [&picked](gui::Window&, gui::App&) {
+          return std::vector<kit::MenuItem>{kit::MenuItem::action("todo", "Todo", [&picked](gui::Window&, gui::App&) { picked.push_back("todo"); })};
+        });
+        return kit::DialogContent{"New", std::move(pick), {}};
+      });
+    });
+    f.w->draw();
+  };
+  auto menu_open = [&] { return kit::open_menu_of("dropdown-menu:status", f.t.app()).has_value(); };
+  open();
+  f.w->simulate_click("status");
+  ASSERT_TRUE(menu_open());
+  f.w->draw();
+  EXPECT_TRUE(f.w->window().context_stack().back().contains("PopupMenu"));
+  f.w->simulate_keystrokes("escape");
+  EXPECT_FALSE(menu_open());
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 1u);
+  f.w->simulate_keystrokes("escape");
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 0u);
+
+  open();
+  f.w->simulate_click("status");
+  ASSERT_TRUE(menu_open());
+  f.t.app().update([&](gui::App& cx) { kit::close_dialog(f.w->window(), cx); });
+  f.t.run_until_parked();
+  f.w->draw();
+  EXPECT_FALSE(menu_open());
+  open();
+  EXPECT_FALSE(f.w->bounds_of("menu-item-todo"));
+  EXPECT_FALSE(menu_open());
+  EXPECT_TRUE(picked.empty());
 }
 
 TEST(Dialogs, CloseButtonCanBeSwitchedOffAndTheTitleSlotTakesAnElement) {

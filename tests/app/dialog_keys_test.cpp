@@ -2,6 +2,8 @@
 // through a dialog's fields and buttons.
 #include "root_fixture.h"
 #include "../support/focus_ring.h"
+#include "../support/ui_fixture.h"
+#include "kit/menu.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "views/app/actions.h"
@@ -15,7 +17,8 @@ class DialogKeys : public RootTest {
  protected:
   void SetUp() override {
     RootTest::SetUp();
-    // The program's keys: the kit's dialog keys (Tab, Shift-Tab, Escape) and every view's.
+    // The program's keys: the kit's menu and dialog keys (Tab, Shift-Tab, Escape) and every view's.
+    kit::init_menus(t_.app());
     kit::init_dialogs(t_.app());
     views::install_bindings(t_.app());
   }
@@ -91,6 +94,37 @@ TEST_F(DialogKeys, TabReachesTheNewIssueDialogsButtons) {
   settle();
   window_->draw();
   EXPECT_TRUE(kit::open_menu_of("dropdown-menu:new-issue-status", t_.app()));
+}
+
+// Escape while a picker's menu is open closes the menu and keeps the dialog with what was typed;
+// the next Escape closes the dialog, and one opened afterwards shows no menu of the last.
+TEST_F(DialogKeys, EscapeClosesAPickersMenuBeforeItsDialog) {
+  open_issues();
+  window_->simulate_click("issues-new");
+  settle();
+  window_->draw();
+  window_->simulate_input("Keep me");
+  window_->simulate_click("new-issue-status");
+  settle();
+  window_->draw();
+  ASSERT_TRUE(kit::open_menu_of("dropdown-menu:new-issue-status", t_.app()));
+  window_->simulate_keystrokes("escape");
+  settle();
+  window_->draw();
+  EXPECT_FALSE(kit::open_menu_of("dropdown-menu:new-issue-status", t_.app()));
+  ASSERT_TRUE(window_->bounds_of("new-issue-create")) << "the dialog stays";
+  auto body = window_->bounds_of("dialog-body");
+  ASSERT_TRUE(body);
+  EXPECT_NE(views_test::text_in(window_->scene(), *body).find("Keepme"), std::string::npos);  // glyphs, no spaces
+  window_->simulate_keystrokes("escape");
+  settle();
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("new-issue-create"));
+  window_->simulate_click("issues-new");
+  settle();
+  window_->draw();
+  EXPECT_FALSE(kit::open_menu_of("dropdown-menu:new-issue-status", t_.app()));
+  EXPECT_FALSE(window_->bounds_of("menu-row-Todo"));
 }
 
 // A dialog chosen from a menu gives the focus back where the menu had it, not to the menu that is
