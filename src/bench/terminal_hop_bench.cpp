@@ -31,6 +31,7 @@
 
 #include "api/client.h"
 #include "api/shell_socket.h"
+#include "bench/hub_client.h"
 #include "json/json.h"
 #include "remote/connection.h"
 
@@ -250,12 +251,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "set CORVEX_URL to a hub that runs shells (corvex_fixture_hub --demo)\n");
     return 2;
   }
-  corvex::remote::Host host;
-  host.id = "local";
-  host.name = "bench";
-  host.urls = {url};
-  if (const char* token = std::getenv("CORVEX_TOKEN")) host.token = token;
-  api::ApiClient api(corvex::remote::Connection::create(host));
+  api::ApiClient api = bench::hub_client(url);
 
   PtyShell pty;
   if (!pty.ok()) {

@@ -26,6 +26,7 @@
 
 #include "api/client.h"
 #include "assets/assets.h"
+#include "bench/hub_client.h"
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/window.h"
 #include "kit/kit.h"
@@ -203,12 +204,7 @@ int main(int argc, char** argv) {
     startup::init_component_kit(app);
     startup::init_theme(app);
     heap_trim::start();
-    corvex::remote::Host host;
-    host.id = "local";
-    host.name = "bench";
-    host.urls = {url};
-    if (const char* token = std::getenv("CORVEX_TOKEN")) host.token = token;
-    api::ApiClient api(corvex::remote::Connection::create(host));
+    api::ApiClient api = bench::hub_client(url);
     auto grid = app.new_entity<Grid>([](gui::Context<Grid>&) { return Grid{}; });
     for (std::size_t i = 0; i < panes; ++i) {
       std::string pane = "bench-" + std::to_string(getpid()) + "-" + std::to_string(i);
