@@ -365,6 +365,24 @@ TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
   EXPECT_EQ(requests("GET", kFiles).size(), 2u) << "choosing the same commit again asks nothing";
 }
 
+// A commit message's body is read as written: its list items and paragraphs on lines of their
+// own, a blank line between paragraphs keeping its height.
+TEST_F(PageTest, AnOpenedCommitBodyKeepsItsLines) {
+  const std::string sha = "5d2e8f1a9b0c3d4e5f60718293a4b5c6d7e8f901";
+  route(R"({"path":"/api/spaces/s-web/pull-requests/42/commits","body":[{"sha":")" + sha +
+        R"(","title":"Keep the asked path","body":"Fixes the redirect.\r\n\n- keep next\n- refuse other hosts\n",
+        "authoredAt":1797505559163,"additions":1,"deletions":0,"files":1,
+        "authors":[{"name":"Demo","email":"demo@example.com","login":"demo","avatarUrl":null}]}]})");
+  open();
+  click("pr-tab-commits");
+  click("pr-commit-body-" + sha);
+  EXPECT_NE(text("pr-commit-" + sha).find("Fixestheredirect.\n-keepnext\n-refuseotherhosts"), std::string::npos)
+      << text("pr-commit-" + sha);
+  ASSERT_TRUE(shown("pr-commit-text-" + sha));
+  EXPECT_FLOAT_EQ(w->bounds_of("pr-commit-text-" + sha)->size.height.value, 4 * 20) << "three lines and the blank one";
+  EXPECT_EQ(page().tab, Tab::Commits);
+}
+
 TEST_F(PageTest, RefreshesKeepWhatIsShownAndFollowANewHead) {
   open();
   t.advance_clock(60s);

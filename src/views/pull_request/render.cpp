@@ -1,6 +1,7 @@
 // The pull request page's frame: the page bar, the header, the tab strip with the checks
 // indicator, and the Conversation and Commits tabs with their loading placeholders.
 #include <algorithm>
+#include <string_view>
 
 #include "kit/menu.h"
 #include "state/forge_wording.h"
@@ -430,13 +431,31 @@ gui::AnyElement commit_card(PullRequestPage& page, Ctx& cx, const api::PullReque
                                .text_size(ui::zpx(12))
                                .text_color(c.muted)
                                .child(author_text(commit.authors) + " · " + commit_age(commit.authored_at, now)));
-  if (body_open)
-    middle.child(gui::div()
-                     .mt(ui::zpx(6))
-                     .text_size(ui::zpx(12))
-                     .line_height(ui::zpx(20))
-                     .text_color(c.strong)
-                     .child(commit.body));
+  if (body_open) {
+    // One element per line of the message: a text element runs its line breaks together, and a
+    // commit body is often a list or several paragraphs. A blank line keeps its height.
+    auto body = gui::div()
+                    .id("pr-commit-text-" + commit.sha)
+                    .mt(ui::zpx(6))
+                    .flex()
+                    .flex_col()
+                    .text_size(ui::zpx(12))
+                    .line_height(ui::zpx(20))
+                    .text_color(c.strong);
+    std::string_view rest = commit.body;
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
+    for (;;) {
+      const std::size_t nl = rest.find('\n');
+      std::string_view line = rest.substr(0, nl);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      auto row = gui::div().min_h(ui::zpx(20));
+      if (!line.empty()) row.child(std::string(line));
+      body.child(std::move(row));
+      if (nl == std::string_view::npos) break;
+      rest.remove_prefix(nl + 1);
+    }
+    middle.child(std::move(body));
+  }
   auto right = gui::div()
                    .flex_none()
                    .flex()
