@@ -467,6 +467,21 @@ TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {
   page_link::register_window(w->window().id(), nullptr);
 }
 
+// A comment's author in a thread reads as on the timeline: the login in the muted text colour,
+// a step above the subtle text of secondary labels.
+TEST_F(PageTest, CommentAuthorsReadInTheMutedTextColourAsOnTheTimeline) {
+  open();
+  const auto& pal = theme::palette();
+  // "lin" is the only text of thread t1 with an "l", as of entry e3 on the timeline.
+  const auto in_thread = views_test::glyph_sprite(*w, "pr-thread-t1", 'l');
+  ASSERT_TRUE(in_thread);
+  EXPECT_TRUE(views_test::same_color(in_thread->color, pal.fg_muted)) << "a thread comment's author";
+  click("pr-tab-conversation");
+  const auto on_timeline = views_test::glyph_sprite(*w, "pr-entry-e3", 'l');
+  ASSERT_TRUE(on_timeline);
+  EXPECT_TRUE(views_test::same_color(on_timeline->color, pal.fg_muted)) << "a timeline entry's author";
+}
+
 // People: a commit's authors overlap 14 px apart, each in a 2 px ring; the comments of a thread
 // after the first are set off by a 1 px line in the panel line colour.
 TEST_F(PageTest, CommitAuthorsOverlapInRingsAndLaterCommentsOfAThreadAreDivided) {

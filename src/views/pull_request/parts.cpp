@@ -148,7 +148,7 @@ gui::AnyElement comment_row(gui::Window& window, gui::App& cx, const Pictures& p
                 .gap(gui::rems(0.5f))
                 .text_size(ui::zpx(12))
                 .child(ui::avatar(login, std::move(picture)))
-                .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(c.body).child(std::string(login)))
+                .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(c.strong).child(std::string(login)))
                 .child(gui::div().text_color(c.faint).child(relative_time::short_age(comment.created_at, now_ms))));
   col.child(gui::div().id("pr-comment-" + comment.id).child(forge_text::render_markdown(window, cx, "pr-comment-md-" + comment.id,
                                                                                          comment.body, false)));
