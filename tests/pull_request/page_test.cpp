@@ -312,6 +312,10 @@ TEST_F(PageTest, TheChecksIndicatorStandsInForTheSelectedTabAndTogglesBack) {
   EXPECT_TRUE(views_test::has_fill_in(w->scene(), *w->bounds_of("pr-checks-indicator"), theme::palette().control));
   click("pr-checks-indicator");
   EXPECT_EQ(page().tab, Tab::Files) << "back to the tab shown before";
+  click("pr-tab-conversation");
+  click("pr-checks-indicator");
+  click("pr-checks-indicator");
+  EXPECT_EQ(page().tab, Tab::Conversation) << "whichever it was";
 }
 
 TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
@@ -355,6 +359,8 @@ TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
   EXPECT_TRUE(has_text("pr-file-tree", "3 files in this commit"));
   EXPECT_TRUE(shown("pr-header-README.md")) << "a viewed file opens on a commit's changes";
   EXPECT_TRUE(shown("pr-file-README.md")) << "and is listed although viewed files are hidden";
+  keys("v");
+  EXPECT_TRUE(requests("PUT").empty()) << "no viewed marks to change on a commit's changes";
 
   click("pr-all-changes");
   EXPECT_FALSE(page().selected_commit);
@@ -381,6 +387,28 @@ TEST_F(PageTest, AnOpenedCommitBodyKeepsItsLines) {
   ASSERT_TRUE(shown("pr-commit-text-" + sha));
   EXPECT_FLOAT_EQ(w->bounds_of("pr-commit-text-" + sha)->size.height.value, 4 * 20) << "three lines and the blank one";
   EXPECT_EQ(page().tab, Tab::Commits);
+}
+
+// A copied sha shows its check for 1.2 s after its own copy: copying another meanwhile moves the
+// check there, and the first copy's moment passing leaves the second alone.
+TEST_F(PageTest, EachCopiedShaKeepsItsCheckForItsOwnMoment) {
+  const std::string second = "7e2b1c3d4e5f60718293a4b5c6d7e8f901234567";
+  open();
+  click("pr-tab-commits");
+  click("pr-commit-sha-" + kFirstCommit);
+  t.advance_clock(600ms);
+  click("pr-commit-sha-" + second);
+  EXPECT_EQ(t.platform().read_from_clipboard(), second);
+  EXPECT_TRUE(has_text("pr-commit-sha-" + kFirstCommit, "4c1d9e0")) << "the first loses its check at once";
+  EXPECT_FALSE(has_text("pr-commit-sha-" + second, "7e2b1c3"));
+  t.advance_clock(700ms);
+  settle();
+  EXPECT_EQ(page().copied_sha, second) << "the first copy's moment leaves the second's check";
+  EXPECT_FALSE(has_text("pr-commit-sha-" + second, "7e2b1c3"));
+  t.advance_clock(600ms);
+  settle();
+  EXPECT_FALSE(page().copied_sha);
+  EXPECT_TRUE(has_text("pr-commit-sha-" + second, "7e2b1c3"));
 }
 
 TEST_F(PageTest, RefreshesKeepWhatIsShownAndFollowANewHead) {

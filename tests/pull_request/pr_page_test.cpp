@@ -394,12 +394,14 @@ TEST(Commits, DayGroupsFollowTheLocalCalendar) {
   // 2026-12-14 23:30 in Los Angeles is already Dec 15 in UTC.
   const std::int64_t mon = 1'797'319'800'000;  // Mon, Dec 14 2026 23:30 -08:00
   const std::int64_t tue = mon + 12 * 3'600'000;
-  std::vector<api::PullRequestCommitEntry> commits{commit(mon), commit(tue), commit(mon), commit(mon - 365LL * 86'400'000)};
+  std::vector<api::PullRequestCommitEntry> commits{commit(mon),      commit(mon - 3'600'000), commit(tue), commit(mon),
+                                                   commit(mon - 365LL * 86'400'000)};
   auto groups = day_groups(commits, tue);
   ASSERT_EQ(groups.size(), 4u);
   EXPECT_EQ(groups[0].label, "Mon, Dec 14");
+  EXPECT_EQ(groups[0].commits, (std::vector<std::size_t>{0, 1})) << "neighbours of one day share a group";
   EXPECT_EQ(groups[1].label, "Tue, Dec 15");
-  EXPECT_EQ(groups[2].commits, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(groups[2].commits, (std::vector<std::size_t>{3}));
   EXPECT_EQ(groups[3].label, "Sun, Dec 14, 2025");
   if (old_tz) ::setenv("TZ", saved.c_str(), 1);
   else ::unsetenv("TZ");
