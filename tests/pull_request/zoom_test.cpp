@@ -107,6 +107,47 @@ TEST_F(PrZoomTest, TheTitlesNumberStaysWholeInANarrowWindow) {
   EXPECT_NEAR(narrow.width.value, whole.width.value * 1.5f, 0.5f);
 }
 
+// In a narrow window the commits keep their titles: a card's counts and then its sha give way,
+// each drawn whole or not at all, and the summary's sums stay whole on their line.
+TEST_F(PrZoomTest, ANarrowCommitListKeepsItsTitles) {
+  const std::string first = "pr-commit-4c1d9e0a8b7f6e5d4c3b2a19087f6e5d4c3b2a10";
+  for (const auto& [width, zoom] : {std::pair{300.f, 100u}, std::pair{420.f, 150u}, std::pair{1200.f, 100u}}) {
+    SCOPED_TRACE(testing::Message() << width << " px at " << zoom << " %");
+    app::apply_zoom(t.app(), zoom);
+    open();
+    t.platform().windows.back()->resize({gui::px(width), gui::px(800)});
+    click("pr-tab-commits");
+    ASSERT_TRUE(shown(first));
+    EXPECT_TRUE(has_text(first, "Follow")) << text(first);
+    EXPECT_TRUE(has_text(first, "demo")) << "the author line";
+    const auto card = *w->bounds_of(first);
+    const float s = w->window().scale_factor();
+    for (const auto& g : w->scene().monochrome_sprites()) {
+      const auto& b = g.bounds;
+      if (b.origin.y + b.size.height <= card.top().value * s || b.origin.y >= card.bottom().value * s) continue;
+      const auto& m = g.content_mask.bounds;
+      const bool outside = b.origin.x >= m.origin.x + m.size.width || b.origin.x + b.size.width <= m.origin.x;
+      const bool inside = b.origin.x >= m.origin.x - 0.5f && b.origin.x + b.size.width <= m.origin.x + m.size.width + 0.5f;
+      EXPECT_TRUE(outside || inside) << "a glyph at x " << b.origin.x << " cut by a clip";
+      if (!outside) {
+        EXPECT_LE(b.origin.x + b.size.width, card.right().value * s + 0.5f) << "drawn past the card's edge";
+      }
+    }
+    if (width >= 1200) {
+      EXPECT_TRUE(has_text(first, "3 files")) << "with room, every fact shows";
+      EXPECT_TRUE(has_text(first, "4c1d9e0"));
+      const auto bar = w->bounds_of("pr-commit-bar-4c1d9e0a8b7f6e5d4c3b2a19087f6e5d4c3b2a10");
+      const auto chip = w->bounds_of("pr-commit-sha-4c1d9e0a8b7f6e5d4c3b2a19087f6e5d4c3b2a10");
+      ASSERT_TRUE(bar && chip);
+      EXPECT_NEAR(chip->left().value - bar->right().value, 6 + 56 + 12, 0.5f) << "the bar, the file count's box, the chip";
+    }
+    ASSERT_TRUE(shown("pr-commits-additions"));
+    EXPECT_LT(w->bounds_of("pr-commits-additions")->size.height.value, 2 * 13 * zoom / 100.f) << "the sum on one line";
+    view.reset();
+    settle();
+  }
+}
+
 // The loading skeleton's blocks are scaled once: at 150 % an 8 px gutter block stands 12 px high,
 // as high as the code bar beside it.
 TEST_F(PrZoomTest, TheLoadingSkeletonsBlocksAreScaledOnce) {

@@ -1,6 +1,7 @@
 // The pull request page's frame: the page bar, the header, the tab strip with the checks
 // indicator, and the Conversation and Commits tabs with their loading placeholders.
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "kit/menu.h"
@@ -419,8 +420,12 @@ gui::AnyElement commit_card(PullRequestPage& page, Ctx& cx, const api::PullReque
     });
     title_line.child(std::move(toggle));
   }
+  // The title keeps 120 px of the row before anything beside it is cut: in a narrow card the
+  // counts and then the sha chip give way (below), so the commit can still be told apart.
   auto middle = gui::div()
-                    .flex_1()
+                    .flex_grow(1)
+                    .flex_shrink(1)
+                    .flex_basis(ui::zpx(120))
                     .min_w_0()
                     .flex()
                     .flex_col()
@@ -456,30 +461,41 @@ gui::AnyElement commit_card(PullRequestPage& page, Ctx& cx, const api::PullReque
     }
     middle.child(std::move(body));
   }
+  // Laid out from the right and wrapping onto a line that is not shown: what no longer fits,
+  // the counts first and then the chip, goes whole. The empty item lets the chip go too.
   auto right = gui::div()
-                   .flex_none()
+                   .flex_shrink(ui::kGivesWayFirst)
+                   .min_w_0()
+                   .h(ui::zpx(22))
+                   .overflow_hidden()
                    .flex()
+                   .flex_row_reverse()
+                   .flex_wrap()
                    .items_center()
-                   .gap(gui::rems(0.75f))
                    .pt(ui::zpx(2))
                    .text_size(ui::zpx(12))
-                   .text_color(c.muted);
+                   .text_color(c.muted)
+                   .child(gui::div().flex_none().w(gui::px(0)).h(ui::zpx(20)));
+  std::optional<gui::AnyElement> counts;
   if (commit.files != 0) {
     auto [green, red] = change_blocks(commit.additions, commit.deletions);
     auto bar = gui::div().id("pr-commit-bar-" + commit.sha).flex().gap(ui::zpx(1));
     for (std::uint32_t i = 0; i < 5; ++i)
       bar.child(gui::div().size(ui::zpx(6)).rounded(ui::zpx(1)).bg(i < green ? c.addition : i < green + red ? c.deletion : c.subtle_fill));
-    right.child(gui::div()
+    counts = gui::div()
+                    .flex_none()
+                    .pr(gui::rems(0.75f))
                     .flex()
                     .items_center()
                     .gap(ui::zpx(6))
                     .child(gui::div().text_color(c.addition).child("+" + std::to_string(commit.additions)))
                     .child(gui::div().text_color(c.deletion).child("\u2212" + std::to_string(commit.deletions)))
                     .child(std::move(bar))
-                    .child(gui::div().w(ui::zpx(56)).flex().justify_end().child(files_text(commit.files))));
+                    .child(gui::div().w(ui::zpx(56)).flex().justify_end().child(files_text(commit.files)));
   }
   auto chip = gui::div()
                   .id("pr-commit-sha-" + commit.sha)
+                  .flex_none()
                   .w(ui::zpx(68))
                   .h(ui::zpx(20))
                   .flex()
@@ -499,6 +515,7 @@ gui::AnyElement commit_card(PullRequestPage& page, Ctx& cx, const api::PullReque
     weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.copy_sha(sha, ctx); });
   });
   right.child(std::move(chip));
+  if (counts) right.child(std::move(*counts));
   auto card = gui::div()
                   .id("pr-commit-" + commit.sha)
                   .rounded(ui::zpx(8))
@@ -580,9 +597,9 @@ gui::AnyElement commits_tab(PullRequestPage& page, Ctx& cx, std::int64_t now) {
                 .text_size(ui::zpx(13))
                 .text_color(c.strong)
                 .child(parts::avatar_stack(page.pictures, people, 5))
-                .child(plural(list.size(), "commit") + " · " + plural(people.size(), "author"))
-                .child(gui::div().text_color(c.addition).child("+" + std::to_string(adds)))
-                .child(gui::div().text_color(c.deletion).child("\u2212" + std::to_string(dels))));
+                .child(gui::div().min_w_0().child(plural(list.size(), "commit") + " · " + plural(people.size(), "author")))
+                .child(gui::div().id("pr-commits-additions").flex_none().whitespace_nowrap().text_color(c.addition).child("+" + std::to_string(adds)))
+                .child(gui::div().id("pr-commits-deletions").flex_none().whitespace_nowrap().text_color(c.deletion).child("\u2212" + std::to_string(dels))));
   for (const DayGroup& g : day_groups(list, now)) {
     std::vector<gui::AnyElement> rows;
     for (std::size_t i : g.commits) rows.push_back(commit_card(page, cx, list[i], now));
