@@ -235,6 +235,27 @@ TEST(AgentsListing, ANewAgentFlashesButTheFirstPushDoesNot) {
   EXPECT_TRUE(b.state().row_motion.state_marks.empty());
 }
 
+// A row that moves down for a new agent above it glides from its old place at its full width.
+TEST(AgentsListing, AMovedRowGlidesAtItsFullWidth) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  const auto before = *b.w->bounds_of("list-conversation-c-login");
+  Feeds more = demo_feeds();
+  more.conversations.push_back(conversation("c-new", "s-api", 5000, api::AgentActivity::Blocked));
+  b.push(more);
+  ASSERT_EQ(b.state().row_motion.move_marks.count("c-login"), 1u);
+  const auto gliding = *b.w->bounds_of("list-conversation-c-login");
+  const auto still = *b.w->bounds_of("list-conversation-c-deploy");
+  EXPECT_FLOAT_EQ(gliding.size.width.value, still.size.width.value);
+  EXPECT_FLOAT_EQ(gliding.origin.x.value, still.origin.x.value);
+  EXPECT_NEAR(gliding.origin.y.value, before.origin.y.value, 1.5f);  // starts where it was
+  b.t.advance_clock(std::chrono::milliseconds(300));
+  b.redraw();
+  const auto settled = *b.w->bounds_of("list-conversation-c-login");
+  EXPECT_GT(settled.origin.y.value, before.origin.y.value + 30.f);
+  EXPECT_FLOAT_EQ(settled.size.width.value, still.size.width.value);
+}
+
 TEST(AgentsListing, SortingByAHeadReordersWithinSections) {
   Bench b(ListingKind::Agents);
   Feeds f = demo_feeds();

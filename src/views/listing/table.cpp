@@ -155,8 +155,9 @@ gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, b
       gui::SharedString id("slide-" + *row.motion_key + "-" + std::to_string(m->second.generation));
       // The row starts at its old place and glides into the new one.
       return gui::AnyElement(gui::with_animation(id, gui::Animation(std::chrono::milliseconds(240)), [built, offset](float t) {
-        // Built once per frame: the frame's render made this row for this frame only.
-        return gui::AnyElement(gui::div().relative_().w_full().top(zpx((1 - t) * offset)).child(std::move(*built)));
+        // Built once per frame: the frame's render made this row for this frame only. A column,
+        // so that the row (and the menu wrapper around it) stretches to the full width.
+        return gui::AnyElement(gui::div().relative_().w_full().flex().flex_col().top(zpx((1 - t) * offset)).child(std::move(*built)));
       }));
     }
   }
