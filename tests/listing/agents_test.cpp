@@ -3,6 +3,7 @@
 // requests to the root, the flash of an agent that appears, and the board view fed by the pushes.
 #include "../support/hub_page.h"
 #include "fixture.h"
+#include "views/ui/entity_icons.h"
 #include "../support/ui_fixture.h"
 #include "state/listing/filters.h"
 #include "state/canvas/agents_view.h"
@@ -275,6 +276,31 @@ TEST(AgentsListing, SortingByAHeadReordersWithinSections) {
   EXPECT_EQ(b.state().sort.direction, listing::SortDirection::None);
   EXPECT_NE(b.text("list-head-3").find("Workspace"), std::string::npos);
   EXPECT_TRUE(b.shown("list-head-8"));
+}
+
+// With several workspaces shown, a row's Workspace cell wears the workspace's own icon in its
+// colour, as the sidebar draws it, before the name.
+TEST(AgentsListing, TheWorkspaceCellShowsTheWorkspacesOwnIcon) {
+  Bench b(ListingKind::Agents);
+  Feeds f = demo_feeds();
+  f.workspace_names = std::map<std::string, std::string>{{"w-atlas", "Atlas"}};
+  f.workspace_of_space = {{"s-web", "w-atlas"}, {"s-api", "w-atlas"}};
+  api::IconAppearance look;
+  look.color = "#3b82f6";
+  f.workspace_looks["w-atlas"] = listing::WorkspaceLook{look, nullptr};
+  b.push(f);
+  ASSERT_NE(b.text("list-head-3").find("Workspace"), std::string::npos);
+  auto row = *b.w->bounds_of("list-conversation-c-login");
+  const float s = b.w->window().scale_factor();
+  const gui::Rgba blue = entity_icon::parse_color("#3b82f6")->to_rgba();
+  bool tile = false;
+  for (const auto& q : b.w->scene().quads()) {
+    gui::Point<gui::Pixels> centre{gui::px((q.bounds.origin.x + q.bounds.size.width / 2) / s),
+                                   gui::px((q.bounds.origin.y + q.bounds.size.height / 2) / s)};
+    tile = tile || (row.contains(centre) && q.background.solid == blue);
+  }
+  EXPECT_TRUE(tile);
+  EXPECT_NE(b.text("list-conversation-c-login").find("Atlas"), std::string::npos);
 }
 
 TEST(AgentsListing, TheCanvasViewIsKeptForTheNextPage) {

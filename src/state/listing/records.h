@@ -10,6 +10,7 @@
 #include "api/records/conversation.h"
 #include "api/records/document.h"
 #include "api/records/heavy.h"
+#include "api/records/icon.h"
 #include "api/records/issue.h"
 #include "api/records/pull_request.h"
 #include "api/records/space.h"
@@ -19,6 +20,12 @@ struct Image;
 }
 
 namespace listing {
+
+// How a workspace is drawn: its appearance and its own picture, as the sidebar shows it.
+struct WorkspaceLook {
+  std::optional<api::IconAppearance> appearance;
+  std::shared_ptr<const api::Image> picture;
+};
 
 struct Feeds {
   std::vector<api::SpaceSummary> spaces;
@@ -31,6 +38,7 @@ struct Feeds {
   // Beside the records: where each space sits and the pictures of the spaces' rows.
   std::unordered_map<std::string, std::string> workspace_of_space;
   std::unordered_map<std::string, std::shared_ptr<const api::Image>> space_pictures;
+  std::unordered_map<std::string, WorkspaceLook> workspace_looks;  // by workspace id, with the names
   // The shown workspaces' issues, for the agents board; none before they have loaded.
   std::optional<std::vector<api::IssueEntry>> issues;
   // False while the hub has not yet answered the spaces: the lists are empty for want of data.

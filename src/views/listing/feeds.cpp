@@ -32,6 +32,10 @@ Feeds feeds_from_sidebar(const sidebar::Sidebar& bar) {
   if (bar.all_workspaces) {
     for (const auto& l : bar.workspace_listings) add_listing(l.listing, l.workspace_id, out);
     out.workspace_names = names;
+    for (const auto& w : bar.workspaces) {
+      sidebar::WorkspaceEntry e = sidebar::workspace_entry(bar, w.id);
+      out.workspace_looks.insert_or_assign(w.id, WorkspaceLook{std::move(e.appearance), std::move(e.row)});
+    }
   } else if (bar.listing) {
     add_listing(*bar.listing, bar.workspace_id.value_or(""), out);
   }

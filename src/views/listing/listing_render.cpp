@@ -18,6 +18,7 @@
 #include "views/menu/menu.h"
 #include "views/listing/page.h"
 #include "views/sidebar/agents_section.h"
+#include "views/sidebar/app_tables.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/extras.h"
@@ -78,8 +79,17 @@ std::optional<std::pair<std::string, std::string>> workspace_of(const ListingPag
 gui::AnyElement workspace_cell(const ListingPage& page, const std::optional<std::string>& space) {
   auto w = space ? workspace_of(page, *space) : std::nullopt;
   if (!w) return gui::AnyElement(gui::div());
+  // The workspace's own icon, as the sidebar draws it.
+  sidebar::WorkspaceEntry entry;
+  entry.id = w->first;
+  entry.name = w->second;
+  entry.known = true;
+  if (auto look = page.feeds().workspace_looks.find(w->first); look != page.feeds().workspace_looks.end()) {
+    entry.appearance = look->second.appearance;
+    entry.row = look->second.picture;
+  }
   return gui::AnyElement(gui::div().flex().items_center().gap(zpx(6)).min_w_0()
-                             .child(ui::icon("general", ui::pal().fg_subtle, 14 * ui::zoom()))
+                             .child(gui::div().flex_none().child(entity_icon::icon_element(ui::workspace_icon(entry), 14 * ui::zoom())))
                              .child(text(w->second, 13, ui::pal().fg_subtle)));
 }
 
