@@ -111,6 +111,30 @@ TEST(AgentsListing, SearchNarrowsSavesAndClears) {
   EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents, listing::AgentFilter{});
 }
 
+// An agents page set up after another program of the same app id changed the agents filter
+// shows that program's search, not the one this program typed before.
+TEST(AgentsListing, ANewPageReadsTheFiltersAnotherProgramSaved) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  b.w->window().focus(b.state().search->read(b.t.app()).focus_handle());
+  b.w->simulate_input("deploy");
+  b.redraw();
+  ASSERT_EQ(listing::listing_filters::load(b.filters_path()).agents.query, "deploy");
+  // The other program's save, with this program's pulls record kept.
+  listing::ListingFilters other = listing::listing_filters::load(b.filters_path());
+  other.agents.query = "login";
+  write_text(b.filters_path(), listing::listing_filters::to_json(other));
+
+  ListingPage::Setup s;
+  s.kind = ListingKind::Agents;
+  s.sections_path = b.sections_path();
+  s.filters_path = b.filters_path();
+  auto next = ListingPage::make(b.t.app(), std::move(s));
+  b.t.run_until_parked();
+  EXPECT_EQ(next.read(b.t.app()).agent_filter.query, "login");
+  EXPECT_EQ(next.read(b.t.app()).search->read(b.t.app()).text(), "login");
+}
+
 TEST(AgentsListing, ChipsChooseAndPillsRemove) {
   Bench b(ListingKind::Agents);
   b.push(demo_feeds());

@@ -221,10 +221,22 @@ Store::~Store() = default;
 std::shared_ptr<Store> Store::open(gui::App& app, const std::filesystem::path& path) {
   if (!app.has_global<Stores>()) app.set_global(Stores{});
   auto& stores = app.global_mut<Stores>().open;
-  if (auto it = stores.find(path); it != stores.end()) return it->second;
+  if (auto it = stores.find(path); it != stores.end()) {
+    it->second->refresh();
+    return it->second;
+  }
   auto store = std::make_shared<Store>(path);
   stores.emplace(path, store);
   return store;
+}
+
+void Store::refresh() {
+  // A record still waiting for its save is this program's newest; the others are the file's.
+  std::lock_guard lock(pending_->mutex);
+  ListingFilters disk = load(path_);
+  if (!pending_->agents) filters_.agents = std::move(disk.agents);
+  if (!pending_->pulls) filters_.pulls = std::move(disk.pulls);
+  if (!pending_->processes) filters_.processes = std::move(disk.processes);
 }
 
 void Store::put(ListingKind kind, const AgentFilter& agents, const PullFilter& pulls, const ProcessFilter& processes,

@@ -106,7 +106,8 @@ std::string to_json(const ListingFilters& filters);
 // newest records at once.
 class Store {
  public:
-  // Read from disk the first time the application asks for `path`.
+  // Read from disk the first time the application asks for `path`, and again each later time,
+  // so that a page set up later sees what another program of the same app id saved.
   static std::shared_ptr<Store> open(gui::App& app, const std::filesystem::path& path);
   explicit Store(std::filesystem::path path);
   ~Store();
@@ -116,6 +117,8 @@ class Store {
   const ListingFilters& filters() const { return filters_; }
   // Takes the record of `kind` (agents, pulls; every other kind the processes record). Failures
   // of the write are ignored.
+  // The records as the file holds them now, but for those still waiting for their save.
+  void refresh();
   void put(ListingKind kind, const AgentFilter& agents, const PullFilter& pulls, const ProcessFilter& processes,
            gui::App& app);
 
