@@ -193,6 +193,48 @@ TEST(ProcessListing, TheRunnersFold) {
   EXPECT_FALSE(b.shown("runners-fold"));
 }
 
+// A runner lists its first five jobs only, each with its outcome; without a client a finished
+// job's row opens its page on GitHub.
+TEST(ProcessListing, ARunnerShowsItsFirstFiveJobs) {
+  Bench b(ListingKind::Processes);
+  push_running(b, feed());
+  api::RunnersOverview overview;
+  overview.manager = true;
+  api::RunnerHostSummary host;
+  host.host.name = "box";
+  api::RunnerSummary runner;
+  runner.host_id = "h";
+  runner.name = "r1";
+  runner.state = api::RunnerState::Busy;
+  for (int i = 0; i < 8; ++i) {
+    api::RunnerJob job;
+    job.repo = "demo/web";
+    job.run_id = 100 + i;
+    job.attempt = 1;
+    job.job = "test";
+    job.workflow = "CI";
+    job.started_at = 1000 * i;
+    job.finished_at = 2000 * i + 1;
+    job.conclusion = i == 0 ? std::optional<std::string>("timed_out") : std::nullopt;
+    job.url = "https://github.com/demo/web/actions/runs/" + std::to_string(100 + i);
+    runner.jobs.push_back(job);
+  }
+  host.runners = {runner};
+  overview.hosts = {host};
+  b.act([&](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.runners = overview;
+    c.notify();
+  });
+  auto job_row = [](int i) { return "list-runner-job-h/r1/demo/web/" + std::to_string(100 + i) + "/1/test/" + std::to_string(1000 * i); };
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(b.shown(job_row(i))) << i;
+  EXPECT_FALSE(b.shown(job_row(5)));
+  EXPECT_NE(b.text(job_row(0)).find("Timedout"), std::string::npos) << b.text(job_row(0));
+  EXPECT_NE(b.text(job_row(1)).find("Done"), std::string::npos);
+  b.click(job_row(1));
+  ASSERT_FALSE(b.t.platform().opened_urls.empty());
+  EXPECT_EQ(b.t.platform().opened_urls.back(), "https://github.com/demo/web/actions/runs/101");
+}
+
 // The numbers' heads read whole, also with the sort arrow beside them.
 TEST(ProcessListing, NumberHeadsShowTheirWholeLabelWhenSorted) {
   Bench b(ListingKind::Processes);
