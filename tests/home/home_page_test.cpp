@@ -167,6 +167,23 @@ TEST_F(HomeView, SectionsRowsAndTheirClicks) {
   EXPECT_EQ(t.platform().opened_urls, (std::vector<std::string>{"https://gitlab.com/o/r/-/merge_requests/12"}));
 }
 
+// In a row too narrow for its last action, the action is cut at its own end: its tool chip is not
+// drawn under the context meter beside it.
+TEST_F(HomeView, NarrowRowCutsTheLastActionBeforeTheContextMeter) {
+  open(250);
+  home::HomeFeeds f = demo_feeds();
+  f.conversations = {f.conversations[0]};
+  f.conversations[0].last_action = "Bash: rm -rf dist && npm run build";
+  f.conversations[0].context_percent = 30;  // the meter alone, no text of its own
+  f.shell_agents.clear();
+  feed(std::move(f));
+  const auto row = w->bounds_of("home-conversation-c-wait");
+  const auto meter = w->bounds_of("context-meter");
+  ASSERT_TRUE(row && meter);
+  EXPECT_LE(meter->origin.x.value + meter->size.width.value, row->origin.x.value + row->size.width.value + 0.5f);
+  EXPECT_EQ(no_spaces(scene_text(*w, "context-meter")), "");
+}
+
 TEST_F(HomeView, HiddenUntilLoadedOrSettled) {
   open();
   auto visible = [&] { return !no_spaces(scene_text(*w, "home-content")).empty(); };

@@ -207,7 +207,8 @@ gui::AnyElement conversation_row(gui::App& app, const HomePage& page, const api:
   auto subtitle = gui::div().flex().items_center().gap(rems(0.25f)).min_w(px(0)).child(where_element(page, c.space_id));
   if (!recent) {
     if (c.last_action && !c.last_action->empty()) {
-      subtitle.child(gui::div().flex_1().min_w(px(0)).flex().items_center().gap(rems(0.25f))
+      // Cut at its own end: its tool chip does not shrink and would run under the context meter.
+      subtitle.child(gui::div().flex_1().min_w(px(0)).overflow_hidden().flex().items_center().gap(rems(0.25f))
                          .child(gui::div().flex_none().text_color(p.fg_faint).child("\u00b7"))
                          .child(action_summary(*c.last_action)));
     } else if (c.last_action || c.summary) {
