@@ -707,6 +707,57 @@ TEST_F(EditorPageTest, ADoubleClickOnTheFolderRowLeavesItsMenuOpen) {
   EXPECT_FALSE(details.bounds_of("menu-row-Top level"));
 }
 
+// The folder menu checks the folder the document is in, and "Top level" for a document in none.
+TEST_F(EditorPageTest, FolderMenuChecksTheCurrentFolder) {
+  api::DocumentEntry guides, plans;
+  guides.id = "f-guides", guides.kind = api::DocumentKind::Folder, guides.title = "Guides";
+  plans.id = "f-plans", plans.kind = api::DocumentKind::Folder, plans.title = "Plans", plans.parent_id = "f-guides";
+  struct Case {
+    std::optional<std::string> folder;
+    std::vector<api::DocumentEntry> folders;
+    std::vector<std::pair<std::string, bool>> rows;  // each row's label and whether it is checked
+  };
+  const Case cases[] = {
+      {"f-plans", {guides, plans}, {{"Top level", false}, {"Guides", false}, {"Guides / Plans", true}}},
+      {std::nullopt, {guides}, {{"Top level", true}, {"Guides", false}}},
+      {std::nullopt, {}, {{"Top level", true}}},
+  };
+  for (const Case& c : cases) {
+    WorkspaceDocuments scope;
+    api::DocumentEntry arch;
+    arch.id = "d-arch", arch.title = "Architecture", arch.parent_id = c.folder;
+    scope.documents = c.folders;
+    scope.documents.push_back(arch);
+    Page p("d-arch", scope);
+    auto weak = p.page.downgrade();
+    auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+    auto root = kit::Root::make(p.app.app(), gui::AnyView(view));
+    auto details = p.app.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+    p.settle();
+    details.draw();
+    details.simulate_click("details-folder");
+    p.settle();
+    details.draw();
+    const float scale = details.window().scale_factor();
+    auto checked = [&](const gui::Bounds<gui::Pixels>& row) {
+      for (const auto& s : details.scene().monochrome_sprites())
+        if (const auto* k = std::get_if<gui::SvgKey>(&s.source); k && k->path.view() == "icons/check.svg") {
+          gui::Point<gui::Pixels> mid{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                      gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+          if (row.contains(mid)) return true;
+        }
+      return false;
+    };
+    std::vector<std::pair<std::string, bool>> rows;
+    for (const auto& [label, expected] : c.rows) {
+      auto row = details.bounds_of("menu-row-" + label);
+      rows.emplace_back(label, row && checked(*row));
+      EXPECT_TRUE(row) << label;
+    }
+    EXPECT_EQ(rows, c.rows) << (c.folder ? *c.folder : "top level") << " with " << c.folders.size() << " folders";
+  }
+}
+
 TEST_F(EditorPageTest, OutlineRowsBringTheirHeadingJustBelowTheTop) {
   std::string filler;
   for (int i = 0; i < 40; ++i) filler += "Paragraph " + std::to_string(i) + " of filler.\n\n";
