@@ -501,6 +501,16 @@ TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
   EXPECT_EQ(picked[0].tool, "codex");
   EXPECT_FALSE(picked[0].model);
   EXPECT_EQ(picked[0].follows_default, std::optional<bool>(false));
+  // Codex has no models, no efforts and no chat: the strip holds its launch button alone, at the right.
+  page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.set_agent_pick(picked[0], c); });
+  settle();
+  EXPECT_FALSE(w->bounds_of("home-model-picker"));
+  EXPECT_FALSE(w->bounds_of("home-view-Chat"));
+  EXPECT_NE(no_spaces(scene_text(*w, "home-agent-picker")).find("Codex"), std::string::npos);
+  const auto strip = w->bounds_of("home-pick-bar"), box = w->bounds_of("home-composer");
+  ASSERT_TRUE(strip && box);
+  EXPECT_LT(strip->size.width.value, box->size.width.value / 2);
+  EXPECT_GT(strip->origin.x.value, box->origin.x.value + box->size.width.value / 2);
   auto models = home::mode_menu(options, plain, record);
   std::vector<std::string> labels;
   for (const auto& e : models) labels.push_back(std::string(e.label.view()));
