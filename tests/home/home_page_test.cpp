@@ -40,9 +40,9 @@ class HomeView : public test_support::HubPageTest {
     HubPageTest::TearDown();
   }
 
-  void open(float width = 1200) {
+  void open(float width = 1200, float height = 2000) {
     gui::WindowOptions o;
-    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(width), gui::px(2000)}};
+    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(width), gui::px(height)}};
     w.emplace(t.open_window([&](gui::Window&, gui::App& cx) {
       page_ = HomePage::make(cx, api::ApiClient(connection_), prefs_path());
       listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
@@ -364,6 +364,38 @@ TEST_F(HomeView, WideThumbnailIsCroppedNotStretched) {
   ASSERT_TRUE(thumb);
   EXPECT_NEAR(thumb->size.width / thumb->size.height, 2.0f, 0.01f);
   EXPECT_GT(thumb->size.width, thumb->size.height);
+}
+
+// In a small window a thumbnail's preview shows the whole picture inside the window.
+TEST_F(HomeView, PreviewFitsASmallWindow) {
+  open(640, 420);
+  feed(demo_feeds());
+  gui::RenderImage wide;
+  wide.size = {40, 20};
+  wide.rgba.assign(40 * 20 * 4, 200);
+  auto png = gui::encode_png(wide);
+  ASSERT_TRUE(png);
+  const std::string path = (dir / "wide.png").string();
+  write_text(path, std::string(png->begin(), png->end()));
+  w->simulate_file_drop_on("home-composer", {path});
+  settle();
+  w->simulate_click("home-view-0");
+  settle();
+  w->draw();
+  const float scale = w->window().scale_factor();
+  const auto view = w->window().viewport_size();
+  int shown = 0;
+  for (const auto& s : w->scene().polychrome_sprites())
+    if (const auto* img = std::get_if<std::shared_ptr<const gui::RenderImage>>(&s.source); img && *img && (*img)->size.width == 40) {
+      const gui::DeviceBounds& b = s.bounds;
+      if (b.size.height / scale < 80) continue;  // the thumbnail
+      ++shown;
+      EXPECT_GE(b.origin.x / scale, 0.0f);
+      EXPECT_GE(b.origin.y / scale, 0.0f);
+      EXPECT_LE((b.origin.x + b.size.width) / scale, view.width.value);
+      EXPECT_LE((b.origin.y + b.size.height) / scale, view.height.value);
+    }
+  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(HomeView, SpacePickerFiltersAndPicks) {

@@ -366,7 +366,10 @@ gui::AnyElement attachment_chip(gui::App& app, const std::string& path, std::siz
       struct stat st {};
       std::optional<std::string> size;
       if (::stat(path.c_str(), &st) == 0) size = size_text(static_cast<std::uint64_t>(st.st_size));
-      dialogs::open_image_viewer(w, a, dialogs::ImageViewer{image, name, size, std::nullopt, 800 * z(), 560 * z()});
+      // Its box leaves room around the dialog in a small window or at a large zoom.
+      const auto view = w.viewport_size();
+      dialogs::open_image_viewer(w, a, dialogs::ImageViewer{image, name, size, std::nullopt, std::min(800 * z(), 0.8f * view.width.value),
+                                                            std::min(560 * z(), 0.7f * view.height.value)});
     });
     kit::focus_ring(box, app);
     box.child(gui::div().absolute().top(px(0)).left(px(0)).size(px(64 * zz)).rounded(px(8 * zz)).border_1().border_color(p.line));
