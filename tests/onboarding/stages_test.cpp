@@ -3,6 +3,7 @@
 #include "../support/scene_text.h"
 #include "onboarding_fixture.h"
 #include "views/file_view/imports_panel.h"
+#include "views/app/zoom.h"
 #include "views/onboarding/qr.h"
 
 namespace {
@@ -164,6 +165,38 @@ TEST_F(OnboardingTest, AnyPathButASuggestedOneLightsThePathField) {
   click("folder-0");  // a suggestion: its row is checked instead
   EXPECT_EQ(view().path_input.read(t_.app()).text(), "/home/demo/code/ledger");
   EXPECT_EQ(border(), std::optional<gui::Rgba>(pal.line.to_rgba()));
+}
+
+// The two fields write in 13 px text, 240 and 200 px wide, grown with the interface zoom.
+TEST_F(OnboardingTest, TheWorkspaceFieldsTextAndWidthFollowTheZoom) {
+  start();
+  go_to(Stage::Workspace);
+  type_into(view().path_input, "/srv/site");
+  auto glyph = [&](const std::string& id) -> std::optional<float> {
+    reach(id);
+    auto b = window_->bounds_of(id);
+    if (!b) return std::nullopt;
+    for (const auto& s : window_->scene().monochrome_sprites()) {
+      const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+      if (!g) continue;
+      gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / g->scale_factor),
+                                gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / g->scale_factor)};
+      if (b->contains(c)) return g->font_size;
+    }
+    return std::nullopt;
+  };
+  for (std::uint32_t percent : {100u, 150u}) {
+    SCOPED_TRACE(percent);
+    app::apply_zoom(t_.app(), percent);
+    settle();
+    window_->draw();
+    const float z = static_cast<float>(percent) / 100;
+    EXPECT_EQ(glyph("onboarding-name"), std::optional<float>(13 * z));
+    EXPECT_EQ(glyph("onboarding-path"), std::optional<float>(13 * z));
+    EXPECT_FLOAT_EQ(window_->bounds_of("onboarding-name")->size.width.value, 240 * z);
+    EXPECT_FLOAT_EQ(window_->bounds_of("onboarding-path")->size.width.value, 200 * z);
+  }
+  app::apply_zoom(t_.app(), 100);
 }
 
 TEST_F(OnboardingTest, AProjectWithoutAKnownWorkspaceAndAFolderRowThatToggles) {

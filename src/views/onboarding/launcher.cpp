@@ -26,8 +26,8 @@ void launch_onboarding(CorvexApp& root, gui::Window& window, gui::Context<Corvex
     o.frameless = true;
     return o;
   };
-  auto name = ui::zoomed_input(cx.app(), field("Personal"), {.font_size = 14, .height = 32});
-  auto path = ui::zoomed_input(cx.app(), field("~/code/my-project"), {.font_size = 14, .height = 32});
+  auto name = ui::zoomed_input(cx.app(), field("Personal"), {.font_size = 13, .height = 32});
+  auto path = ui::zoomed_input(cx.app(), field("~/code/my-project"), {.font_size = 13, .height = 32});
   std::optional<gui::Entity<imports::ImportsPanel>> panel;
   if (connection) {
     panel = imports::ImportsPanel::make(cx.app(), api::ApiClient(connection), workspace, /*in_settings=*/false);
