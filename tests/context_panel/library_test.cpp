@@ -530,3 +530,31 @@ TEST(ContextLibrary, ALateAnswerForWhatIsNoLongerShownIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a wider scope two agents can hold the same document: each row is its own, so the pointer over
+// one highlights that row alone.
+TEST(ContextLibrary, TheSameItemOfTwoAgentsGivesTwoRowsOfTheirOwn) {
+  PanelFixture p;
+  ctx_test::hub().add_route(
+      R"({"method":"GET","path":"/api/conversations/c-rate/library","body":{"scope":"workspace","scopes":["agent","workspace"],"items":[)"
+      R"({"kind":"document","key":"d-limits","title":"API limits","conversationId":"c-rate","lastAt":1764998140000},)"
+      R"({"kind":"document","key":"d-limits","title":"API limits","conversationId":"c-other","lastAt":1764998140000}]}})");
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p) && p.shows("library-item-document-d-limits"); }));
+  // The two rows stand one under the other below the group's header.
+  const auto header = p.f->bounds("library-group-document");
+  const auto row = p.f->bounds("library-item-document-d-limits");
+  auto first = row, second = row;
+  first.origin.y = header.origin.y + header.size.height + gui::px(8);
+  second.origin.y = first.origin.y + first.size.height;
+  for (const auto& r : {first, second}) ASSERT_NE(views_test::text_in(p.f->w->scene(), r).find("APIlimits"), std::string::npos) << p.text();
+  const auto& hover = ui::pal().hover;
+  p.f->w->simulate_mouse_move({second.origin.x + gui::px(20), second.origin.y + second.size.height / 2});
+  p.f->redraw();
+  EXPECT_TRUE(views_test::has_fill_in(p.f->w->scene(), second, hover));
+  EXPECT_FALSE(views_test::has_fill_in(p.f->w->scene(), first, hover));
+}
+
+}  // namespace

@@ -284,7 +284,11 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
       for (const auto* it : group.items) {
         std::optional<std::string> label;
         if (loaded_scope != library::LibraryScope::Agent && it->conversation_id) label = conversation_label(it->conversation_id);
-        auto entry = library::item_row("library-item-" + it->kind + "-" + it->key, *it, label, now, false, p.menu);
+        // Beyond this agent two agents can hold the same item: the other agent's row carries its
+        // agent, so that each row keeps its own hover and tooltip.
+        std::string id = "library-item-" + it->kind + "-" + it->key;
+        if (it->conversation_id && (!pane || it->conversation_id != pane->conversation_id)) id += "@" + *it->conversation_id;
+        auto entry = library::item_row(id, *it, label, now, false, p.menu);
         api::LibraryItem copy = *it;
         entry.on_click([self, copy](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
           self.update(a, [&](ContextPanel& me, gui::Context<ContextPanel>& c) { me.open_library_item(copy, w, c); });
