@@ -108,6 +108,27 @@ TEST(ContextCodebase, AFailedListingSaysSo) {
   EXPECT_EQ(p.text_of("codebase-message"), "Couldnotlistthefilesofthisspace.");
 }
 
+// A refresh that fails says so rather than go on showing files the hub no longer lists; the next
+// listing brings the tree back with the folders the user had open.
+TEST(ContextCodebase, AFailedRefreshSaysSoUntilTheNextListing) {
+  PanelFixture p;
+  p.focus(shell());
+  ASSERT_TRUE(p.settle([&] { return p.shows("codebase-src"); }));
+  p.f->w->simulate_click("codebase-src");
+  p.f->redraw();
+  ASSERT_TRUE(p.shows("codebase-src/index.ts"));
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/spaces/{id}/codebase/files","status":500,"body":{"error":"no"},"times":1})");
+  p.f->t.advance_clock(std::chrono::seconds(10));
+  ASSERT_TRUE(p.settle([&] { return p.shows("codebase-message"); }));
+  EXPECT_EQ(p.text_of("codebase-message"), "Couldnotlistthefilesofthisspace.");
+  EXPECT_FALSE(p.shows("codebase-src"));
+  EXPECT_EQ(p.requests("/api/spaces/s-api/codebase/files").size(), 2u);
+  p.f->t.advance_clock(std::chrono::seconds(10));
+  ASSERT_TRUE(p.settle([&] { return p.shows("codebase-src/index.ts"); }));
+  EXPECT_FALSE(p.shows("codebase-message"));
+  EXPECT_EQ(p.requests("/api/spaces/s-api/codebase/files").size(), 3u);
+}
+
 TEST(ContextTabs, AltDigitsPickOfferedTabsOnly) {
   PanelFixture p;
   auto pane = ctx_test::rate_pane();

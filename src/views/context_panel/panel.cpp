@@ -334,7 +334,8 @@ void ContextPanel::apply_codebase(const std::string& space, api::Result<api::Cod
     codebase->tree = std::move(tree);
     codebase->listing_state = Load::Loaded;
     codebase->filter_cache.reset();
-  } else if (codebase->listing_state == Load::Loading) {
+  } else {
+    // Files the hub no longer lists are not offered as if they were still there.
     codebase->listing_state = Load::Failed;
   }
   cx.notify();
