@@ -723,6 +723,14 @@ TEST_F(ChatViewTest, PickingAnotherAgentAppliesAtOnceInAFreshChatAndAsksOnceItHa
   auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/agent")[0].find("body")->as_string());
   EXPECT_EQ(body->find("seat")->as_string(), "codex");
   EXPECT_EQ(read().chosen_tool, std::optional<std::string>("codex"));
+  // The empty chat invites the user under the logo of the agent that now runs it.
+  ASSERT_TRUE(drawn("chat-empty"));
+  const auto empty = *window().bounds_of("chat-empty");
+  const float scale = window().window().scale_factor();
+  bool logo_in_empty_state = false;
+  for (const auto& logo : views_test::svgs(window().scene(), "logos/codex.svg"))
+    logo_in_empty_state |= empty.contains({gui::px(logo.bounds.origin.x / scale), gui::px(logo.bounds.origin.y / scale)});
+  EXPECT_TRUE(logo_in_empty_state);
 
   // c-checkout has messages: another tool asks first and opens a new chat beside it.
   auto busy = open("c-checkout");

@@ -352,6 +352,8 @@ gui::Task<void> run_apply(Self self, gui::AsyncApp cx, api::ApiClient api, std::
     if (!done) {
       v.report_failure(done.error().message, c.app());
     } else {
+      // The empty chat's logo and the agent row follow the agent that now runs the chat.
+      v.tool = pick.tool;
       v.chosen_tool = pick.tool;
       v.load_context(c);
       v.reload_history(c);
