@@ -264,6 +264,7 @@ TEST_F(ChatViewTest, QuestionAnswersCarryTheChosenOptionsOnce) {
   ASSERT_TRUE(settle([&] { return drawn("option-q-1-Which database?-SQLite"); }));
   window().simulate_click("option-q-1-Which database?-Postgres");
   window().simulate_click("option-q-1-Which database?-SQLite");  // a single choice: the second replaces the first
+  window().simulate_click("option-q-1-Which database?-SQLite");  // and a second click on it keeps it chosen
   window().simulate_click("answer-q-1", gui::MouseButton::Left, 2);
   window().simulate_click("answer-q-1");
   ASSERT_TRUE(settle([&] { return chat::AnswerLedger::shared().state("c-live", "q-1").has_value() &&

@@ -526,10 +526,14 @@ void ChatView::answer(const std::string& request_id, bool allow, std::optional<j
 void ChatView::toggle_choice(const std::string& request_id, const std::string& question, const std::string& label,
                              bool multi, gui::Context<ChatView>& cx) {
   auto& chosen = question_choices[request_id][question];
-  auto it = std::find(chosen.begin(), chosen.end(), label);
-  if (it != chosen.end()) chosen.erase(it);
-  else if (multi) chosen.push_back(label);
-  else chosen = {label};
+  if (!multi) {
+    // One answer: a click picks it, also when it is already the one picked.
+    chosen = {label};
+  } else if (auto it = std::find(chosen.begin(), chosen.end(), label); it != chosen.end()) {
+    chosen.erase(it);
+  } else {
+    chosen.push_back(label);
+  }
   cx.notify();
 }
 
