@@ -69,12 +69,12 @@ class ChatViewTest : public ::testing::Test {
     t.run_until_parked();
   }
 
-  gui::Entity<chat::ChatView> open(const std::string& conversation) {
+  gui::Entity<chat::ChatView> open(const std::string& conversation, gui::WindowOptions options = {}) {
     auto view = chat::ChatView::make(t.app(), client(), conversation, std::string("coder"));
     views.push_back(view);
     auto root = kit::Root::make(t.app(), gui::AnyView(view));
     windows.push_back(std::make_unique<gui::TestWindow>(
-        t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); })));
+        t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }, std::move(options))));
     return view;
   }
   gui::TestWindow& window(std::size_t i = 0) { return *windows.at(i); }
@@ -673,6 +673,21 @@ TEST_F(ChatViewTest, PermissionModeMenuPatchesTheChosenMode) {
   ASSERT_TRUE(settle([&] { return seen("PATCH", "/api/conversations/c-rate/chat").size() == 1; }));
   auto body = json::parse(seen("PATCH", "/api/conversations/c-rate/chat")[0].find("body")->as_string());
   EXPECT_EQ(body->find("permissionMode")->as_string(), "accept-edits");
+}
+
+// A chat squeezed into a narrow pane keeps its mode button one line high.
+TEST_F(ChatViewTest, TheModeButtonKeepsItsLabelOnOneLineInANarrowChat) {
+  open("c-rate");
+  gui::WindowOptions narrow;
+  narrow.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(120), gui::px(600)}};
+  open("c-rate", narrow);
+  ASSERT_TRUE(settle([&] { return !read(0).loading && !read(1).loading; }));
+  ASSERT_TRUE(drawn("chat-mode-label", 0));
+  ASSERT_TRUE(drawn("chat-mode-label", 1));
+  const auto wide = *window(0).bounds_of("chat-mode-label");
+  const auto squeezed = *window(1).bounds_of("chat-mode-label");
+  EXPECT_EQ(squeezed.size.height.value, wide.size.height.value);
+  EXPECT_LE(window(1).bounds_of("chat-mode")->size.height.value, 28.0f);
 }
 
 TEST_F(ChatViewTest, LongRepliesGrowByPiecesThatKeepTheirRows) {

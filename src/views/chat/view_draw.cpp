@@ -333,11 +333,12 @@ gui::AnyElement mode_button(ChatView& v, gui::Context<ChatView>& cx) {
   for (const auto& m : modes)
     if (v.history->permission_mode && m.id == *v.history->permission_mode) label = m.label;
   Self self = cx.weak_entity();
-  auto trigger = gui::div().h(ui::zpx(28)).px_(gui::rems(0.5f)).flex().items_center().gap(gui::rems(0.25f)).rounded(ui::zpx(6))
-                     .text_size(ui::zpx(12)).text_color(p.fg_subtle).cursor_pointer()
+  // In a narrow pane the label gives way with an ellipsis rather than wrapping out of the button.
+  auto trigger = gui::div().h(ui::zpx(28)).min_w(gui::px(0)).px_(gui::rems(0.5f)).flex().items_center().gap(gui::rems(0.25f))
+                     .rounded(ui::zpx(6)).text_size(ui::zpx(12)).text_color(p.fg_subtle).cursor_pointer()
                      .hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); })
-                     .child(gui::div().id("chat-mode-label").child(label))
-                     .child(ui::icon("chevron-down", p.fg_faint, 12 * ui::zoom()));
+                     .child(gui::div().id("chat-mode-label").min_w(gui::px(0)).truncate().child(label))
+                     .child(ui::icon("chevron-down", p.fg_faint, 12 * ui::zoom()).flex_none());
   auto build = [self](gui::Window&, gui::App& app) {
     std::vector<menu::MenuEntry> entries;
     auto view = self.upgrade();
