@@ -1,6 +1,9 @@
 // The product command card of the last action: the target's name looked up once, the sentence,
 // and the quote whose fold is kept in details.json.
+#include <cmath>
+
 #include "panel_fixture.h"
+#include "views/ui/common.h"
 #include "state/context_panel/details_prefs.h"
 
 namespace {
@@ -39,6 +42,37 @@ TEST(CommandCard, NamesTheTargetOnceItIsLookedUp) {
   p.f->redraw();
   EXPECT_TRUE(p.shows("corvex-quote-text"));
   EXPECT_TRUE(details_prefs::load(details_prefs::path()).quote_open);
+}
+
+// While the target tab is being looked up its name is a loading bar, 64 px beside the wire and
+// 80 px in the sentence; the answer puts the tab's label in both places.
+TEST(CommandCard, APendingTargetIsALoadingBarUntilItsNameComes) {
+  PanelFixture p({.details_mode = true});
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/tabs/t-web-2","delayMs":400,"times":1,"body":)"
+                            R"({"kind":"agent","paneId":"p-web-agent","tab":{"id":"t-web-2","label":"Fix the login redirect","labelSource":"agent",)"
+                            R"("layout":{"kind":"pane","paneId":"p-web-agent"},"number":2,"panes":[{"conversationId":"c-login","id":"p-web-agent",)"
+                            R"("label":"Fix the login redirect","mode":"terminal","number":1,"tool":"claude"}],"spaceId":"s-web"}}})");
+  p.focus_only(sending("corvex send t-web-2 Looks good to me"));
+  p.f->w->window().refresh();
+  p.f->w->draw();  // the draw after the lookup went out, before its answer
+  ASSERT_TRUE(p.shows("corvex-card"));
+  const auto bars = [&](std::string_view id, float width) {
+    const auto area = p.f->bounds(id);
+    int n = 0;
+    for (const auto& q : p.f->w->scene().quads())
+      if (views_test::same_color(q.background.solid, ui::pal().control) && std::abs(q.bounds.size.width - width) < 0.5f &&
+          std::abs(q.bounds.size.height - 10) < 0.5f && q.bounds.origin.y >= area.origin.y.value &&
+          q.bounds.origin.y < (area.origin.y + area.size.height).value)
+        ++n;
+    return n;
+  };
+  EXPECT_EQ(bars("corvex-illustration", 64), 1);
+  EXPECT_EQ(bars("corvex-sentence", 80), 1);
+  EXPECT_EQ(p.text_of("corvex-card").find("anagent"), std::string::npos);
+  ASSERT_TRUE(p.settle([&] { return p.text_of("corvex-sentence").find("Fixtheloginredirect") != std::string::npos; }));
+  EXPECT_NE(p.text_of("corvex-illustration").find("Fixthelogin"), std::string::npos);
+  EXPECT_EQ(bars("corvex-illustration", 64), 0);
+  EXPECT_EQ(bars("corvex-sentence", 80), 0);
 }
 
 TEST(CommandCard, AShellVariableIsNeverLookedUpAndOtherActionsHaveNoCard) {

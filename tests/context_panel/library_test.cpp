@@ -558,3 +558,52 @@ TEST(ContextLibrary, TheSameItemOfTwoAgentsGivesTwoRowsOfTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a library row opens, by its kind: an issue by its id (the detail, else the key), a file with
+// the agent that wrote it, a request only when its address names a number and it has a space.
+TEST(ContextLibrary, EachKindOpensItsOwnTarget) {
+  const auto described = [](const std::optional<context_panel::Event>& e) -> std::string {
+    if (!e) return "none";
+    return std::visit(
+        [](const auto& v) -> std::string {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, pe::OpenIssue>) return "issue " + v.id;
+          else if constexpr (std::is_same_v<V, pe::OpenDocument>) return "document " + v.id;
+          else if constexpr (std::is_same_v<V, pe::OpenSpace>) return "space " + v.id;
+          else if constexpr (std::is_same_v<V, pe::OpenPullRequest>) return "pull " + v.space + " " + std::to_string(v.number);
+          else if constexpr (std::is_same_v<V, pe::OpenConversationFile>) return "file " + v.space + " " + v.conversation.value_or("-") + " " + v.path;
+          else return "other";
+        },
+        *e);
+  };
+  struct Case {
+    const char* item;
+    std::optional<std::string> pane_conversation;
+    const char* target;
+  };
+  const Case cases[] = {
+      {R"({"kind":"issue","key":"DEMO-7","title":"t","detail":"i-7"})", "c-rate", "issue i-7"},
+      {R"({"kind":"issue","key":"i-8","title":"t"})", "c-rate", "issue i-8"},
+      {R"({"kind":"document","key":"d-1","title":"t"})", "c-rate", "document d-1"},
+      {R"({"kind":"file","key":"a","title":"t","path":"/p/a.ts","conversationId":"c-other"})", "c-rate", "file s-api c-other /p/a.ts"},
+      {R"({"kind":"file","key":"a","title":"t","path":"/p/a.ts"})", "c-rate", "file s-api c-rate /p/a.ts"},
+      {R"({"kind":"file","key":"a","title":"t","path":"/p/a.ts"})", std::nullopt, "file s-api - /p/a.ts"},
+      {R"({"kind":"file","key":"a","title":"t"})", "c-rate", "none"},
+      {R"({"kind":"branch","key":"b","title":"t","spaceId":"s-web"})", "c-rate", "space s-web"},
+      {R"({"kind":"commit","key":"c","title":"t","pullRequest":{"number":9,"url":"u","status":"open","spaceId":"s-web"}})", "c-rate", "pull s-web 9"},
+      {R"({"kind":"commit","key":"c","title":"t","pullRequest":{"number":9,"url":"u","status":"open"}})", "c-rate", "none"},
+      {R"({"kind":"pull-request","key":"p","title":"t","url":"https://gitlab.com/a/b/-/merge_requests/12","spaceId":"s-web"})", "c-rate", "pull s-web 12"},
+      {R"({"kind":"pull-request","key":"p","title":"t","url":"https://github.com/a/b/pulls","spaceId":"s-web"})", "c-rate", "none"},
+      {R"({"kind":"pull-request","key":"p","title":"t","url":"https://github.com/a/b/pull/3"})", "c-rate", "none"},
+      {R"({"kind":"link","key":"l","title":"t","url":"https://example.com"})", "c-rate", "none"},
+  };
+  for (const Case& c : cases) {
+    auto item = api::LibraryItem::from_json(c.item);
+    ASSERT_TRUE(item) << c.item;
+    EXPECT_EQ(described(context_panel::item_target(item.value(), "s-api", c.pane_conversation)), c.target) << c.item;
+  }
+}
+
+}  // namespace
