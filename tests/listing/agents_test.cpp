@@ -135,6 +135,18 @@ TEST(AgentsListing, ANewPageReadsTheFiltersAnotherProgramSaved) {
   EXPECT_EQ(next.read(b.t.app()).search->read(b.t.app()).text(), "login");
 }
 
+// A filter that keeps every agent leaves the heading's count without its "of" part.
+TEST(AgentsListing, AFilterKeepingEveryAgentCountsWithoutOf) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  b.click("agents-provider");
+  b.click("menu-row-Claude Code");
+  ASSERT_TRUE(b.shown("agents-filters-clear-provider"));
+  EXPECT_EQ(agent_rows(b).size(), 3u);
+  EXPECT_NE(b.text().find(no_spaces("Demo · 3")), std::string::npos);
+  EXPECT_EQ(b.text().find(no_spaces("3 of 3")), std::string::npos);
+}
+
 TEST(AgentsListing, ChipsChooseAndPillsRemove) {
   Bench b(ListingKind::Agents);
   b.push(demo_feeds());
