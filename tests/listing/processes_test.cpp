@@ -124,6 +124,15 @@ TEST(ProcessListing, TheMenuOfARow) {
                           "menu-row-Copy details", "menu-row-Show details", "menu-row-Open space", "menu-row-Stop server",
                           "menu-row-Open agent \u00b7 Fix the login redirect"})
     EXPECT_TRUE(b.shown(row)) << row;
+  // In the menu's order, the stop set apart from the rest by a separator.
+  const std::vector<std::string> order = {"menu-row-Open localhost:5173 in browser", "menu-row-Copy address",
+                                          "menu-row-Open agent \u00b7 Fix the login redirect", "menu-row-Copy command",
+                                          "menu-row-Copy details", "menu-row-Show details", "menu-row-Open space",
+                                          "menu-row-Stop server"};
+  EXPECT_EQ(b.rows(order), order);
+  auto top = [&](const std::string& id) { return b.w->bounds_of(id)->origin.y.value; };
+  const float step = top("menu-row-Show details") - top("menu-row-Copy details");
+  EXPECT_GT(top("menu-row-Stop server") - top("menu-row-Open space"), step + 1.f);
   b.click("menu-row-Copy address");
   EXPECT_EQ(b.t.platform().read_from_clipboard(), std::optional<std::string>("http://localhost:5173"));
 }
