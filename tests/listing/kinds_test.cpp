@@ -3,6 +3,7 @@
 // the hub.
 #include "../remote/hub_process.h"
 #include "fixture.h"
+#include "state/shell_prefs.h"
 #include "remote/connection.h"
 #include "state/listing/filters.h"
 #include "state/canvas/agents_view.h"
@@ -123,6 +124,15 @@ TEST(PullListing, EqualPushesKeepTheRowsAndGitLabGroupsChangeTheWords) {
   b.push(f);
   EXPECT_NE(b.text().find("Nomergerequests"), std::string::npos);
   EXPECT_NE(b.text().find("Mergerequests"), std::string::npos);
+  // In the studio mode the page is the updates to review, whatever the forges.
+  state::app_mode::set_current(api::AppMode::Studio);
+  b.w->window().refresh();
+  b.redraw();
+  const bool studio_crumb = b.shown("crumb-1-Updates to review");
+  const bool studio_empty = b.text().find("Noupdatestoreview") != std::string::npos;
+  state::app_mode::set_current(api::AppMode::Dev);
+  EXPECT_TRUE(studio_crumb);
+  EXPECT_TRUE(studio_empty);
 }
 
 TEST(PullListing, ALongListHasAScrollbarThatScrollsIt) {
