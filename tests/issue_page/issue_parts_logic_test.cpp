@@ -85,6 +85,31 @@ TEST(LabelToggle, RemovesTheFirstOccurrenceOrAppends) {
   EXPECT_EQ(issues::toggled_label(issues::toggled_label({"a", "b"}, "a"), "a"), (std::vector<std::string>{"b", "a"}));
 }
 
+TEST(QueuedField, ClearsSetsAndStampsOnlyItsOwnField) {
+  api::IssueEntry e = entry("i", "p");
+  e.due_date = "2026-01-02";
+  e.archived_at = 5;
+  api::IssuePatch clear_parent, set_due, archive, restore;
+  clear_parent.parent_id = api::IssuePatch::Removed{};
+  set_due.due_date = std::string("2026-03-04");
+  archive.archived = true;
+  restore.archived = false;
+
+  api::IssueEntry a = e;
+  issues::apply_field(a, clear_parent, 99);
+  EXPECT_EQ(a.parent_id, std::nullopt);
+  EXPECT_EQ(a.due_date, "2026-01-02");
+  issues::apply_field(a, set_due, 99);
+  EXPECT_EQ(a.due_date, "2026-03-04");
+  issues::apply_field(a, archive, 99);
+  EXPECT_EQ(a.archived_at, 5);  // already archived: its time stays
+  issues::apply_field(a, restore, 99);
+  EXPECT_EQ(a.archived_at, std::nullopt);
+  issues::apply_field(a, archive, 99);
+  EXPECT_EQ(a.archived_at, 99);
+  EXPECT_EQ(a.status, e.status);
+}
+
 TEST(NewLabel, ColourCyclesAndNameIsTrimmed) {
   EXPECT_EQ(issue_labels::new_label_color(8), "#eb5757");
   EXPECT_EQ(issue_labels::new_label_color(2), "#f2c94c");

@@ -274,10 +274,73 @@ TEST_F(IssueProperties, QuickTogglesGoOutInOrderOneAfterTheOther) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(json::to_text(sent[0]), R"({"labelIds":["l-b"]})");
   EXPECT_EQ(json::to_text(sent[1]), R"({"labelIds":["l-b","l-a"]})");
-  std::vector<std::string> answered;
-  for (const auto& changed : seen<app::page_request::IssueChanged>())
-    if (changed.issue.label_ids.size() == 1 && changed.issue.label_ids[0].size() > 4) answered.push_back(changed.issue.label_ids[0]);
-  EXPECT_EQ(answered, (std::vector<std::string>{"first", "second"}));
+  // The sidebar hears each answer in turn; the first one with the toggle still queued behind it.
+  std::vector<std::vector<std::string>> changed;
+  for (const auto& c : seen<app::page_request::IssueChanged>()) changed.push_back(c.issue.label_ids);
+  ASSERT_GE(changed.size(), 4u);
+  EXPECT_EQ(changed[2], (std::vector<std::string>{"l-b", "l-a"}));
+  EXPECT_EQ(changed[3], (std::vector<std::string>{"second"}));
+}
+
+// What the page showed each time it drew again, while writes were still out.
+struct WriteWatch {
+  struct Shown {
+    std::uint32_t writes;
+    api::IssueStatus status;
+    std::vector<std::string> labels;
+  };
+  std::vector<Shown> shown;
+  gui::Subscription observing;
+  std::function<void(gui::App&)> on_second;  // once, when one write of three has been answered
+  gui::AnyElement render(gui::Window&, gui::Context<WriteWatch>&) { return gui::AnyElement(gui::div()); }
+};
+
+TEST_F(IssueProperties, AnAnswerKeepsTheChangesStillWaitingToGoOut) {
+  open("i-7", R"("labelIds": ["l-a"])");
+  // The first answer knows only the first change; the other two are still queued behind it.
+  patch_route(R"({"method": "PATCH", "path": "/api/issues/i-7", "body": )" +
+              issue_json("i-7", R"("status": "done", "labelIds": ["l-b", "l-c"])") + "}");
+  route(R"({"method": "PATCH", "path": "/api/issues/i-7", "times": 1, "delayMs": 300, "body": )" +
+        issue_json("i-7", R"("status": "done", "labelIds": ["l-b"])") + "}");
+  route(R"({"method": "PATCH", "path": "/api/issues/i-7", "times": 1, "delayMs": 300, "body": )" +
+        issue_json("i-7", R"("status": "done")") + "}");
+  route(R"({"method": "PATCH", "path": "/api/issues/i-7", "times": 1, "delayMs": 50, "body": )" +
+        issue_json("i-7", R"("labelIds": [])") + "}");
+  auto page = page_;
+  auto watch = t.app().new_entity<WriteWatch>([&](gui::Context<WriteWatch>& c) {
+    WriteWatch ww;
+    ww.observing = c.observe(page, [](WriteWatch& me, gui::Entity<::IssuePage>& pe, gui::Context<WriteWatch>& wc) {
+      const ::IssuePage& p = pe.read(wc);
+      if (!p.issue) return;
+      me.shown.push_back({p.writes_in_flight, p.issue->issue.status, p.issue->issue.label_ids});
+      if (p.writes_in_flight == 2 && me.on_second) {
+        auto then = std::move(me.on_second);
+        me.on_second = nullptr;
+        wc.app().defer([then](gui::App& a) { then(a); });
+      }
+    });
+    // Chosen while the other two changes are still out: it builds on them, not on the first answer.
+    ww.on_second = [page](gui::App& a) {
+      page.update(a, [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.toggle_label("l-c", c); });
+    };
+    return ww;
+  });
+  page_.update(t.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
+    p.toggle_label("l-a", c);
+    p.set_status(api::IssueStatus::Done, c);
+    p.toggle_label("l-b", c);
+  });
+  for (int i = 0; i < 100 && page_.read(t.app()).writes_in_flight > 0; ++i) settle();
+  for (const auto& s : watch.read(t.app()).shown) {
+    if (s.writes == 0) continue;
+    EXPECT_EQ(s.status, api::IssueStatus::Done) << s.writes << " writes out";
+    EXPECT_NE(std::find(s.labels.begin(), s.labels.end(), "l-b"), s.labels.end()) << s.writes << " writes out";
+    EXPECT_EQ(std::find(s.labels.begin(), s.labels.end(), "l-a"), s.labels.end()) << s.writes << " writes out";
+  }
+  auto sent = bodies("PATCH /api/issues/i-7");
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(json::to_text(sent[2]), R"({"labelIds":["l-b"]})");
+  EXPECT_EQ(json::to_text(sent[3]), R"({"labelIds":["l-b","l-c"]})");
 }
 
 TEST_F(IssueProperties, AFailedWriteKeepsTheChangeUntilTheReloadAndRaisesANotice) {

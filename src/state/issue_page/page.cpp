@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <variant>
 
 #include "state/prompt_checks.h"
 #include "base/unicode_text.h"
@@ -103,6 +104,23 @@ std::vector<std::string> toggled_label(std::vector<std::string> ids, const std::
   if (auto it = std::find(ids.begin(), ids.end(), id); it != ids.end()) ids.erase(it);
   else ids.push_back(id);
   return ids;
+}
+
+void apply_field(api::IssueEntry& entry, const api::IssuePatch& patch, std::int64_t now_ms) {
+  auto cleared = [](const api::IssuePatch::Clearable& c) -> std::optional<std::string> {
+    if (const auto* text = std::get_if<std::string>(&*c)) return *text;
+    return std::nullopt;
+  };
+  if (patch.status) entry.status = *patch.status;
+  if (patch.priority) entry.priority = *patch.priority;
+  if (patch.label_ids) entry.label_ids = *patch.label_ids;
+  if (patch.parent_id) entry.parent_id = cleared(patch.parent_id);
+  if (patch.links) entry.links = *patch.links;
+  if (patch.due_date) entry.due_date = cleared(patch.due_date);
+  if (patch.archived) {
+    if (!*patch.archived) entry.archived_at.reset();
+    else if (!entry.archived_at) entry.archived_at = now_ms;
+  }
 }
 
 std::string due_date_at(std::int64_t unix_seconds, int days) {

@@ -39,6 +39,10 @@ std::vector<const api::IssueEntry*> parent_candidates(const api::IssueEntry& iss
 // `ids` with the first `id` removed when it is there, else with `id` appended.
 std::vector<std::string> toggled_label(std::vector<std::string> ids, const std::string& id);
 
+// `entry` with the one change of a single-field `patch`, as the page shows it until the hub
+// answers; an archiving that is not yet stamped takes `now_ms`.
+void apply_field(api::IssueEntry& entry, const api::IssuePatch& patch, std::int64_t now_ms);
+
 // Today's local date plus `days`, "YYYY-MM-DD"; `due_date_at` takes the moment (seconds since the epoch).
 std::string due_date_in(int days);
 std::string due_date_at(std::int64_t unix_seconds, int days);

@@ -118,8 +118,13 @@ gui::Task<void> field_write_task(Self self, gui::AsyncApp cx, api::ApiClient cli
     if (p.writes_in_flight > 0) --p.writes_in_flight;
     p.field_sending = false;
     if (answer) {
-      c.emit(app::PageRequest(app::page_request::IssueChanged{answer.value()}));
-      if (p.issue) p.issue->issue = answer.value();
+      // The answer predates the changes queued behind it: they stay on screen until their own
+      // answers, and a toggle made meanwhile builds on them.
+      api::IssueEntry shown = answer.value();
+      const std::int64_t now = std::max<std::int64_t>(0, agent_status::wall_clock_ms());
+      for (const auto& queued : p.field_queue) issues::apply_field(shown, queued, now);
+      c.emit(app::PageRequest(app::page_request::IssueChanged{shown}));
+      if (p.issue) p.issue->issue = std::move(shown);
     } else if (gui::Window* w = c.app().window(window)) {
       kit::push_notification(*w, c.app(), gui::SharedString(api::failure_text("Issue change not saved", answer.error())));
     }
