@@ -232,6 +232,8 @@ TEST(IssueLinkEdits, RemoveByPositionAndCheckWhatOpens) {
   EXPECT_FALSE(issue_links::openable("file:///etc/passwd"));
   EXPECT_FALSE(issue_links::typed_url("  ").ok());
   EXPECT_EQ(issue_links::typed_url(" https://x.org ").value(), "https://x.org");
+  EXPECT_EQ(issue_links::typed_url("mailto:a@b.c").value(), "mailto:a@b.c");
+  EXPECT_FALSE(issue_links::typed_url("x.org").ok());
 }
 
 TEST(IssueCreator, FooterWords) {

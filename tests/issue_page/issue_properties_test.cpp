@@ -525,7 +525,7 @@ TEST_F(IssueProperties, TheSpaceSubmenuNamesEachSpaceOnce) {
   EXPECT_EQ(json::to_text(sent[0]), R"({"links":[{"kind":"space","id":"s-fix"}]})");
 }
 
-TEST_F(IssueProperties, LinkAUrlRefusesABlankAddressAndKeepsLinksAddedMeanwhile) {
+TEST_F(IssueProperties, LinkAUrlRefusesABlankOrPartAddressAndKeepsLinksAddedMeanwhile) {
   open("i-7", R"("links": [{"kind": "document", "id": "d-x"}])");
   click("issue-link-add");
   click("menu-row-URL\u2026");
@@ -536,6 +536,16 @@ TEST_F(IssueProperties, LinkAUrlRefusesABlankAddressAndKeepsLinksAddedMeanwhile)
   settle();
   EXPECT_TRUE(bodies("PATCH /api/issues/i-7").empty());
   EXPECT_TRUE(shown("prompt-input"));
+  // An address without its scheme could never be opened from the link row.
+  for (const char* half : {"example.com/spec", "www.example.com", "ftp://example.com"}) {
+    w->simulate_keystrokes("ctrl-a");
+    w->simulate_input(half);
+    w->simulate_keystrokes("enter");
+    settle();
+    EXPECT_TRUE(bodies("PATCH /api/issues/i-7").empty()) << half;
+    EXPECT_EQ(text("prompt-error"), "Writethewholeaddress,likehttps://example.com.") << half;
+  }
+  w->simulate_keystrokes("ctrl-a");
   w->simulate_input(" https://example.com/spec ");
   w->simulate_keystrokes("enter");
   for (int i = 0; i < 20 && bodies("PATCH /api/issues/i-7").empty(); ++i) settle();

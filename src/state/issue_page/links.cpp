@@ -109,6 +109,8 @@ bool openable(std::string_view url) {
 corvex::Result<std::string> typed_url(std::string_view text) {
   std::string_view url = unicode_text::trim(text);
   if (url.empty()) return corvex::Error("Write the address to link, like https://example.com.");
+  // The link row opens only web and mail addresses: anything else would be a link that does nothing.
+  if (!openable(url)) return corvex::Error("Write the whole address, like https://example.com.");
   return std::string(url);
 }
 

@@ -49,7 +49,8 @@ std::vector<api::IssueLink> without(std::vector<api::IssueLink> links, std::size
 // Addresses the page hands to the browser: http, https and mailto only.
 bool openable(std::string_view url);
 
-// A typed link address, trimmed; the failure text for a blank one.
+// A typed link address, trimmed; the failure text for a blank one or one the link row could not
+// open (no http, https or mailto scheme).
 corvex::Result<std::string> typed_url(std::string_view text);
 
 }  // namespace issue_links
