@@ -258,6 +258,55 @@ TEST_F(HomeInRoot, TabWalksTheComposersControlsAndTheRowsEachRinged) {
   EXPECT_TRUE(home_page().composer.read(t_.app()).focus_handle().is_focused(window_->window()));
 }
 
+// Clearing the composer or starting in the background from the keyboard takes away the button
+// that had the keys: they go back to the composer, so the next prompt can be typed at once.
+TEST_F(HomeInRoot, AfterClearOrABackgroundStartFromTheKeysTheComposerHasThem) {
+  kit::init_dialogs(t_.app());
+  views::install_bindings(t_.app());
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  window_->draw();
+  window_->draw();
+  auto ringed = [&](const std::string& id) { return test_support::focus_ringed(*window_, t_.app(), id); };
+  auto tab_to = [&](const std::string& id) {
+    for (int i = 0; i < 12 && !ringed(id); ++i) {
+      window_->simulate_keystrokes("tab");
+      settle();
+      window_->draw();
+    }
+    return ringed(id);
+  };
+  auto composer = [&] { return home_page().composer.read(t_.app()).text(); };
+  window_->simulate_input("scratch that");
+  settle();
+  window_->draw();
+  ASSERT_TRUE(tab_to("home-clear"));
+  window_->simulate_keystrokes("enter");
+  settle();
+  window_->draw();
+  EXPECT_EQ(composer(), "");
+  window_->simulate_input("Fix the build");
+  settle();
+  EXPECT_EQ(composer(), "Fix the build");
+
+  window_->simulate_click("home-background");
+  settle();
+  window_->draw();
+  ASSERT_TRUE(home_page().background);
+  clear_log();
+  ASSERT_TRUE(tab_to("home-ask"));
+  window_->simulate_keystrokes("enter");
+  for (int i = 0; i < 50 && !composer().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  window_->draw();
+  ASSERT_EQ(composer(), "");  // handed over, and cleared
+  window_->simulate_input("then the tests");
+  settle();
+  EXPECT_EQ(composer(), "then the tests");
+}
+
 // "Recent conversations" and the open pull requests share the row below "Working" in two equal
 // columns, each section as wide as its column: together they span the sections above them.
 TEST_F(HomeInRoot, TheRecentAndPullRequestSectionsFillTheirColumns) {

@@ -490,8 +490,10 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
                  .on_click(on_page(self, [](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) { me.attach_files(w, c); })));
   auto right = gui::div().flex().flex_none().items_center().gap(px(6 * zz));
   if (can_send && !pending)
-    right.child(square("home-clear", "trash", "Clear all")
-                    .on_click(on_page(self, [](HomePage& me, gui::Window&, gui::Context<HomePage>& c) { me.clear_composer(c); })));
+    right.child(square("home-clear", "trash", "Clear all").on_click(on_page(self, [](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) {
+      me.clear_composer(c);
+      me.composer.read(c.app()).focus(w);  // the button, which may have had the keys, is gone
+    })));
   const bool disabled = !can_send || pending || (!dev && !page.agent_options);
   // The kit's button keeps its own fixed sizes; this one follows the zoom.
   auto ask = gui::div().id("home-ask").flex().flex_none().items_center().justify_center().gap(px(6 * zz)).h(px(32 * zz))
@@ -502,7 +504,12 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
     ask.opacity(pending ? 0.8f : 0.5f).cursor_default();
   } else {
     ask.cursor_pointer().hover([h = p.accent_bright](gui::StyleRefinement& s) { s.bg(h); })
-        .on_click(on_page(self, [](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) { me.send(w, c); }));
+        .on_click(on_page(self, [](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) {
+          me.send(w, c);
+          // The button is disabled while the start is under way, and the keys it may have had go
+          // back to the composer, as after Enter there, for the next prompt.
+          me.composer.read(c.app()).focus(w);
+        }));
     kit::focus_ring(ask, cx.app());
   }
   right.child(std::move(ask));
