@@ -307,6 +307,51 @@ TEST_F(HomeInRoot, AfterClearOrABackgroundStartFromTheKeysTheComposerHasThem) {
   EXPECT_EQ(composer(), "then the tests");
 }
 
+// The view switch's other button and an attachment's remove button go away when pressed: the keys
+// they had go back to the composer.
+TEST_F(HomeInRoot, SwitchingViewOrRemovingAFileFromTheKeysLeavesThemInTheComposer) {
+  kit::init_dialogs(t_.app());
+  views::install_bindings(t_.app());
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  for (int i = 0; i < 50 && !home_page().agent_options; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  window_->draw();
+  window_->draw();
+  auto ringed = [&](const std::string& id) { return test_support::focus_ringed(*window_, t_.app(), id); };
+  auto tab_to = [&](const std::string& id) {
+    for (int i = 0; i < 12 && !ringed(id); ++i) {
+      window_->simulate_keystrokes("shift-tab");
+      settle();
+      window_->draw();
+    }
+    return ringed(id);
+  };
+  auto composer_has_keys = [&] { return home_page().composer.read(t_.app()).focus_handle().is_focused(window_->window()); };
+  ASSERT_TRUE(composer_has_keys());
+  ASSERT_TRUE(tab_to("home-view-Chat"));
+  window_->simulate_keystrokes("enter");
+  settle();
+  window_->draw();
+  ASSERT_TRUE(home_page().agent && home_page().agent->is_chat());
+  EXPECT_TRUE(composer_has_keys());
+
+  const std::string file = (dir_ / "notes.txt").string();
+  write_text(file, "n");
+  window_->simulate_file_drop_on("home-composer", {file});
+  settle();
+  window_->draw();
+  ASSERT_EQ(home_page().attachments.size(), 1u);
+  ASSERT_TRUE(tab_to("home-unattach-0"));
+  window_->simulate_keystrokes("enter");
+  settle();
+  window_->draw();
+  EXPECT_TRUE(home_page().attachments.empty());
+  EXPECT_TRUE(composer_has_keys());
+}
+
 // "Recent conversations" and the open pull requests share the row below "Working" in two equal
 // columns, each section as wide as its column: together they span the sections above them.
 TEST_F(HomeInRoot, TheRecentAndPullRequestSectionsFillTheirColumns) {

@@ -286,7 +286,10 @@ gui::AnyElement view_switch(gui::App& app, bool chat_button, std::string_view ic
   const std::string id = std::string("home-view-") + label;
   auto b = ui::icon_label(gui::SharedString(id), icon, gui::SharedString(std::string(label)), selected ? ui::ButtonStyle::Filled : ui::ButtonStyle::Ghost);
   if (!selected && !page.pending_since) {
-    b.on_click(on_page(self, [chat_button](HomePage& me, gui::Window&, gui::Context<HomePage>& c) { me.set_chat_mode(chat_button, c); }));
+    b.on_click(on_page(self, [chat_button](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) {
+      me.set_chat_mode(chat_button, c);
+      me.composer.read(c.app()).focus(w);  // chosen, the button takes no keys any more
+    }));
     kit::focus_ring(b, app);
   }
   return gui::AnyElement(std::move(b));
@@ -390,7 +393,10 @@ gui::AnyElement attachment_chip(gui::App& app, const std::string& path, std::siz
   auto unattach = gui::div().id(gui::SharedString("home-unattach-" + n)).absolute().top(px(-6 * zz)).right(px(-6 * zz)).size(px(20 * zz))
                     .flex().items_center().justify_center().rounded(px(999)).border_1().border_color(p.menu_line).bg(p.menu).cursor_pointer()
                     .child(ui::icon("close", p.fg_subtle, 10 * zz))
-                    .on_click(on_page(self, [i](HomePage& me, gui::Window&, gui::Context<HomePage>& c) { me.remove_attachment(i, c); }));
+                    .on_click(on_page(self, [i](HomePage& me, gui::Window& w, gui::Context<HomePage>& c) {
+                      me.remove_attachment(i, c);
+                      me.composer.read(c.app()).focus(w);  // the chip and its button are gone
+                    }));
   kit::focus_ring(unattach, app);
   wrapper.child(std::move(unattach));
   return gui::AnyElement(std::move(wrapper));
