@@ -1,6 +1,7 @@
 // The onboarding as a user walks it: launch and first loads, moving between stages with the
 // primary button, Back and the keyboard, the logo flight, and how it ends in the application.
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "onboarding_fixture.h"
 #include "views/app/actions.h"
 #include "views/file_view/imports_panel.h"
@@ -58,6 +59,33 @@ TEST_F(OnboardingTest, TheWelcomeDrawsTheWordmark) {
       painted += "x";
   }
   EXPECT_EQ(painted, "");
+}
+
+// Half a second into the welcome the mark is made of dots: white ones on its white parts and the
+// theme's accent on its body; once the intro is over no dot is left.
+TEST_F(OnboardingTest, TheWelcomesDotsAreWhiteOnTheMarksWhitePartsAndAccentElsewhere) {
+  start();
+  const auto& box = *view().cells[onboarding::kWelcomeMark];
+  ASSERT_GT(box.size.width.value, 0);
+  const float scale = window_->window().scale_factor();
+  auto dots = [&](gui::Hsla color) {
+    std::size_t n = 0;
+    for (const auto& q : window_->scene().quads()) {
+      const float side = q.bounds.size.width / scale;
+      gui::Point<gui::Pixels> c{gui::px((q.bounds.origin.x + q.bounds.size.width / 2) / scale),
+                                gui::px((q.bounds.origin.y + q.bounds.size.height / 2) / scale)};
+      const gui::Rgba want = color.to_rgba();
+      const gui::Rgba& got = q.background.solid;
+      const bool hue = std::abs(got.r - want.r) < 0.01f && std::abs(got.g - want.g) < 0.01f && std::abs(got.b - want.b) < 0.01f;
+      n += box.contains(c) && side < 6 && std::abs(q.corner_radii.top_left * 2 - q.bounds.size.width) < 0.01f && hue && got.a > 0.5f;
+    }
+    return n;
+  };
+  wait(std::chrono::milliseconds(500));
+  EXPECT_GT(dots(gui::Hsla{0, 0, 1, 1}), 5u);
+  EXPECT_GT(dots(theme::palette().accent), 100u);
+  wait(std::chrono::milliseconds(1000));
+  EXPECT_EQ(dots(gui::Hsla{0, 0, 1, 1}) + dots(theme::palette().accent), 0u);
 }
 
 TEST_F(OnboardingTest, ASecondLaunchReplacesTheFirst) {
@@ -220,6 +248,37 @@ TEST_F(OnboardingTest, TheUseCardsSetTheModeAndMoveOn) {
   go_to(Stage::Use);
   click("mode-Dev");
   EXPECT_EQ(state::app_mode::current(), api::AppMode::Dev);
+}
+
+// Before any hover the card of the mode in use wears the accent and the other the line colour;
+// the primary's key cap is the light one made for an accent button.
+TEST_F(OnboardingTest, TheCurrentUseCardIsOutlinedAndThePrimarysKeyCapIsLight) {
+  start();
+  go_to(Stage::Use);
+  const float scale = window_->window().scale_factor();
+  auto border = [&](const std::string& id) -> std::optional<gui::Rgba> {
+    auto b = window_->bounds_of(id);
+    for (const auto& q : window_->scene().quads())
+      if (b && q.border_widths.top > 0 && std::abs(q.bounds.origin.x / scale - b->origin.x.value) < 0.5f &&
+          std::abs(q.bounds.origin.y / scale - b->origin.y.value) < 0.5f &&
+          std::abs(q.bounds.size.width / scale - b->size.width.value) < 0.5f)
+        return q.border_colors.top;
+    return std::nullopt;
+  };
+  const bool dev = state::app_mode::current() == api::AppMode::Dev;
+  const auto& pal = theme::palette();
+  EXPECT_EQ(border("mode-Dev"), std::optional<gui::Rgba>((dev ? pal.accent : pal.line).to_rgba()));
+  EXPECT_EQ(border("mode-Studio"), std::optional<gui::Rgba>((dev ? pal.line : pal.accent).to_rgba()));
+  const auto primary = window_->bounds_of("onboarding-primary");
+  ASSERT_TRUE(primary);
+  bool cap = false;
+  for (const auto& q : window_->scene().quads()) {
+    gui::Point<gui::Pixels> c{gui::px((q.bounds.origin.x + q.bounds.size.width / 2) / scale),
+                              gui::px((q.bounds.origin.y + q.bounds.size.height / 2) / scale)};
+    cap = cap || (primary->contains(c) && q.border_widths.top > 0 && views_test::same_color(q.border_colors.top, gui::Hsla{0, 0, 1, 0.28f}) &&
+                  views_test::same_color(q.background.solid, gui::Hsla{0, 0, 1, 0.18f}));
+  }
+  EXPECT_TRUE(cap);
 }
 
 TEST_F(OnboardingTest, SkipWritesTheMarkerAndEndsWithoutAPairingCall) {

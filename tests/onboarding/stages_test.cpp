@@ -73,7 +73,11 @@ TEST_F(OnboardingTest, AnOlderServerAndAHubThatComesBack) {
   route(R"({"method": "GET", "path": "/api/setup", "status": 502, "body": {"error": "starting"}})");
   route(R"({"method": "GET", "path": "/api/workspaces", "status": 502})");
   update([](onboarding::Onboarding& o, gui::Context<onboarding::Onboarding>& c) {
+    // As after a first start without a hub: nothing of what the later stages show.
     o.workspace.reset();
+    o.capacity.reset();
+    o.agents_at_once.reset();
+    o.folders.clear();
     o.load_setup(c);
   });
   wait(1200ms);
@@ -93,7 +97,11 @@ TEST_F(OnboardingTest, AnOlderServerAndAHubThatComesBack) {
   EXPECT_TRUE(std::holds_alternative<onboarding::setup_state::Ready>(view().setup));
   EXPECT_TRUE(requested("GET /api/workspaces"));
   EXPECT_TRUE(requested("GET /api/setup/imports"));
+  EXPECT_TRUE(requested("GET /api/machine/capacity"));
+  EXPECT_TRUE(requested("GET /api/setup/folders"));
   EXPECT_TRUE(view().workspace);
+  EXPECT_TRUE(view().capacity && view().agents_at_once);
+  EXPECT_FALSE(view().folders.empty());
 }
 
 // ---- first workspace
@@ -322,6 +330,44 @@ TEST_F(OnboardingTest, TheOfferIsShownKeptOnReentryAndRevokedOnceAtTheEnd) {
   click("next-agent");
   EXPECT_EQ(count_prefix("DELETE /api/pairing-offers/FX7H2-B9K4M"), 1u);
   EXPECT_EQ(count_prefix("DELETE /api/pairing-offers"), 1u);
+}
+
+// Whatever the theme, the code sits on a white rounded square, and its modules fill the 168 px
+// canvas at the interface zoom.
+TEST_F(OnboardingTest, OnADarkThemeTheCodeSitsOnWhiteAndGrowsWithTheZoom) {
+  start();
+  go_to(Stage::Theme);
+  click("theme-card-dark");
+  ASSERT_TRUE(theme::palette().is_dark);
+  go_to(Stage::Phone);
+  ASSERT_TRUE(shown("qr-code"));
+  const float scale = window_->window().scale_factor();
+  for (std::uint32_t percent : {100u, 150u}) {
+    SCOPED_TRACE(percent);
+    app::apply_zoom(t_.app(), percent);
+    settle();
+    window_->draw();
+    const float z = static_cast<float>(percent) / 100;
+    const auto box = window_->bounds_of("qr-box");
+    const auto code = window_->bounds_of("qr-code");
+    ASSERT_TRUE(box && code);
+    bool white = false;
+    float left = 1e9f, right = -1e9f;
+    for (const auto& q : window_->scene().quads()) {
+      const float x = q.bounds.origin.x / scale, w = q.bounds.size.width / scale, y = q.bounds.origin.y / scale;
+      if (std::abs(x - box->origin.x.value) < 0.5f && std::abs(y - box->origin.y.value) < 0.5f &&
+          std::abs(w - box->size.width.value) < 0.5f)
+        white = white || q.background.solid == gui::Rgba{1, 1, 1, 1};
+      if (q.background.solid == gui::Rgba{0, 0, 0, 1} && code->contains(gui::Point<gui::Pixels>{gui::px(x + w / 2), gui::px(y)})) {
+        left = std::min(left, x);
+        right = std::max(right, x + w);
+      }
+    }
+    EXPECT_TRUE(white);
+    EXPECT_NEAR(left, code->origin.x.value, 1.0f);
+    EXPECT_NEAR(right - left, 168 * z, 1.0f);
+  }
+  app::apply_zoom(t_.app(), 100);
 }
 
 TEST_F(OnboardingTest, InTheNarrowestWindowTheCodeWrapsByGroupInsideItsCard) {

@@ -115,8 +115,15 @@ TEST(Setup, StatusFoldersAndCapacity) {
   EXPECT_EQ(c->machine_text(), "8 cores, 16 GB of memory, 16.5 GB free now");
   EXPECT_EQ(c->advice_for(8).level, CapacityLevel::Normal);
   EXPECT_EQ(c->advice_for(9).level, CapacityLevel::Warning);
+  EXPECT_EQ(c->advice_for(12).level, CapacityLevel::Warning);  // at the danger line, not past it
   EXPECT_EQ(c->advice_for(13).level, CapacityLevel::Danger);
   EXPECT_NE(c->advice_for(4).text.find(", set by its cores ("), std::string::npos);
+  c->limited_by = "CPU";
+  EXPECT_NE(c->advice_for(4).text.find(", set by its memory ("), std::string::npos);
+  // Tenths of a GB, halves up, no trailing ".0".
+  const std::pair<std::uint64_t, const char*> sizes[] = {
+      {0, "0 GB"}, {1610612736, "1.5 GB"}, {1127428916, "1.1 GB"}, {1127428915, "1 GB"}, {16642998272, "15.5 GB"}};
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(gigabytes_text(bytes), text) << bytes;
   c->limited_by = "memory";
   EXPECT_NE(c->advice_for(4).text.find(", set by its memory ("), std::string::npos);
   c->tight_memory = true;
