@@ -1,5 +1,11 @@
 // The onboarding as a user walks it: launch and first loads, moving between stages with the
 // primary button, Back and the keyboard, the logo flight, and how it ends in the application.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 #include "onboarding_fixture.h"
@@ -294,6 +300,35 @@ TEST_F(OnboardingTest, SkipWritesTheMarkerAndEndsWithoutAPairingCall) {
   EXPECT_TRUE(root().focus_handle.is_focused(window_->window()));
   EXPECT_EQ(count_prefix("POST /api/pairing-offers"), 0u);
   EXPECT_EQ(count_prefix("DELETE /api/pairing-offers"), 0u);
+}
+
+// The marker is written off the frame: while another program holds its lock, ending the
+// onboarding still returns at once, and the marker follows when the lock is let go.
+TEST_F(OnboardingTest, EndingDoesNotWaitForTheMarkersLock) {
+  start();
+  go_to(Stage::Use);
+  const std::filesystem::path marker = onboarding::marker_path();
+  std::filesystem::create_directories(marker.parent_path());
+  const std::string lock_path = marker.string() + ".lock";
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::thread other([fd] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ::close(fd);
+  });
+  const auto at = window_->center_of("onboarding-skip");
+  window_->simulate_mouse_move(at);
+  window_->simulate_mouse_down(at, gui::MouseButton::Left, 1, {});
+  // The release is the click; only the frame's own work is timed, not the background's.
+  const auto before = std::chrono::steady_clock::now();
+  window_->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+  const auto took = std::chrono::steady_clock::now() - before;
+  other.join();
+  EXPECT_LT(took, std::chrono::milliseconds(200));
+  EXPECT_FALSE(root().onboarding);
+  settle();
+  EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
 // On a first start nothing writes the session file while the onboarding is open: a quit half-way

@@ -141,7 +141,8 @@ void Onboarding::on_key_down(const gui::KeyDownEvent& e, gui::Window& w, gui::Co
 }
 
 void Onboarding::finish(OnboardingEvent event, gui::Context<Onboarding>& cx) {
-  write_marker(marker);
+  // Off the frame: the marker's lock may be held by another program and its flush waits on the disk.
+  cx.background_spawn([path = marker] { write_marker(path); }).detach();
   if (const auto* ready = std::get_if<offer_state::Ready>(&offer)) revoke_offer(ready->offer.code, cx.app());
   offer = offer_state::Loading{};
   cx.emit(std::move(event));
