@@ -275,6 +275,64 @@ TEST_F(PageTest, LeavingTheSectionCommitsTheFieldBeingTypedIn) {
   EXPECT_EQ(patches(), (std::vector<std::string>{R"({"storageDir":"/srv/agents"})"}));
 }
 
+// The main area's page in a frame that can show another one instead, as the root does.
+struct Frame {
+  std::optional<gui::AnyView> shown;
+  gui::AnyElement render(gui::Window&, gui::Context<Frame>&) {
+    auto body = gui::div().size_full();
+    if (shown) body.child(*shown);
+    return body;
+  }
+};
+
+// Leaving the page for another one is leaving the field: what it still holds is written, and a
+// write that fails is told in the window, since no field is left to show it under.
+TEST_F(PageTest, LeavingThePageWritesWhatItsFieldStillHolds) {
+  struct Case {
+    S section;
+    std::string field, typed, body;
+    std::optional<std::string> refusal;  // the hub refuses the write with this status 500 answer
+  };
+  const std::vector<Case> cases = {
+      {S::Agents, "limit-field", "9", R"({"agentLimit":9})", std::nullopt},
+      {S::General, "storage-field", " /srv/left ", R"({"storageDir":"/srv/left"})", std::nullopt},
+      {S::Agents, "limit-field", "40", "", std::nullopt},  // out of range: nothing to write
+      {S::General, "storage-field", "/srv/full", R"({"storageDir":"/srv/full"})", "disk full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field + " " + c.typed);
+    hub().reset();
+    if (c.refusal)
+      route(R"({"method": "PATCH", "path": "/api/preferences", "status": 500, "body": {"error": ")" + *c.refusal + R"("}})");
+    std::optional<gui::Entity<Frame>> frame;
+    api::ApiClient client = test_support::demo_client();
+    open_window(
+        [&](gui::Window& win, gui::App& cx) {
+          page = AppSettingsPage::make(cx, c.section, client, win.id());
+          frame = cx.new_entity<Frame>([&](gui::Context<Frame>&) { return Frame{gui::AnyView(*page)}; });
+          root = kit::Root::make(cx, gui::AnyView(*frame));
+          return gui::AnyView(*root);
+        },
+        1200, 2400);
+    settle();
+    type_into(c.field, c.typed, "");
+    EXPECT_TRUE(patches().empty()) << "typing alone writes nothing";
+    frame->update(t.app(), [](Frame& f, gui::Context<Frame>& fc) {
+      f.shown.reset();
+      fc.notify();
+    });
+    page.reset();
+    settle();
+    if (c.body.empty()) EXPECT_TRUE(patches().empty());
+    else EXPECT_EQ(patches(), (std::vector<std::string>{c.body}));
+    if (c.refusal) EXPECT_EQ(notifications(), (std::vector<std::string>{"Storage folder not saved: the server did not answer."}));
+    else EXPECT_TRUE(notifications().empty());
+    w.reset();
+    root.reset();
+    settle();
+  }
+}
+
 TEST_F(PageTest, OneLimitOrFolderWriteAtATime) {
   route(R"({"method": "PATCH", "path": "/api/preferences", "delayMs": 300, "body": {"tabNaming": "agent", "agentLimit": 3}})");
   open(S::General);

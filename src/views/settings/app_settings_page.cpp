@@ -1,6 +1,7 @@
 #include "views/settings/app_settings_page.h"
 
 #include "gui/window.h"
+#include "api/failure.h"
 #include "kit/root.h"
 #include "kit/text_editor.h"
 #include "remote/connection.h"
@@ -86,9 +87,10 @@ gui::Entity<AppSettingsPage> AppSettingsPage::make(gui::App& cx, AppSettingsSect
         }
       };
     };
-    // Leaving the page (Escape, a shortcut) sends its rows no hover leave either.
+    // Leaving the page (Escape, a shortcut) sends its rows no hover leave either, nor its fields a blur.
     p.subscriptions_.push_back(c.on_release([](AppSettingsPage& me, gui::App& app) {
       if (me.flashed_token) theme::preview_slot(false, 0, app);
+      me.commit_on_leave(app);
     }));
     p.subscriptions_.push_back(c.subscribe(p.storage_input, on_field(true)));
     p.subscriptions_.push_back(c.subscribe(p.limit_input, on_field(false)));
@@ -265,12 +267,44 @@ void AppSettingsPage::write_option(Change change, Write write, Take take, gui::C
   cx.notify();
 }
 
-void AppSettingsPage::commit_storage_dir(gui::Context<AppSettingsPage>& cx) {
-  if (!prefs || saving) return;
+std::optional<std::optional<std::string>> AppSettingsPage::storage_change(gui::App& cx) const {
+  if (!prefs) return std::nullopt;
   std::string saved = prefs->custom_storage_dir ? prefs->storage_dir : std::string();
   std::string typed(unicode_text::trim(storage_input.read(cx).text()));
-  if (typed == saved) return;
-  set_storage_dir(typed.empty() ? std::nullopt : std::optional<std::string>(typed), cx);
+  if (typed == saved) return std::nullopt;
+  return typed.empty() ? std::optional<std::string>() : std::optional<std::string>(typed);
+}
+
+std::optional<std::uint32_t> AppSettingsPage::limit_change(gui::App& cx) const {
+  if (!prefs) return std::nullopt;
+  std::optional<std::uint32_t> n = parse_limit(limit_input.read(cx).text(), limit_max(capacity));
+  if (!n || prefs->agent_limit == n) return std::nullopt;
+  return n;
+}
+
+void AppSettingsPage::commit_on_leave(gui::App& cx) const {
+  // A write in flight drops a second commit, as it does while the page is there.
+  if (saving) return;
+  // No page is left to show the answer: only a failure is told, in the window.
+  auto send = [&](auto write, std::string words) {
+    auto task = cx.background_spawn(std::move(write));
+    cx.spawn([task = std::move(task), words = std::move(words), id = window](gui::AsyncApp acx) mutable -> gui::Task<void> {
+        auto answer = co_await std::move(task);
+        gui::App* app = acx.app();
+        if (!app || answer) co_return;
+        if (gui::Window* w = app->window(id))
+          kit::push_notification(*w, *app, gui::SharedString(api::failure_text(words, answer.error())));
+      }).detach();
+  };
+  if (auto folder = storage_change(cx))
+    send([api = api, folder = *folder] { return api.patch_preferences_storage_dir(folder); }, "Storage folder not saved");
+  if (auto limit = limit_change(cx))
+    send([api = api, limit] { return api.patch_preferences_agent_limit(limit); }, "Agents at once not saved");
+}
+
+void AppSettingsPage::commit_storage_dir(gui::Context<AppSettingsPage>& cx) {
+  if (saving) return;
+  if (auto folder = storage_change(cx.app())) set_storage_dir(*folder, cx);
 }
 
 void AppSettingsPage::set_storage_dir(std::optional<std::string> folder, gui::Context<AppSettingsPage>& cx, bool from_button) {

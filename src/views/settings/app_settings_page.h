@@ -157,6 +157,13 @@ class AppSettingsPage {
   void write_option(Change change, Write write, Take take, gui::Context<AppSettingsPage>& cx, Copy copy = Copy::Fields,
                     std::function<void(const api::Preferences&)> answered = nullptr);
   void notify_failure(const std::string& text, gui::App& cx);
+  // What a commit of each field would write now: nothing when the text is what the hub holds,
+  // a folder (none for the host's default) or a valid limit otherwise.
+  std::optional<std::optional<std::string>> storage_change(gui::App& cx) const;
+  std::optional<std::uint32_t> limit_change(gui::App& cx) const;
+  // The page is going while a field still holds an uncommitted change: its field hears no blur,
+  // so the change is written as leaving the field would have written it.
+  void commit_on_leave(gui::App& cx) const;
   void make_color_pickers(gui::Context<AppSettingsPage>& cx);
   gui::AnyView embedded(state::AppSettingsSection section, gui::Context<AppSettingsPage>& cx);
 
