@@ -248,9 +248,13 @@ TEST_F(PageTest, TheAgentLimitIsCheckedAgainstTheHost) {
   EXPECT_FALSE(state().limit_error) << "typing clears the error";
   EXPECT_TRUE(has(text("limit-note"), "Far above the 6 this host can run"));
   EXPECT_TRUE(shown("limit-recommended"));
+  // The hub saves the number it was sent.
+  route(R"({"method": "PATCH", "path": "/api/preferences", "times": 1, "body": {"tabNaming": "agent", "agentLimit": 12,
+      "defaultAgentLimit": 6, "customAgentLimit": true}})");
   w->simulate_keystrokes("enter");
   settle();
   EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentLimit":12})"}));
+  EXPECT_EQ(text("limit-field"), "12");
   hub().control("DELETE", "/__fixture/requests");
   click("limit-recommended");
   EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentLimit":6})"}));
@@ -273,6 +277,44 @@ TEST_F(PageTest, LeavingTheSectionCommitsTheFieldBeingTypedIn) {
   type_into("storage-field", "/srv/agents", "");
   show(S::Agents);
   EXPECT_EQ(patches(), (std::vector<std::string>{R"({"storageDir":"/srv/agents"})"}));
+}
+
+// After a commit the field shows what the hub saved, not the form it was typed in, so leaving it
+// sends nothing more; a field the user typed on in the meantime keeps their text.
+TEST_F(PageTest, ACommittedFieldShowsWhatTheHubSaved) {
+  struct Case {
+    S section;
+    std::string field, typed, answer, shown;
+  };
+  const std::vector<Case> cases = {
+      {S::General, "storage-field", "/srv/agents/", R"("storageDir": "/srv/agents", "customStorageDir": true)", "/srv/agents"},
+      {S::Agents, "limit-field", "+04", R"("agentLimit": 4, "customAgentLimit": true)", "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    hub().reset();
+    route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "agent", "agentLimit": 6,
+             "defaultAgentLimit": 6, "storageDir": "/home/demo/.local/share/corvex", )" + c.answer + "}}");
+    open(c.section);
+    settle();
+    type_into(c.field, c.typed);
+    EXPECT_EQ(text(c.field), c.shown);
+    w->simulate_click_at({gui::px(4), gui::px(4)});  // away from the field
+    settle();
+    EXPECT_EQ(patches().size(), 1u) << "leaving the field sends the saved value no second time";
+  }
+
+  // Typing on while the write is under way: the answer leaves the new text alone.
+  hub().reset();
+  route(R"({"method": "PATCH", "path": "/api/preferences", "delayMs": 300, "body": {"tabNaming": "agent", "agentLimit": 7,
+           "defaultAgentLimit": 6}})");
+  open(S::Agents);
+  settle();
+  type_into("limit-field", "7");
+  w->simulate_input("1");
+  settle_until([&] { return !state().saving; });
+  settle();
+  EXPECT_EQ(text("limit-field"), "71");
 }
 
 // The main area's page in a frame that can show another one instead, as the root does.

@@ -311,15 +311,18 @@ void AppSettingsPage::set_storage_dir(std::optional<std::string> folder, gui::Co
   saving = true;
   prefs_error.reset();
   cx.notify();
+  std::string committed = storage_input.read(cx).text();
   run([api = api, folder] { return api.patch_preferences_storage_dir(folder); },
-      [from_button](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
+      [from_button, committed](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         me.saving = false;
         if (!r) {
           me.prefs_error = r.error().message;
           return;
         }
         me.apply_preferences(std::move(*r), c);
-        me.refill_storage_ = from_button;
+        // The field shows the folder as the hub saved it, unless the user typed on since the
+        // commit; else leaving it would send the same folder again in the form it was typed.
+        me.refill_storage_ = from_button || me.storage_input.read(c).text() == committed;
       },
       cx);
 }
@@ -345,19 +348,19 @@ void AppSettingsPage::set_agent_limit(std::optional<std::uint32_t> limit, gui::C
   saving = true;
   limit_error.reset();
   cx.notify();
+  std::string committed = limit_input.read(cx).text();
   run([api = api, limit] { return api.patch_preferences_agent_limit(limit); },
-      [from_button](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
+      [from_button, committed](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         me.saving = false;
         if (!r) {
           me.limit_error = r.error().message;
           return;
         }
         me.apply_preferences(std::move(*r), c);
-        if (from_button) {
-          // Without a saved limit the field is empty, which leaving it does not send.
-          if (!me.limit_text) me.limit_text = std::string();
-          me.refill_limit_ = true;
-        }
+        // Without a saved limit the field is empty, which leaving it does not send.
+        if (from_button && !me.limit_text) me.limit_text = std::string();
+        // As for the folder: the number the hub saved, unless the user typed on since.
+        if (from_button || me.limit_input.read(c).text() == committed) me.refill_limit_ = me.limit_text.has_value();
       },
       cx);
 }
