@@ -1,6 +1,7 @@
 // The app settings page as the user meets it: its frame, its loading and failure rows, and what
 // each control writes to the hub or to this computer.
 #include "app_settings_fixture.h"
+#include "../support/focus_ring.h"
 #include "../support/ui_fixture.h"
 #include "views/ui/common.h"
 
@@ -122,6 +123,28 @@ TEST_F(PageTest, TheLoadedTabNamingReachesEveryTabRow) {
   settle();
   EXPECT_EQ(tab_rows::naming_mode(), api::TabNaming::Number);
   tab_rows::set_naming_mode(api::TabNaming::Agent);
+}
+
+// A default agent chosen from the keyboard keeps the focus ring, and Tab goes on from it.
+TEST_F(PageTest, TheChosenDefaultAgentKeepsTheKeyboardFocus) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "agent", "agentDefault": "codex",
+           "customAgentDefault": true, "hostAgentDefault": "claude"}})");
+  open(S::Providers);
+  settle();
+  auto ringed = [&](std::string_view id) { return test_support::focus_ringed(*w, ui::pal().accent, id); };
+  ASSERT_TRUE(shown("agent-default-codex"));
+  while (!ringed("agent-default-codex")) {
+    ASSERT_TRUE(w->window().focus_next());
+    w->draw();
+  }
+  w->simulate_keystrokes("enter");
+  settle();
+  ASSERT_EQ(patches(), (std::vector<std::string>{R"({"agentDefault":"codex"})"}));
+  EXPECT_TRUE(ringed("agent-default-codex"));
+  // Tab, as the window's binding moves the focus.
+  ASSERT_TRUE(w->window().focus_next());
+  w->draw();
+  EXPECT_TRUE(ringed("agent-default-codex:personal"));
 }
 
 TEST_F(PageTest, TheHubsAnswerTakesOverTheChoice) {

@@ -362,13 +362,12 @@ AnyElement default_agent_row(SectionContext& sc, Weak weak) {
       bool is_current = choice.key == current;
       auto pill = ui::rect_button(gui::SharedString("agent-default-" + choice.key), std::nullopt, choice.label,
                                   is_current ? ui::ButtonStyle::Selected : ui::ButtonStyle::Outlined);
-      if (!is_current) {
+      if (!is_current)
         pill.on_click([weak, key = choice.key](const gui::ClickEvent&, gui::Window&, gui::App& app) {
           weak.update(app, [&](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.set_agent_default(key, c); });
         });
-        pill = ui::tab_stop(std::move(pill));
-      }
-      pills.child(std::move(pill));
+      // The chosen pill stays a tab stop: the focus that chose it stays on it.
+      pills.child(ui::tab_stop(std::move(pill)));
     }
   }
   return settings::setting_row("Default agent", description, AnyElement(std::move(pills)), false);
