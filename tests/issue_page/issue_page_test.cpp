@@ -377,6 +377,30 @@ TEST_F(IssuePageView, LinksOpenEntitiesAndWikiDocumentsOfTheWorkspace) {
   EXPECT_TRUE(t.platform().opened_urls.empty());
 }
 
+TEST_F(IssuePageView, AWikiLinkFindsItsDocumentWhateverTheCaseOfItsLetters) {
+  open("i-2");
+  const std::pair<const char*, const char*> cases[] = {
+      {"wiki:\u00fcber%20plan", "\u00dcber Plan"},
+      {"wiki:\u00c9T\u00c9", "\u00e9t\u00e9"},
+      {"wiki:Stra\u00dfe", "STRA\u00dfE"},
+  };
+  for (const auto& [target, title] : cases) {
+    api::DocumentEntry doc;
+    doc.id = "d-1";
+    doc.workspace_id = "w-demo";
+    doc.title = title;
+    page_.update(t.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) {
+      p.set_workspace_data({}, {doc}, {}, c);
+      requests_.clear();
+      p.open_link(target, c);
+    });
+    ASSERT_EQ(requests_.size(), 1u) << target;
+    auto* opened = std::get_if<app::page_request::Open>(&requests_[0]);
+    ASSERT_TRUE(opened) << target;
+    EXPECT_EQ(std::get<state::page::Document>(opened->location).id, "d-1") << target;
+  }
+}
+
 // Escape while the description is being edited leaves the editor: the page takes the focus, and
 // what is typed next goes into neither editor. The editor's own popup takes the first Escape.
 TEST_F(IssuePageView, EscapeLeavesTheDescriptionForThePage) {

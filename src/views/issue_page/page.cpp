@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "api/failure.h"
+#include "base/unicode_text.h"
 #include "gui/window.h"
 #include "kit/root.h"
 #include "state/agent_status.h"
@@ -416,12 +417,8 @@ void IssuePage::open_link(const std::string& target, gui::Context<IssuePage>& cx
         name.push_back(target[i]);
       }
     }
-    auto norm = [](std::string s) {
-      const auto b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
-      s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-      std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      return s;
-    };
+    // Titles are matched whatever the case of their letters, accented ones included.
+    auto norm = [](const std::string& s) { return unicode_text::to_lower(unicode_text::trim(s)); };
     name = norm(name);
     const std::string workspace = issue ? issue->issue.workspace_id : std::string();
     for (const auto& d : documents)
