@@ -22,6 +22,13 @@ using namespace state::page;
 class HomeInRoot : public RootTest {
  protected:
   const home::HomePage& home_page() { return root().page.as<app::main_page::Home>()->view.read(t_.app()); }
+  // The hub makes the agent tabs started in `space` and takes their first prompt.
+  void accept_starts(const std::string& space) {
+    route(R"({"method": "POST", "path": "/api/spaces/)" + space + R"(/tabs", "body": {"id": "t-new", "spaceId": ")" + space +
+          R"(", "number": 9, "label": "agent", "labelSource": "agent", "panes": [{"id": "p-new", "number": 1, "label": "agent"}],
+             "layout": {"kind": "pane", "paneId": "p-new"}}})");
+    route(R"({"method": "POST", "path": "/api/tabs/t-new/input", "status": 204})");
+  }
 };
 
 TEST_F(HomeInRoot, TheComposersStartBecomesAnAgentTabInTheChosenSpace) {
@@ -43,6 +50,39 @@ TEST_F(HomeInRoot, TheComposersStartBecomesAnAgentTabInTheChosenSpace) {
     settle();
   }
   EXPECT_TRUE(requested("POST /api/spaces/" + target + "/tabs"));
+}
+
+// A start the hub refuses gives the prompt back to the composer, which had been cleared when the
+// start was handed over, and the start button is free again at once.
+TEST_F(HomeInRoot, ARefusedStartGivesThePromptBack) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  const std::string target = home_page().groups.front().spaces.front().id;
+  route(R"({"method": "POST", "path": "/api/spaces/)" + target + R"(/tabs", "status": 500, "body": {"error": "no room"}, "times": 1})");
+  root().page.as<app::main_page::Home>()->view.update(t_.app(), [](home::HomePage& p, gui::Context<home::HomePage>& c) {
+    p.composer.update(c.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("Write the release notes", ec); });
+  });
+  settle();
+  clear_log();
+  window_->draw();
+  window_->simulate_click("home-ask");
+  for (int i = 0; i < 100 && (home_page().composer.read(t_.app()).text().empty() || !requested("POST /api/spaces/" + target + "/tabs")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  ASSERT_TRUE(requested("POST /api/spaces/" + target + "/tabs"));
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  EXPECT_EQ(home_page().composer.read(t_.app()).text(), "Write the release notes");
+  EXPECT_FALSE(home_page().pending_since);
+  // Started again, it goes through, with the same prompt.
+  accept_starts(target);
+  window_->draw();
+  window_->simulate_click("home-ask");
+  for (int i = 0; i < 100 && !requested("POST /api/tabs/t-new/input"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_TRUE(requested("POST /api/tabs/t-new/input"));
 }
 
 // Started on Home, the keys go to the composer: Enter starts the agent, Shift+Enter breaks the line.
@@ -293,6 +333,7 @@ TEST_F(HomeInRoot, AfterClearOrABackgroundStartFromTheKeysTheComposerHasThem) {
   settle();
   window_->draw();
   ASSERT_TRUE(home_page().background);
+  accept_starts(home_page().groups.front().spaces.front().id);
   clear_log();
   ASSERT_TRUE(tab_to("home-ask"));
   window_->simulate_keystrokes("enter");

@@ -8,6 +8,7 @@
 #include "hosts/registry.h"
 #include "state/changes.h"
 #include "views/app/app.h"
+#include "views/home/page.h"
 #include "views/notices/notifications.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/folds.h"
@@ -219,8 +220,15 @@ void CorvexApp::ask_agent(const page_request::AskAgent& request, gui::Window& wi
   std::optional<api::SpaceSummary> space;
   if (request.space) space = sidebar::find_space(sidebar.read(cx), *request.space);
   sidebar::AgentInput input{request.prompt, request.images};
+  // The home composer gave up its prompt when it handed the start over: a start that is not made
+  // gives it back.
+  std::function<void(gui::App&)> failed;
+  if (const auto* home = page.as<main_page::Home>())
+    failed = [weak = home->view.downgrade()](gui::App& app) {
+      weak.update(app, [](::home::HomePage& p, gui::Context<::home::HomePage>& c) { p.start_failed(c); });
+    };
   sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
-    sidebar::start_agent(s, space, input, request.foreground, request.options, window, c);
+    sidebar::start_agent(s, space, input, request.foreground, request.options, window, c, failed);
   });
 }
 

@@ -382,6 +382,7 @@ void HomePage::send(gui::Window& w, gui::Context<HomePage>& cx) {
             return;
           }
           start_completion::StartText start = start_completion::compose(text, up.paths);
+          me.last_started = typed;
           c.emit(app::PageRequest(app::page_request::AskAgent{start.prompt, start.images, space, options, foreground}));
           // Clear what was sent; what came in meanwhile stays in the composer.
           std::vector<std::string> kept;
@@ -404,6 +405,17 @@ void HomePage::send(gui::Window& w, gui::Context<HomePage>& cx) {
         c.notify();
       });
     }).detach();
+}
+
+void HomePage::start_failed(gui::Context<HomePage>& cx) {
+  pending_since.reset();
+  // Only into an empty composer: a prompt typed since stays as it is.
+  if (last_started && unicode_text::trim(composer_text(cx.app())).empty()) {
+    composer.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(*last_started, ec); });
+    save_draft(cx);
+  }
+  last_started.reset();
+  cx.notify();
 }
 
 // ---- the space picker

@@ -57,9 +57,11 @@ struct AgentInput {
 };
 // A new agent tab in `space` (none: the first ungrouped brain space of the shown listing; no such
 // space: nothing). With an input, its first prompt goes to the chat when the options ask for
-// {"mode": "chat"} and the tab has a conversation, else it is typed into the terminal.
+// {"mode": "chat"} and the tab has a conversation, else it is typed into the terminal. `failed`
+// hears of a start that was not made (or whose prompt did not arrive), after its notice.
 void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::optional<AgentInput> input, bool open,
-                 std::optional<json::Value> options, gui::Window& w, gui::Context<Sidebar>& cx);
+                 std::optional<json::Value> options, gui::Window& w, gui::Context<Sidebar>& cx,
+                 std::function<void(gui::App&)> failed = {});
 // The text sent for an input: the trimmed prompt, or with only images the sentence about them.
 std::string agent_prompt_text(const AgentInput& input);
 

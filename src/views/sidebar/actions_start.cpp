@@ -24,14 +24,15 @@ namespace {
 
 using changes::ChangeTopic;
 
-// One hub job whose failure is shown in the hub's own words.
+// One hub job whose failure is shown in the hub's own words; `failed` then hears of it too.
 template <class T>
 void spawn_plain(Sidebar& s, std::function<api::Result<T>(const api::ApiClient&)> job,
                  std::function<void(T, Sidebar&, gui::Window&, gui::Context<Sidebar>&)> apply, gui::Window& window,
-                 gui::Context<Sidebar>& cx) {
+                 gui::Context<Sidebar>& cx, std::function<void(gui::App&)> failed = {}) {
   auto work = std::make_shared<gui::Task<api::Result<T>>>(cx.background_spawn([client = s.client, job = std::move(job)] { return job(client); }));
   const gui::WindowId window_id = window.id();
-  cx.spawn([work, window_id, apply = std::move(apply)](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
+  cx.spawn([work, window_id, apply = std::move(apply), failed = std::move(failed)](gui::WeakEntity<Sidebar> self,
+                                                                                     gui::AsyncApp acx) -> gui::Task<void> {
       auto answer = std::move(*work);
       api::Result<T> result = co_await answer;
       gui::App* app = acx.app();
@@ -46,6 +47,7 @@ void spawn_plain(Sidebar& s, std::function<api::Result<T>(const api::ApiClient&)
           data_changed(me);  // a step may edit what the rows show
         });
       });
+      if (!result && failed) failed(*app);
     }).detach();
 }
 
@@ -170,14 +172,18 @@ std::string agent_prompt_text(const AgentInput& input) {
 }
 
 void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::optional<AgentInput> input, bool open,
-                 std::optional<json::Value> options, gui::Window& w, gui::Context<Sidebar>& cx) {
+                 std::optional<json::Value> options, gui::Window& w, gui::Context<Sidebar>& cx,
+                 std::function<void(gui::App&)> failed) {
   if (!space && s.listing)
     for (const api::SpaceSummary& sp : s.listing->ungrouped)
       if (sp.kind == api::SpaceKind::Brain) {
         space = sp;
         break;
       }
-  if (!space) return;
+  if (!space) {
+    if (failed) failed(cx.app());
+    return;
+  }
   const bool chat = chat_mode(options);
   const std::string space_id = space->id;
   spawn_plain<api::TabSummary>(
@@ -210,7 +216,7 @@ void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::option
         std::optional<std::string> conversation = tab.panes.empty() ? std::nullopt : tab.panes.front().conversation_id;
         open_space(me, space_id, tab.id, std::nullopt, conversation, c);
       },
-      w, cx);
+      w, cx, std::move(failed));
 }
 
 namespace {
