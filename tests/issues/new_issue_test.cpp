@@ -182,4 +182,28 @@ TEST_F(NewIssueDialog, AnOpenPickerMenuLeavesTheFooterAsItWas) {
   EXPECT_EQ(views_test::without_spaces(text("new-issue-more")), "Createmore");
 }
 
+// While the hub starts the agent the button says so: the press alone, with the answer still
+// out, leaves the window wanting a frame that shows it.
+TEST_F(NewIssueDialog, TheStartButtonSaysStartingWhileTheHubWorks) {
+  hub().add_route(R"({"method":"POST","path":"/api/issues/i-9/start","times":1,"delayMs":300,"status":409,"body":{"error":"no"}})");
+  api::IssueEntry issue = *api::IssueEntry::from_json(kIssue);
+  issues::StartDefaults defaults{{{"s1", "app"}}, std::string("s1"), "dark-mode"};
+  f->t.app().update([&](gui::App& cx) {
+    issues::open_start_dialog(client(), issue, defaults, std::nullopt, [](const api::StartedIssue&, gui::Window&, gui::App&) {},
+                              f->window(), cx, {}, std::nullopt);
+  });
+  f->redraw();
+  // Pressed and let go as the platform delivers it: nothing runs to its end in between.
+  const gui::Point<gui::Pixels> at = f->w->center_of("start-agent");
+  f->w->simulate_hover("start-agent");
+  f->redraw();
+  f->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+  f->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+  EXPECT_TRUE(f->window().is_dirty());
+  f->w->draw();
+  EXPECT_EQ(text("start-agent").rfind("Starting", 0), 0u) << text("start-agent");
+  settle([&] { return !text("start-error").empty(); });
+  EXPECT_EQ(text("start-agent"), "Startagent");
+}
+
 }  // namespace
