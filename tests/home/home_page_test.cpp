@@ -184,6 +184,38 @@ TEST_F(HomeView, NarrowRowCutsTheLastActionBeforeTheContextMeter) {
   EXPECT_EQ(no_spaces(scene_text(*w, "context-meter")), "");
 }
 
+// An idle agent whose steps are all done shows the done mark until the user has looked; the
+// recent section's header carries no count.
+TEST_F(HomeView, DoneMarkUntilSeenAndNoCountOnRecent) {
+  open();
+  home::HomeFeeds f = demo_feeds();
+  api::ConversationSummary& old = f.conversations[2];
+  old.steps = {api::ConversationStep{"a", true, false}, api::ConversationStep{"b", true, false}};
+  feed(f);
+  auto marks = [&](std::string_view icon) {
+    int n = 0;
+    const auto glyph = w->bounds_of("home-glyph-c-old-r");
+    if (!glyph) return -1;
+    const float scale = w->window().scale_factor();
+    for (const auto& s : w->scene().monochrome_sprites())
+      if (const auto* k = std::get_if<gui::SvgKey>(&s.source); k && k->path.view() == icon) {
+        gui::Point<gui::Pixels> mid{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                    gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+        n += glyph->contains(mid) ? 1 : 0;
+      }
+    return n;
+  };
+  w->draw();
+  EXPECT_EQ(marks("icons/status-done.svg"), 1);
+  const std::string recent = scene_text(*w, "home-section-Recent conversations");
+  EXPECT_EQ(recent.substr(0, recent.find('\n')), "RecentconversationsViewall");
+  f.conversations[2].seen = true;
+  feed(f);
+  w->draw();
+  EXPECT_EQ(marks("icons/status-done.svg"), 0);
+  EXPECT_EQ(marks("icons/status-idle.svg"), 1);
+}
+
 TEST_F(HomeView, HiddenUntilLoadedOrSettled) {
   open();
   auto visible = [&] { return !no_spaces(scene_text(*w, "home-content")).empty(); };
