@@ -59,8 +59,12 @@ TEST_F(HomeInRoot, ARefusedStartGivesThePromptBack) {
   ASSERT_EQ(kind(), app::PageKind::Home);
   const std::string target = home_page().groups.front().spaces.front().id;
   route(R"({"method": "POST", "path": "/api/spaces/)" + target + R"(/tabs", "status": 500, "body": {"error": "no room"}, "times": 1})");
-  root().page.as<app::main_page::Home>()->view.update(t_.app(), [](home::HomePage& p, gui::Context<home::HomePage>& c) {
+  route(R"({"method": "PUT", "path": "/api/attachments/{name}", "body": {"path": "/up/{name}"}})");
+  const std::string notes = (dir_ / "notes.txt").string();
+  write_text(notes, "n");
+  root().page.as<app::main_page::Home>()->view.update(t_.app(), [&](home::HomePage& p, gui::Context<home::HomePage>& c) {
     p.composer.update(c.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("Write the release notes", ec); });
+    p.add_attachments({notes}, c);
   });
   settle();
   clear_log();
@@ -73,6 +77,7 @@ TEST_F(HomeInRoot, ARefusedStartGivesThePromptBack) {
   ASSERT_TRUE(requested("POST /api/spaces/" + target + "/tabs"));
   ASSERT_EQ(kind(), app::PageKind::Home);
   EXPECT_EQ(home_page().composer.read(t_.app()).text(), "Write the release notes");
+  EXPECT_EQ(home_page().attachments, (std::vector<std::string>{notes}));
   EXPECT_FALSE(home_page().pending_since);
   // Started again, it goes through, with the same prompt.
   accept_starts(target);

@@ -383,6 +383,7 @@ void HomePage::send(gui::Window& w, gui::Context<HomePage>& cx) {
           }
           start_completion::StartText start = start_completion::compose(text, up.paths);
           me.last_started = typed;
+          me.last_files = sent;
           c.emit(app::PageRequest(app::page_request::AskAgent{start.prompt, start.images, space, options, foreground}));
           // Clear what was sent; what came in meanwhile stays in the composer.
           std::vector<std::string> kept;
@@ -410,11 +411,12 @@ void HomePage::send(gui::Window& w, gui::Context<HomePage>& cx) {
 void HomePage::start_failed(gui::Context<HomePage>& cx) {
   pending_since.reset();
   // Only into an empty composer: a prompt typed since stays as it is.
-  if (last_started && unicode_text::trim(composer_text(cx.app())).empty()) {
+  if (last_started && unicode_text::trim(composer_text(cx.app())).empty() && attachments.empty()) {
     composer.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(*last_started, ec); });
-    save_draft(cx);
+    add_attachments(last_files, cx);  // pasted pictures were deleted with the start: they stay away
   }
   last_started.reset();
+  last_files.clear();
   cx.notify();
 }
 

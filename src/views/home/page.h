@@ -65,7 +65,8 @@ class HomePage {
   void save_draft(gui::Context<HomePage>& cx);
   void clear_composer(gui::Context<HomePage>& cx);
   void send(gui::Window& w, gui::Context<HomePage>& cx);
-  // The root could not make the start last handed over: its text comes back into an empty composer.
+  // The root could not make the start last handed over: its text and the files that are still there
+  // come back into an empty composer.
   void start_failed(gui::Context<HomePage>& cx);
 
   void toggle_picker(gui::Window& w, gui::Context<HomePage>& cx);
@@ -103,6 +104,7 @@ class HomePage {
   std::optional<std::string> error;
   std::optional<std::chrono::steady_clock::time_point> pending_since;
   std::optional<std::string> last_started;  // the composer's text of the last start handed over
+  std::vector<std::string> last_files;       // and its attached files
   std::optional<gui::WindowId> shown_in;  // the window of the last draw, where Enter sends
   bool offered_focus = false;             // the first draw put the focus into the composer
   gui::FocusHandle page_focus;            // the page's own: Tab walks the stops inside it
