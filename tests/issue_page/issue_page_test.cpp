@@ -294,6 +294,54 @@ TEST_F(IssuePageView, AFailedCommentComesBackIntoTheBox) {
   for (const auto& c : page().issue->comments) EXPECT_NE(c.id.rfind("pending-", 0), 0u) << c.id;
 }
 
+// Whether the page, each time it drew again after the comment was posted, still showed it.
+struct CommentWatch {
+  bool appeared = false;
+  std::vector<bool> shown;
+  gui::Subscription observing;
+};
+
+TEST_F(IssuePageView, ACommentBeingSentStaysShownWhenThePageReloadsMeanwhile) {
+  open("i-2");
+  auto issue_with = [](const std::string& comments) {
+    return R"({"method": "GET", "path": "/api/issues/i-2", "body": {"id": "i-2", "identifier": "DEMO-2", "workspaceId": "w-demo",
+      "number": 2, "title": "Rate limits for the public API", "status": "todo", "priority": "medium", "labelIds": [],
+      "parentId": null, "links": [], "position": 2, "dueDate": null, "estimate": null, "createdBy": "owner", "reviewedAt": 1,
+      "createdAt": 1, "updatedAt": 2, "completedAt": null, "archivedAt": null, "content": "", "activity": [],
+      "comments": [)" + comments + "]}";
+  };
+  // The hub lists the comment once it has answered the post; a load while the post is out finds none.
+  route(issue_with(R"({"id": "c-9", "issueId": "i-2", "author": "owner", "content": "Still here", "createdAt": 5})") + "}");
+  route(issue_with("") + R"(, "times": 1})");
+  route(R"({"method": "POST", "path": "/api/issues/i-2/comments", "status": 204, "delayMs": 400, "times": 1})");
+  auto shown_page = page_;
+  auto watch = t.app().new_entity<CommentWatch>([&](gui::Context<CommentWatch>& c) {
+    CommentWatch cw;
+    cw.observing = c.observe(shown_page, [](CommentWatch& me, gui::Entity<IssuePage>& pe, gui::Context<CommentWatch>& wc) {
+      const IssuePage& p = pe.read(wc);
+      if (!p.issue) return;
+      bool has = false;
+      for (const auto& comment : p.issue->comments) has = has || comment.content == "Still here";
+      me.appeared = me.appeared || has;
+      if (me.appeared) me.shown.push_back(has);
+    });
+    return cw;
+  });
+  // The issues changed just before the comment was posted: that load is answered while the post is out.
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.load(c); });
+  page().comment_editor.update(t.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) { e.set_markdown("Still here", c); });
+  // As the Comment button does (the load's answer moves the button before a click could land).
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.post_comment(c); });
+  ASSERT_EQ(page().issue->comments.back().content, "Still here");  // shown at once
+  watch.update(t.app(), [](CommentWatch& me, gui::Context<CommentWatch>&) { me.appeared = true; });
+  for (int i = 0; i < 20 && log("POST /api/issues/i-2/comments").empty(); ++i) settle();
+  settle();
+  const auto& shown = watch.read(t.app()).shown;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), false), 0);
+  EXPECT_TRUE(shown.back());
+}
+
 TEST_F(IssuePageView, AnAgentsIssueIsMarkedReviewedOnce) {
   route(R"({"method": "GET", "path": "/api/issues/i-9", "body": {"id": "i-9", "identifier": "DEMO-9", "workspaceId": "w-demo",
            "number": 9, "title": "From an agent", "status": "backlog", "priority": "none", "labelIds": [], "parentId": null,

@@ -153,10 +153,11 @@ gui::Task<void> linked_requests_task(Self self, gui::AsyncApp cx, api::ApiClient
 }
 
 gui::Task<void> comment_task(Self self, gui::AsyncApp cx, api::ApiClient client, std::string id, std::string text,
-                             gui::WindowId window) {
+                             std::string pending_id, gui::WindowId window) {
   auto job = cx.background_spawn([client, id, text] { return client.post_issue_comments(id, text); });
   api::Result<void> answer = co_await job;
   self.update(cx, [&](IssuePage& p, gui::Context<IssuePage>& c) {
+    std::erase(p.comments_sending, pending_id);
     if (!answer) {
       // The stand-in goes, and the text comes back into the box unless something new was typed.
       if (p.issue) views::block_editor::drop_pending_comments(p.issue->comments, text);
@@ -295,6 +296,10 @@ void IssuePage::apply_loaded(api::IssueDetail answer, gui::Context<IssuePage>& c
   }
   const std::string workspace = answer.issue.workspace_id;
   const bool wants_review = answer.issue.created_by.rfind("agent:", 0) == 0 && !answer.issue.reviewed_at && !review_requested;
+  // A comment still on its way is not in the hub's list yet: its stand-in stays.
+  if (issue)
+    for (const auto& c : issue->comments)
+      if (std::find(comments_sending.begin(), comments_sending.end(), c.id) != comments_sending.end()) answer.comments.push_back(c);
   if (issue && writes_in_flight > 0) {
     issue->comments = std::move(answer.comments);
     issue->activity = std::move(answer.activity);
@@ -457,6 +462,8 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
   pending.author = "owner";
   pending.content = text;
   pending.created_at = now;
+  const std::string pending_id = pending.id;
+  comments_sending.push_back(pending_id);
   issue->comments.push_back(std::move(pending));
   // Emptying the box drops the row the caret was in: a box being typed in keeps the caret, in its
   // new empty row, or the focus would be left on a row that is gone.
@@ -465,8 +472,8 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
     e.set_markdown("", ec);
     if (typing) e.focus_first_row(ec);
   });
-  cx.spawn([client = client, id = issue->issue.id, text, window = window_id](Self s, gui::AsyncApp acx) {
-      return comment_task(s, acx, client, id, text, window);
+  cx.spawn([client = client, id = issue->issue.id, text, pending_id, window = window_id](Self s, gui::AsyncApp acx) {
+      return comment_task(s, acx, client, id, text, pending_id, window);
     }).detach();
 }
 

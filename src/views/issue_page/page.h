@@ -142,6 +142,8 @@ class IssuePage {
   std::optional<gui::Task<void>> update_task;
   gui::Task<void> watch_task;
   std::vector<gui::Subscription> subscriptions;
+  // The stand-ins of posted comments not yet answered: a reload meanwhile keeps them.
+  std::vector<std::string> comments_sending;
   std::uint32_t writes_in_flight = 0;  // single-field writes queued or sent, not yet answered
   std::deque<api::IssuePatch> field_queue;
   bool field_sending = false;
