@@ -362,17 +362,30 @@ TEST_F(IssuePageView, AReloadDuringAFieldWriteKeepsTheChosenStatus) {
            "estimate": null, "createdBy": "owner", "reviewedAt": null, "createdAt": 1, "updatedAt": 2, "completedAt": null,
            "archivedAt": null}})");
   open("i-2");
-  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) {
-    p.set_status(api::IssueStatus::InReview, c);
-    p.load(c);
+  // What the page held each time it drew again while the write was out.
+  struct StatusWatch {
+    std::vector<api::IssueStatus> while_writing;
+    gui::Subscription observing;
+  };
+  auto shown_page = page_;
+  auto watch = t.app().new_entity<StatusWatch>([&](gui::Context<StatusWatch>& c) {
+    StatusWatch sw;
+    sw.observing = c.observe(shown_page, [](StatusWatch& me, gui::Entity<IssuePage>& pe, gui::Context<StatusWatch>& wc) {
+      const IssuePage& p = pe.read(wc);
+      if (p.issue && p.writes_in_flight > 0) me.while_writing.push_back(p.issue->issue.status);
+    });
+    return sw;
   });
-  for (int i = 0; i < 20 && page().writes_in_flight > 0; ++i) {
-    settle();
-    if (page().writes_in_flight > 0) {
-      EXPECT_EQ(page().issue->issue.status, api::IssueStatus::InReview);
-    }
-  }
+  // The load goes out first, so the hub answers it, with the old status, while the write is out.
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) {
+    p.load(c);
+    p.set_status(api::IssueStatus::InReview, c);
+  });
+  for (int i = 0; i < 20 && page().writes_in_flight > 0; ++i) settle();
   settle();
+  const auto& statuses = watch.read(t.app()).while_writing;
+  ASSERT_FALSE(statuses.empty());
+  for (auto s : statuses) EXPECT_EQ(s, api::IssueStatus::InReview);
   EXPECT_EQ(page().writes_in_flight, 0u);
   EXPECT_EQ(log("PATCH /api/issues/i-2").size(), 1u);
 }
