@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "../support/hub_page.h"
@@ -39,11 +40,13 @@ class IssuePageView : public test_support::HubPageTest {
     settle();
     HubPageTest::TearDown();
   }
-  void open(const std::string& id) {
+  // `first` runs on the page as soon as it is made, before its first load is answered.
+  void open(const std::string& id, std::function<void(IssuePage&, gui::Context<IssuePage>&)> first = {}) {
     gui::WindowOptions options;
     options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(1600)}};
     w.emplace(t.open_window([&](gui::Window& w, gui::App& cx) {
       page_ = IssuePage::make(cx, api::ApiClient(connection_), id, w.id());
+      if (first) page_.update(cx, first);
       listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
         return Listener{c.subscribe(page_, [this](Listener&, gui::Entity<IssuePage>&, const app::PageRequest& e,
                                                   gui::Context<Listener>&) { requests_.push_back(e); })};
@@ -460,6 +463,26 @@ TEST_F(IssuePageView, AWikiLinkFindsItsDocumentWhateverTheCaseOfItsLetters) {
     ASSERT_TRUE(opened) << target;
     EXPECT_EQ(std::get<state::page::Document>(opened->location).id, "d-1") << target;
   }
+}
+
+// The application hands the workspace's lists over as the page opens, before the issue is in:
+// the description still offers the workspace's documents for a wiki link.
+TEST_F(IssuePageView, DocumentsHandedOverBeforeTheIssueLoadedAreOfferedForWikiLinks) {
+  api::DocumentEntry doc;
+  doc.id = "d-7";
+  doc.workspace_id = "w-demo";
+  doc.title = "Release plan";
+  open("i-2", [doc](IssuePage& p, gui::Context<IssuePage>& c) { p.set_workspace_data({}, {doc}, {}, c); });
+  w->simulate_click("issue-title");
+  w->simulate_keystrokes("enter");
+  settle();
+  w->simulate_input("/");
+  w->simulate_input("wiki");
+  settle();
+  w->simulate_keystrokes("enter");  // "Link to a document"
+  settle();
+  ASSERT_TRUE(shown("slash-menu"));
+  EXPECT_NE(text("slash-menu").find("Releaseplan"), std::string::npos) << text("slash-menu");
 }
 
 // Escape while the description is being edited leaves the editor: the page takes the focus, and

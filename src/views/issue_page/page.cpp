@@ -305,7 +305,9 @@ void IssuePage::apply_loaded(api::IssueDetail answer, gui::Context<IssuePage>& c
     issue->activity = std::move(answer.activity);
   } else {
     if (issue && !(issue->issue == answer.issue)) cx.emit(app::PageRequest(app::page_request::IssueChanged{answer.issue}));
+    const bool first = !issue;
     issue = std::move(answer);
+    if (first) bind_editors(cx);
   }
   cx.spawn([client = client, workspace](Self s, gui::AsyncApp acx) { return labels_task(s, acx, client, workspace); }).detach();
   if (wants_review) {
@@ -319,23 +321,28 @@ void IssuePage::apply_loaded(api::IssueDetail answer, gui::Context<IssuePage>& c
 void IssuePage::set_workspace_data(std::vector<api::IssueEntry> new_issues, std::vector<api::DocumentEntry> new_documents,
                                    std::vector<api::SpaceSummary> new_spaces, gui::Context<IssuePage>& cx) {
   const bool changed = !(new_issues == issues && new_documents == documents && new_spaces.size() == spaces.size());
+  issues = std::move(new_issues);
+  documents = std::move(new_documents);
+  spaces = std::move(new_spaces);
+  bind_editors(cx);
+  if (changed) {
+    ++redraws;
+    cx.notify();
+  }
+}
+
+// The documents of the issue's workspace for wiki links, and that workspace's mentions first: none
+// until the issue is in, so the first load binds what was handed over before it.
+void IssuePage::bind_editors(gui::Context<IssuePage>& cx) {
   std::vector<std::string> titles;
   if (issue)
-    for (const auto& d : new_documents)
+    for (const auto& d : documents)
       if (d.kind == api::DocumentKind::Document && d.workspace_id == issue->issue.workspace_id) titles.push_back(d.title);
-  auto shared = std::make_shared<const api::ApiClient>(client);
   for (auto* editor : {&description, &comment_editor})
     editor->update(cx, [&](views::BlockEditor& e, gui::Context<views::BlockEditor>&) {
       e.set_document_titles(titles);
       e.set_workspace_id(workspace_of(issue));
     });
-  issues = std::move(new_issues);
-  documents = std::move(new_documents);
-  spaces = std::move(new_spaces);
-  if (changed) {
-    ++redraws;
-    cx.notify();
-  }
 }
 
 // ---- title and description

@@ -67,6 +67,7 @@ class IssuePage {
   // The workspace's lists, as the sidebar holds them.
   void set_workspace_data(std::vector<api::IssueEntry> issues, std::vector<api::DocumentEntry> documents,
                           std::vector<api::SpaceSummary> spaces, gui::Context<IssuePage>& cx);
+  void bind_editors(gui::Context<IssuePage>& cx);
 
   // ---- title and description
   void on_title_event(const kit::EditorEvent& e, gui::Context<IssuePage>& cx);
