@@ -1,6 +1,7 @@
 #include <chrono>
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 #include "fixture.h"
 #include "../support/ui_fixture.h"
@@ -793,6 +794,37 @@ TEST_F(PageTest, TheTreesLoadingRowsFollowTheirDepthPattern) {
   const float depth_of[8] = {0, 1, 1, 2, 2, 1, 2, 0};
   for (std::size_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(icons[i].second, 12 + 12 * depth_of[i % 8]) << "row " << i;
 }
+
+// In a window too short for them the loading rows keep their own heights and the columns cut them
+// off at the foot: squeezed rows read as a different kind of content.
+TEST_F(PageTest, TheLoadingRowsKeepTheirHeightsInAShortWindow) {
+  open("s-web", 42, false);
+  t.platform().windows.back()->resize({gui::px(1100), gui::px(480)});
+  w->draw();
+  ASSERT_TRUE(shown("pr-files-skeleton"));
+  const auto area = *w->bounds_of("pr-files-skeleton");
+  const float tree_right = area.origin.x.value + 264;
+  std::vector<float> icons;  // the tops of the tree rows' 14 px blocks
+  std::set<float> lines;     // the tops of the diff rows' 8 px blocks, under the toolbar and file header
+  const float rows_top = area.origin.y.value + 40 + 41;
+  for (const auto& q : w->scene().quads()) {
+    const float x = q.bounds.origin.x, y = q.bounds.origin.y;
+    if (!area.contains({gui::px(x), gui::px(y)})) continue;
+    if (x < tree_right && q.bounds.size.width == 14 && q.bounds.size.height == 14) icons.push_back(y);
+    if (x > tree_right && x < tree_right + 40 && y > rows_top && q.bounds.size.height == 8) lines.insert(y);
+  }
+  std::sort(icons.begin(), icons.end());
+  ASSERT_GE(icons.size(), 6u);
+  for (std::size_t i = 1; i < icons.size(); ++i) EXPECT_FLOAT_EQ(icons[i] - icons[i - 1], 28) << "tree row " << i;
+  ASSERT_GE(lines.size(), 6u);
+  const std::vector<float> tops(lines.begin(), lines.end());
+  for (std::size_t i = 1; i < tops.size(); ++i) {
+    const float step = tops[i] - tops[i - 1];
+    // A blank row (every seventh) leaves a gap of two rows.
+    EXPECT_TRUE(step == 20 || step == 40) << "diff row " << i << " is " << step << " px below the one before";
+  }
+}
+
 
 TEST_F(PageTest, APendingFilesPlaceholderRowsSpanThePane) {
   open();

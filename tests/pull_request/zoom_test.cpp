@@ -156,12 +156,12 @@ TEST_F(PrZoomTest, TheLoadingSkeletonsBlocksAreScaledOnce) {
   ASSERT_TRUE(shown("pr-files-skeleton"));
   const auto area = *w->bounds_of("pr-files-skeleton");
   // The small square blocks (no wider than a 16 px block): the tree rows' 14 px icons, the diff's
-  // 8 px gutter numbers and the file header's 8 px status.
+  // 8 px gutter numbers and the file header's 8 px status; not the 1 px line between split halves.
   std::set<float> heights;
   for (const auto& q : w->scene().quads()) {
     if (q.bounds.size.height <= 0 || q.background.is_transparent() || !views_test::same_color(q.background.solid, theme::palette().control)) continue;
     const float cx = q.bounds.origin.x + q.bounds.size.width / 2, cy = q.bounds.origin.y + q.bounds.size.height / 2;
-    if (area.contains({gui::px(cx), gui::px(cy)}) && q.bounds.size.width <= 16 * 1.5f + 0.5f) heights.insert(q.bounds.size.height);
+    if (area.contains({gui::px(cx), gui::px(cy)}) && q.bounds.size.width > 1 && q.bounds.size.width <= 16 * 1.5f + 0.5f) heights.insert(q.bounds.size.height);
   }
   EXPECT_EQ(heights, (std::set<float>{8 * 1.5f, 14 * 1.5f}));
 }

@@ -83,6 +83,7 @@ gui::AnyElement tree_row_placeholder(std::size_t i) {
   const float d = static_cast<float>(kDepths[i % 8]);
   const float w = 64.f + 104.f * static_cast<float>(seed_value(i)) / 96.f;
   return gui::div()
+      .flex_none()
       .h(ui::zpx(28))
       .flex()
       .items_center()
@@ -108,7 +109,7 @@ gui::AnyElement skeleton_text(bool blank, std::uint64_t seed) {
 gui::AnyElement skeleton_row(std::uint32_t seed, bool unified, float row_height) {
   const Colors c = colors();
   const bool blank = seed % 7 == 4;
-  auto row = gui::div().w_full().h(gui::px(row_height)).flex();
+  auto row = gui::div().w_full().flex_none().h(gui::px(row_height)).flex();
   if (unified) {
     row.child(skeleton_gutter(blank, seed)).child(skeleton_gutter(blank, seed + 1)).child(skeleton_text(blank, seed));
     return row;
@@ -628,7 +629,8 @@ gui::AnyElement PullRequestPage::files_skeleton(Ctx& cx) {
                  .child(ui::placeholder_block(8, 8))
                  .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 280, c.subtle_fill))
                  .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 56, c.subtle_fill)));
-  for (std::uint32_t i = 0; i < 48; ++i) diff.child(skeleton_row(i, unified, ui::zoom() * 20));
+  const float row_height = ui::zoom() * code_view::metrics(code_view_prefs.font_step).line_height;
+  for (std::uint32_t i = 0; i < 48; ++i) diff.child(skeleton_row(i, unified, row_height));
   return gui::div()
       .id("pr-files-skeleton")
       .flex_1()
