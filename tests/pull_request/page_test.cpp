@@ -1133,6 +1133,39 @@ TEST_F(PageTest, TheWhitespaceOptionPreparesTheDiffsInTheBackgroundAndTheNewestC
 // A line's numbers stand on its own sides: split, the old number beside the old text and the new
 // beside the new (an added line without a removed one has only its new number, on the right);
 // unified, both numbers before the one text.
+// Line numbers, a viewed file's name in the tree and the tree's empty text are muted text.
+TEST_F(PageTest, LineNumbersAndQuietTreeTextsAreMuted) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/threads","body":[]})");
+  open();
+  const auto& pal = theme::palette();
+  click("pr-layout-unified");
+  for (bool wrap : {false, true}) {
+    code_view::change(t.app(), [wrap](code_view::CodeViewPrefs& p) { p.wrap = wrap; });
+    settle();
+      // The gutters of login.ts, under its header and its first hunk's 28 px header.
+    ASSERT_TRUE(shown("pr-header-src/auth/login.ts"));
+    const auto section = *w->bounds_of("pr-header-src/auth/login.ts");
+    gui::Bounds<gui::Pixels> gutters = section;
+    gutters.size.width = gui::px(40);
+    gutters.origin.y = section.origin.y + section.size.height + gui::px(29);
+    gutters.size.height = gui::px(400);
+    const std::string numbers = views_test::text_in(w->scene(), gutters);
+    ASSERT_FALSE(numbers.empty()) << (wrap ? "wrapped" : "one line");
+    EXPECT_TRUE(views_test::same_color(views_test::text_color_of(w->scene(), gutters).value_or(gui::Rgba{}), pal.fg_faint))
+        << numbers << (wrap ? " (wrapped)" : " (one line)");
+  }
+  EXPECT_TRUE(views_test::same_color(views_test::text_color_of(w->scene(), *w->bounds_of("pr-file-README.md")).value_or(gui::Rgba{}),
+                                     pal.fg_faint))
+      << "a viewed file";
+  EXPECT_FALSE(views_test::same_color(views_test::text_color_of(w->scene(), *w->bounds_of("pr-file-src/auth/login.ts")).value_or(gui::Rgba{}),
+                                      pal.fg_faint))
+      << "a file not viewed";
+  click("pr-filter-Commented");
+  ASSERT_TRUE(shown("pr-no-files-match"));
+  EXPECT_TRUE(views_test::same_color(views_test::text_color_of(w->scene(), *w->bounds_of("pr-no-files-match")).value_or(gui::Rgba{}),
+                                     pal.fg_faint));
+}
+
 TEST_F(PageTest, LinesShowTheirNumbersOnTheirSidesInEachLayout) {
   open();
   const std::string split = text("pr-diff");

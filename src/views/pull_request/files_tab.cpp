@@ -139,7 +139,7 @@ gui::AnyElement line_number_cell(std::optional<std::uint32_t> number, std::uint3
                   .justify_end()
                   .pr(gui::rems(0.5f))
                   .items_start()
-                  .text_color(colors().body);
+                  .text_color(colors().muted);
   if (kind != api::DiffLineKind::Context) cell.bg(tint(kind, 0.16f));
   if (number) cell.child(std::to_string(*number));
   return cell;
@@ -892,7 +892,7 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
       auto el = ui::tree_row("pr-file-" + file.path, std::move(label), row.depth, ui::TreeFile{row.name});
       el.tooltip_text(file.path);
       if (selected_index == row.index) el.bg(k.hover).text_color(k.text);
-      else if (file.viewed) el.text_color(k.body);
+      else if (file.viewed) el.text_color(k.muted);
       const std::size_t comments = data->threads_by_file[row.index].size();
       if (comments > 0)
         el.child(gui::div()
@@ -919,7 +919,7 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
   else tree_head.child(filter_bar(*this, cx));
   auto tree_body = gui::div().flex_1().min_h(gui::px(0)).flex().flex_col().relative_();
   if (tree_rows->empty()) {
-    tree_body.child(gui::div().id("pr-no-files-match").py(gui::rems(1)).px_(gui::rems(0.75f)).text_size(ui::zpx(12)).text_color(c.body)
+    tree_body.child(gui::div().id("pr-no-files-match").py(gui::rems(1)).px_(gui::rems(0.75f)).text_size(ui::zpx(12)).text_color(c.muted)
                         .child("No files match."));
   } else {
     tree_body.child(gui::uniform_list("pr-tree", tree_rows->size(), render_tree).track_scroll(tree_scroll).flex_1().py(ui::zpx(6)))
