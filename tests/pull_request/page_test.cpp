@@ -817,12 +817,12 @@ TEST_F(PageTest, TheLoadingRowsKeepTheirHeightsInAShortWindow) {
   ASSERT_GE(icons.size(), 6u);
   for (std::size_t i = 1; i < icons.size(); ++i) EXPECT_FLOAT_EQ(icons[i] - icons[i - 1], 28) << "tree row " << i;
   ASSERT_GE(lines.size(), 6u);
+  // Rows 4, 11, 18, ... are blank, like empty lines of code: they leave a gap of one row.
+  std::vector<float> expected;
+  for (std::uint32_t row = 0; expected.size() < lines.size(); ++row)
+    if (row % 7 != 4) expected.push_back(static_cast<float>(row) * 20);
   const std::vector<float> tops(lines.begin(), lines.end());
-  for (std::size_t i = 1; i < tops.size(); ++i) {
-    const float step = tops[i] - tops[i - 1];
-    // A blank row (every seventh) leaves a gap of two rows.
-    EXPECT_TRUE(step == 20 || step == 40) << "diff row " << i << " is " << step << " px below the one before";
-  }
+  for (std::size_t i = 0; i < tops.size(); ++i) EXPECT_FLOAT_EQ(tops[i] - tops[0], expected[i]) << "diff row block " << i;
 }
 
 
@@ -874,6 +874,32 @@ TEST_F(PageTest, TheHeaderOfTheFileAtTheTopStaysPinned) {
     if (page().section_starts[i] <= top) path = page().sections[i].path;
   EXPECT_TRUE(shown("pr-sticky-" + path)) << path;
   EXPECT_EQ(page().selected_file, path) << "the tree follows the file being read";
+}
+
+// The next file's header pushes the pinned header up over its last 41 px instead of sliding under it.
+TEST_F(PageTest, TheNextHeaderPushesThePinnedOneUp) {
+  open();
+  const auto pane = *w->bounds_of("pr-diff");
+  ASSERT_TRUE(shown("pr-header-public/login-hero.png"));
+  const float next = w->bounds_of("pr-header-public/login-hero.png")->origin.y.value - pane.origin.y.value;
+  ASSERT_GT(next, 41.f);
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-(next - 20))));
+  settle();
+  ASSERT_TRUE(shown("pr-sticky-docs/auth.md"));
+  EXPECT_NEAR(w->bounds_of("pr-header-public/login-hero.png")->origin.y.value - pane.origin.y.value, 20, 0.5f);
+  EXPECT_NEAR(w->bounds_of("pr-sticky-docs/auth.md")->origin.y.value - pane.origin.y.value, 20 - 41, 0.5f)
+      << "the pinned header ends where the next one begins";
+}
+
+// The count above the diffs names one file in the singular.
+TEST_F(PageTest, TheViewedCountOfASingleFileSaysFile) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/files","body":{"baseSha":"1a2b3c4d5e6f708192a3b4c5d6e7f80912345678",
+    "headSha":"9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345","commit":null,"files":[
+    {"path":"only.ts","status":"modified","binary":false,"additions":2,"deletions":1,"viewed":false,"oldPath":null}]}})");
+  open();
+  EXPECT_EQ(text("pr-viewed-count"), no_spaces("0 / 1 file viewed"));
+  click("pr-header-viewed-only.ts");
+  EXPECT_EQ(text("pr-viewed-count"), no_spaces("1 / 1 file viewed"));
 }
 
 // A file chosen in the tree comes to the top of the diffs and keeps the highlight, even where the
