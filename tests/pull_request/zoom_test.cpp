@@ -93,6 +93,20 @@ TEST_F(PrZoomTest, TheToolbarsCountsStayOnOneLineInANarrowPane) {
   EXPECT_LT(w->bounds_of("pr-viewed-count")->size.width.value, normal["pr-viewed-count"].width.value * 1.5f) << "the pane is narrow";
 }
 
+// Where even the sums do not fit, they are cut at the toolbar's controls, never drawn under them.
+TEST_F(PrZoomTest, TheSumsAreNeverDrawnUnderTheLayoutControl) {
+  open();
+  for (auto [width, zoom] : {std::pair{700.f, 150u}, std::pair{480.f, 100u}}) {
+    t.platform().windows.back()->resize({gui::px(width), gui::px(800)});
+    app::apply_zoom(t.app(), zoom);
+    settle();
+    ASSERT_TRUE(w->bounds_of("pr-layout"));
+    const std::string over = views_test::text_in(w->scene(), *w->bounds_of("pr-layout"));
+    EXPECT_EQ(over.find_first_of("0123456789+"), std::string::npos) << over << ": " << width << " px at " << zoom << " %";
+    EXPECT_NE(over.find("Split"), std::string::npos) << over;
+  }
+}
+
 // Short of room the title wraps between its words; the request's number stays whole on one line.
 TEST_F(PrZoomTest, TheTitlesNumberStaysWholeInANarrowWindow) {
   open();

@@ -956,12 +956,14 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
                      .child(gui::div()
                                 .flex_1()
                                 .min_w_0()
+                                .overflow_hidden()
                                 .flex()
                                 .items_center()
                                 .gap(gui::rems(0.5f))
                                 .text_size(ui::zpx(12))
                                 .text_color(c.body)
-                                // Short of room the count gives way with an ellipsis; the sums stay whole.
+                                // Short of room the count gives way with an ellipsis; the sums stay whole
+                                // and, with no room left even for them, are cut before the controls.
                                 .child(gui::div().id("pr-viewed-count").min_w_0().truncate().child(count))
                                 .child(gui::div().id("pr-diff-additions").flex_none().whitespace_nowrap().text_color(c.addition)
                                            .child("+" + std::to_string(adds)))
