@@ -314,6 +314,26 @@ TEST_F(WritingPageTest, AnAnswerLeavesTheFieldBeingTypedIn) {
   EXPECT_EQ(field_text("monthlyCapUsd"), "9");
 }
 
+// Another field's answer is drawn while this field's save is still out: what the user typed
+// stays, and the refusal then stands beside the text it refused.
+TEST_F(WritingPageTest, AnotherAnswerLeavesAFieldWhoseSaveIsOut) {
+  route(route_json("PATCH", "/api/writing", R"({"error":"The model is not offered here"})", R"("status":422,"times":1)"));
+  open();
+  page->update(t.app(), [&](WritingSettings& p, gui::Context<WritingSettings>& c) {
+    p.field_inputs.at("anthropicModel").input.update(c, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) {
+      e.set_text("claude-x", ec);
+    });
+    p.save_field("anthropicModel", c);
+    p.sync_inputs = true;  // as the answer of another field's save does, with the model as stored
+  });
+  w->draw();
+  EXPECT_EQ(field_text("anthropicModel"), "claude-x");
+  settle();
+  EXPECT_TRUE(has(text("writing-error-anthropicModel"), "The model is not offered here"));
+  EXPECT_EQ(field_text("anthropicModel"), "claude-x");
+  EXPECT_EQ(patches(), std::vector<std::string>{R"({"anthropicModel":"claude-x"})"});
+}
+
 TEST_F(WritingPageTest, TheAppSettingsPageShowsItAsTheWritingSection) {
   corvex::remote::Host h;
   h.id = "local";

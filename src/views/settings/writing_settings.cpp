@@ -223,11 +223,12 @@ void WritingSettings::sync(gui::Window& window, Ctx& cx) {
       e.set_placeholder(gui::SharedString(std::string(text)), c);
     });
   };
-  // The stored values go into the fields, except where the user is typing or a save failed: what
-  // they typed stays.
+  // The stored values go into the fields, except where the user is typing, a save failed or a
+  // save is still out (another field's answer holds the old value): what they typed stays.
   if (std::exchange(sync_inputs, false) && status) {
     for (auto& [key, in] : field_inputs) {
-      if (in.input.read(app).focus_handle().is_focused(window) || field_errors.count(key)) continue;
+      if (in.input.read(app).focus_handle().is_focused(window) || field_errors.count(key) || fields_in_flight_.count(key))
+        continue;
       set_text(in.input, saved_text(*status, key));
     }
   }
