@@ -128,8 +128,13 @@ TEST_F(WorkspacePageTest, AFailedRenameShowsTheHubsWords) {
 TEST_F(WorkspacePageTest, TheIconOpensItsMenuOverThePageAndAClickThereClosesIt) {
   open();
   EXPECT_FALSE(has(text(), "Change icon"));
+  auto name_before = w->bounds_of("workspace-name");
   click("workspace-icon");
   EXPECT_TRUE(has(text(), "Change icon"));
+  // The menu lies over the page: the rows under the icon keep their place.
+  auto name_open = w->bounds_of("workspace-name");
+  ASSERT_TRUE(name_before && name_open);
+  EXPECT_FLOAT_EQ(name_open->origin.y.value, name_before->origin.y.value);
   // Under the button, its right edge 200 px from the menu's left one: not over the icon.
   auto icon = w->bounds_of("workspace-icon");
   ASSERT_TRUE(icon && state().icon_menu);

@@ -360,10 +360,11 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
     // The probe covers the whole button, border included: the menu opens under it, not under its middle.
     auto icon_box = gui::div().relative_().flex_none().child(std::move(icon)).child(
         ui::bounds_probe(icon_bounds).absolute().top(gui::px(0)).left(gui::px(0)).size_full());
+    // The icon's menu is drawn where it was opened, over the page; in the button's box, not in the
+    // gapped column below, so that opening it moves no row.
+    if (icon_menu) icon_box.child(kit::open_menu_layer(cx.app(), "workspace-icon-menu"));
     auto icon_control = gui::div().flex().flex_col().items_end().gap(zpx(4)).child(std::move(icon_box));
     if (icon_error) icon_control.child(settings::error_line(*icon_error));
-    // The icon's menu is drawn where it was opened, over the page.
-    if (icon_menu) icon_control.child(kit::open_menu_layer(cx.app(), "workspace-icon-menu"));
     auto name_control = gui::div().flex().flex_col().items_end().min_w_0().gap(zpx(4)).child(field_box(name_input, "workspace-name", 240, name_error.has_value()));
     if (name_error) name_control.child(settings::error_line(*name_error));
     std::vector<AnyElement> details;
