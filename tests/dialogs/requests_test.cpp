@@ -73,7 +73,7 @@ TEST(DueDate, Parse) {
     EXPECT_FALSE(due_date::parse(bad)) << bad;
 }
 
-TEST_F(PromptTest, ModelAppliesAtOnceAndAnInvalidNameOnlyTellsWhy) {
+TEST_F(PromptTest, ModelAppliesAtOnceAndAnInvalidNameStaysInTheDialog) {
   std::vector<std::optional<std::string>> set;
   auto setter = [&](std::optional<std::string> m, gui::Window&, gui::App&) { set.push_back(std::move(m)); };
   open(dialogs::model_prompt("openai/gpt-5", "Codex", setter));
@@ -82,12 +82,24 @@ TEST_F(PromptTest, ModelAppliesAtOnceAndAnInvalidNameOnlyTellsWhy) {
   type_and_enter("  ollama/llama3.1:8b ");  // the current model was selected, so typing replaces it
   EXPECT_EQ(set, (std::vector<std::optional<std::string>>{"ollama/llama3.1:8b"}));
   EXPECT_TRUE(f->root.read(f->t.app()).notifications().empty());
+  // A bad name is told while it is typed; Enter leaves it in the dialog to be mended, not lost.
   open(dialogs::model_prompt(std::nullopt, "Codex", setter));
-  type_and_enter("rm -rf /");
+  f->w->simulate_input("rm -rf");
+  f->redraw();
+  EXPECT_EQ(error_text(), "Amodelnamehasnospacesorshellcharacters.");
+  f->w->simulate_keystrokes("enter");
+  f->redraw();
   EXPECT_EQ(set.size(), 1u);
-  auto notes = f->root.read(f->t.app()).notifications();
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0].view(), "Model not set: A model name has no spaces or shell characters.");
+  EXPECT_EQ(f->dialogs(), 1u);
+  EXPECT_EQ(error_text(), "Amodelnamehasnospacesorshellcharacters.");
+  EXPECT_TRUE(f->root.read(f->t.app()).notifications().empty());
+  for (int i = 0; i < 4; ++i) f->w->simulate_keystrokes("backspace");
+  f->redraw();
+  EXPECT_EQ(error_text(), "");  // "rm": a name again
+  f->w->simulate_keystrokes("enter");
+  f->redraw();
+  EXPECT_EQ(set.back(), std::optional<std::string>("rm"));
+  EXPECT_EQ(f->dialogs(), 0u);
   open(dialogs::model_prompt("x", "Codex", setter));
   type_and_enter("   ");
   EXPECT_EQ(set.back(), std::nullopt);  // blank: the tool's own default

@@ -129,6 +129,14 @@ void submit_prompt(const gui::Entity<PromptState>& state, const PromptOptions& o
                    gui::Window& w, gui::App& cx) {
   if (state.read(cx).busy) return;
   std::string value = text ? std::move(*text) : state.read(cx).input.read(cx).text();
+  if (options.check && *options.check)
+    if (std::optional<std::string> why = (*options.check)(value)) {
+      state.update(cx, [&](PromptState& s, gui::Context<PromptState>& c) {
+        s.error = std::move(why);
+        c.notify();
+      });
+      return;
+    }
   auto submit = options.submit;
   auto done = options.done;
   gui::WindowId window = w.id();
@@ -191,9 +199,18 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
   gui::WindowId window = w.id();
   gui::WeakEntity<PromptState> weak = state.downgrade();
   auto sub = cx.subscribe_entity<kit::EditorEvent>(input.id(), [weak, opts, window](gui::App& cx, const kit::EditorEvent& e) {
-    if (e.kind != kit::EditorEvent::Kind::Enter) return;
     auto s = weak.upgrade();
     if (!s) return;
+    if (e.kind == kit::EditorEvent::Kind::Change && opts->check && *opts->check) {
+      std::optional<std::string> why = (*opts->check)(s->read(cx).input.read(cx).text());
+      if (why != s->read(cx).error)
+        s->update(cx, [&](PromptState& st, gui::Context<PromptState>& c) {
+          st.error = std::move(why);
+          c.notify();
+        });
+      return;
+    }
+    if (e.kind != kit::EditorEvent::Kind::Enter) return;
     cx.update_window(window, [&](gui::Window& w, gui::App& cx) { submit_prompt(*s, *opts, std::nullopt, w, cx); });
   });
   state.update(cx, [&](PromptState& s, gui::Context<PromptState>&) { s.enter = std::move(sub); });

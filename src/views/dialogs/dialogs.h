@@ -36,6 +36,9 @@ void show_details(gui::Window& w, gui::App& cx, gui::SharedString title, std::ve
 // The caller's work with the text: runs on the background executor with its own copy.
 using Submit = std::function<api::Result<void>(std::string text)>;
 using Apply = std::function<void(const std::string& text, gui::Window&, gui::App&)>;
+// Why the text cannot be used (none: it can); asked on every change and before a submit, which
+// it holds back while the dialog stays open with the user's text.
+using Check = std::function<std::optional<std::string>(std::string_view text)>;
 
 struct ApplyNow {
   gui::SharedString failure_words;  // "Group name not saved"
@@ -53,6 +56,7 @@ struct PromptOptions {
   std::optional<ApplyNow> apply_now;
   std::shared_ptr<const Submit> submit;
   std::shared_ptr<const WindowAction> done;
+  std::shared_ptr<const Check> check;
   bool select_all = false;
 
   static PromptOptions make(gui::SharedString title, Submit submit);
@@ -67,6 +71,7 @@ struct PromptOptions {
   }
   PromptOptions&& with_done(WindowAction d) && { done = std::make_shared<const WindowAction>(std::move(d)); return std::move(*this); }
   PromptOptions&& with_select_all(bool s = true) && { select_all = s; return std::move(*this); }
+  PromptOptions&& with_check(Check c) && { check = std::make_shared<const Check>(std::move(c)); return std::move(*this); }
 };
 
 // The prompt's state while it is open.

@@ -29,12 +29,13 @@ api::Result<void> patch(const api::ApiClient& client, const std::string& path, j
 
 PromptOptions model_prompt(std::optional<std::string> current, std::string_view tool_name,
                            std::function<void(std::optional<std::string>, gui::Window&, gui::App&)> set_model) {
-  auto options = PromptOptions::make("Model", [](std::string text) -> api::Result<void> {
-    // Worded like a refused answer, so the notice carries this reason rather than "did not answer".
-    if (!model_name::check(text) && !unicode_text::trim(text).empty()) return api::ApiError::refused(400, std::string(kBadModel));
-    return {};
-  });
+  // Nothing goes to the hub: the check holds a bad name in the dialog, and a good one applies at once.
+  auto options = PromptOptions::make("Model", [](std::string) -> api::Result<void> { return {}; });
   return std::move(options)
+      .with_check([](std::string_view text) -> std::optional<std::string> {
+        if (model_name::check(text) || unicode_text::trim(text).empty()) return std::nullopt;
+        return std::string(kBadModel);
+      })
       .with_placeholder("deepseek/deepseek-chat")
       .with_value(gui::SharedString(current.value_or("")))
       .with_confirm_label("Use model")
