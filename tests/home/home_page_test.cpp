@@ -498,6 +498,27 @@ TEST_F(HomeView, SpaceChipTogglesThePicker) {
   EXPECT_FALSE(w->bounds_of("tooltip"));
 }
 
+// In a window too short for the picker below its chip it opens above it, 6 px away and 8 px
+// inside the window: the chip stays in sight, and a second click on it closes the picker rather
+// than picking the row that would cover it.
+TEST_F(HomeView, SpacePickerInAShortWindowOpensAboveItsChip) {
+  open(1200, 470);
+  feed(demo_feeds());
+  w->simulate_click("home-space-picker");
+  settle();
+  const auto box = w->bounds_of("home-picker");
+  ASSERT_TRUE(box);
+  const gui::Bounds<gui::Pixels> chip = *page().picker_anchor;  // the chip inside its border
+  EXPECT_NEAR(box->origin.y.value + box->size.height.value, chip.origin.y.value - 6, 0.5f);
+  EXPECT_NEAR(box->origin.x.value, chip.origin.x.value, 0.5f);
+  EXPECT_GE(box->origin.y.value, 8 - 0.5f);
+  const std::optional<std::string> before = page().target;
+  w->simulate_click("home-space-picker");
+  settle();
+  EXPECT_FALSE(page().picker_open);
+  EXPECT_EQ(page().target, before);
+}
+
 // The page as narrow as a small window with the sidebar open leaves it: the composer's controls
 // stay inside it, whole, and the hint row stays one line.
 TEST_F(HomeView, NarrowPageKeepsTheComposerControlsWhole) {

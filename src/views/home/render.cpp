@@ -593,8 +593,14 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
                  .child(gui::div().pt(rems(0.5f)).px_(rems(0.5f)).pb(rems(0.25f)).border_b(px(1)).border_color(p.menu_line)
                             .text_size(px(13 * zz)).child(gui::AnyElement(gui::AnyView(page.picker_query))))
                  .child(gui::div().id("home-picker-scroll").max_h(px(340 * zz)).overflow_y_scroll().child(std::move(list)));
-  gui::Point<gui::Pixels> at{chip.origin.x, px(chip.origin.y.value + chip.size.height.value + 6 * zz)};
-  return gui::AnyElement(gui::deferred(gui::AnyElement(gui::anchored().position(at).snap_to_window().child(gui::AnyElement(std::move(box)))))
+  // 6 px below the chip, or above it where the window is too short: never over the chip, where a
+  // second click would land on a row and pick it. The transparent margin keeps the box 8 px inside
+  // the window; a press on it is outside the box and closes the picker.
+  const float margin = 8 * zz;
+  const gui::Bounds<gui::Pixels> around{{px(chip.origin.x.value - margin), chip.origin.y},
+                                        {px(chip.size.width.value + 2 * margin), chip.size.height}};
+  auto placed = gui::div().p(px(margin)).child(std::move(box));
+  return gui::AnyElement(gui::deferred(gui::AnyElement(gui::anchored().around(around, px(6 * zz - margin)).child(gui::AnyElement(std::move(placed)))))
                              .priority(3));
 }
 
