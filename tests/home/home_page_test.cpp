@@ -607,6 +607,72 @@ TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
   EXPECT_EQ(home::menu_position({{gui::px(20), gui::px(100)}, {gui::px(60), gui::px(26)}}).x, gui::px(8));
 }
 
+// The account and caveman submenus follow the pick, and a new provider starts from its defaults.
+TEST_F(HomeView, LaunchMenuAccountsCavemanAndProviderSwitch) {
+  open();
+  auto catalog = api::AgentOptionsCatalog::from_json(R"({
+    "providers": [{"tool": "claude", "name": "Claude Code", "available": true, "models": [], "efforts": [], "chat": {"modes": []}},
+                  {"tool": "codex", "name": "Codex", "available": true, "models": [], "efforts": [], "chat": null}],
+    "seats": [{"tool": "claude", "seat": "claude:work", "email": "dev@example.com", "name": "Work"},
+              {"tool": "claude", "seat": "claude:home", "email": null, "name": "Home"},
+              {"tool": "codex", "seat": "codex:personal", "email": null, "name": "Personal"}],
+    "caveman": "ultracave", "defaultTool": "claude", "defaultSeat": null})");
+  ASSERT_TRUE(catalog);
+  std::vector<home::AgentPick> picked;
+  auto record = [&](home::AgentPick p, gui::Window&, gui::App&) { picked.push_back(std::move(p)); };
+  auto entry = [](const std::vector<menu::MenuEntry>& items, std::string_view label) -> const menu::MenuEntry* {
+    for (const auto& e : items)
+      if (e.label.view() == label) return &e;
+    return nullptr;
+  };
+  auto choose = [&](const menu::MenuEntry* e) {
+    ASSERT_TRUE(e && e->on_click);
+    (*e->on_click)(gui::ClickEvent{}, w->window(), t.app());
+  };
+  struct Case {
+    std::optional<std::string> seat, caveman;
+    const char* account;  // the Account submenu's value
+    const char* checked;  // its checked item
+    const char* level;    // the Caveman submenu's value
+  };
+  for (const Case& c : {Case{std::nullopt, std::nullopt, "Default", "Default", "Host (Ultracave)"},
+                        Case{"claude:work", "caveman", "dev@example.com", "dev@example.com", "Caveman"},
+                        Case{"claude:home", "off", "claude:home", "Home", "Off"},
+                        Case{"codex:personal", "ultracave", "Default", "", "Ultracave"}}) {
+    home::AgentPick pick{"claude", c.seat, "opus", "high", std::nullopt, c.caveman, true};
+    auto items = home::launch_options_menu(*catalog, pick, false, record);
+    const menu::MenuEntry* account = entry(items, "Account");
+    ASSERT_TRUE(account && account->suffix);
+    EXPECT_EQ(account->suffix->view(), c.account);
+    std::string checked;
+    for (const auto& e : account->children)
+      if (e.checked.value_or(false)) checked += std::string(e.label.view());
+    EXPECT_EQ(checked, c.checked);
+    EXPECT_EQ(account->children.size(), 3u);  // "Default" and claude's two seats
+    const menu::MenuEntry* caveman = entry(items, "Caveman");
+    ASSERT_TRUE(caveman && caveman->suffix);
+    EXPECT_EQ(caveman->suffix->view(), c.level);
+    ASSERT_FALSE(caveman->children.empty());
+    EXPECT_EQ(caveman->children[0].label.view(), "Host setting: Ultracave");
+    EXPECT_EQ(caveman->children[0].checked.value_or(false), !c.caveman);
+  }
+  home::AgentPick pick{"claude", "claude:work", "opus", "high", "chat", "caveman", true};
+  auto items = home::launch_options_menu(*catalog, pick, false, record);
+  choose(entry(entry(items, "Account")->children, "Home"));
+  choose(entry(entry(items, "Caveman")->children, "Ultracave"));
+  pick.mode.reset();
+  items = home::launch_options_menu(*catalog, pick, false, record);
+  choose(entry(items, "Codex"));
+  ASSERT_EQ(picked.size(), 3u);
+  EXPECT_EQ(picked[0].seat, std::optional<std::string>("claude:home"));
+  EXPECT_EQ(picked[0].follows_default, std::optional<bool>(false));
+  EXPECT_EQ(picked[1].caveman, std::optional<std::string>("ultracave"));
+  EXPECT_EQ(picked[1].follows_default, std::optional<bool>(true));  // a level keeps following the default
+  EXPECT_EQ(picked[2], (home::AgentPick{"codex", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false}));
+  // The chat view's form has no caveman choice.
+  EXPECT_FALSE(entry(home::launch_options_menu(*catalog, pick, true, record), "Caveman"));
+}
+
 TEST_F(HomeView, StudioModeHoldsNoShellAgentsOrReviews) {
   state::app_mode::set_current(api::AppMode::Studio);
   open();
