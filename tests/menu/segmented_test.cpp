@@ -53,6 +53,10 @@ TEST(SegmentedControl, SegmentsAreNamedByLabelSelectOnClickAndShowTheirCount) {
   f.w->simulate_click("fill-needs-review");
   EXPECT_EQ(f.me().selected, 1u);
   EXPECT_EQ(f.me().log, std::vector<std::string>{"select 1"});
+  // A click on the segment already selected calls nothing.
+  f.w->draw();
+  f.w->simulate_click("fill-needs-review");
+  EXPECT_EQ(f.me().log, std::vector<std::string>{"select 1"});
 }
 
 TEST(SegmentedControl, AnUnselectedIconStaysSubtleUnderThePointer) {
