@@ -9,6 +9,7 @@
 #include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
+#include "../support/zoomed_sizes.h"
 #include "gui/image/image_decoder.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
@@ -440,6 +441,7 @@ TEST_F(HomeView, SpacePickerFiltersAndPicks) {
   w->simulate_input("LA");
   settle();
   EXPECT_FALSE(w->bounds_of("pick-s-web"));
+  EXPECT_FLOAT_EQ(zoom_test::drawn(*w, "home-picker").text, 13.0f);  // the query as large as the rows, no larger
   w->simulate_keystrokes("enter");
   settle();
   EXPECT_FALSE(page().picker_open);

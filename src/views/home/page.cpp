@@ -142,7 +142,7 @@ gui::Entity<HomePage> HomePage::make(gui::App& app, api::ApiClient client, std::
         c.notify();
       }
     });
-    p.picker_query = ui::zoomed_input(cx.app(), kit::EditorOptions::input("Search spaces\u2026"), {.font_size = 14, .height = 32});
+    p.picker_query = ui::zoomed_input(cx.app(), kit::EditorOptions::input("Search spaces\u2026"), {.font_size = 13, .height = 32});
     p.picker_sub = cx.subscribe(p.picker_query, [](HomePage& me, gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e,
                                                     gui::Context<HomePage>& c) { me.on_picker_event(e, c); });
     for (const auto& a : stored.attachments)
