@@ -154,6 +154,30 @@ TEST_F(Buttons, AWorkspaceHeadersPlusCreatesInThatWorkspace) {
   EXPECT_EQ(json::parse(bodies[0]).value(), json::parse(R"({"workspaceId": "w-demo", "folder": null})").value());
 }
 
+// The General view opened from a workspace without a brain: a new conversation goes to the brain
+// of a workspace that has one, from the header's "+" and from the Documents view's.
+TEST_F(Buttons, ANewConversationInTheGeneralViewFindsABrain) {
+  hub().add_route(std::string(R"({"method": "POST", "path": "/api/spaces/{id}/tabs", "status": 200, "body": )") + kTab + "}");
+  start(std::string("general"));
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    s.workspace_id = "w-empty";
+    s.listing = api::SpaceListing{};
+    s.workspace_listings.insert(s.workspace_listings.begin(), WorkspaceListing{"w-empty", api::SpaceListing{}});
+  });
+  ASSERT_TRUE(read().all_workspaces);
+  for (const char* button : {"create", "brain-create"}) {
+    if (std::string_view(button) == "brain-create") with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.brain_open = true; });
+    hub().control("DELETE", "/__fixture/requests");
+    click(button);
+    ASSERT_TRUE(shown("menu-row-New conversation")) << button;
+    click("menu-row-New conversation");
+    auto bodies = sent("POST", "/api/spaces/s-notes/tabs");
+    ASSERT_EQ(bodies.size(), 1u) << button;
+    EXPECT_EQ(json::parse(bodies[0]).value().find("kind")->as_string(), "agent") << button;
+    EXPECT_TRUE(notices().empty()) << button;
+  }
+}
+
 TEST_F(Buttons, TheDocumentsPlusKeepsTheViewOpenAndCreatesADocument) {
   start();
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.brain_open = true; });

@@ -171,15 +171,33 @@ std::string agent_prompt_text(const AgentInput& input) {
   return text;
 }
 
+namespace {
+
+const api::SpaceSummary* brain_of(const api::SpaceListing& listing) {
+  for (const api::SpaceSummary& sp : listing.ungrouped)
+    if (sp.kind == api::SpaceKind::Brain) return &sp;
+  return nullptr;
+}
+
+// Where a conversation started without a space goes: the brain of the workspace shown. The
+// General view shows every workspace: when the one it was opened from has no brain, the first
+// workspace that has one takes it.
+const api::SpaceSummary* default_agent_space(const Sidebar& s) {
+  if (s.listing)
+    if (const api::SpaceSummary* brain = brain_of(*s.listing)) return brain;
+  if (!s.all_workspaces) return nullptr;
+  for (const WorkspaceListing& wl : s.workspace_listings)
+    if (const api::SpaceSummary* brain = brain_of(wl.listing)) return brain;
+  return nullptr;
+}
+
+}  // namespace
+
 void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::optional<AgentInput> input, bool open,
                  std::optional<json::Value> options, gui::Window& w, gui::Context<Sidebar>& cx,
                  std::function<void(gui::App&)> failed) {
-  if (!space && s.listing)
-    for (const api::SpaceSummary& sp : s.listing->ungrouped)
-      if (sp.kind == api::SpaceKind::Brain) {
-        space = sp;
-        break;
-      }
+  if (!space)
+    if (const api::SpaceSummary* brain = default_agent_space(s)) space = *brain;
   if (!space) {
     if (failed) failed(cx.app());
     return;
