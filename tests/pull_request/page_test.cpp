@@ -902,6 +902,41 @@ TEST_F(PageTest, TheViewedCountOfASingleFileSaysFile) {
   EXPECT_EQ(text("pr-viewed-count"), no_spaces("1 / 1 file viewed"));
 }
 
+// A folded file's caret points right (a quarter turn); an open one's points down.
+TEST_F(PageTest, AFoldedFilesCaretPointsRight) {
+  open();
+  auto turns = [&](const std::string& header) -> int {
+    w->draw();
+    const auto area = *w->bounds_of(header);
+    const float scale = w->window().scale_factor();
+    for (const auto& s : views_test::svgs(w->scene(), "icons/caret.svg")) {
+      const gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                      gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (area.contains(c)) return std::get<gui::SvgKey>(s.source).quarter_turns;
+    }
+    ADD_FAILURE() << "no caret in " << header;
+    return -1;
+  };
+  EXPECT_EQ(turns("pr-header-public/login-hero.png"), 1) << "a binary file starts folded";
+  EXPECT_EQ(turns("pr-header-docs/auth.md"), 0);
+  click("pr-header-docs/auth.md");
+  EXPECT_EQ(turns("pr-header-docs/auth.md"), 1);
+}
+
+// "No changed files." stands in a box with 2.5 rem of room above it.
+TEST_F(PageTest, AnEmptyListSaysSoBelowTheToolbar) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/files","body":{"baseSha":"1a2b3c4d5e6f708192a3b4c5d6e7f80912345678",
+    "headSha":"9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345","commit":null,"files":[]}})");
+  open();
+  ASSERT_TRUE(has_text("pr-files", "No changed files."));
+  const float toolbar_bottom = w->bounds_of("pr-diff-toolbar")->origin.y.value + w->bounds_of("pr-diff-toolbar")->size.height.value;
+  const auto g = views_test::glyph_sprite(*w, "pr-files", 'g');  // of "changed"
+  ASSERT_TRUE(g);
+  const float top = g->bounds.origin.y / w->window().scale_factor() - toolbar_bottom;
+  EXPECT_GE(top, 40.f);
+  EXPECT_LE(top, 40.f + 13.f);
+}
+
 // A file chosen in the tree comes to the top of the diffs and keeps the highlight, even where the
 // list cannot bring it up, until the reader scrolls by any means; a folder row folds its files.
 TEST_F(PageTest, AFileChosenInTheTreeComesToTheTopUntilTheReaderScrolls) {
