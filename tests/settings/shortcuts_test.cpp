@@ -192,6 +192,19 @@ TEST_F(ShortcutsTest, TwoKeysInARowOrOneAfterTheWait) {
   press("ctrl-escape");
   EXPECT_FALSE(state().recording);
   EXPECT_TRUE(saved("space.new").empty());
+
+  // The wait of a dropped stroke does not cut short the wait of the next one.
+  click("record-document.new");
+  press("x");
+  t.advance_clock(shortcuts_settings::kSecondStroke / 2);
+  click("record-space.new");
+  press("y");
+  t.advance_clock(shortcuts_settings::kSecondStroke / 2 + std::chrono::milliseconds(50));
+  settle();
+  EXPECT_EQ(text("record-space.new"), no_spaces("Y then …"));
+  EXPECT_TRUE(saved("space.new").empty());
+  press("z");
+  EXPECT_EQ(saved("space.new"), (std::vector<std::string>{"y z"}));
 }
 
 // The application's bindings of these chords do not get the keys first while one is recorded.
