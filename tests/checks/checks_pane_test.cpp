@@ -251,6 +251,31 @@ TEST_F(ChecksPaneTest, TheLogScrollsSidewaysTogetherWithinItsWidth) {
   EXPECT_NE(me().run_list.scroll_top(), top);
 }
 
+TEST_F(ChecksPaneTest, AnotherRunStartsAtTheLeftAndAPickShowsTheJobsStepsAsTheyCome) {
+  open();
+  settle();
+  w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(-100), gui::px(0)));
+  settle();
+  ASSERT_FLOAT_EQ(*me().log_offset, 100);
+  click("pr-checks-run-7102");
+  EXPECT_EQ(me().selected_run, 7102u);
+  EXPECT_FLOAT_EQ(*me().log_offset, 0) << "another run's log starts at its left edge";
+  click("pr-checks-run-7101");
+  // The user closes the failed step; a pick of its job from outside shows it open again.
+  ASSERT_TRUE(shown("pr-checks-step-9102-4"));
+  click("pr-checks-step-9102-4");
+  const auto error_row = pull_checks::RunPageRow::line_row(4, 1, 12);
+  auto holds_error = [&] {
+    const auto& rows = *me().run_rows;
+    return std::find(rows.begin(), rows.end(), error_row) != rows.end();
+  };
+  ASSERT_FALSE(holds_error());
+  pane->update(t.app(), [](ChecksPane& p, gui::Context<ChecksPane>& c) { p.show_selection({7101, 9102}, c); });
+  settle();
+  EXPECT_TRUE(holds_error());
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-12"));
+}
+
 TEST_F(ChecksPaneTest, LogSearchCountsStepsAndWraps) {
   open();
   settle();
