@@ -288,6 +288,24 @@ TEST_F(PipelinePageTest, WithoutABatchTheVersionFollowsTheProgramsOwn) {
   EXPECT_EQ(no_spaces(text("prompt-input")), "0.1.6-beta");
 }
 
+TEST_F(PipelinePageTest, WithoutABatchOrAVersionTheSuggestionIsTheFirstPatch) {
+  hub().add_route(R"({"path": "/api/pipeline", "query": {"workspace": "w-demo"}, "body": {"items": [
+      {"issue": {"id": "i-3", "identifier": "DEMO-3", "title": "t"}, "stage": "ready", "conversationId": "c-3"}], "batches": []}})");
+  hub().add_route(R"({"path": "/api/updates", "body": {"current": "", "installed": "", "enabled": true, "updateAvailable": false,
+      "restartRequired": false, "changes": []}})");
+  open();
+  settle();
+  page->update(t.app(), [](PipelinePage& p, gui::Context<PipelinePage>& c) {
+    p.set_conversations({{"c-3", {"", api::AgentActivity::Idle}}}, c);
+  });
+  settle();
+  EXPECT_TRUE(has(text("pipeline-agent-i-3"), "Agent · idle")) << "an agent without a title";
+  click("pipeline-pick-i-3");
+  click("pipeline-integrate");
+  ASSERT_TRUE(shown("prompt-input"));
+  EXPECT_EQ(no_spaces(text("prompt-input")), "0.0.1");
+}
+
 TEST_F(PipelinePageTest, WithoutAWorkspaceNothingLoads) {
   open(std::nullopt);
   settle();
