@@ -137,6 +137,10 @@ TEST_F(ChecksPaneTest, OpensOnTheFailedRunWithItsFailedJobAndItsFirstError) {
   ASSERT_FALSE(t.platform().opened_urls.empty());
   EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/demo/web/actions/runs/7101/job/9102#step:4:3");
   EXPECT_TRUE(shown("pr-checks-line-9102-4-3"));
+  // Line numbers of two digits still get a gutter of three, so short and long steps line up.
+  auto gutter = w->bounds_of("pr-checks-line-n-9102-4-0");
+  ASSERT_TRUE(gutter);
+  EXPECT_NEAR(gutter->size.width.value, 7.3f * 3 + 44, 0.5f);
 }
 
 // A job's header counts its steps, "step" for one and "steps" otherwise.
