@@ -183,16 +183,32 @@ TEST_F(DocumentPageTest, AFailedRefreshKeepsTheNote) {
 
 TEST_F(DocumentPageTest, FilesWithoutPreviewOfferADownloadOnlyForThisComputer) {
   setenv("CX_WEB_URL", "http://web.test:1", 1);
-  Page local("docs/report final.pdf", {}, client("local"));
+  std::vector<api::VaultEntry> docs{api::VaultFolder{"docs", "docs", {api::VaultFile{"docs/report final.pdf", "report final.pdf"}}},
+                                    api::VaultFile{"report.pdf", "report.pdf"}};
+  Page local("docs/report final.pdf", docs, client("local"));
   EXPECT_TRUE(local.has("no-preview"));
   local.window->simulate_click("download");
   EXPECT_EQ(local.app.platform().opened_urls,
             std::vector<std::string>{"http://web.test:1/api/vault/raw?path=docs%2Freport%20final.pdf"});
-  Page remote("report.pdf", {}, client());
+  Page remote("report.pdf", docs, client());
   EXPECT_TRUE(remote.has("no-preview"));
   EXPECT_FALSE(remote.has("download"));
   unsetenv("CX_WEB_URL");
   EXPECT_TRUE(targets("/api/vault/").empty());
+}
+
+// The page restored at a start, or kept across a switch of workspace, draws before the sidebar has
+// the vault's tree: a folder is not taken for a file without a preview meanwhile.
+TEST_F(DocumentPageTest, AFolderOpenedBeforeTheTreeArrivesOffersNoDownload) {
+  Page p("meetings", {}, client("local"));
+  EXPECT_FALSE(p.has("no-preview"));
+  EXPECT_FALSE(p.has("download"));
+  EXPECT_FALSE(p.has("listing-meetings/2026-12-15.md"));
+  p.page.update(p.app.app(), [](DocumentPage& d, gui::Context<DocumentPage>& c) { d.set_tree(demo_tree(), c); });
+  p.settle();
+  EXPECT_FALSE(p.has("no-preview"));
+  EXPECT_TRUE(p.has("listing-meetings/2026-12-15.md"));
+  EXPECT_TRUE(targets("/api/vault/document").empty());
 }
 
 std::string base64(const std::vector<std::uint8_t>& in) {

@@ -250,7 +250,10 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
           gui::img(im->image).w(gui::relative(1)).max_w(ui::zpx(nat_w * fit)).max_h(ui::zpx(nat_h * fit))
               .rounded(ui::zpx(8)).border_1().border_color(pal.panel_line)));
     }
-  } else {
+  } else if (!tree_.empty()) {
+    // Until the vault's tree has arrived (after a start or a switch of workspace), a folder cannot
+    // be told from a file without a preview: nothing is offered for it yet, least of all a
+    // download of a folder.
     auto row = gui::div().id("no-preview").flex().flex_row().gap(gui::rems(0.25f)).text_color(pal.fg_subtle)
                    .child("No preview for this file.");
     if (client_ && client_->connection() && client_->connection()->is_local()) {
