@@ -217,6 +217,15 @@ TEST_F(EditorPageTest, MissingAndFailedLoads) {
   hub().add_route(R"({"path":"/api/documents/flaky","status":500,"body":{"error":"boom"},"times":1})");
   Page flaky("flaky");
   EXPECT_EQ(flaky.me().load_state(), EditorPage::LoadState::Failed);
+  // The retry looks like a button at rest, outlined as on the other pages' load failures.
+  auto retry = flaky.window->bounds_of("load-failed-retry");
+  ASSERT_TRUE(retry);
+  bool outlined = false;
+  for (const auto& q : flaky.window->scene().quads())
+    if (q.bounds.origin.x == retry->origin.x.value && q.bounds.origin.y == retry->origin.y.value &&
+        q.bounds.size.width == retry->size.width.value && q.border_widths.top > 0)
+      outlined = true;
+  EXPECT_TRUE(outlined);
   flaky.window->simulate_click("load-failed-retry");
   flaky.settle();
   flaky.settle();

@@ -12,6 +12,7 @@
 #include "base/unicode_text.h"
 #include "theme/palette.h"
 #include "views/menu/menu.h"
+#include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/page_header.h"
@@ -691,14 +692,13 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
       body = gui::div().flex().flex_col().items_start().p(gui::rems(2)).gap(gui::rems(0.75f))
                  .child(gui::div().id("load-failed").text_color(pal.fg_subtle)
                             .child("Could not load this document: the server did not answer."))
-                 .child(kit::Button("load-failed-retry", "Retry")
+                 .child(ui::button("load-failed-retry", std::nullopt, "Retry", ui::ButtonStyle::Outlined)
                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                               weak.update(app, [](EditorPage& me, gui::Context<EditorPage>& c) {
                                 me.reload_requested_ = true;
                                 c.notify();
                               });
-                            })
-                            .build(cx.app()));
+                            }));
       break;
     case LoadState::Loaded:
       // The block editor scrolls its rows as a virtual list, the title and toolbar above them
