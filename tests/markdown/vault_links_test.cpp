@@ -39,6 +39,9 @@ TEST(Vault, ResolveLink) {
       {"wiki:projects/Plan", "", LinkDocument{"projects/plan.md"}},
       {"wiki:My%20Note", "", LinkDocument{"My Note.md"}},
       {"wiki:nothing", "", LinkUnresolved{}},
+      // No file of that name at the root: the first file of that base name, in list order.
+      {"wiki:A", "", LinkDocument{"notes/a.md"}},
+      {"wiki:other/a.MD", "", LinkDocument{"notes/a.md"}},
       {"#top", "index.md", LinkExternal{"#top"}},
       {"HTTP://x", "", LinkExternal{"HTTP://x"}},
       {"c:stuff", "", LinkExternal{"c:stuff"}},
