@@ -238,6 +238,14 @@ TEST_F(MarkdownRender, PreviewAddsFrontMatterTableAndAssetAddresses) {
             "![pic](corvex-asset:p7/5/img/a.png) ![web](https://x.test/p.png)");
   EXPECT_EQ(*forge_text::preview_markdown("---\n# c\n---\nbody", "p7", 5, true), "body");
   EXPECT_EQ(*forge_text::preview_markdown("", "p7", 5, true), "");
+  // The same file in another pane, or drawn again in the other scheme, is converted for it: its
+  // images are that pane's, and a picture takes the scheme's source.
+  EXPECT_EQ(*forge_text::preview_markdown(file, "p8", 5, true),
+            "| title | tags |\n| --- | --- |\n| A | x |\n\n"
+            "![pic](corvex-asset:p8/5/img/a.png) ![web](https://x.test/p.png)");
+  std::string picture = "<picture><source media=\"(prefers-color-scheme: dark)\" srcset=\"d.png\">"
+                        "<img src=\"l.png\" alt=\"p\"></picture>\n";
+  EXPECT_NE(*forge_text::preview_markdown(picture, "p7", 5, true), *forge_text::preview_markdown(picture, "p7", 5, false));
 }
 
 TEST_F(MarkdownRender, CodeIsColouredByTheHubOncePerText) {
