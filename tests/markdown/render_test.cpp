@@ -456,6 +456,34 @@ TEST_F(MarkdownRender, DiagramIsScaledToTheColumn) {
   EXPECT_FALSE(r.window->scene().polychrome_sprites().empty());  // the hub's picture is drawn
 }
 
+// The hub's picture is drawn for the zoom it is shown at: after a change of zoom it is drawn anew
+// for the new size, without asking the hub again, rather than stretched.
+TEST_F(MarkdownRender, DiagramIsDrawnAnewForANewZoom) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","body":{"svg":"<svg xmlns='http://www.w3.org/2000/svg' width='300' height='100'><rect width='300' height='100' fill='#336699'/></svg>","width":300,"height":100}})");
+  forge_text::set_diagram_client(hub_client());
+  auto picture = [](gui::TestWindow& w) -> gui::Size<int> {
+    for (const auto& s : w.scene().polychrome_sprites())
+      if (const auto* img = std::get_if<std::shared_ptr<const gui::RenderImage>>(&s.source)) return (*img)->size;
+    return {};
+  };
+  Rendered r(MarkdownView("```mermaid\ngraph LR; Z-->W\n```\n"));
+  r.app.run_until_parked();
+  r.window->draw();
+  EXPECT_EQ(picture(*r.window), (gui::Size<int>{300, 100}));
+  state::zoom::set(150);
+  theme::set_zoom_percent(150);
+  r.view.update(r.app.app(), [](MarkdownView&, gui::Context<MarkdownView>& c) { c.notify(); });
+  r.window->draw();
+  r.app.run_until_parked();
+  r.window->draw();
+  EXPECT_EQ(picture(*r.window), (gui::Size<int>{450, 150}));
+  EXPECT_EQ(requests_to("POST", "/api/diagrams/svg"), 1);
+  state::zoom::set(100);  // the zoom is process-wide
+  theme::set_zoom_percent(100);
+}
+
 TEST_F(MarkdownRender, LongDocumentsBuildOnlyTheRowsInView) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "Paragraph number " + std::to_string(i) + "\n\n";

@@ -371,6 +371,20 @@ json::Value diagram_palette() {
   return v;
 }
 
+// The picture's size in pixels at a zoom factor: wide diagrams shrink to 680 px, small ones keep
+// their size.
+gui::Size<int> diagram_size(const api::RenderedDiagram& d, float zoom) {
+  float scale = std::min(1.0f, 680.0f / std::max(d.width, 1.0f)) * zoom;
+  return {static_cast<int>(std::lround(d.width * scale)), static_cast<int>(std::lround(d.height * scale))};
+}
+
+std::shared_ptr<const gui::RenderImage> diagram_picture(const api::RenderedDiagram& d, gui::Size<int> size) {
+  if (size.width <= 0 || size.height <= 0 || size.width > 8192 || size.height > 8192) return nullptr;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(d.svg.data());
+  auto image = gui::render_svg(std::span<const std::uint8_t>(bytes, d.svg.size()), size);
+  return image.ok() ? image.value() : nullptr;
+}
+
 gui::AnyElement mermaid_block(gui::Window& w, gui::App& cx, const std::string& source) {
   const theme::ThemePalette& pal = theme::palette();
   auto client = diagram_client();
@@ -384,19 +398,12 @@ gui::AnyElement mermaid_block(gui::Window& w, gui::App& cx, const std::string& s
   } else {
     Consulted c = consult(key, cx.now());
     if (c.start) {
-      fetch_in_background(key, [client, source, palette]() -> corvex::Result<FetchedBlock> {
+      fetch_in_background(key, [client, source, palette, zoom = zoomed(1.0f)]() -> corvex::Result<FetchedBlock> {
           auto r = client->post_diagrams_svg(source, palette);
           if (!r.ok()) return corvex::Error(r.error().message);
           auto drawn = std::make_shared<DrawnDiagram>();
           drawn->diagram = std::move(r.value());
-          float scale = std::min(1.0f, 680.0f / std::max(drawn->diagram.width, 1.0f)) * zoomed(1.0f);
-          int w = static_cast<int>(std::lround(drawn->diagram.width * scale));
-          int h = static_cast<int>(std::lround(drawn->diagram.height * scale));
-          if (w > 0 && h > 0 && w <= 8192 && h <= 8192) {
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(drawn->diagram.svg.data());
-            auto image = gui::render_svg(std::span<const std::uint8_t>(bytes, drawn->diagram.svg.size()), {w, h});
-            if (image.ok()) drawn->image = image.value();
-          }
+          drawn->image = diagram_picture(drawn->diagram, diagram_size(drawn->diagram, zoom));
           return FetchedBlock(std::shared_ptr<const DrawnDiagram>(std::move(drawn)));
         }, w, cx);
     } else if (c.state && c.state->kind == FetchState::Kind::Failed) {
@@ -421,9 +428,29 @@ gui::AnyElement mermaid_block(gui::Window& w, gui::App& cx, const std::string& s
   }
   const api::RenderedDiagram& diagram = drawn->diagram;
   float scale = std::min(1.0f, 680.0f / std::max(diagram.width, 1.0f));
+  std::shared_ptr<const gui::RenderImage> image = drawn->image;
+  gui::Size<int> want = diagram_size(diagram, zoomed(1.0f));
+  if (image && (image->size.width != want.width || image->size.height != want.height)) {
+    // Drawn for another zoom: the hub's SVG is drawn again for this size off the main thread, and
+    // the stretched picture stands in until then.
+    std::string sized = key + "@" + std::to_string(want.width) + "x" + std::to_string(want.height);
+    Consulted again = consult(sized, cx.now());
+    if (again.start) {
+      fetch_in_background(sized, [drawn, want]() -> corvex::Result<FetchedBlock> {
+          auto redrawn = std::make_shared<DrawnDiagram>();
+          redrawn->diagram = drawn->diagram;
+          redrawn->image = diagram_picture(redrawn->diagram, want);
+          if (!redrawn->image) return corvex::Error("the diagram could not be drawn at this size");
+          return FetchedBlock(std::shared_ptr<const DrawnDiagram>(std::move(redrawn)));
+        }, w, cx);
+    } else if (again.state && again.state->kind == FetchState::Kind::Ready) {
+      if (auto* p = std::get_if<std::shared_ptr<const DrawnDiagram>>(&again.state->block); p && *p && (*p)->image)
+        image = (*p)->image;
+    }
+  }
   auto box = gui::div().id("forge-mermaid-" + std::to_string(text_hash({source})))
                  .w(zpx(diagram.width * scale)).h(zpx(diagram.height * scale));
-  if (drawn->image) box = std::move(box).child(gui::img(drawn->image).size_full());
+  if (image) box = std::move(box).child(gui::img(image).size_full());
   return std::move(frame)
       .child(std::move(box));
 }
