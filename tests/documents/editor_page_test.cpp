@@ -553,6 +553,46 @@ TEST_F(EditorPageTest, ClosingRightAfterTypingSendsOnlyWhatChanged) {
   EXPECT_TRUE(requests("PATCH", "/api/documents/d-arch").empty());
 }
 
+// Opened again while its closing save is still out, the document is read after that save: read
+// before it, the page would show the text from before the last edit, and its next save would
+// write over that edit.
+TEST_F(EditorPageTest, ReopenedWhileItsClosingSaveIsOutItLoadsAfterIt) {
+  hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","delayMs":1000,"times":1,"body":{"id":"d-arch",
+      "workspaceId":"w-demo","parentId":null,"kind":"document","title":"Architecture notes","links":[],"position":2,
+      "createdAt":1,"updatedAt":2,"content":"x"}})");
+  auto gets = [] {
+    std::size_t n = 0;
+    for (const Req& r : requests("GET", "/api/documents/d-arch"))
+      if (r.target == "/api/documents/d-arch") ++n;
+    return n;
+  };
+  auto closed_at = std::chrono::steady_clock::now();
+  {
+    Page p("d-arch");
+    p.set_title("Architecture notes");
+    p.settle();
+    closed_at = std::chrono::steady_clock::now();
+    p.close();
+  }
+  ASSERT_EQ(wait_for_requests("PATCH", "/api/documents/d-arch", 1).size(), 1u);
+  std::atomic<long long> second_get_ms{-1};
+  std::thread watch([&] {
+    for (int i = 0; i < 150 && second_get_ms < 0; ++i) {
+      if (gets() >= 2)
+        second_get_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed_at).count();
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  Page q("d-arch");
+  for (int i = 0; i < 100 && q.me().load_state() != EditorPage::LoadState::Loaded; ++i) {
+    std::this_thread::sleep_for(20ms);
+    q.settle();
+  }
+  watch.join();
+  EXPECT_EQ(q.me().load_state(), EditorPage::LoadState::Loaded);
+  EXPECT_GE(second_get_ms.load(), 900);
+}
+
 TEST_F(EditorPageTest, OneSaveInFlightTheNextWaitsForItsAnswer) {
   hub().add_route(kSavedArch);
   hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","delayMs":1500,"times":1,"body":{"id":"d-arch",

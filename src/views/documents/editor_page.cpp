@@ -1,6 +1,9 @@
 #include "views/documents/editor_page.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "api/client.h"
@@ -46,6 +49,37 @@ std::vector<api::DocumentEntry> folder_path(const std::vector<api::DocumentEntry
 namespace {
 
 constexpr auto kSaveDelay = std::chrono::milliseconds(400);
+
+// Closing saves still out, by document. A page opened again for the document reads it after them:
+// read before, it would show the text from before the last edit, and its next save would write
+// over that edit. The wait is on the background executor and bounded.
+struct ClosingSaves {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::map<std::string, int> out;
+};
+ClosingSaves& closing_saves() {
+  static auto* c = new ClosingSaves();
+  return *c;
+}
+void closing_save_started(const std::string& id) {
+  std::lock_guard lock(closing_saves().mutex);
+  ++closing_saves().out[id];
+}
+void closing_save_ended(const std::string& id) {
+  ClosingSaves& c = closing_saves();
+  {
+    std::lock_guard lock(c.mutex);
+    auto it = c.out.find(id);
+    if (it != c.out.end() && --it->second <= 0) c.out.erase(it);
+  }
+  c.done.notify_all();
+}
+void wait_for_closing_saves(const std::string& id) {
+  ClosingSaves& c = closing_saves();
+  std::unique_lock lock(c.mutex);
+  c.done.wait_for(lock, std::chrono::seconds(30), [&] { return !c.out.count(id); });
+}
 
 std::string strip_line_breaks(std::string s) {
   s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }), s.end());
@@ -140,14 +174,17 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
       if (sp.empty()) return;
       auto client = me.client_;
       std::string id = me.id_;
+      closing_save_started(id);
       try {
         std::thread([client, id, sp, now] {
           auto r = client->patch_document(id, sp.title, sp.content, std::nullopt);
           if (r.ok()) (void)document_drafts::remove(id);
           else (void)document_drafts::save(id, {now.first, now.second});
+          closing_save_ended(id);
         }).detach();
       } catch (const std::system_error&) {
         (void)document_drafts::save(id, {now.first, now.second});
+        closing_save_ended(id);
       }
     }));
     return p;
@@ -205,6 +242,7 @@ void EditorPage::load(bool focus_after, gui::Context<EditorPage>& cx) {
   std::string id = id_;
   cx.spawn([client, id, focus_after](gui::WeakEntity<EditorPage> self, gui::AsyncApp acx) -> gui::Task<void> {
       auto work = acx.background_spawn([client, id]() {
+        wait_for_closing_saves(id);
         return std::make_pair(client->get_document(id), document_drafts::load(id));
       });
       auto loaded = co_await work;  // not a structured binding: clang cannot capture one
