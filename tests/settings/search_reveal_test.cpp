@@ -50,6 +50,27 @@ TEST_F(SearchReveal, AgentsAtOnceLightsUpTheCapacityCard) {
   EXPECT_FLOAT_EQ(h->cell->size.height.value, card->size.height.value);
 }
 
+// The notifications page has two rows titled "Agent finished" (and two "Agent needs you"): the
+// event switch and the alert sound. A hit on the alert sound lights the sound's row, not the event's.
+TEST_F(SearchReveal, AnAlertSoundLightsItsOwnRowNotTheEventOfTheSameName) {
+  open();
+  t_.platform().windows.back()->resize({gui::px(1200), gui::px(2400)});  // every row on screen
+  pick("sound done turn", "settings-found-setting:sound-finished");
+  ASSERT_EQ(location(), state::PageLocation(state::page::AppSettings{state::AppSettingsSection::Notifications}));
+  for (int i = 0; i < 2; ++i) draw();
+  const gui::Hsla lit = ui::with_alpha(ui::pal().accent, settings::kHighlightStrength);
+  // Whether the row holding the switch is tinted: a tint no taller than a row around the switch.
+  auto row_lit = [&](const char* id) {
+    auto b = window_->bounds_of(id);
+    EXPECT_TRUE(b) << id;
+    if (!b) return false;
+    const gui::Bounds<gui::Pixels> band{{gui::px(0), gui::px(b->origin.y.value - 50)}, {gui::px(1200), gui::px(b->size.height.value + 100)}};
+    return views_test::has_fill_in(window_->scene(), band, lit);
+  };
+  EXPECT_TRUE(row_lit("finished-on"));
+  EXPECT_FALSE(row_lit("notify-finished"));
+}
+
 // The row lands in the middle of the page's scrolling column, or as near as the column's range
 // lets it.
 TEST_F(SearchReveal, APickedSettingIsScrolledToTheMiddleOfItsColumn) {

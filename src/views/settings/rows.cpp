@@ -267,9 +267,9 @@ static gui::AnyElement row_title(const std::string& title) {
 
 static gui::AnyElement build_row(const std::string& title, std::optional<gui::AnyElement> mark,
                                  const std::optional<std::string>& description, std::optional<gui::AnyElement> note,
-                                 std::optional<gui::AnyElement> control, bool last) {
+                                 std::optional<gui::AnyElement> control, bool last, bool searched = true) {
   const auto& p = ui::pal();
-  auto row = searchable_row(title, last);
+  auto row = searched ? searchable_row(title, last) : row_box(last);
   // Long descriptions wrap beside the control. Only a row too narrow to leave the text a readable
   // width puts the control on a line of its own below it, rather than squeezing the text to a
   // letter a line or running the control past the card.
@@ -295,6 +295,11 @@ static gui::AnyElement build_row(const std::string& title, std::optional<gui::An
 gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
                             std::optional<gui::AnyElement> note, std::optional<gui::AnyElement> control, bool last) {
   return build_row(title, std::nullopt, description, std::move(note), std::move(control), last);
+}
+
+gui::AnyElement unsearched_setting_row(const std::string& title, const std::optional<std::string>& description,
+                                       std::optional<gui::AnyElement> control, bool last) {
+  return build_row(title, std::nullopt, description, std::nullopt, std::move(control), last, false);
 }
 
 gui::AnyElement marked_setting_row(const std::string& title, gui::AnyElement mark, const std::optional<std::string>& description,

@@ -79,6 +79,10 @@ gui::AnyElement setting_row(const std::string& title, const std::optional<std::s
 // The same with a note (an error line, as a rule) under the description.
 gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
                             std::optional<gui::AnyElement> note, std::optional<gui::AnyElement> control, bool last);
+// The same without the search key: a row whose title repeats that of the setting a search finds
+// elsewhere on its page, which alone lights up ("Agent finished" the event and the alert sound).
+gui::AnyElement unsearched_setting_row(const std::string& title, const std::optional<std::string>& description,
+                                       std::optional<gui::AnyElement> control, bool last);
 // The same with a mark (an info icon, as a rule) beside the title.
 gui::AnyElement marked_setting_row(const std::string& title, gui::AnyElement mark, const std::optional<std::string>& description,
                                    std::optional<gui::AnyElement> control, bool last);

@@ -357,9 +357,11 @@ AnyElement SoundSettings::notifications_section(Ctx& cx) {
     };
     for (std::size_t i = 0; i < std::size(kinds_table); ++i) {
       const Kind& k = kinds_table[i];
-      rows.push_back(settings::setting_row(k.title, std::string(k.description),
-                                           notify_switch(gui::SharedString(std::string(k.id)), n.*(k.flag), k.flag, cx),
-                                           i + 1 == std::size(kinds_table)));
+      // No search finds an event row, and two of them share their titles with the alert sounds,
+      // which a search does find: a hit on "Agent finished" lights the sound's row alone.
+      rows.push_back(settings::unsearched_setting_row(k.title, std::string(k.description),
+                                                      notify_switch(gui::SharedString(std::string(k.id)), n.*(k.flag), k.flag, cx),
+                                                      i + 1 == std::size(kinds_table)));
     }
   }
   return settings::group(
