@@ -142,6 +142,25 @@ TEST_F(RunnersTest, ANarrowHostHeaderKeepsItsButtonsInside) {
   EXPECT_GT(forget->origin.y.value, header->origin.y.value + 1);  // on a line of its own
 }
 
+// In a narrow page a runner's buttons go under its name and labels, which keep the width they
+// need: the repository and the chips are not squeezed to an ellipsis beside the buttons.
+TEST_F(RunnersTest, ANarrowRunnerRowPutsItsButtonsUnderItsLabels) {
+  open();
+  const std::string chip = "runner-managed-build-box/api-runner", remove = "runner-remove-build-box/api-runner";
+  auto wide = w->bounds_of(chip);
+  ASSERT_TRUE(wide);
+  t.platform().windows.back()->resize({gui::px(280), gui::px(2400)});
+  settle();
+  w->draw();
+  auto narrow = w->bounds_of(chip);
+  auto button = w->bounds_of(remove);
+  ASSERT_TRUE(narrow && button);
+  EXPECT_NEAR(narrow->size.width.value, wide->size.width.value, 0.5f);
+  EXPECT_TRUE(says("api-runner demo/api Offline", "runner-row-build-box/api-runner"));
+  EXPECT_LE(button->origin.x.value + button->size.width.value, 280.f);
+  EXPECT_GT(button->origin.y.value, narrow->origin.y.value);  // on a line of their own, below
+}
+
 TEST_F(RunnersTest, HostsWithoutRunnersAndJobsThatAreNoWebPages) {
   route(R"({"path":"/api/runners","body":{"manager":true,"managerId":"m1","gh":{"ok":false},"hosts":[
     {"host":{"id":"h1","name":"box","transport":"ssh"},"error":"unreachable","stale":true,"runners":[]},

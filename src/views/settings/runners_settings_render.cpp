@@ -255,7 +255,18 @@ gui::AnyElement RunnersSettings::runner_row(const api::RunnerSummary& runner, co
                     .tooltip_text("Another runner manager registered it")
                     .child(ui::chip(gui::AnyElement{}, "managed by " + *runner.managed_by)));
 
-  auto info = gui::div().flex().flex_col().flex_1().min_w_0().gap(zpx(6)).child(std::move(title)).child(std::move(chips));
+  // A row too narrow for the name, the labels and the buttons side by side puts the buttons on a
+  // line of their own, rather than squeezing the repository and the chips to an ellipsis.
+  auto info = gui::div()
+                  .flex()
+                  .flex_col()
+                  .flex_grow(1)
+                  .flex_shrink(1)
+                  .flex_basis(zpx(240))
+                  .min_w_0()
+                  .gap(zpx(6))
+                  .child(std::move(title))
+                  .child(std::move(chips));
   if (runner.current_job) {
     const api::RunnerJob& job = *runner.current_job;
     gui::Hsla fg = p.fg;
@@ -272,7 +283,7 @@ gui::AnyElement RunnersSettings::runner_row(const api::RunnerSummary& runner, co
     info.child(std::move(line));
   }
 
-  auto actions = gui::div().flex().flex_row().items_center().gap(zpx(2));
+  auto actions = gui::div().flex().flex_row().flex_none().items_center().gap(zpx(2));
   auto act = [&](const char* action, const char* icon, const char* label) {
     auto b = action_button(key, is_busy, action, icon, label);
     b.on_click(on_page(weak, [runner, a = std::string(action)](RunnersSettings& me, gui::Window&, Ctx& c) { me.runner_action(runner, a, c); }));
@@ -303,6 +314,7 @@ gui::AnyElement RunnersSettings::runner_row(const api::RunnerSummary& runner, co
                  .flex_none()
                  .flex()
                  .flex_row()
+                 .flex_wrap()
                  .items_center()
                  .justify_between()
                  .gap(rems(1))
