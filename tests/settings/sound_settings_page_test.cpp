@@ -246,6 +246,28 @@ TEST_F(SoundPageTest, QuietHoursFieldsRefuseABadTimeAndKeepWhatIsTyped) {
   EXPECT_EQ(stored_sounds().quiet.end, "6:30");
 }
 
+// Switching quiet hours off while a time is being typed: the fields go, so the edit is committed
+// as when its field loses focus, and the hidden field takes no more keys.
+TEST_F(SoundPageTest, SwitchingQuietHoursOffCommitsTheTimeBeingTyped) {
+  open(R"({"quiet": {"on": true, "start": "22:00", "end": "7:05"}})");
+  type_into("quiet-start", "6:30", "");
+  click("quiet-hours");
+  EXPECT_FALSE(stored_sounds().quiet.on);
+  EXPECT_EQ(stored_sounds().quiet.start, "6:30");
+  w->simulate_input("9");
+  settle();
+  click("quiet-hours");
+  EXPECT_EQ(field_text(true), "6:30");
+
+  // A time that does not read goes back to the stored one, with the message.
+  type_into("quiet-start", "99", "");
+  click("quiet-hours");
+  EXPECT_TRUE(has(text("sound-settings"), "Type a time as HH:MM, 22:00 say."));
+  EXPECT_EQ(stored_sounds().quiet.start, "6:30");
+  click("quiet-hours");
+  EXPECT_EQ(field_text(true), "6:30");
+}
+
 TEST_F(SoundPageTest, CustomEntryOpensTheDialogAndOnlyAFileThatPassesMakesTheSoundCustom) {
   write_text(dir / "notes.mp3", "plain text, not a sound");
   write_text(dir / "Bell.wav", wav(4000));

@@ -182,6 +182,20 @@ void SoundSettings::commit_quiet_time(sounds::QuietEnd which, Ctx& cx) {
   cx.notify();
 }
 
+void SoundSettings::set_quiet_on(bool on, gui::Window& window, Ctx& cx) {
+  if (!on) {
+    // The fields go with the switch: a time still being typed is committed as when its field
+    // loses focus, and the hidden field gives up the keys.
+    for (auto [input, which] : {std::pair{*quiet_start, sounds::QuietEnd::Start}, std::pair{*quiet_end, sounds::QuietEnd::End}}) {
+      if (!input.read(cx).focus_handle().is_focused(window)) continue;
+      commit_quiet_time(which, cx);
+      window.blur();
+    }
+  }
+  sounds::Sounds::global(cx.app()).set_quiet_on(on, cx.app());
+  cx.notify();
+}
+
 void SoundSettings::toggle_sound_menu(SoundCue cue, gui::Window& window, Ctx& cx) {
   if (open_menu) {
     auto menu = open_menu->menu;
@@ -462,9 +476,9 @@ AnyElement SoundSettings::when_section(const sounds::SoundPrefs& prefs, Ctx& cx)
     line.child(gui::div().text_size(zpx(12)).text_color(ui::pal().fg_subtle).child("to"));
     line.child(time_field("quiet-end", *quiet_end, quiet_error.has_value()));
   }
-  line.child(kit::switch_toggle(cx.app(), "quiet-hours", prefs.quiet.on, page_toggle(weak, [](SoundSettings&, bool on, Ctx& c) {
-                                  sounds::Sounds::global(c.app()).set_quiet_on(on, c.app());
-                                })));
+  line.child(kit::switch_toggle(cx.app(), "quiet-hours", prefs.quiet.on, [weak](bool on, gui::Window& w, gui::App& app) {
+    weak.update(app, [&](SoundSettings& me, Ctx& c) { me.set_quiet_on(on, w, c); });
+  }));
   auto control = gui::div().flex().flex_col().items_end().gap(rems(0.25f)).child(std::move(line));
   if (quiet_error) control.child(settings::error_line(*quiet_error));
   rows.push_back(settings::setting_row(

@@ -57,6 +57,7 @@ class SoundSettings {
   void volume_changed(sounds::SoundCue cue, const kit::SliderEvent& event, Ctx& cx);
   void cards_changed(const kit::SliderEvent& event, Ctx& cx);
   void commit_quiet_time(sounds::QuietEnd which, Ctx& cx);
+  void set_quiet_on(bool on, gui::Window& window, Ctx& cx);
   // The answer of the file dialog: the first path is checked off the main thread.
   void file_chosen(sounds::SoundCue cue, std::optional<std::filesystem::path> path, Ctx& cx);
 
