@@ -173,6 +173,21 @@ TEST_F(Section, ContainerActionsAndAFailedStop) {
   EXPECT_EQ(notices(), (std::vector<std::string>{"build already finished"}));
 }
 
+// Waiting builds have no process yet, so they all carry pid 0: removing one must not take the
+// others out of the queue, on the hub or in the rows.
+TEST_F(Section, RemovingOneQueuedBuildKeepsTheOthers) {
+  start();
+  ASSERT_TRUE(shown("run-b-queue:h-api-test"));
+  ASSERT_TRUE(shown("run-b-queue:h-api-release"));
+  click("context-menu-run-b-queue:h-api-test", gui::MouseButton::Right);
+  click("menu-row-Stop build");
+  click("confirm-ok");
+  EXPECT_TRUE(requests("POST", "/api/running/builds").empty());
+  EXPECT_EQ(requests("POST", "/api/heavy"), (std::vector<std::string>{"/api/heavy/h-api-test/stop"}));
+  EXPECT_FALSE(shown("run-b-queue:h-api-test"));
+  EXPECT_TRUE(shown("run-b-queue:h-api-release"));
+}
+
 TEST_F(Section, RowMenuOffersPortsLogsAndDetails) {
   start();
   click("context-menu-run-p-48102", gui::MouseButton::Right);

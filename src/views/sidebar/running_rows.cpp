@@ -349,7 +349,7 @@ std::optional<StopTarget> process_stop(const api::RunningProcess& p) {
 
 std::optional<StopTarget> build_stop(const api::RunningBuild& b) {
   if (!b.can_stop) return std::nullopt;
-  return StopTarget(BuildStop{build_title(b), b.pid, b.processes, b.is_queued()});
+  return StopTarget(BuildStop{build_title(b), b.pid, b.processes, b.is_queued(), b.id});
 }
 
 Entries stop_entries(const std::optional<StopTarget>& target, const gui::WeakEntity<Sidebar>& weak) {

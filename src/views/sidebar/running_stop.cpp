@@ -1,5 +1,6 @@
 // Stopping, starting and restarting what the running section lists: one path for every row.
 #include <memory>
+#include <string_view>
 
 #include "gui/window.h"
 #include "kit/root.h"
@@ -7,6 +8,10 @@
 #include "views/sidebar/running.h"
 
 namespace sidebar::running {
+
+namespace {
+constexpr std::string_view kQueuePrefix = "queue:";
+}  // namespace
 
 std::optional<Confirmation> stop_confirmation(const StopTarget& target) {
   if (const auto* p = std::get_if<ProcessStop>(&target))
@@ -45,7 +50,11 @@ void confirm_and_stop(Sidebar& s, StopTarget target, gui::Window& w, gui::Contex
 
 api::Result<void> stop_request(const StopTarget& target, const api::ApiClient& client) {
   if (const auto* p = std::get_if<ProcessStop>(&target)) return client.post_running_process_stop(p->pid);
-  if (const auto* b = std::get_if<BuildStop>(&target)) return client.post_running_build_stop(b->pid);
+  if (const auto* b = std::get_if<BuildStop>(&target)) {
+    // Every waiting build has pid 0: a stop by pid would take the whole queue out.
+    if (b->queued && b->id.starts_with(kQueuePrefix)) return client.post_heavy_stop(b->id.substr(kQueuePrefix.size()));
+    return client.post_running_build_stop(b->pid);
+  }
   const auto& c = std::get<ContainerAction>(target);
   return client.post_running_container(c.id, c.action);
 }
@@ -74,11 +83,14 @@ void patch_listing(api::RunningListing& listing, const StopTarget& target) {
         if (container.id == c->id) container.state = c->action == "stop" ? "exited" : "running";
     return;
   }
-  const bool process = std::holds_alternative<ProcessStop>(target);
-  const std::uint32_t pid = process ? std::get<ProcessStop>(target).pid : std::get<BuildStop>(target).pid;
+  const auto* build = std::get_if<BuildStop>(&target);
   for (auto& space : listing.spaces) {
-    if (process) std::erase_if(space.processes, [&](const api::RunningProcess& p) { return p.pid == pid; });
-    else std::erase_if(space.builds, [&](const api::RunningBuild& b) { return b.pid == pid; });
+    if (!build) {
+      const std::uint32_t pid = std::get<ProcessStop>(target).pid;
+      std::erase_if(space.processes, [&](const api::RunningProcess& p) { return p.pid == pid; });
+    } else {
+      std::erase_if(space.builds, [&](const api::RunningBuild& b) { return build->id.empty() ? b.pid == build->pid : b.id == build->id; });
+    }
   }
   std::erase_if(listing.spaces, [](const api::SpaceRunning& s) {
     return s.processes.empty() && s.containers.empty() && s.builds.empty();

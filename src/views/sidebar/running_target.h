@@ -17,6 +17,9 @@ struct BuildStop {
   std::uint32_t pid = 0;
   std::uint32_t processes = 0;
   bool queued = false;
+  // The build's own id: "queue:{command}" for one the heavy queue started. A queued build has no
+  // process yet (pid 0, shared by every waiting build), so only this id tells it apart.
+  std::string id = {};
   bool operator==(const BuildStop&) const = default;
 };
 struct ContainerAction {
