@@ -1,4 +1,6 @@
 #include "fixture.h"
+
+#include <fstream>
 #include "state/documents/file_drafts.h"
 #include "kit/text_editor.h"
 #include "views/file_view/code_view.h"
@@ -477,6 +479,43 @@ TEST_F(FileViewTest, ReturningToTheWindowRefreshesThePreview) {
   EXPECT_EQ(count("GET", kPreview), before);
   set_active(true);
   EXPECT_EQ(count("GET", kPreview), before + 1);
+}
+
+}  // namespace
+}  // namespace fv_test
+
+namespace fv_test {
+namespace {
+
+// At the ends of the text-size range the menu's size items are greyed out: a click on one changes
+// nothing and leaves the menu open, while its counterpart still works.
+TEST_F(FileViewTest, TextSizeItemsAreDisabledAtTheEndsOfTheRange) {
+  struct Case {
+    const char* stored;
+    const char* disabled;
+    const char* enabled;
+    int after_enabled;
+  };
+  const Case cases[] = {
+      {R"({"fontStep": 12})", "Larger text", "Smaller text", 7},
+      {R"({"fontStep": -3})", "Smaller text", "Larger text", -2},
+      {R"({"fontStep": 0})", "Reset text size", "Larger text", 1},
+  };
+  open();
+  std::filesystem::create_directories(code_view::path().parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    { std::ofstream(code_view::path()) << c.stored; }
+    t.app().set_global(code_view::CodeView{code_view::path(), code_view::load(code_view::path())});
+    const std::int32_t step = code_view::prefs(t.app()).font_step;
+    click("file-view-options");
+    click(std::string("menu-row-") + c.disabled);
+    EXPECT_TRUE(model().menu_open()) << c.disabled << " is disabled";
+    EXPECT_EQ(code_view::prefs(t.app()).font_step, step);
+    click(std::string("menu-row-") + c.enabled);
+    EXPECT_FALSE(model().menu_open());
+    EXPECT_EQ(code_view::prefs(t.app()).font_step, c.after_enabled);
+  }
 }
 
 }  // namespace
