@@ -70,6 +70,12 @@ TEST(ImageSize, JpegScansSegmentsToTheFrame) {
   Bytes cut = jpeg(kApp0);
   cut.insert(cut.end(), kSof0.begin(), kSof0.begin() + 8);
   EXPECT_EQ(dims(cut), std::nullopt) << "a frame header cut short";
+  // Ten bytes from the marker on are needed, though the size ends in the ninth.
+  for (const auto& [kept, found] : {std::pair{9, false}, std::pair{10, true}}) {
+    Bytes b = jpeg(kApp0);
+    b.insert(b.end(), kSof0.begin(), kSof0.begin() + kept);
+    EXPECT_EQ(dims(b).has_value(), found) << kept << " bytes of the frame";
+  }
   EXPECT_EQ(dims(jpeg(bytes({0x00, 0xc0, 0, 17, 8, 1, 2, 3, 4, 5, 6, 7}))), std::nullopt) << "no marker";
 }
 
