@@ -91,7 +91,7 @@ TEST(ProcessRows, WhatEachItemBecomes) {
   EXPECT_EQ(build->name, "make -j4 all");
   EXPECT_EQ(build->state, "waiting \u00b7 2nd");
   EXPECT_FALSE(build->active);
-  EXPECT_EQ(build->identity, RunIdentity(BuildId{7, 0, true}));
+  EXPECT_EQ(build->identity, RunIdentity(BuildId{7, 0, true, "b1"}));
   const auto* cache = find(rs, "cdef");
   EXPECT_EQ(cache->status, RunStatus::Inactive);
   EXPECT_FALSE(cache->can_stop);

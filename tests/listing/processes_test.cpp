@@ -55,6 +55,26 @@ void push_running(Bench& b, listing::RunningFeed f) {
   });
 }
 
+// Waiting builds all have pid 0; the stop names the one build by its id, so that only it leaves
+// the queue.
+TEST(ProcessListing, StopOfAWaitingBuildNamesItsId) {
+  Bench b(ListingKind::Processes);
+  listing::RunningFeed f = feed();
+  auto& space = std::get<api::RunningListing>(f.state).spaces[1];
+  space.builds[0].id = "queue:h-test";
+  space.builds[0].pid = 0;
+  space.builds[0].state = "queued";
+  space.builds.push_back(space.builds[0]);
+  space.builds[1].id = "queue:h-release";
+  push_running(b, std::move(f));
+  b.click("process-stop-bqueue:h-test");
+  ASSERT_EQ(b.requests.size(), 1u);
+  const auto* build = std::get_if<sidebar::running::BuildStop>(&std::get<app::page_request::StopRunning>(b.requests[0]).item);
+  ASSERT_TRUE(build);
+  EXPECT_EQ(build->id, "queue:h-test");
+  EXPECT_TRUE(build->queued);
+}
+
 TEST(ProcessListing, GroupsMessagesAndActions) {
   Bench b(ListingKind::Processes);
   std::filesystem::path filters = b.filters_path();

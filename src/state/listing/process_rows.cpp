@@ -127,7 +127,7 @@ ProcessRow build_row(const api::RunningBuild& b) {
   r.can_stop = b.can_stop;
   r.agent_id = b.agent_id;
   r.folder = b.cwd;
-  r.identity = BuildId{b.pid, b.processes, queued};
+  r.identity = BuildId{b.pid, b.processes, queued, b.id};
   return r;
 }
 

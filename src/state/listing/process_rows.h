@@ -29,6 +29,7 @@ struct BuildId {
   std::uint32_t pid = 0;
   std::uint32_t processes = 0;
   bool queued = false;
+  std::string id = {};  // the build's own id: waiting builds all have pid 0
   bool operator==(const BuildId&) const = default;
 };
 struct ContainerId {

@@ -62,7 +62,7 @@ std::optional<sidebar::running::StopTarget> action_of(const ProcessRow& r, const
   using namespace sidebar::running;
   if (const auto* p = std::get_if<process_rows::ProcessId>(&r.identity)) return StopTarget(ProcessStop{r.name, p->pid});
   if (const auto* b = std::get_if<process_rows::BuildId>(&r.identity))
-    return StopTarget(BuildStop{r.name, b->pid, b->processes, b->queued});
+    return StopTarget(BuildStop{r.name, b->pid, b->processes, b->queued, b->id});
   if (const auto* c = std::get_if<process_rows::ContainerId>(&r.identity)) return StopTarget(ContainerAction{c->id, r.name, action});
   return std::nullopt;
 }
