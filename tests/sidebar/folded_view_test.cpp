@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "views/sidebar/folds.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_list.h"
 
@@ -129,3 +130,50 @@ TEST_F(FoldedView, HiddenCountsNeverGoBelowZero) {
 }
 
 }  // namespace
+
+TEST_F(FoldedView, AFoldedGroupMarksOnlyTheAgentsItsKeptRowsDoNotShow) {
+  // With `a` in a folded group, the group's marker counts what the kept row `a` and the rows
+  // beneath it do not show, as `a`'s own marker would when `a` itself is folded.
+  struct Case {
+    const char* name;
+    std::string space, tab, kept_row;
+    bool idle_done;  // t1 runs an idle agent whose steps are all done and which nobody has seen
+    std::string marker, not_marker;
+  };
+  const Case cases[] = {
+      {"the tab shown is in a child worktree", "w", "tw", "tab.tw", false, "1 working", "1 needs you \u00b7 1 working"},
+      {"the tab shown holds an agent that is done", "a", "t1", "row.a", true, "1 needs you \u00b7 1 idle",
+       "1 needs you \u00b7 1 done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    api::SpaceListing grouped = listing;
+    api::SpaceSummary a = grouped.ungrouped[0];
+    if (c.idle_done) {
+      a.agents = {0, 1, 0, 1};
+      a.tabs[0].panes[0].activity = api::AgentActivity::Idle;
+      a.tabs[0].panes[0].conversation_id = "c1";
+    }
+    grouped.ungrouped.clear();
+    grouped.groups = {group("g", "gee", {a})};
+    use_listing(grouped);
+    with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+      s.conversations.clear();
+      if (c.idle_done) {
+        api::ConversationSummary conv;
+        conv.id = "c1";
+        conv.activity = api::AgentActivity::Idle;
+        conv.steps.resize(2);
+        for (auto& st : conv.steps) st.done = true;
+        s.conversations = {conv};
+      }
+      s.open_target = state::page::Space{c.space};
+      s.shown_tab_id = c.tab;
+      restore_folds(s, std::nullopt, cx);  // no pins left from the case before
+      fold_row(s, group_key("g"), cx);
+    });
+    EXPECT_TRUE(shown(c.kept_row));
+    EXPECT_TRUE(shown("agent-marker-" + c.marker));
+    EXPECT_FALSE(shown("agent-marker-" + c.not_marker));
+  }
+}

@@ -97,7 +97,8 @@ TEST_F(Tree, FoldedGroupKeepsOnlyTheSelectedTabsSpace) {
   EXPECT_TRUE(shown("tab.t-web-1"));
 }
 
-TEST(HiddenTotals, CountOnlyWhatTheFoldHides) {
+TEST_F(Tree, HiddenTotalsCountOnlyWhatTheFoldHides) {
+  show();
   auto a = space("a", "alpha", {tab("ta", "a", 1, "work")});
   a.tabs[0].panes[0].activity = api::AgentActivity::Working;
   a.tabs[0].panes[0].tool = "agent";
@@ -109,16 +110,16 @@ TEST(HiddenTotals, CountOnlyWhatTheFoldHides) {
   b.children = {child};
   std::vector<const api::SpaceSummary*> spaces = {&a, &b};
   // Nothing kept: every agent of the group, children included.
-  EXPECT_EQ(hidden_agent_totals(spaces, {}), (api::AgentCounts{1, 1, 2, 3}));
+  EXPECT_EQ(hidden_agent_totals(read(), spaces, {}), (api::AgentCounts{1, 1, 2, 3}));
   // The kept row of `a` shows its working agent.
   std::vector<SpaceRowModel> kept = {{&a, {&a.tabs[0]}, {}, false}};
-  EXPECT_EQ(hidden_agent_totals(spaces, kept), (api::AgentCounts{0, 1, 2, 3}));
+  EXPECT_EQ(hidden_agent_totals(read(), spaces, kept), (api::AgentCounts{0, 1, 2, 3}));
   // Counts never go below zero.
   auto lone = space("d", "lone", {tab("td", "d", 1, "x")});
   lone.tabs[0].panes[0].activity = api::AgentActivity::Blocked;
   std::vector<const api::SpaceSummary*> just = {&lone};
   std::vector<SpaceRowModel> kept_lone = {{&lone, {&lone.tabs[0]}, {}, false}};
-  EXPECT_EQ(hidden_agent_totals(just, kept_lone), (api::AgentCounts{0, 0, 0, 0}));
+  EXPECT_EQ(hidden_agent_totals(read(), just, kept_lone), (api::AgentCounts{0, 0, 0, 0}));
 }
 
 TEST_F(Tree, CaretFoldsTheSpaceWithoutOpeningIt) {

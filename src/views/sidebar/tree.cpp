@@ -25,31 +25,9 @@ bool in_tree(const api::SpaceSummary& s) { return s.kind != api::SpaceKind::Brai
 
 namespace {
 
-void add_counts(AgentTotals& t, const api::SpaceSummary& s) {
-  t.working += s.agents.working;
-  t.idle += s.agents.idle;
-  t.blocked += s.agents.blocked;
-  t.done += s.agents.done;
-  for (const auto& c : s.children) add_counts(t, c);
-}
-
 std::uint32_t less(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : 0; }
 
 }  // namespace
-
-api::AgentCounts hidden_agent_totals(const std::vector<const api::SpaceSummary*>& spaces, const std::vector<SpaceRowModel>& kept) {
-  AgentTotals all;
-  for (const auto* s : spaces) add_counts(all, *s);
-  AgentTotals shown;
-  for (const auto& row : kept) {
-    SpaceRow r;
-    r.space = *row.space;
-    for (const auto* t : row.tabs) r.live_tabs.push_back(*t);
-    shown = space_activity_totals(r, nullptr, shown);
-  }
-  return {less(all.working, shown.working), less(all.idle, shown.idle), less(all.blocked, shown.blocked),
-          less(all.done, shown.done)};
-}
 
 // The header of a group. In the flat list of the tree the header also stands for its block,
 // whose drop target it takes for groups.
@@ -70,7 +48,7 @@ gui::Div group_header_element(Sidebar& s, const api::GroupListing& g, const std:
   header.child(ui::caret(!folded));
   if (folded) {
     header.child(gui::div().flex_grow().flex_shrink());
-    if (auto marker = ui::agent_marker(hidden_agent_totals(spaces, kept))) header.child(std::move(*marker));
+    if (auto marker = ui::agent_marker(hidden_agent_totals(s, spaces, kept))) header.child(std::move(*marker));
   }
   header.on_click(gui::listener(cx.weak_entity(), [key](Sidebar& me, const gui::ClickEvent&, gui::Window&,
                                                         gui::Context<Sidebar>& c) { fold_row(me, key, c); }));
@@ -256,6 +234,16 @@ api::AgentCounts hidden_agent_counts(const Sidebar& s, const SpaceRowModel& view
   api::AgentCounts all, shown;
   add_all(*view.space, all);
   add_visible(s, view, shown);
+  return {less(all.working, shown.working), less(all.idle, shown.idle), less(all.blocked, shown.blocked),
+          less(all.done, shown.done)};
+}
+
+api::AgentCounts hidden_agent_totals(const Sidebar& s, const std::vector<const api::SpaceSummary*>& spaces,
+                                     const std::vector<SpaceRowModel>& kept) {
+  // A kept row shows what it would show under a folded space: its child rows count as in view.
+  api::AgentCounts all, shown;
+  for (const auto* sp : spaces) add_all(*sp, all);
+  for (const auto& row : kept) add_visible(s, row, shown);
   return {less(all.working, shown.working), less(all.idle, shown.idle), less(all.blocked, shown.blocked),
           less(all.done, shown.done)};
 }

@@ -55,7 +55,7 @@ std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary
                                        const std::string& key);
 
 // The agents of a folded group's spaces (children included) that none of its kept rows shows.
-api::AgentCounts hidden_agent_totals(const std::vector<const api::SpaceSummary*>& spaces,
+api::AgentCounts hidden_agent_totals(const Sidebar& sidebar, const std::vector<const api::SpaceSummary*>& spaces,
                                      const std::vector<SpaceRowModel>& kept);
 
 // The indented column of child rows, each joined to its parent by a guide.
