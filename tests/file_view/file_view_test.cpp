@@ -113,6 +113,14 @@ TEST_F(FileViewTest, MessagesForFilesThatAreNotShown) {
   route(R"({"method":"GET","path":"/api/panes/p-x/file","status":500,"body":{"error":"disk on fire"}})");
   open("p-x", "/w/x");
   EXPECT_TRUE(has(text(), "This file cannot be shown:")) << text();
+
+  // A failed refresh of a file already shown keeps it on screen and says nothing.
+  hub().reset();
+  open();
+  route(R"({"method":"GET","path":"/api/panes/p-api-code/file","status":500,"body":{"error":"disk on fire"}})");
+  act([](auto& v, auto& c) { v.request_highlight(c); });
+  EXPECT_TRUE(has(text("file-lines"), "1//Theledger"));
+  EXPECT_FALSE(has(text(), "cannot be shown")) << text();
 }
 
 TEST_F(FileViewTest, EditSaveAndOverwriteAfterAConflict) {
