@@ -202,4 +202,22 @@ TEST_F(ImportsPanelTest, FailedLoadsSayWhyAndTryAgain) {
   EXPECT_TRUE(shown("imports-look-again"));
 }
 
+// Without a project that had tabs open there is nothing to reopen, so the options card is left out;
+// the options keep their values and go with the import all the same.
+TEST_F(ImportsPanelTest, NoProjectWithTabsLeavesTheOptionsOut) {
+  hub().add_route(R"({"method":"GET","path":"/api/setup/imports","body":{"sources":[],"tools":[{"tool":"paseo","projects":1}],)"
+                  R"("projects":[{"sources":["paseo"],"name":"site","path":"/home/demo/src/site","kind":"repo","added":false,)"
+                  R"("tabs":0,"agents":0}]}})");
+  open();
+  settle();
+  ASSERT_TRUE(shown("import-0"));
+  EXPECT_FALSE(shown("import-sessions"));
+  EXPECT_FALSE(shown("import-resume"));
+  click("imports-run");
+  auto sent = posts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find(R"("openSessions":true,"resumeAgents":true)"), std::string::npos) << sent[0];
+}
+
+
 }  // namespace
