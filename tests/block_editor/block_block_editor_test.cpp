@@ -309,13 +309,19 @@ TEST(BlockEditor, SlashMenuFiltersChoosesAndStaysDismissed) {
   EXPECT_EQ(after.text(0), "Intro");
   EXPECT_EQ(after.e().field(1).read(after.t.app()).selection(), (std::pair<std::size_t, std::size_t>{2, 10}));
 
-  // No matching row: enter splits the row at the caret.
+  // No matching row: the menu says so, and enter closes it and splits the row at the caret.
   Editor none("");
   none.focus(0);
-  none.type("a/zzzzqq");
+  none.type("a /zzzzqq");
+  ASSERT_TRUE(none.e().menu());
   EXPECT_TRUE(none.e().menu_items().empty());
-  none.keys("enter");
+  EXPECT_EQ(no_spaces(scene_text(*none.w, "slash-menu-list")), "Nomatchingcommand");
+  none.keys("left left enter");
+  EXPECT_FALSE(none.e().menu());
   EXPECT_EQ(none.e().row_count(), 2u);
+  EXPECT_EQ(none.text(0), "a /zzzz");
+  EXPECT_EQ(none.text(1), "qq");
+  EXPECT_TRUE(none.field_focused(1));
 }
 
 // The rows' labels are drawn whole in the popup's width, with and without a query.
