@@ -22,6 +22,9 @@ class Reopen : public RootTest {
     auto tabs = json::parse(answer->body);
     return json::to_text(tabs->as_array().front());
   }
+  std::string tab_list(const std::string& space) {
+    return connection_->request("GET", "/api/spaces/" + space + "/tabs", std::nullopt, std::nullopt)->body;
+  }
   void closed(std::vector<std::string> labels) {
     for (const auto& label : labels)
       root().closed.put_back(state::closed::Tab{label, *json::parse(R"({"tab": ")" + label + R"("})")});
@@ -136,6 +139,42 @@ TEST_F(Reopen, CreatingAFileElsewhereRevealsItsTabOrShowsTheHubsError) {
   settle();
   ASSERT_EQ(root().toasts.size(), 1u);
   EXPECT_NE(root().toasts.front().find("notes.md exists"), std::string::npos) << root().toasts.front();
+}
+
+// A file opened from another page, such as the codebase graph of a space overview, is a new tab
+// that the space's listing does not hold yet: the workbench shows that tab, not its first one.
+TEST_F(Reopen, AFileMadeFromAnotherPageIsTheTabShown) {
+  static constexpr const char* kNewTab = R"({"id": "t-web-9", "spaceId": "s-web", "number": 9,
+      "label": "app.ts", "labelSource": "number", "naming": "agent", "name": null, "preview": false, "parentTabId": null,
+      "activity": null, "createdBy": null, "layout": {"kind": "pane", "paneId": "p-web-9"},
+      "panes": [{"id": "p-web-9", "number": 1, "label": "app.ts", "title": "app.ts", "name": null, "mode": null, "tool": null,
+                 "activity": null, "waiting": null, "conversationId": null,
+                 "file": {"path": "/home/demo/src/web/src/app.ts", "name": "app.ts"}}]})";
+  route(std::string(R"({"method": "POST", "path": "/api/spaces/s-web/files", "body": )") + kNewTab + "}");
+  open_item(Overview{"s-web"});
+  settle();
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
+    me.create_space_file("s-web", std::nullopt, "/home/demo/src/web/src/app.ts", w, c);
+  });
+  settle();
+  ASSERT_TRUE(requested("POST /api/spaces/s-web/files"));
+  ASSERT_TRUE(root().toasts.empty()) << root().toasts.front();
+  // The hub lists the new tab in its space from now on.
+  auto listing = connection_->request("GET", "/api/spaces?workspace=w-demo", std::nullopt, std::nullopt);
+  std::string body = listing->body;
+  const auto tabs_at = body.find("\"tabs\":[", body.find("\"id\":\"s-web\""));
+  ASSERT_NE(tabs_at, std::string::npos);
+  body.insert(tabs_at + 8, std::string(kNewTab) + ",");
+  route(R"({"method": "GET", "path": "/api/spaces", "body": )" + body + "}");
+  std::string tabs = tab_list("s-web");
+  tabs.insert(1, std::string(kNewTab) + ",");
+  route(R"({"method": "GET", "path": "/api/spaces/s-web/tabs", "body": )" + tabs + "}");
+  for (int i = 0; i < 12; ++i) {
+    t_.advance_clock(app::CorvexApp::kLookInterval);
+    settle();
+  }
+  ASSERT_EQ(location(), PageLocation(Space{"s-web"}));
+  EXPECT_EQ(workbench().active_tab(), std::optional<std::string>("t-web-9"));
 }
 
 // The agent starts in the space asked for at once, listed by the sidebar or not yet (a space just

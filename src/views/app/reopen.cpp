@@ -1,5 +1,7 @@
 // Hub writes the root view carries out for pages and the sidebar: reopening what was closed last,
 // resuming an agent, creating a file in a space and starting an agent in a space.
+#include <algorithm>
+
 #include "api/client.h"
 #include "gui/window.h"
 #include "state/changes.h"
@@ -104,6 +106,15 @@ void CorvexApp::resume_agent(const std::string& agent, gui::Window&, gui::Contex
     }).detach();
 }
 
+namespace {
+
+bool space_lists_tab(CorvexApp& me, const std::string& space, const std::string& tab, gui::Context<CorvexApp>& cx) {
+  const std::optional<api::SpaceSummary> s = sidebar::find_space(me.sidebar.read(cx), space);
+  return s && std::any_of(s->tabs.begin(), s->tabs.end(), [&](const api::TabSummary& t) { return t.id == tab; });
+}
+
+}  // namespace
+
 void CorvexApp::create_space_file(const std::string& space, std::optional<std::string> conversation,
                                   const std::string& path, gui::Window& window, gui::Context<CorvexApp>& cx) {
   if (const auto* wb = page.as<main_page::Workbench>()) {
@@ -120,10 +131,31 @@ void CorvexApp::create_space_file(const std::string& space, std::optional<std::s
       auto answer = co_await answer_task;
       gui::App* app = cx.app();
       if (!app) co_return;
+      bool listed = false;
       update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
         if (!answer) return me.toast(answer.error().message, w, c);
-        me.reveal_location(answer->space_id, answer->id, std::nullopt, std::nullopt, w, c);
+        // A workbench opened at a tab that its space's listing does not hold yet shows its first
+        // tab instead: the new tab is revealed once the sidebar lists it.
+        listed = space_lists_tab(me, answer->space_id, answer->id, c);
+        if (listed || !sidebar::find_space(me.sidebar.read(c), answer->space_id))
+          return me.reveal_location(answer->space_id, answer->id, std::nullopt, std::nullopt, w, c);
+        me.reload_sidebar(c);
       });
+      if (!answer || listed) co_return;
+      const std::string space_id = answer->space_id, tab_id = answer->id;
+      for (int attempt = 0; attempt < CorvexApp::kRevealLooks; ++attempt) {
+        co_await cx.timer(CorvexApp::kLookInterval);
+        app = cx.app();
+        if (!app) co_return;
+        bool done = false;
+        const bool alive = update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+          if (attempt % 10 == 9) me.reload_sidebar(c);
+          if (!space_lists_tab(me, space_id, tab_id, c) && attempt + 1 < CorvexApp::kRevealLooks) return;
+          done = true;
+          me.reveal_location(space_id, tab_id, std::nullopt, std::nullopt, w, c);
+        });
+        if (done || !alive) co_return;
+      }
     }).detach();
 }
 
