@@ -92,7 +92,7 @@ TEST(DiagramFrame, AShortPressIsAClickALongerOneADrag) {
   EXPECT_FLOAT_EQ(f.read().inline_camera().pan.x, pan - 50);
 }
 
-TEST(DiagramFrame, TheInlineWheelZoomsOnlyWithControl) {
+TEST(DiagramFrame, TheInlineWheelZoomsOnlyWithControlOrThePlatformKey) {
   Frame f;
   f.window->simulate_scroll("d-inline", gui::ScrollDelta::of_lines(0, 1));
   f.settle();
@@ -107,6 +107,14 @@ TEST(DiagramFrame, TheInlineWheelZoomsOnlyWithControl) {
   f.window->window().dispatch_input(gui::PlatformInput(e));
   f.settle();
   EXPECT_NEAR(f.read().inline_camera().zoom, std::exp2(0.2f), 1e-5);
+  // The platform key does the same; 100 px of delta count as one line.
+  gui::Modifiers platform;
+  platform.platform = true;
+  e.delta = gui::ScrollDelta::of_pixels(gui::px(0), gui::px(100));
+  e.modifiers = platform;
+  f.window->window().dispatch_input(gui::PlatformInput(e));
+  f.settle();
+  EXPECT_NEAR(f.read().inline_camera().zoom, std::exp2(0.4f), 1e-5);
 }
 
 TEST(DiagramFrame, FullScreenHasItsOwnCameraAndClosesWithEscape) {
