@@ -115,6 +115,20 @@ struct Page {
   }
 };
 
+// The page's details in a window of their own, with the folder menu opened from its folder row.
+gui::TestWindow details_with_folder_menu(Page& p) {
+  auto weak = p.page.downgrade();
+  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+  auto root = kit::Root::make(p.app.app(), gui::AnyView(view));
+  auto details = p.app.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+  p.settle();
+  details.draw();
+  details.simulate_click("details-folder");
+  p.settle();
+  details.draw();
+  return details;
+}
+
 class EditorPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -691,15 +705,7 @@ TEST_F(EditorPageTest, FolderMenuMovesTheDocumentAndIgnoresARepeatClick) {
   scope.documents = {guides, plans, arch};
   hub().add_route(R"({"method":"POST","path":"/api/documents/d-arch/move","body":{}})");
   Page p("d-arch", scope);
-  auto weak = p.page.downgrade();
-  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
-  auto root = kit::Root::make(p.app.app(), gui::AnyView(view));
-  auto details = p.app.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
-  p.settle();
-  details.draw();
-  details.simulate_click("details-folder");
-  p.settle();
-  details.draw();
+  auto details = details_with_folder_menu(p);
   ASSERT_TRUE(kit::open_menu_of("editor-link-menu", p.app.app()).has_value());
   EXPECT_TRUE(details.bounds_of("menu-row-Top level"));
   ASSERT_TRUE(details.bounds_of("menu-row-Guides / Plans"));
@@ -778,15 +784,7 @@ TEST_F(EditorPageTest, FolderMenuChecksTheCurrentFolder) {
     scope.documents = c.folders;
     scope.documents.push_back(arch);
     Page p("d-arch", scope);
-    auto weak = p.page.downgrade();
-    auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
-    auto root = kit::Root::make(p.app.app(), gui::AnyView(view));
-    auto details = p.app.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
-    p.settle();
-    details.draw();
-    details.simulate_click("details-folder");
-    p.settle();
-    details.draw();
+    auto details = details_with_folder_menu(p);
     const float scale = details.window().scale_factor();
     auto checked = [&](const gui::Bounds<gui::Pixels>& row) {
       for (const auto& s : details.scene().monochrome_sprites())

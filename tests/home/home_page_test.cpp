@@ -29,6 +29,19 @@ using A = api::AgentActivity;
 
 class HomeView : public test_support::HubPageTest {
  protected:
+  // A grey picture of this size, written as "wide.png" and dropped on the composer; its path.
+  std::string drop_picture(int width, int height) {
+    gui::RenderImage picture;
+    picture.size = {width, height};
+    picture.rgba.assign(std::size_t(width) * std::size_t(height) * 4, 200);
+    auto png = gui::encode_png(picture);
+    EXPECT_TRUE(png);
+    const std::string path = (dir / "wide.png").string();
+    if (png) write_text(path, std::string(png->begin(), png->end()));
+    w->simulate_file_drop_on("home-composer", {path});
+    settle();
+    return path;
+  }
   void SetUp() override {
     HubPageTest::SetUp();
     connection_ = test_support::demo_connection();
@@ -378,15 +391,7 @@ TEST_F(HomeView, PasteAttachesFilesElseTypesText) {
 TEST_F(HomeView, WideThumbnailIsCroppedNotStretched) {
   open();
   feed(demo_feeds());
-  gui::RenderImage wide;
-  wide.size = {4, 2};
-  wide.rgba.assign(4 * 2 * 4, 200);
-  auto png = gui::encode_png(wide);
-  ASSERT_TRUE(png);
-  const std::string path = (dir / "wide.png").string();
-  write_text(path, std::string(png->begin(), png->end()));
-  w->simulate_file_drop_on("home-composer", {path});
-  settle();
+  const std::string path = drop_picture(4, 2);
   ASSERT_EQ(page().attachments, (std::vector<std::string>{path}));
   auto box = w->bounds_of("home-view-0");
   ASSERT_TRUE(box);
@@ -403,15 +408,7 @@ TEST_F(HomeView, WideThumbnailIsCroppedNotStretched) {
 TEST_F(HomeView, PreviewFitsASmallWindow) {
   open(640, 420);
   feed(demo_feeds());
-  gui::RenderImage wide;
-  wide.size = {40, 20};
-  wide.rgba.assign(40 * 20 * 4, 200);
-  auto png = gui::encode_png(wide);
-  ASSERT_TRUE(png);
-  const std::string path = (dir / "wide.png").string();
-  write_text(path, std::string(png->begin(), png->end()));
-  w->simulate_file_drop_on("home-composer", {path});
-  settle();
+  drop_picture(40, 20);
   w->simulate_click("home-view-0");
   settle();
   w->draw();

@@ -29,6 +29,17 @@ class HomeInRoot : public RootTest {
              "layout": {"kind": "pane", "paneId": "p-new"}}})");
     route(R"({"method": "POST", "path": "/api/tabs/t-new/input", "status": 204})");
   }
+  bool ringed(const std::string& id) { return test_support::focus_ringed(*window_, t_.app(), id); }
+  // Presses `stroke` (Tab or Shift-Tab) until `id` shows the focus ring, a dozen times at most.
+  bool tab_to(const std::string& id, const char* stroke = "tab") {
+    for (int i = 0; i < 12 && !ringed(id); ++i) {
+      window_->simulate_keystrokes(stroke);
+      settle();
+      window_->draw();
+    }
+    return ringed(id);
+  }
+  bool tab_to_back(const std::string& id) { return tab_to(id, "shift-tab"); }
 };
 
 TEST_F(HomeInRoot, TheComposersStartBecomesAnAgentTabInTheChosenSpace) {
@@ -260,7 +271,6 @@ TEST_F(HomeInRoot, TabWalksTheComposersControlsAndTheRowsEachRinged) {
   ASSERT_EQ(kind(), app::PageKind::Home);
   window_->draw();
   window_->draw();
-  auto ringed = [&](const std::string& id) { return test_support::focus_ringed(*window_, t_.app(), id); };
   std::string first_waiting;
   for (const auto& c : home_page().conversations)
     if (first_waiting.empty() && c.terminal_open && c.activity == api::AgentActivity::Blocked &&
@@ -312,15 +322,6 @@ TEST_F(HomeInRoot, AfterClearOrABackgroundStartFromTheKeysTheComposerHasThem) {
   ASSERT_EQ(kind(), app::PageKind::Home);
   window_->draw();
   window_->draw();
-  auto ringed = [&](const std::string& id) { return test_support::focus_ringed(*window_, t_.app(), id); };
-  auto tab_to = [&](const std::string& id) {
-    for (int i = 0; i < 12 && !ringed(id); ++i) {
-      window_->simulate_keystrokes("tab");
-      settle();
-      window_->draw();
-    }
-    return ringed(id);
-  };
   auto composer = [&] { return home_page().composer.read(t_.app()).text(); };
   window_->simulate_input("scratch that");
   settle();
@@ -366,18 +367,9 @@ TEST_F(HomeInRoot, SwitchingViewOrRemovingAFileFromTheKeysLeavesThemInTheCompose
   }
   window_->draw();
   window_->draw();
-  auto ringed = [&](const std::string& id) { return test_support::focus_ringed(*window_, t_.app(), id); };
-  auto tab_to = [&](const std::string& id) {
-    for (int i = 0; i < 12 && !ringed(id); ++i) {
-      window_->simulate_keystrokes("shift-tab");
-      settle();
-      window_->draw();
-    }
-    return ringed(id);
-  };
   auto composer_has_keys = [&] { return home_page().composer.read(t_.app()).focus_handle().is_focused(window_->window()); };
   ASSERT_TRUE(composer_has_keys());
-  ASSERT_TRUE(tab_to("home-view-Chat"));
+  ASSERT_TRUE(tab_to_back("home-view-Chat"));
   window_->simulate_keystrokes("enter");
   settle();
   window_->draw();
@@ -390,7 +382,7 @@ TEST_F(HomeInRoot, SwitchingViewOrRemovingAFileFromTheKeysLeavesThemInTheCompose
   settle();
   window_->draw();
   ASSERT_EQ(home_page().attachments.size(), 1u);
-  ASSERT_TRUE(tab_to("home-unattach-0"));
+  ASSERT_TRUE(tab_to_back("home-unattach-0"));
   window_->simulate_keystrokes("enter");
   settle();
   window_->draw();
