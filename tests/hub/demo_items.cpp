@@ -638,7 +638,9 @@ void add_item_routes(Routes& r) {
   });
   add(r, "POST", "/api/heavy/{id}/stop", [](C& c, const Call& k) {
     bool found = c.m.heavy.contains("commands") && erase_id(c.m.heavy["commands"], k.param("id"));
-    for (auto& s : c.m.running["spaces"]) found = erase_id(s["builds"], k.param("id")) || found;
+    // The running listing names a build the queue started "queue:{command id}".
+    for (auto& s : c.m.running["spaces"])
+      found = (erase_id(s["builds"], k.param("id")) | erase_id(s["builds"], "queue:" + k.param("id"))) || found;
     return found ? Out::none({"heavy"}) : Out::error(404, "no command " + k.param("id"));
   });
 

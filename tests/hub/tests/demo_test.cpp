@@ -256,6 +256,16 @@ TEST_F(DemoHub, ItemWritesAnswerTheRecordAndReachEveryView) {
   EXPECT_TRUE(stream->read_until("{\"type\":\"pull-requests\"}", 3000));
 }
 
+// A waiting build taken out of the heavy queue leaves the running listing too, and only it.
+TEST_F(DemoHub, AQueueRemovalLeavesTheRunningListing) {
+  write(port(), "POST", "/api/heavy/h-api-test/stop", nullptr);
+  const json listing = get(port(), "/api/running");
+  std::vector<std::string> builds;
+  for (const auto& space : listing["spaces"])
+    for (const auto& b : space["builds"]) builds.push_back(b["id"]);
+  EXPECT_EQ(builds, (std::vector<std::string>{"queue:h-web-build", "queue:h-api-release"}));
+}
+
 TEST_F(DemoHub, ATerminalAgentRunsItsScriptAndFinishes) {
   json tab = write(port(), "POST", "/api/spaces/s-notes/tabs", {{"kind", "agent"}, {"agent", {{"seat", "codex:main"}}}});
   const std::string conv = tab["panes"][0]["conversationId"];
