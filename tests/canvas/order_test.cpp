@@ -95,6 +95,17 @@ TEST(AgentOrder, NestByDepth) {
   EXPECT_EQ(same, rows);
   auto reversed = nest_by_depth(rows, [](std::size_t a, std::size_t b) { return a > b ? -1 : a < b ? 1 : 0; });
   EXPECT_EQ(shown(reversed, items), (std::vector<std::string>{"c@0", "a@0", "b@2"}));  // b stays under a
+
+  // A column sort reorders within a state only: each level keeps needs you, working, idle in
+  // that order, or the listing's state groups would break into pieces.
+  std::vector<AgentOrderItem> mixed{item("idle", B::Idle), item("waits", B::NeedsYou), item("child-idle", B::Idle),
+                                    item("child-works", B::Working)};
+  std::vector<AgentOrderRow> by_state{{std::nullopt, 0, 0, B::Idle},
+                                      {std::nullopt, 1, 0, B::NeedsYou},
+                                      {std::nullopt, 2, 1, B::Idle},
+                                      {std::nullopt, 3, 1, B::Working}};
+  auto ascending = nest_by_depth(by_state, [](std::size_t a, std::size_t b) { return a < b ? -1 : a > b ? 1 : 0; });
+  EXPECT_EQ(shown(ascending, mixed), (std::vector<std::string>{"waits@0", "child-works@1", "child-idle@1", "idle@0"}));
 }
 
 TEST(AgentTree, GroupsLabelsAndFolders) {
