@@ -56,4 +56,36 @@ TEST_F(AgentCardTooltip, ATooltipInsideTheAgentRowHidesItsCardWhileItShows) {
   EXPECT_TRUE(shown("agent-card.row.a"));
 }
 
+// On a conversation row the agent's glyph answers for the agent itself: resting on it shows the
+// agent's status in a tooltip, and the row's card stays away meanwhile.
+TEST_F(AgentCardTooltip, RestingOnAConversationRowsGlyphShowsTheAgentsStatusInsteadOfItsCard) {
+  show();
+  api::ConversationSummary c;
+  c.id = "c-agent";
+  c.space_id = "a";
+  c.title = "Fix the login redirect";
+  c.seat = "claude";
+  c.activity = api::AgentActivity::Working;
+  c.terminal_open = true;
+  auto a = space("a", "alpha", {tab("t1", "a", 1, "work"), tab("t2", "a", 2, "shell")}, api::SpaceKind::Worktree);
+  a.tabs[0].panes[0].conversation_id = c.id;
+  a.tabs[0].panes[0].tool = "claude";
+  api::SpaceListing l;
+  l.ungrouped = {a};
+  with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.conversations = {c}; });
+  use_listing(l);
+
+  rest_on("conversation.c-agent");
+  ASSERT_TRUE(shown("agent-card.conversation.c-agent"));
+
+  rest_on("glyph.conversation.c-agent");
+  EXPECT_FALSE(shown("agent-card.conversation.c-agent"));
+  ASSERT_TRUE(shown("kit-tooltip"));
+  EXPECT_NE(text("kit-tooltip").find("Working"), std::string::npos) << text("kit-tooltip");
+
+  // Back on the row beside the glyph, the card returns.
+  rest_on("conversation.c-agent");
+  EXPECT_TRUE(shown("agent-card.conversation.c-agent"));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "state/agent_status.h"
 #include "views/chat/inbox_watch.h"
 #include "views/sidebar/inbox.h"
 #include "views/sidebar/menus.h"
@@ -14,6 +15,7 @@
 #include "views/sidebar/tree_agent_card.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/rows.h"
 #include "views/ui/status.h"
 
 namespace sidebar {
@@ -109,9 +111,11 @@ gui::Div render_conversation_row(Sidebar& s, const api::ConversationSummary& c, 
   row.child(record_row_bounds(c.id, s.row_bounds));
   std::optional<ui::BadgeHover> ring;
   if (!selected) ring = ui::BadgeHover{group, p.hover};
-  row.child(gui::div().id("glyph.conversation." + c.id).flex_none().child(
+  // The entity glyph: resting on it tells the agent's status and keeps the row's card away.
+  row.child(entity_icon::glyph(
       ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), conversation_status_dot(c, 9 * z),
-                      selected ? p.hover : p.app, ring)));
+                      selected ? p.hover : p.app, ring),
+      gui::SharedString("glyph.conversation." + c.id), agent_status::for_row(c, std::nullopt)));
   row.child(std::move(label));
   if (auto entry = inbox::state(cx.app()).store.entry_for(c.id, "")) {
     bool wide = inbox_pill_wide(s, c.id, trailing.has_value() || !c.steps.empty());
