@@ -210,6 +210,7 @@ Result<void> ApiClient::download_attachment(const std::string& hub_path, const s
   }
   if (::rename(partial.c_str(), dest.c_str()) != 0) {
     int err = errno;
+    ::unlink(partial.c_str());
     ::close(fd);
     return Failure(io_error(target, err));
   }

@@ -93,6 +93,12 @@ TEST(AttachmentFiles, DownloadStaysInsideTheFolderAndReplacesOnlyWhenComplete) {
   std::string kept((std::istreambuf_iterator<char>(again)), {});
   EXPECT_EQ(kept, "whole file");
   for (const auto& e : std::filesystem::directory_iterator(d.path)) EXPECT_EQ(e.path().filename(), target.filename());
+
+  // A download that cannot take its place (a folder of that name is in the way) leaves nothing beside it.
+  std::filesystem::path blocked = d.path / "blocked.txt";
+  std::filesystem::create_directories(blocked / "inside");
+  EXPECT_FALSE(client.download_attachment("/api/attachments/a1", blocked.string()).ok());
+  EXPECT_FALSE(std::filesystem::exists(d.path / ".blocked.txt.part"));
 }
 
 }  // namespace
