@@ -454,6 +454,26 @@ TEST_F(PageTest, CheckAgainReloadsTheStatusOnce) {
   EXPECT_EQ(count("GET", "/api/agent-optimizations"), 1u);
 }
 
+// A host that answers the whole status is not asked again for its memory part: a slow or
+// different memory answer would hold back every tool's row and override what the host said.
+TEST_F(PageTest, TheWholeStatusIsShownWithoutAskingForMemoryAgain) {
+  route(R"({"method": "GET", "path": "/api/agent-memory", "delayMs": 2000,
+            "body": {"state": "ready", "serverUrl": "http://127.0.0.1:9999", "commands": []}})");
+  open(S::Optimization);
+  settle();
+  EXPECT_TRUE(has(text("memory-status"), "Installed, not running"));
+  EXPECT_TRUE(has(text("rtk-status"), "1,284 commands rewritten"));
+  EXPECT_EQ(count("GET", "/api/agent-memory"), 0u);
+
+  // An older host without the whole status still reports its memory.
+  hub().reset();
+  route(R"({"method": "GET", "path": "/api/agent-optimizations", "status": 404, "body": {}})");
+  open(S::Optimization);
+  settle();
+  EXPECT_TRUE(has(text("memory-status"), "Installed, not running"));
+  EXPECT_EQ(count("GET", "/api/agent-memory"), 1u);
+}
+
 // A tool the host lacks shows its dot faint, the hint and the commands to run, which "Copy" puts on
 // the clipboard one a line; a hint without commands shows no block. Caveman mode names where its
 // instructions come from.

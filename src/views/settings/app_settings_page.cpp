@@ -162,10 +162,10 @@ void AppSettingsPage::load_optimizations(gui::Context<AppSettingsPage>& cx) {
   run(
       [api = api] {
         OptimizationAnswer out;
+        // The whole status carries its memory part; only an older host is asked for memory alone.
         if (auto all = api.get_agent_optimizations()) {
           out.memory = all->memory;
           out.all = std::move(*all);
-          if (auto memory = api.get_agent_memory()) out.memory = std::move(*memory);
         } else if (auto memory = api.get_agent_memory()) {
           out.memory = std::move(*memory);
         } else {
