@@ -133,6 +133,15 @@ TEST_F(ProvidersTest, TheListLoadsOnEachVisitAndKeepsWhatItHadOnAFailure) {
   EXPECT_EQ(state().providers->size(), listed);
   EXPECT_FALSE(state().agent_options);
   EXPECT_TRUE(notifications().empty());
+
+  // The hub answers again: the card comes back in place of the error.
+  hub().reset();
+  show(S::General);
+  show(S::Providers);
+  settle();
+  EXPECT_FALSE(has(text(), "Not loaded"));
+  EXPECT_TRUE(shown("provider-claude"));
+  EXPECT_TRUE(state().agent_options);
 }
 
 TEST_F(ProvidersTest, SignInOpensTheHubsTerminal) {
