@@ -730,6 +730,40 @@ TEST_F(EditorPageTest, FolderMenuMovesTheDocumentAndIgnoresARepeatClick) {
   EXPECT_TRUE(p.me().menu_open());
 }
 
+// A move the hub refuses says why and leaves the document in its folder.
+TEST_F(EditorPageTest, ARefusedMoveSaysWhyAndKeepsTheFolder) {
+  WorkspaceDocuments scope;
+  api::DocumentEntry guides, arch;
+  guides.id = "f-guides";
+  guides.kind = api::DocumentKind::Folder;
+  guides.title = "Guides";
+  arch.id = "d-arch";
+  arch.title = "Architecture";
+  arch.parent_id = "f-guides";
+  scope.documents = {guides, arch};
+  hub().add_route(R"({"method":"POST","path":"/api/documents/d-arch/move","status":409,"body":{"error":"folder is locked"}})");
+  Page p("d-arch", scope);
+  auto weak = p.page.downgrade();
+  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+  auto root = kit::Root::make(p.app.app(), gui::AnyView(view));
+  auto details = p.app.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+  p.settle();
+  details.draw();
+  details.simulate_click("details-folder");
+  p.settle();
+  details.draw();
+  ASSERT_TRUE(details.bounds_of("menu-row-Top level"));
+  details.simulate_click("menu-row-Top level");
+  p.settle();
+  details.draw();
+  auto moves = requests("POST", "/api/documents/d-arch/move");
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_NE(moves[0].body.find("\"parentId\":null"), std::string::npos) << moves[0].body;
+  EXPECT_EQ(root.read(p.app.app()).notifications(), std::vector<gui::SharedString>{"folder is locked"});
+  EXPECT_TRUE(p.saved.empty());
+  EXPECT_EQ(p.me().scope().documents[1].parent_id, std::optional<std::string>("f-guides"));
+}
+
 TEST_F(EditorPageTest, ADoubleClickOnTheFolderRowLeavesItsMenuOpen) {
   WorkspaceDocuments scope;
   api::DocumentEntry guides, arch;
