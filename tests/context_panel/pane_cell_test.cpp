@@ -37,7 +37,7 @@ TEST(PaneCell, PlacedByItsFractionsAndScaledByTheZoom) {
 TEST(PaneCell, TheMarkByToolFileOrNeither) {
   struct Case {
     std::optional<std::string> file, tool;
-    std::optional<api::AgentActivity> activity;
+    std::optional<ui::StatusDotKind> state;
     const char* svg;  // an icon asset the mark draws, or "" for a logo
   };
   const Case cases[] = {
@@ -45,21 +45,21 @@ TEST(PaneCell, TheMarkByToolFileOrNeither) {
       {std::nullopt, std::nullopt, std::nullopt, "icons/terminal.svg"},
   };
   for (const auto& k : cases) {
-    Cell c({"pane", k.file, k.tool, 0, 0, 1, 1, false, false, k.activity});
+    Cell c({"pane", k.file, k.tool, 0, 0, 1, 1, false, false, k.state});
     if (*k.svg) EXPECT_EQ(views_test::svgs(c.f->w->scene(), k.svg).size(), 1u) << k.svg;
     else EXPECT_TRUE(views_test::svgs(c.f->w->scene(), "icons/terminal.svg").empty());
   }
 }
 
-// A tool's logo carries its agent's status dot only when the pane has an activity.
-TEST(PaneCell, AToolsLogoIsBadgedOnlyWithAnActivity) {
-  auto painted = [](std::optional<api::AgentActivity> activity) {
-    Cell c({"pane", std::nullopt, std::string("claude"), 0, 0, 1, 1, false, false, activity});
+// A tool's logo carries its agent's status dot only when the pane has a state.
+TEST(PaneCell, AToolsLogoIsBadgedOnlyWithAState) {
+  auto painted = [](std::optional<ui::StatusDotKind> state) {
+    Cell c({"pane", std::nullopt, std::string("claude"), 0, 0, 1, 1, false, false, state});
     return c.f->w->scene().quads().size();
   };
   const std::size_t bare = painted(std::nullopt);
-  EXPECT_GT(painted(api::AgentActivity::Working), bare);
-  EXPECT_GT(painted(api::AgentActivity::Idle), bare);
+  EXPECT_GT(painted(ui::StatusDotKind::Working), bare);
+  EXPECT_GT(painted(ui::StatusDotKind::Done), bare);
 }
 
 // The colours of the inner box's border, as painted.

@@ -1,4 +1,6 @@
 // The picture of a split tab: one cell per pane of its layout, where the workbench places it.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
@@ -115,6 +117,53 @@ TEST_F(Preview, TheShownPaneIsMarkedOnlyWhileItsTabIsThePage) {
   EXPECT_EQ(marked(), std::vector<int>{1});
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) { open_target(s, state::page::Home{}, c); });
   EXPECT_EQ(marked(), std::vector<int>{});
+}
+
+// A cell's badge tells the same state as the split row's glyph: an idle agent that finished its
+// steps unseen reads as done, a queued one as queued, not as merely idle.
+TEST_F(Preview, ACellsBadgeShowsThePanesStateNotOnlyItsActivity) {
+  show();
+  auto split = split_tab();
+  split.panes[0].tool = "claude";
+  split.panes[0].activity = api::AgentActivity::Idle;
+  split.panes[0].conversation_id = "c1";
+  split.panes[1].tool = "codex";
+  split.panes[1].activity = api::AgentActivity::Idle;
+  split.panes[1].waiting = api::AgentWaiting{api::WaitingKind::Queued, "", std::nullopt, 0};
+  api::SpaceListing l;
+  l.ungrouped = {space("a", "alpha", {split})};
+  use_listing(l);
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
+    api::ConversationSummary conv;
+    conv.id = "c1";
+    conv.seat = "claude";
+    conv.activity = api::AgentActivity::Idle;
+    conv.steps.resize(2);
+    for (auto& st : conv.steps) st.done = true;
+    s.conversations = {conv};
+    c.notify();
+  });
+  window->simulate_hover("tab.t");
+  t.advance_clock(std::chrono::seconds(2));
+  t.run_until_parked();
+  window->draw();
+  auto icons_in = [&](const std::string& id) {
+    std::vector<std::string> out;
+    auto cell = window->bounds_of(id);
+    if (!cell) return out;
+    for (const auto& sp : window->scene().monochrome_sprites())
+      if (const auto* k = std::get_if<gui::SvgKey>(&sp.source))
+        if (cell->contains(gui::Point<gui::Pixels>{gui::px(sp.bounds.origin.x), gui::px(sp.bounds.origin.y)}))
+          out.emplace_back(k->path.view());
+    return out;
+  };
+  auto has = [](const std::vector<std::string>& icons, std::string_view icon) {
+    return std::find(icons.begin(), icons.end(), icon) != icons.end();
+  };
+  const auto done_cell = icons_in("layout-preview.cell.0");
+  EXPECT_TRUE(has(done_cell, "icons/status-done.svg"));
+  EXPECT_FALSE(has(done_cell, "icons/status-idle.svg"));
+  EXPECT_TRUE(has(icons_in("layout-preview.cell.1"), "icons/status-queued.svg"));
 }
 
 }  // namespace

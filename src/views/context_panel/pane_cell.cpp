@@ -12,20 +12,11 @@ using gui::rems;
 
 namespace {
 
-ui::StatusDotKind dot_kind(api::AgentActivity activity) {
-  switch (activity) {
-    case api::AgentActivity::Working: return ui::StatusDotKind::Working;
-    case api::AgentActivity::Blocked: return ui::StatusDotKind::Blocked;
-    case api::AgentActivity::Idle: break;
-  }
-  return ui::StatusDotKind::Idle;
-}
-
 gui::AnyElement mark(const theme::ThemePalette& p, const PanePreview& pane, float z) {
   if (pane.tool) {
     auto logo = ui::tool_logo(*pane.tool, 14 * z);
-    if (!pane.activity) return logo;
-    return ui::badged_icon(std::move(logo), ui::status_dot_for(dot_kind(*pane.activity), 9 * z), p.app);
+    if (!pane.state) return logo;
+    return ui::badged_icon(std::move(logo), ui::status_dot_for(*pane.state, 9 * z), p.app);
   }
   if (pane.file) return gui::AnyElement(ui::file_icon(*pane.file, 14 * z));
   return gui::AnyElement(ui::icon("terminal", p.fg_subtle, 14 * z));

@@ -7,6 +7,7 @@
 #include "api/records/pane.h"
 #include "gui/element.h"
 #include "theme/palette.h"
+#include "views/ui/status.h"
 
 namespace sidebar {
 
@@ -17,7 +18,7 @@ struct PanePreview {
   float x = 0, y = 0, width = 1, height = 1;  // fractions of the tab's width and height
   bool accented = false;   // the accent border
   bool attention = false;  // the needs-you border and tint
-  std::optional<api::AgentActivity> activity;
+  std::optional<ui::StatusDotKind> state;  // the badge on the tool's logo
 };
 
 // The tool's logo (badged with the agent's state), else the file's icon, else a terminal.

@@ -3,6 +3,7 @@
 #include "state/workbench/titles.h"
 #include "views/context_panel/pane_cell.h"
 #include "views/sidebar/tree_agent_card.h"
+#include "views/ui/status.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "kit/theme.h"
@@ -40,7 +41,7 @@ PreviewCell layout_preview_cell(const Sidebar& s, const api::TabSummary& tab, co
   cell.rect = place.rect;
   cell.selected = place.selected;
   cell.blocked = place.blocked;
-  cell.activity = pane.activity;
+  cell.state = pane_state(s, pane);
   return cell;
 }
 
@@ -59,7 +60,8 @@ gui::AnyElement LayoutPreviewView::render(gui::Window&, gui::Context<LayoutPrevi
                    .bg(p.app).overflow_hidden();
   for (std::size_t i = 0; i < preview.cells.size(); ++i) {
     const PreviewCell& c = preview.cells[i];
-    PanePreview pane{c.label, c.file_name, c.tool, c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.selected, c.blocked, c.activity};
+    PanePreview pane{c.label, c.file_name, c.tool, c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.selected, c.blocked, std::nullopt};
+    if (c.state) pane.state = static_cast<ui::StatusDotKind>(*c.state);
     auto cell = layout_preview_cell(p, pane).id("layout-preview.cell." + std::to_string(i));
     frame.child(std::move(cell));
   }

@@ -8,6 +8,7 @@
 #include "api/records/tab.h"
 #include "gui/window.h"
 #include "views/sidebar/state.h"
+#include "views/sidebar/tree_parts.h"
 
 namespace sidebar {
 
@@ -18,7 +19,7 @@ struct PreviewCell {
   api::LayoutRect rect;  // fractions of the tab's area
   bool selected = false;
   bool blocked = false;
-  std::optional<api::AgentActivity> activity;  // the agent's state, a dot on its logo
+  std::optional<PaneState> state;  // the pane's state, a dot on its logo
   bool operator==(const PreviewCell&) const = default;
 };
 
