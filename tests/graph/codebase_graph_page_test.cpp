@@ -68,6 +68,7 @@ struct Page {
   ~Page() {
     app.run_until_parked();
     std::filesystem::remove(prefs);
+    std::filesystem::remove(prefs.string() + ".lock");
   }
   void settle() {
     for (int i = 0; i < 3; ++i) {

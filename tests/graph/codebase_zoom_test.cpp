@@ -65,6 +65,7 @@ struct Page {
     app.run_until_parked();
     app::apply_zoom(app.app(), 100);  // the zoom is process-wide
     std::filesystem::remove(prefs);
+    std::filesystem::remove(prefs.string() + ".lock");
   }
   void settle() {
     for (int i = 0; i < 3; ++i) {

@@ -61,6 +61,7 @@ TEST(Log, WritesWholeUncolouredLinesToStandardError) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
+  std::remove(path.c_str());
   EXPECT_EQ(text.str(), "info the hub answered\nerror the hub is gone\n");
   unsetenv("CORVEX_LOG");
   unsetenv("CORVEX_LOG_STYLE");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,14 +53,21 @@ class HubProcess {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // The folder only carries the port file: gone once read, so a hub kept for the whole run
+    // (and so never destroyed) leaves nothing behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   ~HubProcess() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
-    std::system(("rm -rf " + dir_).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
+  HubProcess(const HubProcess&) = delete;
+  HubProcess& operator=(const HubProcess&) = delete;
 
   bool started() const { return info_.is_object(); }
   std::string text(const char* key) const {

@@ -21,16 +21,17 @@
 #include <thread>
 #include <vector>
 
+#include "../support/test_files.h"
+
 namespace corvex::test {
 
 class TlsFront {
  public:
   // A key and a self-signed certificate for 127.0.0.1, made once per process by the openssl tool.
   static const std::string& certificate_dir() {
+    static const TempFolder folder("tls");
     static const std::string dir = [] {
-      char tmpl[] = "/tmp/corvex-tls-XXXXXX";
-      std::string d = ::mkdtemp(tmpl) ? tmpl : "";
-      if (d.empty()) return d;
+      const std::string d = folder.path().string();
       const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
                               " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" + d +
                               "/key.pem' -out '" + d + "/cert.pem' >/dev/null 2>&1";

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "gui/test_platform.h"
+#include "../support/test_files.h"
 #include "kit/kit.h"
 #include "views/ui/page_header.h"
 #include "views/app/window_frame.h"
@@ -65,9 +66,6 @@ TEST(FrameSizes, StoredWidthsAreClampedAndTheDefaultIsStoredAbsent) {
 class Frame : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("corvex-frame-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     kit::init(t.app());
     auto blank = t.app().new_entity<Blank>([](auto&) { return Blank{}; });
     state::ClientLayout layout;
@@ -99,7 +97,8 @@ class Frame : public ::testing::Test {
     window->draw();
   }
 
-  std::filesystem::path dir;
+  TempFolder folder{"frame"};
+  std::filesystem::path dir = folder.path();
   gui::TestApp t;
   std::optional<gui::Entity<WindowFrame>> frame;
   std::optional<gui::TestWindow> window;

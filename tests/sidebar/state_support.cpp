@@ -1,4 +1,5 @@
 #include "state_support.h"
+#include "../support/test_files.h"
 
 #include <cstdlib>
 
@@ -15,15 +16,14 @@ corvex::test::HubProcess& hub() {
 }
 
 const fs::path& state_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("corvex-sidebar-state-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    ::setenv("XDG_STATE_HOME", d.c_str(), 1);
+  static const TempFolder folder("sidebar-state");
+  static const bool pointed = [] {
+    ::setenv("XDG_STATE_HOME", folder.path().c_str(), 1);
     ::unsetenv("CX_APP_ID");
-    return d;
+    return true;
   }();
-  return dir;
+  (void)pointed;
+  return folder.path();
 }
 
 corvex::remote::Host SidebarTest::host() {

@@ -1,4 +1,5 @@
 #include "view_support.h"
+#include "../support/test_files.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,13 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& view_state_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("corvex-sidebar-view-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const TempFolder folder("sidebar-view");
+  return folder.path();
 }
 
 }  // namespace

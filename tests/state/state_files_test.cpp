@@ -3,6 +3,7 @@
 #include "state/newest_write.h"
 
 #include "../support/child_process.h"
+#include "../support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,7 +38,8 @@ class EnvGuard {
 };
 
 fs::path temp_folder(const char* name) {
-  fs::path dir = fs::temp_directory_path() / ("corvex-state-test-" + std::to_string(getpid())) / name;
+  static const TempFolder parent("state-test");
+  fs::path dir = parent.path() / name;
   fs::remove_all(dir);
   return dir;
 }

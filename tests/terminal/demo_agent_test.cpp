@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "../remote/hub_process.h"
+#include "../support/test_files.h"
 #include "api/client.h"
 #include "gui/test_platform.h"
 #include "json/json.h"
@@ -58,10 +59,8 @@ class DemoAgentPane : public ::testing::Test {
     return false;
   }
 
-  std::string state = [] {
-    char dir[] = "/tmp/corvex-term-demo-XXXXXX";
-    return std::string(::mkdtemp(dir));
-  }();
+  TempFolder folder_{"term-demo"};
+  std::string state = folder_.path().string();
   gui::TestApp app_;
   gui::Entity<views::TerminalView> view_;
 };

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "../remote/hub_process.h"
+#include "../support/test_files.h"
 #include "api/client.h"
 #include "gui/test_platform.h"
 #include "json/json.h"
@@ -83,10 +84,8 @@ class TerminalViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The font size file goes to a folder of this run, fresh for each test.
-    static const std::string state = [] {
-      char dir[] = "/tmp/corvex-term-state-XXXXXX";
-      return std::string(::mkdtemp(dir));
-    }();
+    static const TempFolder folder("term-state");
+    const std::string state = folder.path().string();
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     std::filesystem::remove_all(state + "/corvex");
     ASSERT_TRUE(hub().started());
