@@ -39,6 +39,9 @@ struct EntityRef {
     if (auto q = drops.lock()) q->dropped.push_back(id);
   }
 };
+// While a window builds its frame, the entities read: the window is drawn again when one of them
+// notifies, so what a frame shows of an entity cannot go stale because nothing declared it.
+inline thread_local std::vector<EntityId>* frame_reads = nullptr;
 template <class F, class T>
 using UpdateResult = std::invoke_result_t<F&, T&, Context<T>&>;
 }  // namespace detail
@@ -55,7 +58,10 @@ class Entity {
   EntityId id() const { return ref_ ? ref_->id : 0; }
   explicit operator bool() const { return bool(ref_); }
 
-  const T& read(const App&) const { return *static_cast<const T*>(ref_->value); }
+  const T& read(const App&) const {
+    if (detail::frame_reads) detail::frame_reads->push_back(ref_->id);
+    return *static_cast<const T*>(ref_->value);
+  }
   // Mutable access; effects (notifications, events) are delivered when the outermost update ends.
   template <class F>
   detail::UpdateResult<F, T> update(App& cx, F&& f) const;

@@ -739,6 +739,11 @@ void Window::draw() {
   bool hover_moved = false;
   FrameArena::Scope arena_scope(&arena_);
   app_.update([&](App& cx) {
+    frame_reads_.clear();
+    struct Reads {
+      explicit Reads(std::vector<EntityId>* to) { detail::frame_reads = to; }
+      ~Reads() { detail::frame_reads = nullptr; }
+    } reads(&frame_reads_);
     dependencies_.insert(root_.id());
     AnyElement root = root_.render(*this, cx);
     OptionalSize avail{viewport_.width, viewport_.height};
@@ -781,6 +786,7 @@ void Window::draw() {
     root.paint(*this, cx);
     for (auto& o : overlays) o.paint(*this, cx);
     timings_.paint = Clock::now() - t4;
+    dependencies_.insert(frame_reads_.begin(), frame_reads_.end());
   });
   // Every element of the frame is gone by now.
   hover_styles_.clear();

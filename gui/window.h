@@ -476,6 +476,7 @@ class Window {
   LayoutEngine layout_;
   FrameArena arena_;
   std::unordered_set<EntityId> dependencies_;
+  std::vector<EntityId> frame_reads_;  // entities read while building the frame (see detail::frame_reads)
   std::vector<IdEntry> id_stack_;
   uint32_t root_anonymous_ = 0;
   std::unordered_map<uint64_t, StateSlot> states_;

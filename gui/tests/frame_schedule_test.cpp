@@ -164,4 +164,43 @@ TEST(FrameSchedule, TheMeterNamesWhatAskedForEachFrame) {
   EXPECT_TRUE(notified) << "the page's notify is named by its type";
 }
 
+TEST(FrameSchedule, AWindowDrawsAgainWhenAnEntityItsFrameReadChanges) {
+  // A plain state object, not a view: read by the frame, never declared as a dependency.
+  struct Store {
+    int n = 0;
+  };
+  gui::TestApp t;
+  auto store = t.app().new_entity<Store>([](auto&) { return Store{}; });
+  bool reading = true;
+  std::string shown;
+  struct Page {
+    std::function<gui::AnyElement(gui::Window&, gui::App&)> build;
+    gui::AnyElement render(gui::Window& w, gui::Context<Page>& cx) { return build(w, cx); }
+  };
+  auto page = t.app().new_entity<Page>([&](auto&) {
+    return Page{[&](gui::Window&, gui::App& cx) {
+      shown = reading ? std::to_string(store.read(cx).n) : "-";
+      return gui::AnyElement(gui::div().size_full().child(gui::SharedString(shown)));
+    }};
+  });
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(page); });
+  t.run_until_parked();
+  const auto bump = [&] {
+    store.update(t.app(), [](Store& s, gui::Context<Store>& cx) {
+      ++s.n;
+      cx.notify();
+    });
+    t.run_until_parked();
+  };
+  bump();
+  EXPECT_EQ(shown, "1");
+  // Once a frame no longer reads it, its changes ask for no frame.
+  reading = false;
+  page.update(t.app(), [](Page&, gui::Context<Page>& cx) { cx.notify(); });
+  t.run_until_parked();
+  const uint64_t frames = w.window().frame_count();
+  bump();
+  EXPECT_EQ(w.window().frame_count(), frames);
+}
+
 }  // namespace

@@ -219,7 +219,6 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
   o.width = ui::zpx(520);
   o.close_button = false;
   kit::DialogId dialog = kit::open_dialog(w, cx, o, [state, opts, focused](gui::Window& w, gui::App& cx) {
-    w.dependencies_hook(state.id());  // drawn again on every change of the state
     const PromptState& s = state.read(cx);
     if (!*focused) {
       *focused = true;

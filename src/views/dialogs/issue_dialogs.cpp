@@ -197,8 +197,6 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
   kit::DialogOptions o;
   o.width = ui::zpx(600);
   kit::DialogId dialog = kit::open_dialog(window, cx, o, [state, focused](gui::Window& w, gui::App& cx) {
-    // The window draws again whenever the state changes: a pick, the toggle, a request's answer.
-    w.dependencies_hook(state.id());
     const NewIssueState& s = state.read(cx);
     const auto& p = ui::pal();
     if (!*focused) {
@@ -345,7 +343,6 @@ void open_start_dialog(api::ApiClient client, api::IssueEntry issue, StartDefaul
   kit::DialogOptions o;
   o.width = ui::zpx(520);
   kit::DialogId dialog = kit::open_dialog(window, cx, o, [state, focused](gui::Window& w, gui::App& cx) {
-    w.dependencies_hook(state.id());
     const StartState& s = state.read(cx);
     if (!*focused) {
       *focused = true;

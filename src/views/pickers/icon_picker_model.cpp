@@ -370,8 +370,6 @@ gui::Entity<Picker> inputs(Subject subject, OnPick on_pick, OnDone on_done, gui:
   kit::DialogOptions options;
   options.width = menu_draw::zpx(460);
   kit::DialogId dialog = kit::open_dialog(w, cx, options, [picker](gui::Window& w, gui::App& app) {
-    // The window draws again whenever the picker changes, also from its tasks.
-    w.dependencies_hook(picker.id());
     auto parts = render_dialog(picker, w, app);
     const Picker& p = picker.read(app);
     return kit::DialogContent{std::move(parts.title), std::move(parts.body), std::move(parts.footer),
