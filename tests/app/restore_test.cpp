@@ -129,4 +129,26 @@ TEST_F(Restore, AllWorkspacesCheckOnlyThatTheItemExists) {
   EXPECT_EQ(location(), PageLocation(Issue{"i-1"}));
 }
 
+// A saved space page waits for the space listing; a page the user opens meanwhile is theirs: the
+// listing arriving later does not take them to the workbench, and the page they chose is the one
+// the session keeps.
+TEST_F(Restore, APageOpenedWhileTheSavedSpaceWaitsForTheListingStays) {
+  route(R"({"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-demo"}, "status": 503, "times": 1})");
+  restore(R"({"kind": "space", "space": "s-web", "tab": "t-web-2"})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  ASSERT_FALSE(find_space("s-web"));
+
+  click("issues");
+  ASSERT_EQ(kind(), app::PageKind::Issues);
+  with([](app::CorvexApp& me, gui::Window&, gui::Context<app::CorvexApp>& c) { me.reload_sidebar(c); });
+  settle();
+  ASSERT_TRUE(wait_shown("row.s-web"));
+  settle();
+
+  EXPECT_EQ(kind(), app::PageKind::Issues);
+  auto saved = state::Session::load(session_path()).pages;
+  ASSERT_TRUE(saved.count("w-demo"));
+  EXPECT_TRUE(std::holds_alternative<state::saved::Issues>(saved.at("w-demo")));
+}
+
 }  // namespace

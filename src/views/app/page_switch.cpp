@@ -42,6 +42,9 @@ void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subs
   page_subscription = std::move(subscription);
   extra_page_subscription.reset();
   sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    // So does it over a space still waiting for the listing (a saved one at start, a tab's): the
+    // listing arriving later must not take the user away from the page they moved to.
+    s.pending_open.reset();
     s.open_target = location;
     // The tab the workbench shows, which the tree pins under a folded row.
     s.shown_tab_id = shown_tab;
