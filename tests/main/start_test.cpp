@@ -86,6 +86,30 @@ TEST(ShowOrOpenWindow, ActivatesTheFirstWindowOrOpensOne) {
   EXPECT_EQ(t.app().active_window(), t.app().windows().front());
 }
 
+// A window opened again after the last one closed (a second start, the tray) shows the workspace
+// the program was started on, but neither goes back to its space nor reports start-up timing.
+TEST(ShowOrOpenWindow, AWindowOpenedAgainKeepsOnlyTheStartsWorkspace) {
+  gui::TestApp t;
+  t.app().set_quit_when_last_window_closes(false);
+  launch::LaunchOptions options;
+  options.workspace = "w1";
+  options.space = "s1";
+  options.started_at = std::chrono::steady_clock::now();
+  app_start::show_or_open_window(t.app(), options);
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  t.app().close_window(t.app().windows().front());
+  ASSERT_TRUE(t.app().windows().empty());
+
+  app_start::show_or_open_window(t.app(), options);
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  auto root = app::root_view_of(t.app(), t.app().windows().front());
+  ASSERT_TRUE(root);
+  const app::CorvexApp& me = root->read(t.app());
+  EXPECT_EQ(me.sidebar.read(t.app()).workspace_id, std::optional<std::string>("w1"));
+  EXPECT_FALSE(me.sidebar.read(t.app()).pending_open);
+  EXPECT_FALSE(me.started_at);
+}
+
 TEST(InstanceTask, ShowPairAndQuit) {
   gui::TestApp t;
   t.app().set_quit_when_last_window_closes(false);
