@@ -150,7 +150,13 @@ class SdlWindow final : public PlatformWindow {
   void resize(Size<Pixels> size) override;
   void activate() override {
     if (pending()) raise_at_adoption_ = true;  // it is raised when SDL has it, once shown
-    else if (window_) SDL_RaiseWindow(window_);
+    else if (window_) {
+      // SDL raises only a shown window: a minimized or hidden one comes back first.
+      const Uint32 flags = SDL_GetWindowFlags(window_);
+      if (flags & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+      else if (flags & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
+      SDL_RaiseWindow(window_);
+    }
   }
   void minimize() override {
     if (adopted()) SDL_MinimizeWindow(window_);

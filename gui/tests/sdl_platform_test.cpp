@@ -12,6 +12,8 @@
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/tests/sdl_xvfb.h"
 #include "gui/tests/xtest.h"
+// Last: it brings Xlib's macros.
+#include <SDL2/SDL_syswm.h>
 
 namespace gui {
 namespace {
@@ -436,6 +438,63 @@ TEST(SdlX11, RealKeyboardAndMouseInput) {
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(typed_b);
   (*window)->set_input_handler(nullptr);
+}
+
+
+// A window the desktop minimized (it unmaps it) comes back when the application activates it:
+// raising alone leaves a hidden window hidden.
+TEST(SdlX11, ActivatingAMinimizedWindowShowsItAgain) {
+  test::Xvfb xvfb;
+  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  if (!x11) GTEST_SKIP() << "no libX11 here";
+  auto unmap = reinterpret_cast<int (*)(Display*, Window)>(dlsym(x11, "XUnmapWindow"));
+  auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+  auto attributes = reinterpret_cast<int (*)(Display*, Window, XWindowAttributes*)>(dlsym(x11, "XGetWindowAttributes"));
+  ASSERT_TRUE(unmap && flush && attributes);
+  auto made = SdlPlatform::create(sdl_driver_options("x11"));
+  if (!made) GTEST_SKIP() << made.error().message;
+  auto& platform = *made.value();
+  WindowOptions o;
+  o.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(300), px(200)}};
+  o.title = "x11-minimized";
+  auto window = platform.open_window(o);
+  ASSERT_TRUE(window) << window.error().message;
+  SDL_Window* sdl_window = nullptr;
+  for (Uint32 id = 1; id < 64 && !sdl_window; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "x11-minimized") sdl_window = w;
+  ASSERT_NE(sdl_window, nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_window, &info));
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  // Whether the X server shows the window, once the platform has handled what came meanwhile.
+  auto mapped_when = [&](bool wanted) {
+    for (int i = 0; i < 200; ++i) {
+      platform.run_until_idle();
+      XWindowAttributes a{};
+      if (attributes(display, xwindow, &a) && (a.map_state == IsViewable) == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  (*window)->draw(Scene{});
+  ASSERT_TRUE(mapped_when(true));
+
+  unmap(display, xwindow);
+  flush(display);
+  ASSERT_TRUE(mapped_when(false));
+  // SDL has taken the window for minimized by now.
+  for (int i = 0; i < 100 && !(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_MINIMIZED); ++i) {
+    platform.run_until_idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  (*window)->activate();
+  EXPECT_TRUE(mapped_when(true)) << "the minimized window stayed hidden";
 }
 
 }  // namespace
