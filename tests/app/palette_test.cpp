@@ -55,6 +55,23 @@ TEST_F(PaletteRoot, TheChordOpensItAndAChoiceOpensItsPage) {
   EXPECT_EQ(kind(), app::PageKind::Home);
 }
 
+// Over the onboarding, dismissing the palette goes back to it; a choice leaves it for the page.
+TEST_F(PaletteRoot, AChoiceOverTheOnboardingShowsItsPage) {
+  open();
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { app::launch_onboarding(me, w, c); });
+  settle();
+  press_chord();
+  window_->simulate_keystrokes("escape");
+  settle();
+  ASSERT_TRUE(root().onboarding);
+  press_chord();
+  choose(palette::target::Graph{});
+  EXPECT_FALSE(root().onboarding);
+  EXPECT_EQ(location(), state::PageLocation(state::page::Graph{}));
+  window_->draw();
+  EXPECT_TRUE(window_->bounds_of("page.Graph"));
+}
+
 TEST_F(PaletteRoot, EscapeAndTheChordAgainCloseItAndLeaveThePage) {
   // On a settings page Escape closes the palette only, not the settings too.
   open(session_with_page(R"({"kind": "appsettings", "section": "appearance"})"));

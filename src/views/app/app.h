@@ -277,6 +277,8 @@ class CorvexApp {
 
   // The onboarding's events end it.
   void on_onboarding_event(const onboarding::OnboardingEvent& event, gui::Context<CorvexApp>& cx);
+  // Ends the onboarding shown as its "Skip setup" does; nothing when none is shown.
+  void skip_onboarding(gui::Context<CorvexApp>& cx);
 
   // ---- actions (actions_root.cpp)
   // Back to the page before the settings; false away from them.

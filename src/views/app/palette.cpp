@@ -84,6 +84,8 @@ void CorvexApp::on_palette_event(const palette::PaletteEvent& event, gui::Window
   if (event.kind == palette::PaletteEvent::Kind::Chosen) palette_focus_before.reset();
   close_palette(window, cx);
   if (event.kind != palette::PaletteEvent::Kind::Chosen || !event.target) return;
+  // Opened over the onboarding, a choice leaves it: what was chosen would open unseen beneath it.
+  skip_onboarding(cx);
   using namespace palette::target;
   std::visit(
       [&](const auto& t) {
@@ -151,6 +153,8 @@ bool CorvexApp::run_palette_command(const std::string& id, gui::Window& window, 
   }
   auto target = palette::command_target(id);
   if (!target) return false;
+  // A chord is not a choice made in the palette: under the onboarding it does nothing.
+  if (onboarding) return true;
   // Only the targets this root carries out itself; the others stay with their owners.
   bool own = std::visit(
       [](const auto& t) {

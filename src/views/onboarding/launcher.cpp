@@ -77,6 +77,31 @@ void launch_onboarding(CorvexApp& root, gui::Window& window, gui::Context<Corvex
   cx.notify();
 }
 
+namespace {
+
+void end_onboarding(CorvexApp& me, gui::Context<CorvexApp>& cx) {
+  me.onboarding.reset();
+  me.onboarding_subscription.reset();
+  if (std::exchange(me.session_held, false)) me.write_session(cx.app());
+  // The sidebar loads again what onboarding created, also when it was closed half-way.
+  changes::bump(changes::ChangeTopic::Workspaces);
+  me.reload_sidebar(cx);
+  if (gui::Window* w = cx.app().window(me.window_id)) w->focus(me.focus_handle);
+  cx.notify();
+}
+
+}  // namespace
+
+void CorvexApp::skip_onboarding(gui::Context<CorvexApp>& cx) {
+  if (!onboarding) return;
+  // Its own close writes the marker and gives back a pairing offer; the event it sends is not
+  // waited for, so that what made it give way comes after it.
+  onboarding->update(cx, [](onboarding::Onboarding& o, gui::Context<onboarding::Onboarding>& c) {
+    o.finish({onboarding::OnboardingEvent::Kind::Close, std::nullopt}, c);
+  });
+  end_onboarding(*this, cx);
+}
+
 void CorvexApp::on_onboarding_event(const onboarding::OnboardingEvent& event, gui::Context<CorvexApp>& cx) {
   using Kind = onboarding::OnboardingEvent::Kind;
   gui::Window* w = cx.app().window(window_id);
@@ -86,14 +111,7 @@ void CorvexApp::on_onboarding_event(const onboarding::OnboardingEvent& event, gu
     show_pairing_links(cx);
     return;
   }
-  onboarding.reset();
-  onboarding_subscription.reset();
-  if (std::exchange(session_held, false)) write_session(cx.app());
-  // The sidebar loads again what onboarding created, also when it was closed half-way.
-  changes::bump(changes::ChangeTopic::Workspaces);
-  reload_sidebar(cx);
-  if (w) w->focus(focus_handle);
-  cx.notify();
+  end_onboarding(*this, cx);
   if (!w) return;
   switch (event.kind) {
     case Kind::StartAgent: start_in_space(event.space, *w, cx); break;
