@@ -286,6 +286,43 @@ TEST_F(StripTest, RenameByDoubleClickAndFromTheMenu) {
   EXPECT_FALSE(root().session.app_tabs.tabs[1].name);
 }
 
+// A name field no longer drawn keeps no keys: its tab closed drops the edit, and the strip
+// hidden by closing the other tab keeps what was typed, as leaving the field does.
+TEST_F(StripTest, ClosingUnderAnEditEndsIt) {
+  open(session_with_tabs(3, 0));
+  window_->simulate_click("app-tab-t1", gui::MouseButton::Left, 2);
+  settle();
+  window_->draw();
+  window_->simulate_input("x");
+  window_->simulate_click("app-tab-t1", gui::MouseButton::Middle);
+  settle();
+  EXPECT_FALSE(root().renaming_app_tab);
+  window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
+  window_->draw();
+  window_->simulate_click("menu-row-Reopen closed tab");
+  settle();
+  window_->draw();
+  ASSERT_EQ(ids(), (std::vector<std::string>{"t0", "t1", "t2"}));
+  EXPECT_TRUE(window_->bounds_of("app-tab-title-t1"));
+  EXPECT_FALSE(window_->bounds_of("app-tab-rename-t1"));
+  EXPECT_FALSE(root().session.app_tabs.tabs[1].name);
+
+  window_->simulate_click("app-tab-close-button-t2");
+  settle();
+  window_->simulate_click("app-tab-t1", gui::MouseButton::Left, 2);
+  settle();
+  window_->draw();
+  window_->simulate_keystrokes("ctrl-a");
+  window_->simulate_input("Mine");
+  window_->simulate_click("app-tab-close-button-t0");
+  settle();
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("app-tabs"));
+  EXPECT_FALSE(root().renaming_app_tab);
+  EXPECT_EQ(root().session.app_tabs.tabs[0].name, std::optional<std::string>("Mine"));
+  EXPECT_TRUE(root().focus_handle.is_focused(window_->window()));
+}
+
 TEST_F(StripTest, TitlesComeFromTheSidebarAndAreCachedPerPage) {
   std::string session = R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [
     {"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "overview", "space": "s-web"}}, "title": ""},

@@ -320,6 +320,8 @@ class CorvexApp {
   void start_app_tab_rename(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void finish_app_tab_rename(const std::string& id, std::optional<std::string> text, gui::Window& window,
                              gui::Context<CorvexApp>& cx);
+  // Ends the edit of a tab name that is no longer drawn (its tab closed, or the strip went with it).
+  void end_unseen_app_tab_rename(gui::Window& window, gui::Context<CorvexApp>& cx);
   std::vector<menu::MenuEntry> app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx);
 
   // Shows the space's workbench, reusing the one shown for that space.

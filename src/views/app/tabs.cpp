@@ -653,6 +653,7 @@ void CorvexApp::close_app_tab(const std::string& id, gui::Window& window, gui::C
   std::unordered_set<std::string> ids;
   for (const auto& t : session.app_tabs.tabs) ids.insert(t.id);
   state::prune_histories(histories, ids);
+  end_unseen_app_tab_rename(window, cx);
   write_session(cx.app());
   if (was_active) show_active_app_tab(window, cx);
   cx.notify();

@@ -69,6 +69,19 @@ void CorvexApp::finish_app_tab_rename(const std::string& id, std::optional<std::
   cx.notify();
 }
 
+void CorvexApp::end_unseen_app_tab_rename(gui::Window& window, gui::Context<CorvexApp>& cx) {
+  if (!renaming_app_tab) return;
+  const state::AppTabs& tabs = session.app_tabs;
+  bool listed = false;
+  for (const auto& t : tabs.tabs) listed = listed || t.id == renaming_app_tab->id;
+  if (listed && tabs.tabs.size() > 1) return;
+  // As a loss of focus does: the field's keys would otherwise go to a field no one sees.
+  std::string text = renaming_app_tab->field.read(cx).text();
+  std::optional<std::string> next;
+  if (trim(text) != trim(renaming_app_tab->first_text)) next = text;
+  finish_app_tab_rename(renaming_app_tab->id, next, window, cx);
+}
+
 std::vector<menu::MenuEntry> CorvexApp::app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx) {
   using menu::MenuEntry;
   auto weak = root_view_of(cx, window_id);
@@ -116,6 +129,7 @@ std::vector<menu::MenuEntry> CorvexApp::app_tab_menu(const std::string& id, bool
     std::unordered_set<std::string> ids;
     for (const auto& t : me.session.app_tabs.tabs) ids.insert(t.id);
     state::prune_histories(me.histories, ids);
+    me.end_unseen_app_tab_rename(w, c);
     me.write_session(c.app());
     me.show_active_app_tab(w, c);
     c.notify();
