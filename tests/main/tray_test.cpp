@@ -206,6 +206,15 @@ TEST(TrayIcon, ImagesOfTheMark) {
   std::size_t mid = (8 * 16 + 3) * 4;
   EXPECT_EQ(small[mid], 255);
 
+  // Alpha first, then red, green and blue with the colour undone from alpha.
+  auto half = tray::icon_image(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="2"><rect width="2" height="2" fill="#ff8000" fill-opacity="0.5"/></svg>)", 2);
+  ASSERT_EQ(half.size(), 16u);
+  EXPECT_NEAR(half[0], 128, 1);
+  EXPECT_NEAR(half[1], 255, 1);
+  EXPECT_NEAR(half[2], 128, 2);
+  EXPECT_EQ(half[3], 0);
+
   auto broken = tray::icon_image("<svg this is not", 22);
   ASSERT_EQ(broken.size(), std::size_t(22 * 22 * 4));
   EXPECT_TRUE(std::all_of(broken.begin(), broken.end(), [](std::uint8_t b) { return b == 0; }));
