@@ -163,6 +163,31 @@ TEST(PageHeader, ActionsWithoutRoomKeepTheirIconsInsideTheBar) {
   EXPECT_EQ(views_test::text_in(wide.w->scene(), wide.bounds("views-canvas")), "Canvas");
 }
 
+TEST(PageHeader, ActionsThatBarelyFitStayInsideTheBarBeforeTheCurrentCrumb) {
+  // A space overview at 150 % in a narrow window: a history button and the view switch down to
+  // its icons take the whole bar. The switch stays reachable; the trail gives way to it.
+  views_test::ZoomScope z(150);
+  std::vector<SegmentItem> tabs(3);
+  tabs[0].label = "List", tabs[0].icon = "text";
+  tabs[1].label = "Canvas", tabs[1].icon = "canvas";
+  tabs[2].label = "Graph", tabs[2].icon = "graph";
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    auto actions = gui::div().flex().items_center().gap(gui::rems(0.75f))
+                       .child(gui::div().id("history").flex_none().w(px(50)).h(px(36)))
+                       .child(segmented_control("views", tabs, 0, false, {}));
+    return gui::AnyElement(gui::div().w(px(310)).flex_col().child(
+        page_header(cx, {Crumb::plain("api"), Crumb::plain("All agents")}, {}, gui::AnyElement(std::move(actions))).id("header")));
+  });
+  const auto header = f.bounds("header"), graph = f.bounds("views-graph"), history = f.bounds("history");
+  EXPECT_LE(graph.origin.x + graph.size.width, header.origin.x + header.size.width - px(12))
+      << graph.origin.x.value << "+" << graph.size.width.value << " in " << header.size.width.value;
+  // Nothing of the trail is drawn under the actions.
+  if (auto crumb = f.w->bounds_of("crumb-1-All agents")) {
+    EXPECT_LE(crumb->origin.x + crumb->size.width, history.origin.x);
+  }
+  EXPECT_GE(history.origin.x, header.origin.x + px(72));
+}
+
 TEST(CrumbTrail, GapAndChevronFollowTheZoom) {
   struct Case {
     std::uint32_t zoom;

@@ -74,19 +74,23 @@ gui::Div page_header(gui::App& cx, std::vector<Crumb> crumbs, gui::AnyElement af
                    .items_center().gap(px(6 * z)).font_weight(gui::FontWeight::Medium);
   for (std::size_t i = 0; i < crumbs.size(); ++i) trail.child(crumb(cx, std::move(crumbs[i]), i, last, p));
   // The trail and `after` give way before the actions do, and never below the current crumb.
-  auto left = gui::div().flex().flex_row().min_w(current_keeps).flex_shrink(kGivesWayFirst).items_center().gap(rems(0.75f))
-                  .child(std::move(trail));
+  auto left = gui::div().flex().flex_row().min_w(current_keeps).flex_grow(1).flex_shrink(kGivesWayFirst).items_center()
+                  .gap(rems(0.75f)).child(std::move(trail));
   // Then `after` may give way, for what it holds that cuts its text; the rest keeps its one line.
   if (after)
     left.child(gui::div().flex().flex_grow(0).flex_shrink(1).min_w_0().whitespace_nowrap().items_center().gap(rems(0.5f))
                    .child(std::move(after)));
   // The trail's own size: the window's text size is not zoomed.
-  auto bar = gui::div().flex().flex_row().h(px(45 * z)).flex_none().text_size(px(13 * z)).items_center().justify_between().gap(rems(0.75f))
-                 .border_b(px(1)).border_color(p.panel_line).pl(px(48 * z)).pr(px((frame::context_toggle_shown() ? 44 : 8) * z))
-                 .child(std::move(left));
+  // When even the least of both does not fit, the actions stay whole at the right end and the
+  // trail is clipped from its start, at the bar's padding: the actions are what the user clicks.
+  // The clip spans the bar's height and reaches 4 px into its right padding, for focus rings.
+  auto row = gui::div().flex().flex_row().flex_1().min_w_0().self_stretch().items_center().justify_end().gap(rems(0.75f))
+                 .overflow_x_hidden().pr(px(4 * z)).mr(px(-4 * z)).child(std::move(left));
   // The actions shrink only as far as what they hold allows (a label that gives way to its icon).
-  if (actions) bar.child(gui::div().flex().flex_shrink(1).items_center().gap(rems(0.25f)).child(std::move(actions)));
-  return bar;
+  if (actions) row.child(gui::div().flex().flex_shrink(1).items_center().gap(rems(0.25f)).child(std::move(actions)));
+  return gui::div().flex().flex_row().h(px(45 * z)).flex_none().text_size(px(13 * z)).items_center()
+      .border_b(px(1)).border_color(p.panel_line).pl(px(48 * z)).pr(px((frame::context_toggle_shown() ? 44 : 8) * z))
+      .child(std::move(row));
 }
 
 gui::Div divided_panel(std::vector<gui::AnyElement> rows) {
