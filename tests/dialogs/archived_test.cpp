@@ -81,4 +81,21 @@ TEST_F(ArchivedTest, ALongNoteScrollsInsideTheBody) {
   EXPECT_TRUE(f->w->bounds_of("archived-close"));  // the footer stays in place
 }
 
+// In a window too short for the 420 px body, the note scrolls in what is left, above the footer.
+TEST_F(ArchivedTest, AShortWindowShrinksTheNoteAboveTheFooter) {
+  f->window().platform_window().resize({px(760), px(560)});
+  dialogs::ArchivedConversation c;
+  c.title = "Long";
+  c.space = "web";
+  c.resume = [](gui::Window&, gui::App&) {};
+  for (int i = 0; i < 60; ++i) c.summary.push_back("A paragraph of the summary that goes on.");
+  c.last_action = "npm test";
+  show(std::move(c));
+  auto scroll = f->bounds("archived-conversation-scroll");
+  auto resume = f->bounds("archived-resume");
+  EXPECT_LT(scroll.size.height, px(420));
+  EXPECT_LE(scroll.origin.y + scroll.size.height, resume.origin.y);
+  EXPECT_LE(resume.origin.y + resume.size.height, px(560));
+}
+
 }  // namespace

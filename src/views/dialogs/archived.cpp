@@ -89,9 +89,11 @@ void show_archived_conversation(gui::Window& w, gui::App& cx, ArchivedConversati
       empty = false;
     }
     if (empty) body.child(gui::div().text_color(p.fg_subtle).child("Its status note is empty."));
-    auto scroller = gui::div().relative_().flex().flex_col().max_h(px(420 * z))
-                        .child(gui::div().id("archived-conversation-scroll").flex().flex_col().overflow_y_scroll().track_scroll(scroll)
-                                   .child(std::move(body)))
+    // At most 420 px, and less in a window too short for it: the note scrolls in what is left
+    // between the header and the footer.
+    auto scroller = gui::div().relative_().flex().flex_col().flex_shrink().min_h(px(0)).max_h(px(420 * z))
+                        .child(gui::div().id("archived-conversation-scroll").flex().flex_col().flex_shrink().min_h(px(0))
+                                   .overflow_y_scroll().track_scroll(scroll).child(std::move(body)))
                         .child(kit::vertical_scrollbar("archived-conversation-scrollbar", scroll));
     auto footer = gui::div().flex().flex_row().justify_end().gap(rems(0.5f));
     if (c->open_space) footer.child(button(cx, "archived-open-space", "Open its space", kit::ButtonVariant::Ghost, c->open_space));
@@ -99,7 +101,8 @@ void show_archived_conversation(gui::Window& w, gui::App& cx, ArchivedConversati
     if (c->resume) footer.child(button(cx, "archived-resume", "Resume", kit::ButtonVariant::Primary, c->resume));
     return kit::DialogContent{
         gui::div().text_size(px(13 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child(c->title),
-        gui::div().w_full().flex().flex_col().gap(rems(1)).child(std::move(header)).child(std::move(scroller)),
+        gui::div().w_full().h_full().min_h(px(0)).flex().flex_col().gap(rems(1)).child(std::move(header.flex_none()))
+            .child(std::move(scroller)),
         std::move(footer),
         {},
         ui::zpx(600)};
