@@ -131,6 +131,28 @@ TEST(Details, LabelCellKeepsItsWidthWhileValuesWrap) {
   EXPECT_GT(lines.size(), 1u);
 }
 
+// A process started with a long class path: its name and command run to dozens of lines. The
+// dialog stays in the window with its buttons; the rows scroll between the title and the footer.
+TEST(Details, ALongCommandScrollsAboveTheButtonsInsideTheWindow) {
+  Fixture f = page();
+  f.window().platform_window().resize({px(760), px(560)});
+  std::string command = "java -cp";
+  for (int i = 0; i < 80; ++i) command += " /home/u/.m2/repository/org/example/lib" + std::to_string(i) + ".jar:";
+  in_window(f, [&](gui::Window& w, gui::App& cx) {
+    dialogs::show_details(w, cx, gui::SharedString(command), {{"Command", gui::SharedString(command)}, {"PID", "4242"}}, "x");
+  });
+  auto d = top_dialog(f);
+  auto rows = f.bounds("details-rows");
+  auto ok = f.bounds("details-ok");
+  EXPECT_LE(d.origin.y.value + d.size.height.value, 560.0f);
+  EXPECT_LE(ok.origin.y.value + ok.size.height.value, d.origin.y.value + d.size.height.value);
+  EXPECT_LE(rows.origin.y.value + rows.size.height.value, ok.origin.y.value);
+  EXPECT_LT(f.bounds("dialog-title").size.height, px(60));  // the name is cut, the command row has it whole
+  f.w->simulate_click("details-ok");
+  f.redraw();
+  EXPECT_EQ(f.dialogs(), 0u);
+}
+
 // ---- prompt
 
 struct Calls {

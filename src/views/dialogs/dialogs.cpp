@@ -3,6 +3,7 @@
 
 #include "kit/controls.h"
 #include "kit/root.h"
+#include "kit/scrollbar.h"
 #include "views/ui/common.h"
 
 namespace dialogs {
@@ -99,15 +100,22 @@ void show_details(gui::Window& w, gui::App& cx, gui::SharedString title, std::ve
   o.width = ui::zpx(520);
   o.close_button = true;
   auto shared_rows = std::make_shared<const std::vector<DetailRow>>(std::move(rows));
-  kit::open_dialog(w, cx, o, [title = std::move(title), shared_rows, copy = std::move(copy_text)](gui::Window&, gui::App& cx) {
+  auto scroll = gui::ScrollHandle();
+  kit::open_dialog(w, cx, o, [title = std::move(title), shared_rows, copy = std::move(copy_text), scroll](gui::Window&, gui::App& cx) {
     const auto& p = ui::pal();
-    auto body = gui::div().w_full().flex().flex_col().text_size(ui::zpx(12)).gap(rems(0.5f));
+    auto rows = gui::div().w_full().pr(ui::zpx(10)).flex().flex_col().text_size(ui::zpx(12)).gap(rems(0.5f));
     for (const DetailRow& r : *shared_rows)
-      body.child(gui::div().flex().flex_row().gap(rems(0.75f))
+      rows.child(gui::div().flex().flex_row().gap(rems(0.75f))
                      .child(gui::div().w(ui::zpx(88)).flex_none().text_color(p.fg_faint).child(r.label))
                      .child(gui::div().flex_1().min_w_0().text_color(p.fg).child(r.value)));
+    // A command line can run to dozens of lines (a class path): the rows scroll in what the
+    // window leaves between the title and the buttons, and the title keeps to two lines.
+    auto body = gui::div().w_full().h_full().min_h(px(0)).relative_().flex().flex_col()
+                    .child(gui::div().id("details-rows").flex().flex_col().flex_shrink().min_h(px(0)).overflow_y_scroll()
+                               .track_scroll(scroll).child(std::move(rows)))
+                    .child(kit::vertical_scrollbar("details-scrollbar", scroll));
     return kit::DialogContent{
-        title_text(title), std::move(body),
+        gui::div().line_clamp(2).overflow_hidden().text_ellipsis().child(title_text(title)), std::move(body),
         gui::div().flex().flex_row().justify_end().gap(rems(0.5f))
             .child(kit_button(cx, "details-copy", "Copy details", kit::ButtonVariant::Ghost,
                               [copy](const gui::ClickEvent&, gui::Window&, gui::App& cx) { cx.platform().write_to_clipboard(copy.view()); }))
