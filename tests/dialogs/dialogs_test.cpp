@@ -94,6 +94,33 @@ TEST(Confirm, AnAlertOpenedByTheAnswerStaysOpen) {
   EXPECT_TRUE(f.w->bounds_of("alert-ok"));
 }
 
+// Stopping a heavy command names the whole command: with a long class path the question still
+// fits the window, and both buttons can be pressed.
+TEST(Confirm, ALongQuestionKeepsItsButtonsInTheWindow) {
+  std::string command = "java -cp";
+  for (int i = 0; i < 80; ++i) command += " /home/u/.m2/repository/org/example/lib" + std::to_string(i) + ".jar:";
+  for (const char* how : {"confirm-ok", "confirm-cancel"}) {
+    SCOPED_TRACE(how);
+    Fixture f = page();
+    f.window().platform_window().resize({px(760), px(560)});
+    int calls = 0;
+    in_window(f, [&](gui::Window& w, gui::App& cx) {
+      dialogs::confirm(w, cx, gui::SharedString("Stop " + command + "?"), gui::SharedString("This sends SIGTERM to " + command + "."),
+                       "Stop command", [&](gui::Window&, gui::App&) { ++calls; });
+    });
+    auto d = top_dialog(f);
+    auto button = f.bounds(how);
+    EXPECT_LE(d.origin.y.value + d.size.height.value, 560.0f);
+    EXPECT_LE(button.origin.y.value + button.size.height.value, d.origin.y.value + d.size.height.value);
+    auto message = f.bounds("confirm-message");
+    EXPECT_LE(message.origin.y.value + message.size.height.value, button.origin.y.value);
+    f.w->simulate_click(how);
+    f.redraw();
+    EXPECT_EQ(f.dialogs(), 0u);
+    EXPECT_EQ(calls, std::string_view(how) == "confirm-ok" ? 1 : 0);
+  }
+}
+
 TEST(Details, CopyKeepsItOpenAndCloseCloses) {
   Fixture f = page();
   in_window(f, [](gui::Window& w, gui::App& cx) {

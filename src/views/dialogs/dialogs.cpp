@@ -13,12 +13,22 @@ using gui::rems;
 
 namespace {
 
+// At most two lines: a title that names a long command line would push the rest out of the window.
 gui::AnyElement title_text(gui::SharedString t) {
-  return gui::div().text_size(ui::zpx(13)).font_weight(gui::FontWeight::Medium).text_color(ui::pal().fg).child(std::move(t));
+  return gui::div().text_size(ui::zpx(13)).font_weight(gui::FontWeight::Medium).text_color(ui::pal().fg).line_clamp(2)
+      .overflow_hidden().text_ellipsis().child(std::move(t));
+}
+
+// The dialog's content, scrolling in what the window leaves between the title and the buttons.
+gui::AnyElement scrolling(std::string id, gui::ScrollHandle scroll, gui::AnyElement content) {
+  return gui::div().w_full().h_full().min_h(px(0)).relative_().flex().flex_col()
+      .child(gui::div().id(gui::SharedString(id)).flex().flex_col().flex_shrink().min_h(px(0)).overflow_y_scroll().track_scroll(scroll)
+                 .child(std::move(content)))
+      .child(kit::vertical_scrollbar(gui::SharedString(id + "-scrollbar"), scroll));
 }
 
 gui::AnyElement message_text(gui::SharedString m) {
-  return gui::div().text_size(ui::zpx(13)).text_color(ui::pal().fg_muted).child(std::move(m));
+  return gui::div().pr(ui::zpx(10)).text_size(ui::zpx(13)).text_color(ui::pal().fg_muted).child(std::move(m));
 }
 
 gui::AnyElement kit_button(gui::App& cx, gui::SharedString id, gui::SharedString label, kit::ButtonVariant v,
@@ -36,13 +46,14 @@ void close_then(gui::Window& w, gui::App& cx, const std::shared_ptr<const Window
 struct KeyedBody {
   gui::FocusHandle focus;
   std::shared_ptr<bool> focused = std::make_shared<bool>(false);
+  gui::ScrollHandle scroll = gui::ScrollHandle();
   gui::Div wrap(gui::Window& w, gui::AnyElement content, std::function<void(gui::Window&, gui::App&)> on_enter) const {
     if (!*focused) {
       *focused = true;
       w.focus(focus);
     }
     // It holds the focus for Enter but is no stop of its own: Tab goes to the buttons.
-    return gui::div().track_focus(focus).tab_stop(false).child(std::move(content))
+    return gui::div().w_full().h_full().min_h(px(0)).flex().flex_col().track_focus(focus).tab_stop(false).child(std::move(content))
         .on_key_down([on_enter = std::move(on_enter)](const gui::KeyDownEvent& e, gui::Window& w, gui::App& cx) {
           if (e.keystroke.key == "enter" && !e.keystroke.modifiers.any()) {
             w.stop_propagation();
@@ -63,7 +74,7 @@ void alert(gui::Window& w, gui::App& cx, gui::SharedString message) {
     auto ok = [](gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); };
     return kit::DialogContent{
         {},
-        body.wrap(w, message_text(message), ok),
+        body.wrap(w, scrolling("alert-message", body.scroll, message_text(message)), ok),
         gui::div().flex().flex_row().justify_end()
             .child(kit_button(cx, "alert-ok", "OK", kit::ButtonVariant::Primary,
                               [ok](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { ok(w, cx); })),
@@ -84,7 +95,7 @@ void confirm(gui::Window& w, gui::App& cx, gui::SharedString title, gui::SharedS
     auto ok = [action](gui::Window& w, gui::App& cx) { close_then(w, cx, action); };
     return kit::DialogContent{
         title_text(title),
-        body.wrap(w, message_text(message), ok),
+        body.wrap(w, scrolling("confirm-message", body.scroll, message_text(message)), ok),
         gui::div().flex().flex_row().justify_end().gap(rems(0.5f))
             .child(kit_button(cx, "confirm-cancel", "Cancel", kit::ButtonVariant::Ghost,
                               [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }))
@@ -108,14 +119,9 @@ void show_details(gui::Window& w, gui::App& cx, gui::SharedString title, std::ve
       rows.child(gui::div().flex().flex_row().gap(rems(0.75f))
                      .child(gui::div().w(ui::zpx(88)).flex_none().text_color(p.fg_faint).child(r.label))
                      .child(gui::div().flex_1().min_w_0().text_color(p.fg).child(r.value)));
-    // A command line can run to dozens of lines (a class path): the rows scroll in what the
-    // window leaves between the title and the buttons, and the title keeps to two lines.
-    auto body = gui::div().w_full().h_full().min_h(px(0)).relative_().flex().flex_col()
-                    .child(gui::div().id("details-rows").flex().flex_col().flex_shrink().min_h(px(0)).overflow_y_scroll()
-                               .track_scroll(scroll).child(std::move(rows)))
-                    .child(kit::vertical_scrollbar("details-scrollbar", scroll));
+    // A command line can run to dozens of lines (a class path).
     return kit::DialogContent{
-        gui::div().line_clamp(2).overflow_hidden().text_ellipsis().child(title_text(title)), std::move(body),
+        title_text(title), scrolling("details-rows", scroll, std::move(rows)),
         gui::div().flex().flex_row().justify_end().gap(rems(0.5f))
             .child(kit_button(cx, "details-copy", "Copy details", kit::ButtonVariant::Ghost,
                               [copy](const gui::ClickEvent&, gui::Window&, gui::App& cx) { cx.platform().write_to_clipboard(copy.view()); }))
