@@ -267,3 +267,36 @@ TEST(Submenu, ASubmenuChordOpensItWithFocus) {
 }
 
 }  // namespace
+
+// In a narrow window a child that opens to the left keeps clear of its own row when it fits:
+// the window edge is guarded with the child's real width, not the widest a child may be.
+TEST(Submenu, ANarrowChildOpeningLeftLeavesItsRowUncovered) {
+  gui::TestApp t;
+  kit::init_text_input(t.app());
+  kit::init_menus(t.app());
+  auto page = t.app().new_entity<Page>([](auto&) {
+    return Page{[](gui::Window&, gui::App& cx) {
+      return kit::context_menu(cx, "target", gui::div().id("target").ml(px(260)).w(px(40)).h(px(40)),
+                               menu::factory([](gui::Window&, gui::App&) {
+                                 return std::vector<MenuEntry>{MenuEntry::item("Grouping").submenu({MenuEntry::item("Status")})};
+                               }));
+    }};
+  });
+  gui::WindowOptions options;
+  options.bounds = rect(0, 0, 560, 600);
+  auto w = t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); }, options);
+  w.draw();
+  w.simulate_click("target", gui::MouseButton::Right);
+  w.draw();
+  t.advance_clock(1s);
+  auto row = *w.bounds_of("menu-row-Grouping");
+  ASSERT_GT(row.right() + px(340), px(560));  // no room on the right
+  w.simulate_mouse_move(row.center());
+  t.run_until_parked();
+  w.draw();
+  w.draw();
+  auto child = *w.bounds_of("submenu-child");
+  EXPECT_LT(child.size.width, px(320));
+  EXPECT_GE(child.left(), px(8));
+  EXPECT_EQ(child.right(), row.left() - px(12));
+}

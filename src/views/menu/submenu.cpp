@@ -257,13 +257,21 @@ gui::AnyElement submenu_row(const std::shared_ptr<SubmenuState>& s, gui::Window&
       at.y = std::min(at.y, w.viewport_size().height - margin - h);
     }
     at.y = std::max(at.y, margin);
+    // Guarded with the child's own width once it is known: most children are far narrower than
+    // the widest one, and assuming that width pushes a left-opening child over its own row.
+    const gui::Pixels child_w = s->child_bounds ? s->child_bounds->size.width : zpx(320);
     if (placement.to_right) at.x = std::max(at.x, margin);
-    else at.x = std::max(at.x, margin + zpx(320));
+    else at.x = std::max(at.x, margin + child_w);
     auto child = gui::div();
     child.id("submenu-child").relative_()
         .child(gui::AnyView(*s->child))
-        .child(gui::div().absolute().inset(px(0)).child(gui::probe([weak](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
-          if (auto st = weak.lock()) st->child_bounds = b;
+        .child(gui::div().absolute().inset(px(0)).child(gui::probe([weak](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App& app) {
+          auto st = weak.lock();
+          if (!st) return;
+          // The placement depends on the child's size: a first or changed size places it again.
+          bool resized = !st->child_bounds || st->child_bounds->size != b.size;
+          st->child_bounds = b;
+          if (resized) refresh_menu(st->menu, app);
         }).size_full()));
     row.child(gui::deferred(gui::anchored()
                                 .position(at)
