@@ -190,7 +190,9 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
   }));
   d.on_action<menu::Cancel>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) { m.dismiss(false, c); }));
   d.on_action<menu::OpenSubmenu>(on([](PopupMenu& m, gui::Window& w, gui::Context<PopupMenu>& c) {
-    if (m.selected_) m.open_submenu(*m.selected_, w, c);
+    if (!m.selected_) return;
+    if (m.items_[*m.selected_].opens_child) m.activate(*m.selected_, w, c);
+    else m.open_submenu(*m.selected_, w, c);
   }));
   // Left closes a submenu and goes back to its parent; a top menu stays.
   d.on_action<menu::CloseSubmenu>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) {

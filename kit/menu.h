@@ -39,6 +39,9 @@ struct MenuItem {
   // highlighted: its own elements take the clicks, and the menu stays open.
   std::function<gui::AnyElement(bool selected, gui::Window&, gui::App&)> render;
   std::function<std::vector<MenuItem>()> submenu;
+  // A custom item whose activation opens a menu its caller draws beside this one: Right opens it
+  // as Enter does, like a submenu item of the kit's own.
+  bool opens_child = false;
 
   static MenuItem action(gui::SharedString id, gui::SharedString label, std::function<void(gui::Window&, gui::App&)> f);
   static MenuItem checkable(gui::SharedString id, gui::SharedString label, bool checked, std::function<void(gui::Window&, gui::App&)> f);
@@ -89,6 +92,8 @@ class PopupMenu {
   // A menu its caller draws beside this one (a submenu of its own): a press inside it is not a
   // press outside this menu. None: no such menu.
   void set_child_menu(std::optional<gui::EntityId> child) { child_menu_ = child; }
+  // This menu is such a child, drawn by its caller: Left closes it, as it closes a kit submenu.
+  void set_is_child(bool child) { is_submenu_ = child; }
   // Widths for the menu's next draws (a caller that needs a fixed width sets both).
   void set_options(MenuOptions options) { options_ = options; }
   const MenuOptions& options() const { return options_; }

@@ -300,3 +300,25 @@ TEST(Submenu, ANarrowChildOpeningLeftLeavesItsRowUncovered) {
   EXPECT_GE(child.left(), px(8));
   EXPECT_EQ(child.right(), row.left() - px(12));
 }
+
+// With the keyboard alone: Right opens the highlighted submenu row with the focus in its child,
+// Left goes back to the row, and Enter in the child chooses there.
+TEST(Submenu, RightOpensTheHighlightedSubmenuAndLeftComesBack) {
+  Fixture f;
+  f.w->simulate_keystrokes("down");  // Alpha
+  f.t.run_until_parked();
+  f.w->simulate_keystrokes("right");
+  f.t.run_until_parked();
+  f.w->draw();
+  ASSERT_TRUE(f.shows("One"));
+  f.w->simulate_keystrokes("left");
+  f.t.run_until_parked();
+  f.w->draw();
+  EXPECT_FALSE(f.shows("One"));
+  EXPECT_TRUE(kit::open_menu_of("context-menu-target", f.t.app()));
+  f.w->simulate_keystrokes("down right enter");  // Beta, then its first item
+  f.t.run_until_parked();
+  f.w->draw();
+  EXPECT_EQ(f.log, std::vector<std::string>{"three"});
+  EXPECT_FALSE(kit::open_menu_of("context-menu-target", f.t.app()));
+}

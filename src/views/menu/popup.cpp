@@ -164,6 +164,7 @@ gui::Entity<kit::PopupMenu> fill_popup(const std::vector<MenuEntry>& entries,
             if (auto s = weak.lock()) open_submenu(s, true, w, app);
           });
       item.stays_open = true;
+      item.opens_child = true;
       items.push_back(std::move(item));
       continue;
     }

@@ -95,6 +95,7 @@ void open_submenu(const std::shared_ptr<SubmenuState>& s, bool focus, gui::Windo
     for (auto& c : children)
       if (!c.separator) c.max_width = menu_draw::zoomed(300);
     s->child = fill_popup(children, s->owner, false, w, cx);
+    s->child->update(cx, [](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_is_child(true); });
     std::weak_ptr<SubmenuState> weak = s;
     s->dismiss_sub = cx.subscribe_entity<kit::MenuDismissed>(s->child->id(), [weak](gui::App& app, const kit::MenuDismissed&) {
       app.defer([weak](gui::App& app) {
