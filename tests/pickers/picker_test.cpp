@@ -361,6 +361,32 @@ TEST(IconPicker, TheEmojiTabSearchesNamesAndTakesTypedEmoji) {
   EXPECT_EQ(f.me().choice, PickerChoice(choice::Custom{shape::Emoji{"🚀 rocket"}}));
 }
 
+// A pasted emoji with words after it is offered whole, and its tile shows the emoji itself: the
+// text stays on one line, cut at the tile's edge, instead of wrapping out of the tile's row.
+TEST(IconPicker, ALongTypedEmojiShowsTheEmojiInItsTile) {
+  Fixture f;
+  f.open(plain_subject(Kind::Space));
+  f.click("icon-tab-1");
+  f.type_into(f.me().search_input, "\xF0\x9F\xA6\x96 zqzqzq zqzqzq");
+  auto tile = f.w->bounds_of("emoji-typed");
+  ASSERT_TRUE(tile);
+  const float scale = f.w->window().scale_factor();
+  bool emoji_shown = false;
+  for (const auto& sprite : f.w->scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&sprite.source);
+    if (!g || g->glyph != 0xF0) continue;  // the emoji's first byte (the test font draws bytes)
+    gui::Point<gui::Pixels> c{gui::px((sprite.bounds.origin.x + sprite.bounds.size.width / 2) / scale),
+                              gui::px((sprite.bounds.origin.y + sprite.bounds.size.height / 2) / scale)};
+    const auto& m = sprite.content_mask.bounds;
+    gui::Bounds<gui::Pixels> mask{{gui::px(m.origin.x / scale), gui::px(m.origin.y / scale)},
+                                  {gui::px(m.size.width / scale), gui::px(m.size.height / scale)}};
+    if (tile->contains(c) && mask.contains(c)) emoji_shown = true;
+  }
+  EXPECT_TRUE(emoji_shown);
+  f.click("emoji-typed");
+  EXPECT_EQ(f.me().choice, PickerChoice(choice::Custom{shape::Emoji{"\xF0\x9F\xA6\x96 zqzqzq zqzqzq"}}));
+}
+
 TEST(IconPicker, UploadsAreCheckedForSizeAndFormatBeforeTheyAreTaken) {
   TempFolder dir("views-icon-picker");
   auto write = [&](const std::string& name, std::string bytes) {

@@ -141,7 +141,9 @@ gui::AnyElement emoji_tab(const Picker& me, const PickerRef& picker, const std::
   const bool typed = !is_ascii(query);
   std::vector<gui::AnyElement> cells;
   auto emoji_text = [](const std::string& e) {
-    return gui::AnyElement(gui::div().text_size(zpx(18)).child(gui::SharedString(e)));
+    // One line, cut at the tile's edge: a pasted emoji with words after it keeps the emoji in view.
+    return gui::AnyElement(gui::div().max_w(gui::relative(1.0f)).overflow_hidden().whitespace_nowrap().text_size(zpx(18))
+                               .child(gui::SharedString(e)));
   };
   const auto* chosen = custom_shape<shape::Emoji>(me.choice);
   if (typed && std::none_of(catalogue.begin(), catalogue.end(), [&](const auto& e) { return e.emoji == query; }))
