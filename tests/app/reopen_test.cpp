@@ -84,6 +84,22 @@ TEST_F(Reopen, ATabOfTheWorkbenchShownBecomesItsActiveTab) {
   EXPECT_EQ(workbench().active_tab(), std::optional<std::string>("t-api-1"));
 }
 
+TEST_F(Reopen, AReopenedTabTheSidebarHasNotListedYetIsTheOneShown) {
+  // The hub gives the tab back under a new id, and lists it from now on; the sidebar still holds
+  // the space's tabs from before the close.
+  json::Value back = *json::parse(tab_body("s-api"));
+  back.set("id", json::Value("t-api-back"));
+  back.set("number", json::Value(9));
+  std::string listed = tab_list("s-api");
+  listed.insert(listed.rfind(']'), "," + json::to_text(back));
+  route(R"({"method": "POST", "path": "/api/tabs/reopen", "body": )" + json::to_text(back) + "}");
+  route(R"({"method": "GET", "path": "/api/spaces/s-api/tabs", "body": )" + listed + "}");
+  closed({"tab"});
+  reopen();
+  EXPECT_EQ(location(), PageLocation(Space{"s-api"}));
+  EXPECT_EQ(workbench().active_tab(), std::optional<std::string>("t-api-back"));
+}
+
 TEST_F(Reopen, AClosedTerminalOpensAgainInItsFolder) {
   root().closed.put_back(state::closed::Terminal{"shell", "/home/demo/web"});
   route(R"({"method": "POST", "path": "/api/terminals", "body": {"id": "ft-9", "folder": "/home/demo/web", "tool": null, "title": "shell", "branch": null}})");

@@ -71,6 +71,24 @@ TEST_F(WorkbenchTest, APendingConversationInNoKnownTabWaitsForTheListing) {
   EXPECT_EQ(b.model().pending_conversation(), std::nullopt);
 }
 
+TEST_F(WorkbenchTest, ATabTheSpaceCameWithoutWaitsForTheListing) {
+  api::TabSummary known = tab(single_tab_json("t-old", 1));
+  b.open(Workbench::Options{Bench::client(), Bench::web({known}), {}, "t-web-3"}, false);
+  EXPECT_FALSE(b.model().listed());
+  b.settle();
+  EXPECT_EQ(b.model().active_tab(), "t-web-3");
+  EXPECT_EQ(b.model().focused_pane(), "p-web-review");
+}
+
+TEST_F(WorkbenchTest, ATabWaitedForShowsTheKnownTabsWhenTheListingFails) {
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"status\":503,\"body\":{\"error\":\"busy\"}");
+  api::TabSummary known = tab(single_tab_json("t-old", 1));
+  b.open(Workbench::Options{Bench::client(), Bench::web({known}), {}, "t-web-3"});
+  EXPECT_TRUE(b.model().listed());
+  EXPECT_EQ(b.model().active_tab(), "t-old");
+  EXPECT_EQ(b.model().focused_pane(), "t-old-p");
+}
+
 TEST_F(WorkbenchTest, APendingConversationNoPaneShowsKeepsWaitingUnderTheOrdinaryRules) {
   b.open_web({}, {}, "c-elsewhere");
   EXPECT_EQ(b.model().active_tab(), "t-web-1");

@@ -140,14 +140,16 @@ gui::Entity<Workbench> Workbench::make(gui::App& app, Options options) {
     w.inbox_watch_ = cx.observe_global<inbox::InboxState>([](Workbench&, gui::Context<Workbench>& c) { c.notify(); });
     if (!w.services_.drafts.has_unsaved) w.services_.drafts = application_drafts(app, cx);
 
-    // Initial acceptance: tabs the space came with are shown at once, unless a conversation to
-    // bring into view is in none of them yet.
+    // Initial acceptance: tabs the space came with are shown at once, unless the tab or the
+    // conversation to bring into view is in none of them yet. The space's record can be older than
+    // a tab just reopened or made; settling on it would show another tab in its place.
     if (!w.tabs_.empty()) {
       bool shows_pending = !w.pending_conversation_;
       for (const auto& t : w.tabs_) {
         for (const auto& p : t.panes) shows_pending = shows_pending || p.conversation_id == w.pending_conversation_;
       }
-      if (shows_pending) {
+      const bool knows_tab = !w.active_tab_ || w.find_tab(*w.active_tab_);
+      if (shows_pending && knows_tab) {
         w.listed_ = true;
         w.settle_selection();
       }
@@ -190,9 +192,12 @@ void Workbench::wake_context() { context_wake_.send(std::monostate{}); }
 // ---- listing
 
 void Workbench::apply_listing(api::Result<std::vector<api::TabSummary>> listing, gui::Context<Workbench>& cx) {
+  const bool first = !listed_;
   listed_ = true;
   if (!listing.ok()) {
     if (tabs_.empty()) listing_error_ = listing.error().message;
+    // The known tabs were held back for a tab or conversation they lack: they are shown now.
+    else if (first) settle_selection();
     cx.notify();
     return;
   }
