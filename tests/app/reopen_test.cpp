@@ -100,6 +100,31 @@ TEST_F(Reopen, AReopenedTabTheSidebarHasNotListedYetIsTheOneShown) {
   EXPECT_EQ(workbench().active_tab(), std::optional<std::string>("t-api-back"));
 }
 
+TEST_F(Reopen, ANewTabOfTheWorkbenchShownIsShownOnceListed) {
+  open_item(Space{"s-api"});
+  settle();
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
+  settle();
+  ASSERT_EQ(workbench().active_tab(), std::optional<std::string>("t-api-2"));
+  // The sidebar made a tab the workbench has not listed yet, and opens the space at it.
+  json::Value made = *json::parse(tab_body("s-api"));
+  made.set("id", json::Value("t-api-new"));
+  made.set("number", json::Value(9));
+  std::string listed = tab_list("s-api");
+  listed.insert(listed.rfind(']'), "," + json::to_text(made));
+  route(R"({"method": "GET", "path": "/api/spaces/s-api/tabs", "body": )" + listed + "}");
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-new"), std::nullopt, std::nullopt});
+  settle();
+  EXPECT_EQ(workbench().active_tab(), std::optional<std::string>("t-api-new"));
+
+  // A tab the hub does not list either leaves the tab shown as it was.
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});
+  settle();
+  sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-nowhere"), std::nullopt, std::nullopt});
+  settle();
+  EXPECT_EQ(workbench().active_tab(), std::optional<std::string>("t-api-2"));
+}
+
 TEST_F(Reopen, AClosedTerminalOpensAgainInItsFolder) {
   root().closed.put_back(state::closed::Terminal{"shell", "/home/demo/web"});
   route(R"({"method": "POST", "path": "/api/terminals", "body": {"id": "ft-9", "folder": "/home/demo/web", "tool": null, "title": "shell", "branch": null}})");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "api/client.h"
 #include "api/switch_timing.h"
@@ -195,6 +196,7 @@ void Workbench::apply_listing(api::Result<std::vector<api::TabSummary>> listing,
   const bool first = !listed_;
   listed_ = true;
   if (!listing.ok()) {
+    awaited_tab_.reset();
     if (tabs_.empty()) listing_error_ = listing.error().message;
     // The known tabs were held back for a tab or conversation they lack: they are shown now.
     else if (first) settle_selection();
@@ -202,6 +204,13 @@ void Workbench::apply_listing(api::Result<std::vector<api::TabSummary>> listing,
     return;
   }
   std::vector<api::TabSummary> list = std::move(listing).value();
+  if (auto awaited = std::exchange(awaited_tab_, std::nullopt)) {
+    auto listed = [&](const api::TabSummary& t) { return t.id == awaited->first; };
+    if (std::any_of(list.begin(), list.end(), listed)) {
+      active_tab_ = std::move(awaited->first);
+      focused_pane_ = std::move(awaited->second);
+    }
+  }
   api::timing::switch_line("tabs listed (" + std::to_string(list.size()) + ")");
   listing_error_.reset();
   if (!list.empty()) tab_rows::set_naming_mode(list.front().naming);
@@ -315,6 +324,7 @@ void Workbench::select_tab(const std::string& tab, std::optional<std::string> pa
       if (services_.pool->has_terminal(key)) services_.pool->recheck_connection(key);
     }
   }
+  awaited_tab_.reset();
   active_tab_ = tab;
   focused_pane_ = std::move(pane);
   divider_drag_.reset();
@@ -326,7 +336,12 @@ void Workbench::select_tab(const std::string& tab, std::optional<std::string> pa
 
 void Workbench::set_selection(std::optional<std::string> tab, std::optional<std::string> pane,
                               std::optional<std::string> conversation, gui::Context<Workbench>& cx) {
-  if (tab) {
+  if (tab && !find_tab(*tab)) {
+    // A tab made or reopened a moment ago may not be in this copy yet: the tab shown stays until
+    // the listing woken below has it, instead of falling back to the first tab now.
+    awaited_tab_.emplace(std::move(*tab), std::move(pane));
+  } else if (tab) {
+    awaited_tab_.reset();
     active_tab_ = std::move(tab);
     focused_pane_ = std::move(pane);
   }

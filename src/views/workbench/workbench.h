@@ -462,6 +462,8 @@ class Workbench {
   std::optional<std::string> active_tab_;
   std::optional<std::string> focused_pane_;
   std::optional<std::string> pending_conversation_;
+  // A tab (and pane) asked for before this copy lists it; the next listing shows it if it has it.
+  std::optional<std::pair<std::string, std::optional<std::string>>> awaited_tab_;
   bool focus_pending_ = true;
   std::vector<api::ConversationSummary> conversations_;
   std::vector<api::ShellAgent> agents_;
