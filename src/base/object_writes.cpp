@@ -87,7 +87,17 @@ std::optional<json::Value> ObjectWrites::merge(const json::Value* base, const js
                                                const json::Value* theirs, Path& path) const {
   if (same(base, mine)) return copy_of(theirs);  // not changed here: as the file has it
   const Merge how = path.empty() || !rules_ ? Merge::Members : rules_(path);
-  if (!mine) return std::nullopt;  // removed here
+  if (!mine) {
+    // A set written without its member lost its last element here: only the elements this
+    // process held go, not those another process added since.
+    const bool set = (how == Merge::Elements || how == Merge::ById) && base && base->is_array() && theirs &&
+                     theirs->is_array();
+    if (!set) return std::nullopt;  // removed here
+    const json::Value none(json::Value::Array{});
+    json::Value left = merge_elements(base, none, *theirs, how == Merge::ById);
+    if (left.as_array().empty()) return std::nullopt;
+    return left;
+  }
   if (!theirs) {
     // Gone from the file since this process read it: another process removed the whole set or
     // record. Of a set merged by its elements or members, only what this process added since

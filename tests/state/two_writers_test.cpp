@@ -106,6 +106,39 @@ TEST(TwoWriters, SessionFoldsAndTabs) {
 
 // A keyed file (sections.json, agents-view.json): a key this process set once is not put back
 // by its next save of another key.
+// Reopening the only tab this one closed empties its list; the tab the other closed stays
+// reopenable after a restart. The same for the last agent unmuted here.
+TEST(TwoWriters, EmptyingASetKeepsTheOthersElements) {
+  TempFolder dir("two-closed");
+  const fs::path path = dir / "app.json";
+  state::SessionWrites(state::Session{}).write(path, state::Session{});
+  auto closed = [](const std::string& label) {
+    return state::ClosedEntry(state::closed::Tab{label, *json::parse(R"({"spaceId": "s1", "tabId": ")" + label + R"("})")});
+  };
+
+  state::Session mine = state::Session::load(path);
+  state::SessionWrites writes(mine);
+  in_other_process([&] {
+    state::Session theirs = state::Session::load(path);
+    state::SessionWrites other(theirs);
+    theirs.closed_tabs.push_back(closed("theirs"));
+    theirs.muted_agents.insert("a-theirs");
+    other.write(path, theirs);
+  });
+  mine.closed_tabs.push_back(closed("mine"));
+  mine.muted_agents.insert("a-mine");
+  writes.write(path, mine);
+  ASSERT_EQ(state::Session::load(path).closed_tabs.size(), 2u) << read_text(path);
+
+  mine.closed_tabs.clear();
+  mine.muted_agents.clear();
+  writes.write(path, mine);
+  state::Session after = state::Session::load(path);
+  ASSERT_EQ(after.closed_tabs.size(), 1u) << read_text(path);
+  EXPECT_EQ(std::get<state::closed::Tab>(after.closed_tabs.front()).label, "theirs");
+  EXPECT_EQ(after.muted_agents, std::set<std::string>{"a-theirs"});
+}
+
 TEST(TwoWriters, KeyedFileKeysSetBefore) {
   TempFolder dir("two-keyed");
   const fs::path path = dir / "app.sections.json";
