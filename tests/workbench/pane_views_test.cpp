@@ -187,6 +187,28 @@ TEST_F(PaneViewsTest, APaneIsDraggedByItsMarginsButNotFromInsideItsView) {
                         "POST /api/tabs/t-web-3/panes/p-web-tests/move {\"targetPaneId\":\"p-web-review\",\"side\":\"bottom\"}"});
 }
 
+// A middle press in a chat (a paste, a habit) is the chat's: closing there would stop its agent and
+// archive the conversation, at once while the agent is idle. The header still closes the pane.
+TEST_F(PaneViewsTest, AMiddlePressInsideAChatLeavesThePaneWhileTheHeaderStillClosesIt) {
+  open_split();  // p-web-review: the chat of c-checkout, whose agent waits for the user
+  b.t.run_until_parked();
+  win().draw();
+  ASSERT_TRUE(pool().get("chat:c-checkout"));
+  const auto chat = at(bounds("pane-view-p-web-review"), 0.5f, 0.4f);
+  win().simulate_mouse_down(chat, gui::MouseButton::Middle);
+  win().simulate_mouse_up(chat, gui::MouseButton::Middle);
+  b.settle();
+  EXPECT_TRUE(b.asked.empty()) << b.asked.front().title;
+  EXPECT_TRUE(sent().empty());
+
+  const auto header = at(bounds("pane-header-p-web-review"), 0.3f, 0.5f);
+  win().simulate_mouse_down(header, gui::MouseButton::Middle);
+  win().simulate_mouse_up(header, gui::MouseButton::Middle);
+  b.settle();
+  ASSERT_EQ(b.asked.size(), 1u);
+  EXPECT_EQ(b.asked[0].title, "Close pane Review checkout flow?");
+}
+
 TEST_F(PaneViewsTest, OneConversationInTwoTabsSharesItsTerminalWhichFollowsThePaneThatDrawsIt) {
   // Tab t-a shows c-login; tab t-b shows it too, beside a file pane that also names a conversation.
   const std::string listing =

@@ -110,6 +110,9 @@ gui::AnyElement hosted(const std::string& pane_id, gui::AnyView view) {
       .flex()
       // Heard before the pane's frame: a press the view let through does not drag the pane.
       .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window&, gui::App&) { pane_drag::press_in_view(); })
+      // A middle press inside the view is the view's (a paste, a program's mouse), never the
+      // frame's close: a chat or a file does not use the button, and the pane would go with it.
+      .on_mouse_down(gui::MouseButton::Middle, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
       .child(gui::AnyElement(view));
 }
 
