@@ -185,6 +185,46 @@ TEST_F(ViewTest, APaneDraggedToTheStripMovesToAChipOrLeavesForATabOfItsOwn) {
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-web-3/panes/p-web-tests/detach"});
 }
 
+// With more tabs than the strip shows, the chips cut off at its end reach on under the new-tab
+// button: a drop there means the end of the strip (or a pane of its own), never a tab out of sight.
+TEST_F(ViewTest, AnOverflowingStripTakesDropsOnlyOnTheChipsItShows) {
+  std::string listing = "[" + tab_json("t-a", 1, pane_json("a1") + "," + pane_json("a2"),
+                                       split_json("s", "right", 0.5, leaf_json("a1"), leaf_json("a2")));
+  for (int i = 2; i <= 10; ++i) listing += "," + single_tab_json("t-" + std::to_string(i) + "-a-long-tab-label", i);
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + listing + "]", 100);
+  Bench::route("PATCH", "/api/tabs/t-a/position", "\"status\":204,\"empty\":true");
+  Bench::route("POST", "/api/tabs/t-a/panes/a2/detach", "\"status\":204,\"empty\":true");
+  b.open_web("t-a", "a1");
+  win().draw();
+  // A window just so wide that the new-tab button lies over the middle of the cut-off fourth chip.
+  const std::string cut = "tab.t-4-a-long-tab-label";
+  const auto chip = bounds(cut);
+  const float delta = chip.origin.x.value + chip.size.width.value / 2 - win().center_of("open-tab").x.value;
+  const auto size = win().window().viewport_size();
+  b.t.platform().windows.back()->resize({size.width + gui::px(delta), size.height});
+  win().draw();
+  const auto plus = win().center_of("open-tab");
+  ASSERT_LT(bounds(cut).origin.x.value + bounds(cut).size.width.value * 0.25f, plus.x.value);
+  ASSERT_GT(bounds(cut).origin.x.value + bounds(cut).size.width.value * 0.75f, plus.x.value);
+  ASSERT_LT(bounds("tabs").origin.x.value + bounds("tabs").size.width.value, plus.x.value);
+  hub().control("DELETE", "/__fixture/requests");
+
+  win().simulate_drag_to(win().center_of("tab.t-a"), plus, false);
+  win().draw();
+  EXPECT_EQ(b.model().tab_drop_hint(), (TabDropHint{TabDropHint::Kind::InsertAt, 10}));
+  win().simulate_mouse_up(plus);
+  EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-a/position {\"index\":9}"});
+
+  hub().control("DELETE", "/__fixture/requests");
+  win().draw();
+  win().simulate_drag_to(at(bounds("pane-header-a2"), 0.2f, 0.5f), plus, false);
+  win().draw();
+  EXPECT_FALSE(b.model().tab_drop_target());
+  EXPECT_TRUE(b.model().strip_detach_hover());
+  win().simulate_mouse_up(plus);
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-a/panes/a2/detach"});
+}
+
 // A preview tab takes part in no drop: dragged onto the grid it targets no pane, and a pane dragged
 // onto its chip does not make it the drop tab, while the same moves with a kept tab do.
 TEST_F(ViewTest, APreviewTabIsNoDropTargetAndItsChipTakesNoPane) {

@@ -215,8 +215,12 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
   std::optional<std::string> focused = active ? me.focused_pane() : std::nullopt;
   chip.on_drag<TabDrag>(TabDrag{id, me.space().id, focused, tab.label},
                         [](const TabDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& a) { return tab_ghost(a, d.label); });
-  chip.on_drag_move<PaneDrag>(gui::listener(self, [id](Workbench& wb, const gui::DragMoveEvent& e, gui::Window&, gui::Context<Workbench>& c) {
-    wb.pane_drag_over_chip(id, e.drag<PaneDrag>().tab, e.bounds, e.position, c);
+  auto cells = me.tab_chip_bounds();
+  chip.on_drag_move<PaneDrag>(gui::listener(self, [id, cells, index](Workbench& wb, const gui::DragMoveEvent& e, gui::Window&,
+                                                                     gui::Context<Workbench>& c) {
+    // Only the part of the chip the strip shows takes the pane.
+    const auto shown = index < cells->size() ? (*cells)[index] : e.bounds;
+    wb.pane_drag_over_chip(id, e.drag<PaneDrag>().tab, shown, e.position, c);
   }));
   chip.on_drop<PaneDrag>(gui::listener(self, [id](Workbench& wb, const PaneDrag& d, gui::Window& w, gui::Context<Workbench>& c) {
     if (wb.tab_drop_target() == id) {
@@ -226,10 +230,15 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
     wb.drop_pane_on_chip(id, d.tab, d.pane, w, c);
   }));
 
-  auto cells = me.tab_chip_bounds();
-  chip.child(gui::AnyElement(gui::probe([cells, index](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
+  // The part of the chip the strip shows: a chip scrolled or cut off at the strip's end reaches on
+  // under the new-tab button, where a drop must not land on a tab out of sight.
+  chip.child(gui::AnyElement(gui::probe([cells, index](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
                                if (cells->size() <= index) cells->resize(index + 1);
-                               (*cells)[index] = b;
+                               const auto mask = w.content_mask().bounds;
+                               const float s = w.scale_factor();
+                               const gui::Bounds<gui::Pixels> clip{{px(mask.origin.x / s), px(mask.origin.y / s)},
+                                                                   {px(mask.size.width / s), px(mask.size.height / s)}};
+                               (*cells)[index] = b.intersect(clip);
                              })
                                  .absolute()
                                  .inset(px(0))));
