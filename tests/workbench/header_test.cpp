@@ -237,6 +237,23 @@ TEST_F(ViewTest, TheCloseButtonOfAnUnfocusedPaneActsOnThePress) {
   EXPECT_EQ(b.model().focused_pane(), std::optional<std::string>("p-web-tests")) << "the press never reached the pane";
 }
 
+// Focusing a pane can move the panes under the pointer (the agent's details panel comes or goes):
+// the second press of a double click on a header then lands on another pane's button. It is the
+// double click's, not a split or a close of a pane the user never aimed at.
+TEST_F(ViewTest, TheSecondPressOfADoubleClickActsOnNoHeaderButton) {
+  open_split();
+  win().simulate_hover("pane.p-web-review");
+  for (const char* button : {"split-right-p-web-review", "close-pane-p-web-review"}) {
+    const auto at_button = win().center_of(button);
+    win().simulate_mouse_down(at_button, gui::MouseButton::Left, 2);
+    win().simulate_mouse_up(at_button, gui::MouseButton::Left, 2);
+  }
+  b.settle();
+  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(b.asked.empty());
+  EXPECT_FALSE(shown("prompt-input")) << "nor a rename of the pane under it";
+}
+
 TEST_F(ViewTest, TheResizeActionsMoveTheFocusedPanesDivider) {
   open_split();
   win().simulate_click("pane-view-p-web-tests");  // the page takes the keys

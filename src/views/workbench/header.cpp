@@ -43,8 +43,11 @@ gui::AnyElement control_button(const std::string& id, const char* icon_name, con
       .tooltip_text(std::string(tip))
       // On the press: the pane's own press (which focuses it and may move the header) never gets
       // it, so one click acts on an unfocused pane too.
-      .on_mouse_down(gui::MouseButton::Left, [act](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) {
+      .on_mouse_down(gui::MouseButton::Left, [act](const gui::MouseDownEvent& e, gui::Window& w, gui::App& a) {
         w.stop_propagation();
+        // The second press of a double click may land here only because the panes moved under
+        // the pointer after the first (a focused agent brings its details panel in or out).
+        if (e.click_count > 1) return;
         act(w, a);
       })
       .child(icon(cx, icon_name, 12, pal.fg_faint));
