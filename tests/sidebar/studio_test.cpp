@@ -125,6 +125,12 @@ TEST_F(StudioSidebar, EntriesListsAndTheAgentCheck) {
   EXPECT_EQ(events_of<sidebar::OpenTarget>().size(), 2u);
   EXPECT_TRUE(events_of<sidebar::OpenTargetAgain>().empty());
   EXPECT_EQ(sidebar::studio::active_entry(read().open_target), "conversations");
+  // Nor does Ctrl make it a new tab: a dashboard always opens in place.
+  events.clear();
+  window->simulate_click("studio-dashboard.db-velocity", gui::MouseButton::Left, 1, gui::Modifiers{.control = true});
+  t.run_until_parked();
+  EXPECT_EQ(events_of<sidebar::OpenTarget>().size(), 1u);
+  EXPECT_TRUE(events_of<sidebar::OpenTargetAgain>().empty());
 
   // With Documents active: no button row, no lists.
   with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {

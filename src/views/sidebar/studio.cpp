@@ -115,8 +115,10 @@ gui::AnyElement dashboard_row(Sidebar& s, const api::Dashboard& d, gui::Context<
   else row.child(ui::icon("dashboard", colors().fg_faint, 14 * ui::zoom()));
   row.child(text_label(gui::SharedString(d.title)));
   row.on_click(on_sidebar(cx.weak_entity(), [did = d.id](Sidebar& me, gui::Context<Sidebar>& c2) {
-    // Every click opens it: a dashboard never counts as opened again.
+    // Every click opens it in place: a dashboard never counts as opened again, and Ctrl does not
+    // send it to a new tab.
     me.last_open.reset();
+    me.new_tab_mark.reset();
     open_target(me, page::Dashboard{did}, c2);
   }));
   return with_row_menu(std::move(row), id, RowTarget{},
