@@ -164,11 +164,28 @@ TEST_F(StudioSidebar, AConversationRowOpensInANewTabUnlessArchived) {
     t.run_until_parked();
     return first;
   };
+  auto ctrl_click = [&] {
+    events.clear();
+    draw();
+    window->simulate_click(row, gui::MouseButton::Left, 1, gui::Modifiers{.control = true});
+    t.run_until_parked();
+    return events_of<sidebar::OpenSpaceAgain>();
+  };
   auto opened = middle();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].space_id, "s-web");
   EXPECT_EQ(opened[0].tab_id, std::optional<std::string>("t-web-3"));
   EXPECT_TRUE(menu_starts_with_new_tab());
+  // A Ctrl+click is the same gesture: the conversation's tab in a new app tab, nothing in place.
+  opened = ctrl_click();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].tab_id, std::optional<std::string>("t-web-3"));
+  EXPECT_TRUE(events_of<sidebar::OpenSpace>().empty());
+  t.advance_clock(std::chrono::seconds(5));
+  events.clear();
+  click(row);
+  EXPECT_EQ(events_of<sidebar::OpenSpace>().size(), 1u);
+  EXPECT_TRUE(events_of<sidebar::OpenSpaceAgain>().empty());
 
   with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
     for (auto& c : s.conversations)
@@ -176,6 +193,9 @@ TEST_F(StudioSidebar, AConversationRowOpensInANewTabUnlessArchived) {
   });
   EXPECT_TRUE(middle().empty());
   EXPECT_FALSE(menu_starts_with_new_tab());
+  // Without a tab to show, a Ctrl+click opens the conversation in place.
+  EXPECT_TRUE(ctrl_click().empty());
+  EXPECT_EQ(events_of<sidebar::OpenSpace>().size(), 1u);
 }
 
 // The view of every workspace has no pipeline of its own: its entries leave Progress out.

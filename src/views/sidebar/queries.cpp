@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/platform.h"
+#include "views/sidebar/gestures.h"
 
 namespace sidebar {
 
@@ -238,9 +239,19 @@ std::vector<api::TabSummary> shown_tabs(const Sidebar& sidebar) {
 
 void open_agent_space(Sidebar& sidebar, const std::string& space_id, const std::string& conversation_id,
                       gui::Context<Sidebar>& cx) {
+  const bool new_tab = take_new_tab_mark(sidebar, cx.app().now());
   bool shown = false;
   for_each_space(sidebar, [&](const api::SpaceSummary& s) { shown = shown || s.id == space_id; });
-  if (shown) cx.emit(SidebarEvent(OpenSpace{space_id, std::nullopt, std::nullopt, conversation_id}));
+  if (!shown) return;
+  // A Ctrl+click sends the conversation's tab to a new app tab, as the row's middle press does; a
+  // conversation without a tab to show opens in place.
+  if (new_tab)
+    for (const api::ConversationSummary& c : sidebar.conversations)
+      if (c.id == conversation_id && c.tab && !c.archived) {
+        cx.emit(SidebarEvent(OpenSpaceAgain{space_id, c.tab->id, std::nullopt}));
+        return;
+      }
+  cx.emit(SidebarEvent(OpenSpace{space_id, std::nullopt, std::nullopt, conversation_id}));
 }
 
 void copy_text(gui::App& cx, const std::string& text) { cx.platform().write_to_clipboard(text); }
