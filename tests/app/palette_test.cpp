@@ -72,6 +72,21 @@ TEST_F(PaletteRoot, AChoiceOverTheOnboardingShowsItsPage) {
   EXPECT_TRUE(window_->bounds_of("page.Graph"));
 }
 
+// "Open settings" is one command: chosen in the palette it opens what its chord opens, the app's
+// settings, even while a workspace is shown.
+TEST_F(PaletteRoot, OpenSettingsOpensTheAppSettingsAsItsChordDoes) {
+  open();
+  ASSERT_TRUE(sidebar().workspace_id.has_value());
+  press_chord();
+  choose(palette::target::Settings{});
+  EXPECT_EQ(location(), state::PageLocation(state::page::AppSettings{state::AppSettingsSection::General}));
+  const state::PageLocation chosen = location();
+  open_item(state::page::Home{});
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.run_command("settings.open", w, c); });
+  settle();
+  EXPECT_EQ(location(), chosen);
+}
+
 TEST_F(PaletteRoot, EscapeAndTheChordAgainCloseItAndLeaveThePage) {
   // On a settings page Escape closes the palette only, not the settings too.
   open(session_with_page(R"({"kind": "appsettings", "section": "appearance"})"));

@@ -107,10 +107,8 @@ void CorvexApp::on_palette_event(const palette::PaletteEvent& event, gui::Window
         } else if constexpr (std::is_same_v<T, OpenIssue>) {
           open_item(state::page::Issue{t.id}, window, cx);
         } else if constexpr (std::is_same_v<T, Settings>) {
-          if (auto ws = sidebar.read(cx).workspace_id)
-            open_item(state::page::Settings{*ws}, window, cx);
-          else
-            open_item(state::page::AppSettings{state::AppSettingsSection::General}, window, cx);
+          // The same page as the command's chord: a workspace's settings are one row of it.
+          open_item(state::page::AppSettings{state::AppSettingsSection::General}, window, cx);
         } else if constexpr (std::is_same_v<T, Shortcuts>) {
           open_item(state::page::AppSettings{state::AppSettingsSection::Shortcuts}, window, cx);
         } else if constexpr (std::is_same_v<T, ReopenClosedTab>) {
