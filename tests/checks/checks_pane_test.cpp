@@ -16,6 +16,7 @@
 #include "theme/palette.h"
 #include "views/app/zoom.h"
 #include "views/checks/checks_pane.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -100,6 +101,31 @@ class ChecksPaneTest : public ::testing::Test {
   }
   static constexpr const char* kChecks = "/api/spaces/s-web/pull-requests/39/checks";
 };
+
+// While the checks load, every bar of the placeholder stands out from the pane, also where the
+// light theme's controls are as pale as the panel.
+TEST_F(ChecksPaneTest, TheLoadingBarsShowInTheLightTheme) {
+  theme::set_palette(theme::build_palette(theme::light_defaults(), theme::PaletteKind::Light, 0, std::nullopt));
+  theme::sync_kit(t.app());
+  open();
+  ASSERT_TRUE(shown("pr-checks-loading"));
+  const auto area = *w->bounds_of("pr-checks-loading");
+  const float scale = w->window().scale_factor();
+  std::size_t bars = 0;
+  for (const auto& q : w->window().scene().quads()) {
+    // The bars and blocks, not the panels behind them.
+    if (q.background.is_transparent() || q.bounds.size.height / scale > 20) continue;
+    const float x = q.bounds.origin.x / scale, y = q.bounds.origin.y / scale;
+    if (x < area.origin.x.value || y < area.origin.y.value || x >= area.origin.x.value + area.size.width.value ||
+        y >= area.origin.y.value + area.size.height.value)
+      continue;
+    ++bars;
+    EXPECT_GE(gui::contrast_ratio(gui::Hsla::from_rgba(q.background.solid), ui::pal().panel), 1.075f)
+        << "a bar at " << x << "," << y << " is lost on the panel";
+  }
+  EXPECT_GE(bars, 10u);
+  settle();
+}
 
 TEST_F(ChecksPaneTest, OpensOnTheFailedRunWithItsFailedJobAndItsFirstError) {
   open();

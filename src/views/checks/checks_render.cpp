@@ -35,20 +35,20 @@ gui::AnyElement skeleton() {
   const auto& p = ui::pal();
   const float z = ui::zoom();
   auto tree = gui::div().w(zpx(264)).flex_none().flex().flex_col().border_r(px(1)).border_color(p.panel_line);
-  tree.child(header_bar().px_(zpx(12)).child(ui::placeholder_line(12 * z, 110 * z, p.control)));
+  tree.child(header_bar().px_(zpx(12)).child(ui::placeholder_line(12 * z, 110 * z, ui::inset_fill())));
   auto rows = gui::div().py(zpx(6)).flex().flex_col();
   const float widths[] = {132, 96, 120, 140, 88, 110};
   for (int n = 0; n < 6; ++n)
     rows.child(gui::div().h(zpx(28)).flex().flex_row().items_center().gap(zpx(6)).pl(zpx(n % 3 == 0 ? 12 : 24))
                    .child(ui::placeholder_block(14, 14))
-                   .child(ui::placeholder_line(13 * z, widths[n] * z, p.control)));
+                   .child(ui::placeholder_line(13 * z, widths[n] * z, ui::inset_fill())));
   tree.child(std::move(rows));
   auto right = gui::div().flex_1().min_w_0().flex().flex_col();
   right.child(header_bar().gap(zpx(8)).px_(zpx(16)).child(ui::placeholder_block(14, 14))
-                  .child(ui::placeholder_line(12 * z, 160 * z, p.control)));
+                  .child(ui::placeholder_line(12 * z, 160 * z, ui::inset_fill())));
   for (float w : {150.0f, 120.0f, 180.0f})
     right.child(header_bar().gap(zpx(8)).px_(zpx(12)).child(ui::caret(false)).child(ui::placeholder_block(14, 14))
-                    .child(ui::placeholder_line(12 * z, w * z, p.control)));
+                    .child(ui::placeholder_line(12 * z, w * z, ui::inset_fill())));
   return gui::div().id("pr-checks-loading").flex().flex_row().flex_1().min_h(px(0)).child(std::move(tree)).child(std::move(right));
 }
 
