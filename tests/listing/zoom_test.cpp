@@ -157,3 +157,13 @@ TEST(ListingZoom, ANarrowHeaderKeepsThePagesCrumbAndItsControls) {
     if (auto c = b.w->bounds_of(id)) crumb_shown = crumb_shown || c->size.width.value >= 20;
   EXPECT_TRUE(crumb_shown);
 }
+
+// The processes page's count gives way before its grouping switch, which stays inside a narrow page.
+TEST(ListingZoom, ANarrowProcessesHeaderKeepsItsGroupingSwitch) {
+  Bench b(ListingKind::Processes);
+  b.t.platform().windows.back()->resize({gui::px(320), gui::px(800)});
+  b.push(demo_feeds());
+  auto group = b.w->bounds_of("processes-group");
+  ASSERT_TRUE(group);
+  EXPECT_LE(group->origin.x.value + group->size.width.value, 320.f);
+}

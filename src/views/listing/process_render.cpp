@@ -413,8 +413,8 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
   const auto& p = ui::pal();
   Weak weak = cx.weak_entity();
   const std::int64_t now = agent_status::wall_clock_ms();
-  auto header = gui::div().flex().flex_row().items_center().gap(rems(0.75f))
-                    .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle).pr(rems(0.25f))
+  auto header = gui::div().flex().flex_row().items_center().gap(rems(0.75f)).min_w_0()
+                    .child(gui::div().min_w_0().truncate().text_size(zpx(12)).text_color(p.fg_subtle).pr(rems(0.25f))
                                .child(gui::SharedString(page.feeds().scope_title + " \u00b7 " + std::to_string(page.running.running_count) +
                                                         " running")));
   std::vector<ui::SegmentItem> options = {{"By space", "space", std::nullopt, std::nullopt, nullptr, false},
