@@ -1,5 +1,6 @@
 // The chat view against the demo fixture hub: loading, live events, answers sent once, sends
 // that fail and are retried, and the stream's resume after a reconnect.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -143,6 +144,35 @@ TEST_F(ChatViewTest, FailedHistoryShowsTheErrorAndLiveMessagesStillArrive) {
   ASSERT_TRUE(settle([&] { return read().messages.count("m1") == 1; }));
   EXPECT_FALSE(read().error);  // a user message clears it
   EXPECT_TRUE(drawn("chat-message-m1"));
+}
+
+// The hub's ids need not follow the conversation: the chat shows its messages by turn, and by id
+// only within a turn, both from the history and as they arrive live.
+TEST_F(ChatViewTest, MessagesShowByTurnWhateverTheirIds) {
+  auto msg = [](const std::string& id, std::uint64_t seq, int turn, const std::string& role, const std::string& text, bool done) {
+    return R"({"id":")" + id + R"(","conversationId":"c-live","seq":)" + std::to_string(seq) + R"(,"role":")" + role +
+           R"(","parts":[{"kind":"text","text":")" + text + R"("}],"createdAt":1764999460000,"turn":)" + std::to_string(turn) +
+           R"(,"done":)" + (done ? "true" : "false") + "}";
+  };
+  hub().add_route(R"({"path":"/api/conversations/c-live/chat","body":{"messages":[)" + msg("p1", 1, 1, "user", "first", true) + "," +
+                  msg("p2", 2, 1, "assistant", "first answer", true) + "," + msg("c1", 3, 2, "user", "second", true) +
+                  R"(],"seq":3,"pending":[],"running":true,"permissionMode":null,"modes":[]}})");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-live")) == 1; }));
+  EXPECT_EQ(read().order, (std::vector<std::string>{"p1", "p2", "c1"}));
+  push("c-live", R"({"type":"message","message":)" + msg("c2", 4, 2, "assistant", "second answer", false) + "}");
+  ASSERT_TRUE(settle([&] { return read().messages.count("c2") == 1; }));
+  EXPECT_EQ(read().order, (std::vector<std::string>{"p1", "p2", "c1", "c2"}));
+  // The reply still being written is the last one shown: the agent is answering.
+  EXPECT_EQ(read().current_activity(), chat::ChatActivity::Streaming);
+  window().draw();
+  std::vector<float> tops;
+  for (const char* id : {"chat-message-p1", "chat-message-p2", "chat-message-c1", "chat-message-c2"}) {
+    auto b = window().bounds_of(id);
+    ASSERT_TRUE(b) << id;
+    tops.push_back(b->origin.y.value);
+  }
+  EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end())) << tops[0] << " " << tops[1] << " " << tops[2] << " " << tops[3];
 }
 
 TEST_F(ChatViewTest, LiveDeltasGrowTheMessageAndReconnectResumesBeforeIt) {

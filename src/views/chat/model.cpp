@@ -87,9 +87,24 @@ std::uint64_t live_cursor(const Messages& messages) {
   return highest_seq(messages);
 }
 
+bool shown_before(const api::ChatMessage& a, const api::ChatMessage& b) {
+  return a.turn != b.turn ? a.turn < b.turn : a.id < b.id;
+}
+
+std::vector<const api::ChatMessage*> display_messages(const Messages& messages) {
+  std::vector<const api::ChatMessage*> out;
+  out.reserve(messages.size());
+  for (const auto& [id, m] : messages) out.push_back(&m);
+  std::stable_sort(out.begin(), out.end(), [](const api::ChatMessage* a, const api::ChatMessage* b) { return a->turn < b->turn; });
+  return out;
+}
+
 ChatActivity activity(const Messages& messages, const ChatTurn& turn) {
   if (!messages.empty()) {
-    const auto& last = messages.rbegin()->second;
+    const api::ChatMessage* shown_last = nullptr;
+    for (const auto& [id, m] : messages)
+      if (!shown_last || !shown_before(m, *shown_last)) shown_last = &m;
+    const auto& last = *shown_last;
     if (last.role == api::ChatRole::Assistant && !last.done)
       return last.parts.empty() ? ChatActivity::Waiting : ChatActivity::Streaming;
   }

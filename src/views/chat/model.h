@@ -16,7 +16,7 @@
 namespace chat {
 
 using ComposerAttachment = api::AttachmentRef;
-// Messages by id; the map's order is the order they are shown in.
+// Messages by id. They are shown by turn, and by id within a turn (`shown_before`).
 using Messages = std::map<std::string, api::ChatMessage>;
 
 struct OutgoingMessage {
@@ -57,6 +57,10 @@ void merge_messages(Messages& messages, std::vector<api::ChatMessage> incoming);
 void merge_event(Messages& messages, const api::ChatLiveEvent& event);
 // Where the live stream resumes: before the first unfinished message, else after the last one.
 std::uint64_t live_cursor(const Messages& messages);
+// The order the chat shows: by turn (a message without one counts as turn 0), then by id, as the
+// hub's ids alone need not follow the conversation.
+bool shown_before(const api::ChatMessage& a, const api::ChatMessage& b);
+std::vector<const api::ChatMessage*> display_messages(const Messages& messages);
 std::uint64_t highest_seq(const Messages& messages);
 ChatActivity activity(const Messages& messages, const ChatTurn& turn);
 

@@ -1,5 +1,6 @@
 #include "views/chat/view.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -425,15 +426,19 @@ void ChatView::take_history(api::ChatHistory h) {
   merge_messages(messages, std::move(h.messages));
   h.messages.clear();
   history = std::move(h);
+  rebuild_rows();
+}
+
+void ChatView::rebuild_rows() {
   order.clear();
   order.reserve(messages.size());
   row_refs.clear();
   segments.clear();
-  for (const auto& [id, m] : messages) {
-    order.push_back(id);
-    auto segs = message_segments(m);
-    for (std::size_t i = 0; i < segs.size(); ++i) row_refs.push_back(RowRef{id, i});
-    segments.emplace(id, std::move(segs));
+  for (const api::ChatMessage* m : display_messages(messages)) {
+    order.push_back(m->id);
+    auto segs = message_segments(*m);
+    for (std::size_t i = 0; i < segs.size(); ++i) row_refs.push_back(RowRef{m->id, i});
+    segments.emplace(m->id, std::move(segs));
   }
   if (rows) rows->reset(row_refs.size());
   list_watch_->top.reset();  // the view moved the list, not the user
@@ -469,15 +474,23 @@ void ChatView::apply_live(const api::ChatLiveEvent& event) {
   } else if (const auto* d = std::get_if<api::ChatDeltaEvent>(&event)) {
     id = d->message_id;
   }
-  bool known = messages.count(id) > 0;
+  auto before = messages.find(id);
+  bool known = before != messages.end();
+  std::uint64_t old_turn = known ? before->second.turn : 0;
   merge_event(messages, event);
-  if (messages.count(id)) rows_changed(id, !known, std::holds_alternative<api::ChatDeltaEvent>(event));
+  auto now = messages.find(id);
+  if (now == messages.end()) return;
+  // A message that moved to another turn moves among the rows: lay them all out again.
+  if (known && now->second.turn != old_turn) return rebuild_rows();
+  rows_changed(id, !known, std::holds_alternative<api::ChatDeltaEvent>(event));
 }
 
 void ChatView::rows_changed(const std::string& id, bool added, bool grew) {
-  if (added) order.insert(std::lower_bound(order.begin(), order.end(), id), id);
-  auto first_it = std::lower_bound(row_refs.begin(), row_refs.end(), id,
-                                   [](const RowRef& r, const std::string& key) { return r.message < key; });
+  const api::ChatMessage& changed = messages.at(id);
+  auto before = [&](const std::string& other) { return shown_before(messages.at(other), changed); };
+  // Both lists are in display order: the messages shown before this one form their front.
+  if (added) order.insert(std::partition_point(order.begin(), order.end(), before), id);
+  auto first_it = std::partition_point(row_refs.begin(), row_refs.end(), [&](const RowRef& r) { return before(r.message); });
   std::size_t first = static_cast<std::size_t>(first_it - row_refs.begin());
   std::vector<Segment>& old = segments[id];
   std::vector<Segment> now = message_segments(messages.at(id));

@@ -150,6 +150,8 @@ class ChatView {
   // Merges a history answer: its messages by id, the rest kept without them.
   void take_history(api::ChatHistory h);
   void apply_live(const api::ChatLiveEvent& event);
+  // Lays out every message's rows afresh in display order.
+  void rebuild_rows();
   // The message's rows after it changed; `grew` when only its text grew at the end.
   void rows_changed(const std::string& id, bool added, bool grew);
   void toggle_fold(const std::string& key, gui::Context<ChatView>& cx);

@@ -654,9 +654,10 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
   if (turn.failure) {
     bool repeated = false;
     std::size_t seen = 0;
-    for (auto it = messages.rbegin(); it != messages.rend() && seen < 2; ++it, ++seen) {
-      if (it->second.error && *it->second.error == *turn.failure) repeated = true;
-      for (const auto& part : it->second.parts)
+    auto shown = display_messages(messages);
+    for (auto it = shown.rbegin(); it != shown.rend() && seen < 2; ++it, ++seen) {
+      if ((*it)->error && *(*it)->error == *turn.failure) repeated = true;
+      for (const auto& part : (*it)->parts)
         if (const auto* n = std::get_if<api::ChatNoticePart>(&part); n && n->text == *turn.failure) repeated = true;
     }
     auto banner = gui::div().id("chat-failure").flex().flex_wrap().items_center().gap(gui::rems(0.5f));
