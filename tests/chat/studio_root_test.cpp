@@ -1,5 +1,6 @@
 // The studio conversation page as the root keeps it: each sync with the sidebar hands it its
 // conversation's summary and the workspace's dashboards.
+#include <algorithm>
 #include <thread>
 
 #include "../app/root_fixture.h"
@@ -41,6 +42,38 @@ TEST_F(StudioRoot, ThePageTakesTheWorkspacesDashboardsFromTheSidebar) {
   EXPECT_EQ(page()->dashboards[0].id, "db-velocity");
   ASSERT_TRUE(page()->summary);
   EXPECT_EQ(page()->summary->id, "c-rate");
+}
+
+TEST_F(StudioRoot, OpeningTheConversationAlreadyShownKeepsItsPage) {
+  state::app_mode::set_current(api::AppMode::Studio);
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  auto shown = [&]() -> std::optional<gui::EntityId> {
+    const auto* studio = root().page.as<app::main_page::StudioConversation>();
+    return studio ? std::optional(studio->view.id()) : std::nullopt;
+  };
+  auto page_loads = [&] {
+    auto all = requests();
+    return std::count(all.begin(), all.end(), std::string("GET /api/conversations/c-rate/pages"));
+  };
+  open_item(state::page::Conversation{"c-rate"});
+  settle();
+  auto first = shown();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(page_loads(), 1);
+  open_item(state::page::Conversation{"c-rate"});
+  settle();
+  EXPECT_EQ(shown(), first);
+  EXPECT_EQ(page_loads(), 1);
+  // Another conversation is a page of its own; the pick notice without one is kept as well.
+  open_item(state::page::Conversation{"c-checkout"});
+  settle();
+  EXPECT_NE(shown(), first);
+  open_item(state::page::Conversation{""});
+  settle();
+  auto empty = shown();
+  open_item(state::page::Conversation{""});
+  settle();
+  EXPECT_EQ(shown(), empty);
 }
 
 }  // namespace

@@ -272,6 +272,9 @@ void CorvexApp::show_editor(const std::string& id, gui::Window& window, gui::Con
 void CorvexApp::show_studio_conversation(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx) {
   using views::StudioConversationPage;
   std::optional<std::string> conversation = id.empty() ? std::nullopt : std::optional<std::string>(id);
+  // The conversation already shown stays as it is: its chat, its pages and what it is saving.
+  if (const auto* shown = page.as<main_page::StudioConversation>(); shown && shown->view.read(cx).conversation_id == conversation)
+    return;
   views::StudioHooks hooks;
   gui::WindowId window_of = window_id;
   api::ApiClient client(connection);
