@@ -498,6 +498,20 @@ TEST_F(ChatViewTest, StudioPageOpensATerminalConversationAsAChat) {
   EXPECT_TRUE(drawn("chat-view"));
 }
 
+TEST_F(ChatViewTest, AnEmptyStudioChatShowsItsAgentsLogo) {
+  hub().add_route(R"({"method":"GET","path":"/api/conversations/c-ledger/chat","body":{"messages":[],"seq":0,"pending":[],"running":false,"permissionMode":null,"modes":[]}})");
+  hub().add_route(R"({"path":"/api/conversations/c-ledger/context","body":{"conversationId":"c-ledger","tool":"claude","seat":"claude:work","limits":{}}})");
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::string("c-ledger"), {});
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
+  api::ConversationSummary summary;
+  summary.id = "c-ledger";
+  summary.title = "Clean release build";
+  summary.mode = api::ConversationMode::Chat;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  ASSERT_TRUE(settle([&] { return drawn("chat-empty") && seen("GET", "/api/agent-options").size() == 1; }));
+  EXPECT_TRUE(settle([&] { return drawn("chat-empty-logo"); }));
+}
+
 TEST_F(ChatViewTest, StudioPageWithoutAConversationAsksToPickOne) {
   auto page = views::StudioConversationPage::make(t.app(), client(), std::nullopt);
   windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));

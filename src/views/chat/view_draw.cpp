@@ -606,7 +606,9 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
         .child(gui::div().w(ui::zpx(420)).h(ui::zpx(16)).rounded(ui::zpx(4)).bg(p.control_active));
   } else if (!any_rows && act == ChatActivity::Idle && !error && !turn.failure) {
     auto empty = gui::div().id("chat-empty").pt(gui::rems(1)).flex().flex_col().gap(gui::rems(0.5f));
-    if (tool) empty.child(ui::tool_logo(*tool, 20 * ui::zoom()));
+    // A chat opened without its tool (the studio's) shows the one its agent context names.
+    const std::string* logo = tool ? &*tool : context && !context->tool.empty() ? &context->tool : nullptr;
+    if (logo) empty.child(gui::div().id("chat-empty-logo").flex_none().child(ui::tool_logo(*logo, 20 * ui::zoom())));
     empty.child(gui::div().text_size(ui::zpx(15)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child("What should the agent do?"));
     empty.child(gui::div().text_size(ui::zpx(13)).text_color(p.fg_subtle)
                     .child("It answers here, with its tool calls as rows and its questions as cards."));
