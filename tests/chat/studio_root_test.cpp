@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "../app/root_fixture.h"
+#include "kit/root.h"
 #include "views/chat/studio_conversation.h"
 
 namespace {
@@ -74,6 +75,40 @@ TEST_F(StudioRoot, OpeningTheConversationAlreadyShownKeepsItsPage) {
   open_item(state::page::Conversation{""});
   settle();
   EXPECT_EQ(shown(), empty);
+}
+
+TEST_F(StudioRoot, SavingTheFirstPageSaysWhyItFailedAndItsDashboardOpens) {
+  state::app_mode::set_current(api::AppMode::Studio);
+  route(R"({"method": "GET", "path": "/api/conversations/c-checkout/pages", "body": [{"path": "out/report.html", "name": "Report",
+            "lastAt": 1765000000000, "mtimeMs": 1765000000000}]})");
+  route(R"({"method": "POST", "path": "/api/dashboards", "status": 500, "body": {"error": "db down"}, "times": 1})");
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(state::page::Conversation{"c-checkout"});
+  // The chat and its page actions come once the sidebar's data hands the page its summary.
+  for (int i = 0; i < 300 && !window_->bounds_of("studio-page-save"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    notify_sidebar();
+    window_->draw();
+  }
+  click("studio-page-save");
+  std::vector<std::string> notes;
+  for (int i = 0; i < 200 && notes.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+    for (const auto& n : kit::root_of(window_->window())->read(t_.app()).notifications()) notes.emplace_back(n.view());
+  }
+  EXPECT_EQ(notes, (std::vector<std::string>{"Could not save the dashboard: the server did not answer."}));
+
+  route(R"({"method": "POST", "path": "/api/dashboards", "body": {"id": "db-report", "workspaceId": "w-demo", "title": "Report",
+            "icon": "x", "conversationId": "c-checkout", "sourcePath": "out/report.html", "refreshRequestedAt": null,
+            "createdAt": 1765900000000, "updatedAt": 1765900000000}})");
+  click("studio-page-save");
+  click("studio-page-dashboard");
+  for (int i = 0; i < 200 && kind() != app::PageKind::Dashboard; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_EQ(location(), state::PageLocation(state::page::Dashboard{"db-report"}));
 }
 
 }  // namespace

@@ -296,6 +296,13 @@ void CorvexApp::show_studio_conversation(const std::string& id, gui::Window& win
     return shown;
   };
   hooks.forget_view = [](const std::string& key, gui::App& app) { shared_pool(app)->remove(key); };
+  hooks.notify = [window_of](const std::string& text, gui::App& app) { notify_window(text, app, window_of); };
+  hooks.open_dashboard = [self = cx.weak_entity()](const std::string& dashboard, gui::Window&, gui::App& app) {
+    update_in_window(self, app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+      me.open_item(state::page::Dashboard{dashboard}, w, c);
+      me.record_history(w, c);
+    });
+  };
   hooks.open_page = [client](const std::string& conversation_id, const api::ConversationPage& page, gui::Window& w, gui::App& app) {
     dashboard::open_conversation_page(client, conversation_id, page.path, page.name, w, app);
   };
