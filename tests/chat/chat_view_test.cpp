@@ -512,6 +512,28 @@ TEST_F(ChatViewTest, AnEmptyStudioChatShowsItsAgentsLogo) {
   EXPECT_TRUE(settle([&] { return drawn("chat-empty-logo"); }));
 }
 
+// A chat turned into a terminal agent and back is a new chat on the hub: the page builds a fresh
+// chat view, which loads that chat, instead of showing the one it held before.
+TEST_F(ChatViewTest, StudioPageShowsAFreshChatAfterTheModeChangedTwice) {
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::string("c-checkout"), {});
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
+  api::ConversationSummary summary;
+  summary.id = "c-checkout";
+  summary.mode = api::ConversationMode::Chat;
+  auto hand_over = [&](api::ConversationMode mode) {
+    summary.mode = mode;
+    page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  };
+  const std::string history = "/api/conversations/c-checkout/chat";
+  hand_over(api::ConversationMode::Chat);
+  ASSERT_TRUE(settle([&] { return drawn("chat-message-m1") && seen("GET", history).size() == 1; }));
+  hand_over(api::ConversationMode::Terminal);
+  ASSERT_TRUE(drawn("open-as-chat"));
+  hand_over(api::ConversationMode::Chat);
+  EXPECT_TRUE(settle([&] { return seen("GET", history).size() == 2; }));
+  EXPECT_TRUE(drawn("chat-view"));
+}
+
 TEST_F(ChatViewTest, StudioPageWithoutAConversationAsksToPickOne) {
   auto page = views::StudioConversationPage::make(t.app(), client(), std::nullopt);
   windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));

@@ -108,6 +108,13 @@ gui::Entity<StudioConversationPage> StudioConversationPage::make(gui::App& app, 
 }
 
 void StudioConversationPage::set_summary(std::optional<api::ConversationSummary> s, gui::Context<StudioConversationPage>& cx) {
+  auto is_chat = [](const api::ConversationSummary& c) { return c.mode == api::ConversationMode::Chat; };
+  // A conversation that went away or changed its mode gets a fresh chat when it is one again: the
+  // chat view held so far belongs to what it was.
+  if (summary && (!s || is_chat(*s) != is_chat(*summary))) {
+    chat.reset();
+    own_chat.reset();
+  }
   summary = std::move(s);
   summary_seen = true;
   if (summary && summary->mode == api::ConversationMode::Chat && !chat && conversation_id) {
