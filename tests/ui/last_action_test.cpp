@@ -58,6 +58,24 @@ TEST(LastActionSummary, ALongCommandIsCutOnOneLine) {
   EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), box, ui::with_alpha(shell, 0.14f)));
 }
 
+// The rows that show the line lay it in a box that cuts with "…"; a line with the product's word is
+// cut at the row's end instead, without one.
+TEST(LastActionSummary, WithTheProductWordTheCutHasNoEllipsisAlsoInACuttingRow) {
+  last_action::reset_highlights();
+  const std::string tail = " " + std::string(300, 'x');
+  for (const char* word : {"echo", "corvex"}) {
+    SCOPED_TRACE(word);
+    const std::string text = std::string("Bash: cd /repo && ") + word + tail;
+    Fixture f([&](gui::Window&, gui::App&) {
+      return gui::AnyElement(gui::div().id("box").w(px(400)).truncate().child(last_action::summary_line(text, ui::pal().fg_faint, 12)));
+    });
+    const std::string shown = views_test::all_text(f.w->scene());
+    ASSERT_FALSE(shown.empty());
+    const bool ellipsis = shown.back() != 'x';  // cut inside the x's: an ellipsis ends it, or the last x shown
+    EXPECT_EQ(ellipsis, std::string(word) == "echo") << shown;
+  }
+}
+
 TEST(LastActionPanel, FadeAndViewMoreOnlyWhenTallerThanTwoLines) {
   last_action::reset_highlights();
   const std::string short_command = "npm test";

@@ -232,6 +232,8 @@ gui::AnyElement summary_line(std::string_view text, gui::Hsla color, float size)
   if (ranges.empty()) return gui::AnyElement(std::move(row).child(cut(std::move(line))));
   // The product's own word keeps its mark; the rest is cut at the row's end.
   auto pieces = gui::div().flex().flex_row().items_center().min_w(gui::px(0)).overflow_hidden();
+  // Callers lay the line in a box that cuts with "…"; this form is cut at the row's end instead.
+  pieces.style().text.ellipsis = false;
   auto plain = [&](std::size_t from, std::size_t to) {
     if (to > from) pieces.child(gui::div().flex_none().whitespace_nowrap().child(gui::SharedString(line.substr(from, to - from))));
   };
