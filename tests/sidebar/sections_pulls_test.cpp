@@ -347,4 +347,34 @@ TEST_F(PullsSection, DetailRowsSayWhatEachIs) {
   EXPECT_EQ(read().open_target, sidebar::SidebarTarget(state::page::PullRequest{"s-web", 1}));
 }
 
+// A right click on any detail row opens its menu; a review row has no entries of its own but the
+// pull request's page, so its menu offers that page in a new tab.
+TEST_F(PullsSection, EveryDetailRowOpensAMenu) {
+  const std::string details =
+      R"(, "failingChecks": [{"name": "unit", "url": "https://github.com/o/web/actions/runs/7"}], "reviews": [{"author": "ann", "verdict": "approved"}])";
+  serve(group_json("s-web", {pr_json(1, "open", false, true, "a", details)}));
+  start();
+  open_tab();
+  const std::string url = "https://github.com/o/web/pull/1";
+  with_sidebar([&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    s.folded.insert("open:pulls.pr." + url);
+    c.notify();
+  });
+  draw();
+  struct Case {
+    const char* row;
+    std::vector<const char*> entries;
+  };
+  const Case cases[] = {{".0", {"Open in new tab", "Open in browser"}}, {".1", {"Open in new tab"}}};
+  for (const Case& c : cases) {
+    const std::string row = "pr-detail." + url + c.row;
+    ASSERT_TRUE(shown(row)) << row;
+    window->simulate_click("context-menu-" + row, gui::MouseButton::Right);
+    t.run_until_parked();
+    for (const char* entry : c.entries) EXPECT_TRUE(shown("menu-row-" + std::string(entry))) << row << ": " << entry;
+    window->simulate_keystrokes("escape");
+    t.run_until_parked();
+  }
+}
+
 }  // namespace

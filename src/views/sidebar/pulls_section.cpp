@@ -84,6 +84,10 @@ int verdict_rank(api::ReviewVerdict v) {
   return 2;
 }
 
+// A detail row without entries of its own: its menu holds only what its target offers. The menu
+// builder is always called, so it must be a callable.
+Entries no_entries(const Sidebar&, const gui::WeakEntity<Sidebar>&) { return {}; }
+
 gui::AnyElement conversation_glyph(const api::ConversationSummary& c, const std::string& key) {
   const float z = ui::zoom();
   gui::AnyElement mark;
@@ -298,7 +302,7 @@ gui::AnyElement detail_row(Sidebar& s, const api::PullRequestSummary& pr, const 
     row.on_click = [weak, page](const gui::ClickEvent&, gui::Window&, gui::App& app) {
       weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) { open_target(me, page, c); });
     };
-    return with_row_menu(tree_row_element(std::move(row)), key, RowTarget(page), RowEntries{}, cx);
+    return with_row_menu(tree_row_element(std::move(row)), key, RowTarget(page), no_entries, cx);
   }
   if (const auto* const* conv = std::get_if<const api::ConversationSummary*>(&item)) {
     const api::ConversationSummary& c = **conv;
@@ -309,7 +313,7 @@ gui::AnyElement detail_row(Sidebar& s, const api::PullRequestSummary& pr, const 
     };
     RowTarget target;
     if (c.tab && !c.archived) target = SpacePlace{c.space_id, c.tab->id, std::nullopt, space_name(s, c.space_id)};
-    return with_row_menu(tree_row_element(std::move(row)), key, target, RowEntries{}, cx);
+    return with_row_menu(tree_row_element(std::move(row)), key, target, no_entries, cx);
   }
   const api::IssueEntry& issue = *std::get<const api::IssueEntry*>(item);
   auto row = tree_row_item(key, gui::AnyElement(ui::issue_state_icon(issue.status, 14 * z)), issue.identifier + " " + issue.title);
@@ -317,7 +321,7 @@ gui::AnyElement detail_row(Sidebar& s, const api::PullRequestSummary& pr, const 
   row.on_click = [weak, issue_page](const gui::ClickEvent&, gui::Window&, gui::App& app) {
     weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) { open_target(me, issue_page, c); });
   };
-  return with_row_menu(tree_row_element(std::move(row)), key, RowTarget(issue_page), RowEntries{}, cx);
+  return with_row_menu(tree_row_element(std::move(row)), key, RowTarget(issue_page), no_entries, cx);
 }
 
 // ---------------------------------------------------------------------------------------------
