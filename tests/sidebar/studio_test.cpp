@@ -198,6 +198,19 @@ TEST_F(StudioSidebar, AConversationRowOpensInANewTabUnlessArchived) {
   EXPECT_EQ(events_of<sidebar::OpenSpace>().size(), 1u);
 }
 
+// A right click on an entry opens the page's menu, "Open in new tab" first.
+TEST_F(StudioSidebar, AnEntryRowOpensItsPageMenu) {
+  start();
+  for (const char* entry : {"studio-home", "studio-issues", "studio-documents", "studio-shipping"}) {
+    draw();
+    window->simulate_click("context-menu-" + std::string(entry), gui::MouseButton::Right);
+    t.run_until_parked();
+    EXPECT_TRUE(shown("menu-row-Open in new tab")) << entry;
+    window->simulate_keystrokes("escape");
+    t.run_until_parked();
+  }
+}
+
 // The view of every workspace has no pipeline of its own: its entries leave Progress out.
 TEST_F(StudioSidebar, AllWorkspacesLeaveProgressOut) {
   start(std::string("general"));

@@ -40,6 +40,10 @@ std::string space_name(const Sidebar& s, const std::string& id) {
   return space ? space->name : id;
 }
 
+// An entry has no menu entries of its own, only those of the page it opens. The menu builder is
+// always called, so it must be a callable.
+Entries no_entries(const Sidebar&, const gui::WeakEntity<Sidebar>&) { return {}; }
+
 struct Entry {
   std::string_view key, icon, label;
 };
@@ -247,7 +251,7 @@ gui::AnyElement render_section(Sidebar& s, gui::Window& w, gui::Context<Sidebar>
     if (const auto* page_target = std::get_if<SidebarTarget>(&target); page_target && !(e.key == "conversations" && recent)) {
       row.on_click(on_sidebar(weak, [t = *page_target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, t, c2); }));
     }
-    entries.child(with_row_menu(std::move(row), id, target, RowEntries{}, cx));
+    entries.child(with_row_menu(std::move(row), id, target, no_entries, cx));
   }
 
   auto col = gui::div();
