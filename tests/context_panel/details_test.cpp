@@ -141,6 +141,27 @@ TEST(ContextDetails, WrittenRowsAreIndentedByTheirDepth) {
   EXPECT_FLOAT_EQ(inset("written-file-written:src/lib/b.ts"), 32.0f);
 }
 
+// The caret of a folder outside the space ends as far from the row's right edge as the carets of
+// the folders inside it: one column of carets down the list.
+TEST(ContextDetails, WrittenFolderCaretsLineUpInsideAndOutsideTheSpace) {
+  PanelFixture p({.details_mode = true});
+  p.focus(agent());
+  auto right_inset = [&](std::string_view id) {
+    const auto row = p.f->bounds(id);
+    float right = -1e9f;
+    for (const auto& s : p.f->w->scene().monochrome_sprites()) {
+      const float cx = s.bounds.origin.x + s.bounds.size.width / 2, cy = s.bounds.origin.y + s.bounds.size.height / 2;
+      if (cx >= row.origin.x.value && cx < (row.origin.x + row.size.width).value && cy >= row.origin.y.value &&
+          cy < (row.origin.y + row.size.height).value)
+        right = std::max(right, s.bounds.origin.x + s.bounds.size.width);
+    }
+    return (row.origin.x + row.size.width).value - right;
+  };
+  const float inside = right_inset("written-folder-written:src");
+  EXPECT_FLOAT_EQ(inside, 8.0f);
+  EXPECT_FLOAT_EQ(right_inset("written-folder-written-out:/tmp/out"), inside);
+}
+
 }  // namespace
 
 namespace {

@@ -289,13 +289,13 @@ gui::AnyElement ContextPanel::written_files_list(const std::string& prefix, cons
       const bool is_open = !written_folded.contains(key);
       block.child(fold(ui::tree_row(gui::SharedString("written-folder-" + key), gui::AnyElement(ui::truncated_label(gui::SharedString(group.label))), 0,
                                     ui::TreeFolder{is_open})
-                           .pl(ui::zpx(8)).rounded(ui::zpx(6)),
+                           .pl(ui::zpx(8)).pr(gui::rems(0.5f)).rounded(ui::zpx(6)),
                        key));
       if (!is_open) continue;
       for (const auto& f : group.files)
         block.child(open_file(ui::tree_row(gui::SharedString("written-file-" + prefix + "-out:" + f.path),
                                            gui::AnyElement(ui::truncated_label(gui::SharedString(f.label))), 1, ui::TreeFile{f.label})
-                                  .pl(ui::zpx(20)).rounded(ui::zpx(6)),
+                                  .pl(ui::zpx(20)).pr(gui::rems(0.5f)).rounded(ui::zpx(6)),
                               f.path));
     }
     list.child(std::move(block));
