@@ -447,6 +447,10 @@ TEST(LibraryRow, TheForgeButtonTakesTheAgesPlaceUnderThePointer) {
   f.w->simulate_hover("row");
   f.redraw();
   EXPECT_EQ(views_test::text_in(f.w->scene(), age), "");  // the button takes the age's place
+  // ... standing in the row's middle, as the age did, 4 px in from the row's right edge.
+  auto button = f.bounds("row-forge");
+  EXPECT_FLOAT_EQ((button.origin.y + button.size.height / 2).value, (row.origin.y + row.size.height / 2).value);
+  EXPECT_FLOAT_EQ((row.origin.x + row.size.width - (button.origin.x + button.size.width)).value, 4.0f);
   f.w->simulate_click("row-forge");
   ASSERT_EQ(f.t.platform().opened_urls.size(), 1u);
   EXPECT_EQ(f.t.platform().opened_urls[0], "https://github.com/o/r/pull/7");

@@ -91,6 +91,7 @@ gui::Div item_row(const std::string& id, const api::LibraryItem& item, const std
                   .id(gui::SharedString(id + "-forge"))
                   .absolute()
                   .right(ui::zpx(4))
+                  .top(ui::zpx(4))  // in the 28 px row's middle, where the age it replaces stands
                   .size(ui::zpx(20))
                   .flex()
                   .items_center()
