@@ -18,12 +18,14 @@ namespace {
 // A stream open this long had settled: its end is the hub's news, not a sign of trouble.
 constexpr auto kSettled = std::chrono::seconds(30);
 
-// Waits `d` in slices of at most `slice`, giving up as soon as `stopped` says so.
+// Waits `d` in slices of at most `slice`, giving up as soon as `stopped` says so, and cutting the
+// wait short once `over` says so.
 bool wait(const Clock& clock, std::chrono::nanoseconds d, std::chrono::milliseconds slice,
-          const std::function<bool()>& stopped) {
+          const std::function<bool()>& stopped, const std::function<bool()>& over = {}) {
   const std::chrono::nanoseconds step = std::max<std::chrono::nanoseconds>(slice, std::chrono::milliseconds(1));
   while (d > std::chrono::nanoseconds::zero()) {
     if (stopped()) return false;
+    if (over && over()) break;
     const auto part = std::min(d, step);
     clock.sleep_for(part);
     d -= part;
@@ -39,11 +41,18 @@ void run_event_stream(EventStreamInputs in) {
   for (;;) {
     sse::SseDecoder decoder;  // nothing carries over from the previous connection
     const auto opened = clock->now();
+    bool delivered = false;
     auto result = in.connection->stream(
         "GET", "/api/events", std::nullopt, in.idle, [&] { return in.stopped(); },
-        [&](std::string_view piece) { return sse::feed(decoder, piece, in.dispatch); });
+        [&](std::string_view piece) {
+          delivered = true;
+          return sse::feed(decoder, piece, in.dispatch);
+        });
     bool clean = is_finished(result);
     if (in.stopped()) return;
+    // A stream that had settled ends a run of failed attempts: the hub went away after it had been
+    // back, so the back-off starts from its shortest pause again.
+    if (delivered && clock->now() - opened >= kSettled) failures = 0;
     std::chrono::nanoseconds delay;
     if (clean) {
       failures = 0;
@@ -56,7 +65,12 @@ void run_event_stream(EventStreamInputs in) {
       delay = health::retry_delay(failures, health::jitter(clock->wall()));
       ++failures;  // wraps at its maximum
     }
-    if (!wait(*clock, delay, in.stop_check, in.stopped)) return;
+    // While the host looks stalled, the stream is opened again as soon as it answers a request:
+    // otherwise the changes made after it came back would reach no view until the back-off ends,
+    // up to half a minute after the reconnecting banner went.
+    std::function<bool()> answering;
+    if (!clean && in.connection->health().stalled) answering = [&] { return !in.connection->health().stalled; };
+    if (!wait(*clock, delay, in.stop_check, in.stopped, answering)) return;
   }
 }
 

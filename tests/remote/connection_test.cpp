@@ -464,6 +464,64 @@ TEST_F(HubTest, StreamsThatEndAtOnceAreOpenedAgainMoreSlowly) {
   EXPECT_EQ(opened, 5);
 }
 
+// The hub comes back while the stream waits out its back-off: as soon as a request gets through
+// again, the stream is opened again, not when the pause would have ended.
+TEST_F(HubTest, EventStreamReturnsWhenTheHostAnswersAgain) {
+  hub_->add_route(R"({"method":"GET","path":"/api/gone","drop":true})");
+  hub_->add_route(R"({"method":"GET","path":"/api/events","status":503,"times":1})");
+  auto clock = std::make_shared<ManualClock>();
+  auto c = Connection::create(paired({hub_->url()}), options(nullptr, clock));
+  ASSERT_FALSE(c->send("GET", "/api/gone", std::nullopt, std::nullopt));
+  ASSERT_TRUE(c->health().stalled);
+  std::atomic<bool> stopped{false};
+  clock->on_sleep([&] {
+    if (clock->sleeps().size() == 1) {
+      EXPECT_TRUE(c->send("GET", "/api/server", std::nullopt, std::nullopt));
+    }
+    if (clock->sleeps().size() >= 40) stopped = true;
+  });
+  std::vector<std::string> events;
+  std::thread driver([&] {
+    for (int i = 0; i < 300 && hub_->control("GET", "/__fixture/events").find("/api/events") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    hub_->push_event("back");
+    std::this_thread::sleep_for(100ms);
+    stopped = true;
+    hub_->control("POST", "/__fixture/events/close", "{}");
+  });
+  EventStreamInputs in{c, [&] { return stopped.load(); }, [&](const std::string& d) { events.push_back(d); }};
+  in.stop_check = 100ms;
+  events::run_event_stream(in);
+  driver.join();
+  // One slice of the 0.5 to 1 s pause, then the stream that hears the hub again.
+  EXPECT_EQ(clock->sleeps(), std::vector<std::chrono::nanoseconds>{100ms});
+  EXPECT_EQ(events, std::vector<std::string>{"back"});
+}
+
+// A stream that stayed open and then broke is opened again after the shortest pause, whatever the
+// failures before it had built up.
+TEST_F(HubTest, EventStreamThatWasOpenStartsItsBackOffAfresh) {
+  // Among equal routes the later is matched first: three refusals, then the stream.
+  hub_->add_route(R"({"method":"GET","path":"/api/events","times":1,"stream":{"chunks":["data: up\n\n"],"cut":true}})");
+  hub_->add_route(R"({"method":"GET","path":"/api/events","status":503,"times":3})");
+  auto clock = std::make_shared<ManualClock>();
+  auto c = Connection::create(paired({hub_->url()}), options(nullptr, clock));
+  std::atomic<bool> stopped{false};
+  clock->on_sleep([&] {
+    if (clock->sleeps().size() >= 4) stopped = true;
+  });
+  // The stream is open for an hour before the hub goes.
+  EventStreamInputs in{c, [&] { return stopped.load(); }, [&](const std::string&) { clock->advance(1h); }};
+  in.stop_check = 1h;
+  events::run_event_stream(in);
+  auto sleeps = clock->sleeps();
+  ASSERT_EQ(sleeps.size(), 4u);
+  EXPECT_GE(sleeps[2], 2s);  // three failures in a row
+  EXPECT_GE(sleeps[3], 500ms);
+  EXPECT_LE(sleeps[3], 1s);
+}
+
 // A stop during a wait between connections ends the loop within one stop check, however long the
 // back-off would have been.
 TEST_F(HubTest, EventStreamWaitEndsOnStop) {
