@@ -15,8 +15,9 @@ namespace corvex::remote::events {
 using namespace std::chrono_literals;
 
 namespace {
-// A stream open this long had settled: its end is the hub's news, not a sign of trouble.
-constexpr auto kSettled = std::chrono::seconds(30);
+// A stream open this long had settled: its end is the hub's news, not a sign of trouble. Kept
+// short, as every pause after such an end is time in which the hub's changes reach no view.
+constexpr auto kSettled = std::chrono::seconds(5);
 
 // Waits `d` in slices of at most `slice`, giving up as soon as `stopped` says so, and cutting the
 // wait short once `over` says so.

@@ -464,6 +464,22 @@ TEST_F(HubTest, StreamsThatEndAtOnceAreOpenedAgainMoreSlowly) {
   EXPECT_EQ(opened, 5);
 }
 
+// A hub that ends each stream after some seconds is not ending it at once: every end is followed
+// by the short pause, so that few of its changes fall between two streams.
+TEST_F(HubTest, StreamsThatStayedOpenAreOpenedAgainAtOnce) {
+  hub_->add_route(R"({"method":"GET","path":"/api/events","stream":{"chunks":["data: hi\n\n"]}})");
+  auto clock = std::make_shared<ManualClock>();
+  auto c = Connection::create(paired({hub_->url()}), options(nullptr, clock));
+  std::atomic<bool> stopped{false};
+  clock->on_sleep([&] {
+    if (clock->sleeps().size() >= 4) stopped = true;
+  });
+  EventStreamInputs in{c, [&] { return stopped.load(); }, [&](const std::string&) { clock->advance(10s); }};
+  in.stop_check = 1h;
+  events::run_event_stream(in);
+  EXPECT_EQ(clock->sleeps(), std::vector<std::chrono::nanoseconds>(4, 200ms));
+}
+
 // The hub comes back while the stream waits out its back-off: as soon as a request gets through
 // again, the stream is opened again, not when the pause would have ended.
 TEST_F(HubTest, EventStreamReturnsWhenTheHostAnswersAgain) {
