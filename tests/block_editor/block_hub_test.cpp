@@ -522,6 +522,34 @@ TEST(BlockEditorHub, ThePanelLooksAsDrawn) {
   EXPECT_NE(footer.find("DiscardReplaceblockInsert"), std::string::npos) << footer;
 }
 
+// An answer of paragraphs and list items shows them on lines of their own, with the blank line
+// between paragraphs, as they will go into the document.
+TEST(BlockEditorHub, TheAnswerKeepsItsLines) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/writing/generate","times":1,"contentType":"text/event-stream","stream":{"chunks":["data: {\"type\":\"text\",\"text\":\"First para.\\n\\nSecond para.\\n- item one\"}\n\n","data: {\"type\":\"done\"}\n\n"]}})");
+  Fixture f("Plan for the week.\n");
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  f.w->simulate_keystrokes("enter");
+  wait_for_answer(f);
+  ASSERT_TRUE(f.e().writing_answer());
+  ASSERT_EQ(f.e().writing_answer()->phase(), api::WritingAnswer::Phase::Finished);
+  EXPECT_EQ(scene_text(*f.w, "ai-answer"), "Firstpara.\nSecondpara.\n-itemone");
+  // The blank line between the paragraphs takes a line's height.
+  float first = -1, second = -1;
+  for (const auto& s : f.w->scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g) continue;
+    float y = s.bounds.origin.y / f.w->window().scale_factor();
+    if (g->glyph == 'F' && first < 0) first = y;
+    if (g->glyph == 'S' && second < 0) second = y;
+  }
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_GE(second - first, 2 * 20 - 0.5f);
+}
+
 TEST(BlockEditorHub, ThePanelStaysEightPixelsInsideTheWindow) {
   ASSERT_TRUE(hub().started());
   hub().reset();

@@ -275,9 +275,22 @@ gui::AnyElement answer_block(std::optional<std::string> text, bool streaming) {
   box.id("ai-answer").flex_col().max_h(ui::zpx(288)).overflow_y_scroll().py(gui::rems(0.5f)).px_(gui::rems(0.75f))
       .rounded(ui::zpx(8)).border(px(1)).border_color(ui::with_alpha(p.accent, 0.3f)).bg(ui::with_alpha(p.accent, 0.08f))
       .text_size(ui::zpx(13)).line_height(ui::zpx(20)).text_color(p.fg).whitespace_normal();
-  // Plain text: the answer's markdown is put into the document, not drawn here.
-  if (text) box.child(gui::div().id("ai-answer-text").child(std::move(*text)));
-  else box.child(gui::div().id("ai-answer-text").text_color(p.fg_faint).child("Writing\xE2\x80\xA6"));
+  // Plain text: the answer's markdown is put into the document, not drawn here. Its lines stay
+  // lines, blank ones included, so paragraphs and list items look apart as they will be inserted.
+  if (text) {
+    auto lines = gui::div().id("ai-answer-text").flex_col();
+    std::string_view rest = *text;
+    for (;;) {
+      std::size_t nl = rest.find('\n');
+      std::string_view line = rest.substr(0, nl);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty()) lines.child(gui::div().h(ui::zpx(20)));
+      else lines.child(gui::div().child(std::string(line)));
+      if (nl == std::string_view::npos) break;
+      rest.remove_prefix(nl + 1);
+    }
+    box.child(std::move(lines));
+  } else box.child(gui::div().id("ai-answer-text").text_color(p.fg_faint).child("Writing\xE2\x80\xA6"));
   if (streaming)
     box.child(gui::div().id("ai-answer-bar").flex_none().mt(gui::rems(0.25f)).w(ui::zpx(6)).h(ui::zpx(14))
                   .bg(ui::with_alpha(p.accent, 0.6f)));
