@@ -2,6 +2,7 @@
 // in 15 seconds, and a failure keeps what was there.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -377,6 +378,79 @@ void wait_for_answer(Fixture& f) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     f.settle();
   }
+}
+
+// A page left while its answer streams takes the request with it: the hub is told to stop
+// writing an answer nobody will see, as Cancel would.
+struct PageSlot {
+  std::optional<gui::AnyView> page;
+  gui::AnyElement render(gui::Window&, gui::Context<PageSlot>&) {
+    auto root = gui::div().size_full().flex_col();
+    if (page) root.child(gui::div().w(px(600)).h(px(600)).flex_col().child(*page));
+    return gui::AnyElement(std::move(root));
+  }
+};
+
+TEST(BlockEditorHub, LeavingThePageWhileAnAnswerStreamsStopsTheRequest) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/writing/generate","times":1,"contentType":"text/event-stream","stream":{"chunks":["data: {\"type\":\"text\",\"text\":\"part\"}\n\n"],"hold":true}})");
+  gui::TestApp t;
+  kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+  views::RichField::register_keys(t.app());
+  kit::init_text_input(t.app());
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  auto client = std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
+  auto real = views::block_editor::writing_service(client);
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  auto watched = std::make_shared<views::WritingService>(*real);
+  watched->generate = [real, ended](const api::WritingRequest& r, const std::function<bool()>& stop,
+                                    const std::function<void(api::WritingEvent)>& on_event) {
+    auto result = real->generate(r, stop, on_event);
+    ended->store(true);
+    return result;
+  };
+  std::optional<gui::Entity<BlockEditor>> editor = BlockEditor::make(t.app());
+  auto slot = t.app().new_entity<PageSlot>([&](auto&) { return PageSlot{gui::AnyView(*editor)}; });
+  gui::TestWindow w = t.open_window([slot](gui::Window&, gui::App&) { return gui::AnyView(slot); }, {});
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      t.run_until_parked();
+      w.draw();
+    }
+  };
+  editor->update(t.app(), [&](BlockEditor& e, auto& cx) {
+    e.set_writing_service(watched);
+    e.set_markdown("Plan for the week.\n", cx);
+  });
+  settle();
+  editor->update(t.app(), [&](BlockEditor& e, auto& cx) { e.focus_row(0, cx); });
+  settle();
+  w.simulate_keystrokes("end ctrl-j");
+  settle();
+  w.simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(editor->read(t.app()).writing_answer() &&
+                               editor->read(t.app()).writing_answer()->text() == "part"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  ASSERT_EQ(editor->read(t.app()).writing_answer()->text(), "part");
+
+  // Another page takes its place.
+  slot.update(t.app(), [](PageSlot& s, auto& cx) {
+    s.page.reset();
+    cx.notify();
+  });
+  editor.reset();
+  settle();
+  for (int i = 0; i < 300 && !ended->load(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_TRUE(ended->load()) << "the request still streams after its page went";
 }
 
 // A second request while the first streams stops the first: the panel shows the second's answer

@@ -33,6 +33,9 @@ struct BlockEditor::Assistant {
   // The hub's writing settings: none while loading, then the record or why it could not be had.
   std::optional<api::WritingStatus> status;
   std::optional<std::string> unreachable;
+  // An editor that goes (its page left or closed) stops its request as Cancel would: the hub
+  // should not write on for an answer nobody will see.
+  ~Assistant() { cancel->store(true); }
 };
 
 namespace {
