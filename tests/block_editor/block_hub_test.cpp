@@ -624,6 +624,28 @@ TEST(BlockEditorHub, TheAnswerKeepsItsLines) {
   EXPECT_GE(second - first, 2 * 20 - 0.5f);
 }
 
+// The panel belongs under its row: scrolled out of view with the row, back with it; never left
+// floating over other rows.
+TEST(BlockEditorHub, ThePanelScrollsAwayWithItsRow) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "Line " + std::to_string(i) + "\n\n";
+  Fixture f(text);
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  auto before = f.w->bounds_of("ai-panel");
+  ASSERT_TRUE(before);
+  f.w->simulate_scroll("block-editor", gui::ScrollDelta::of_pixels(px(0), px(-900)));
+  f.settle();
+  EXPECT_FALSE(f.w->bounds_of("ai-panel")) << "the panel stays on screen without its row";
+  f.w->simulate_scroll("block-editor", gui::ScrollDelta::of_pixels(px(0), px(2000)));
+  f.settle();
+  auto back = f.w->bounds_of("ai-panel");
+  ASSERT_TRUE(back);
+  EXPECT_NEAR(back->origin.y.value, before->origin.y.value, 0.5f);
+}
+
 TEST(BlockEditorHub, ThePanelStaysEightPixelsInsideTheWindow) {
   ASSERT_TRUE(hub().started());
   hub().reset();

@@ -253,6 +253,8 @@ class BlockEditor {
   void on_assistant_key(const gui::KeyDownEvent& e, gui::Window& w, gui::Context<BlockEditor>& cx);
   // The panel under the caret of its row; none while closed or before the row is laid out.
   std::optional<gui::AnyElement> assistant_panel(gui::Window& w, gui::Context<BlockEditor>& cx);
+  // The caret the panel hangs under, where its row was last drawn; none while the row is not in view.
+  std::optional<gui::Bounds<gui::Pixels>> assistant_caret(const gui::App& app) const;
   bool assistant_open() const { return assistant_ != nullptr; }
   const api::WritingAnswer* writing_answer() const;
 

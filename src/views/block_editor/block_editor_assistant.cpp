@@ -324,16 +324,37 @@ gui::AnyElement action_chip(const std::string& key, const std::string& label, gu
 
 }  // namespace ai
 
-std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window& w, Ctx& cx) {
+std::optional<gui::Bounds<gui::Pixels>> BlockEditor::assistant_caret(const gui::App& app) const {
   if (!assistant_) return std::nullopt;
   auto it = fields_.find(assistant_->anchor);
-  if (it == fields_.end()) return std::nullopt;
-  const RichField& f = it->second.field.read(cx.app());
+  auto index = doc_.index_of(assistant_->anchor);
+  if (it == fields_.end() || !index) return std::nullopt;
+  // A row scrolled out of the list is not drawn, and its field keeps the place it had: the panel
+  // goes with the row rather than staying over rows that are not its own.
+  if (list_ && !list_->bounds_for_item(*index + first_row_item())) return std::nullopt;
+  const RichField& f = it->second.field.read(app);
   // Just under the caret's line: the selection's end, or its start when it was made backwards.
   auto caret = f.bounds_of_offset(f.caret());
   if (!caret) return std::nullopt;
-  const theme::ThemePalette& p = ui::pal();
+  if (view_->size.height > px(0) &&
+      (caret->origin.y + caret->size.height < view_->origin.y || caret->origin.y > view_->bottom()))
+    return std::nullopt;
+  return caret;
+}
+
+std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window& w, Ctx& cx) {
+  if (!assistant_) return std::nullopt;
   auto self = cx.weak_entity();
+  // The rows are placed after this render: when a scroll or a layout moved the caret, the frame
+  // after it draws the panel at its new place.
+  auto caret = assistant_caret(cx.app());
+  w.after_frame([self, caret](gui::Window&, gui::App& app) {
+    self.update(app, [&](BlockEditor& me, Ctx& c) {
+      if (me.assistant_ && me.assistant_caret(c.app()) != caret) c.notify();
+    });
+  });
+  if (!caret) return std::nullopt;
+  const theme::ThemePalette& p = ui::pal();
   auto on = [self](auto fn) {
     return [self, fn](const gui::ClickEvent&, gui::Window&, gui::App& app) { self.update(app, [&](BlockEditor& me, Ctx& c) { fn(me, c); }); };
   };
