@@ -139,3 +139,28 @@ TEST_F(BoardZoom, ALargeZoomScrollsTheColumnsSidewaysInsteadOfSqueezingThem) {
 }
 
 }  // namespace
+
+// The finish dialog in a 560 px window at 150 %: its three buttons wrap inside it instead of
+// running off its left edge, so "Cancel" stays in reach of the pointer.
+TEST_F(BoardZoom, TheFinishDialogKeepsItsButtonsInsideANarrowWindowAtALargeZoom) {
+  app::apply_zoom(t.app(), 150);
+  open({issue(0, api::IssueStatus::Backlog), issue(1, api::IssueStatus::InReview)}, 560);
+  // Scrolled to the last columns, as the user does to reach Done.
+  const auto bar = bounds("kanban-scrollbar");
+  const gui::Point<gui::Pixels> end{gui::px(bar.right().value - 2), gui::px(bar.top().value + bar.size.height.value / 2)};
+  w->simulate_mouse_down(end, gui::MouseButton::Left);
+  w->simulate_mouse_up(end, gui::MouseButton::Left);
+  settle();
+  w->simulate_drag("kanban-card-issue:i-1", "kanban-column-done-all");
+  settle();
+  ASSERT_TRUE(shown("done-merged"));
+  for (const char* id : {"done-cancel", "done-canceled", "done-merged"}) {
+    SCOPED_TRACE(id);
+    const auto b = bounds(id);
+    EXPECT_GE(b.left().value, 0.f);
+    EXPECT_LE(b.right().value, 560.f);
+  }
+  click("done-cancel");
+  settle();
+  EXPECT_FALSE(shown("done-merged"));
+}

@@ -35,6 +35,8 @@ void AgentsKanban::ask_done(const api::IssueEntry& issue, gui::Window& w, gui::C
   kit::DialogOptions o;
   o.width = zpx(520);
   o.close_button = false;
+  // The buttons wrap: in a narrow window at a large zoom a row that does not fit would run off
+  // the dialog's left edge, "Cancel" first.
   kit::open_dialog(w, cx.app(), o, [title, message, choose](gui::Window&, gui::App& app) {
     const auto& p = ui::pal();
     return kit::DialogContent{
@@ -43,7 +45,7 @@ void AgentsKanban::ask_done(const api::IssueEntry& issue, gui::Window& w, gui::C
                             .child(gui::div().id("done-message").text_size(zpx(13)).text_color(p.fg_muted).child(message))
                             .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle)
                                        .child("Done and Canceled are final: nothing moves an issue out of them on its own."))),
-        gui::AnyElement(gui::div().flex().flex_row().justify_end().gap(rems(0.5f))
+        gui::AnyElement(gui::div().flex().flex_row().flex_wrap().justify_end().gap(rems(0.5f))
                             .child(dialog_button(app, "done-cancel", "Cancel", kit::ButtonVariant::Ghost,
                                                  [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }))
                             .child(dialog_button(app, "done-canceled", "Close without merging", kit::ButtonVariant::Outlined,
