@@ -1,10 +1,12 @@
 // The listing and home pages inside the program: the clicks that ask the root for a page land on
 // that page, and the views that share agents-view.json each keep their key in it.
+#include <fstream>
 #include <thread>
 
 #include "../app/root_fixture.h"
 #include "../support/scene_text.h"
 #include "state/canvas/agents_view.h"
+#include "state/canvas/prefs.h"
 #include "state/keyed_file.h"
 #include "state/pages.h"
 #include "views/listing/page.h"
@@ -99,12 +101,33 @@ TEST_F(ListingInRoot, TheAgentsCanvasClaimsNoAgentsBeforeTheSpacesHaveLoaded) {
   open_item(List{state::SidebarSection::Agents});
   settle();
   click("agents-view-canvas");
-  ASSERT_TRUE(window_->bounds_of("agent-canvas-listing.agents"));
+  ASSERT_TRUE(window_->bounds_of("agent-canvas-all"));
   ASSERT_FALSE(window_->bounds_of("canvas-card-space:s-web"));
   EXPECT_EQ(scene_text(*window_).find(no_spaces("No agents running")), std::string::npos);
   control("DELETE", "/__fixture/routes", std::nullopt);
   sidebar().request_reload();
   EXPECT_TRUE(wait_shown("canvas-card-space:s-web"));
+}
+
+}  // namespace
+
+namespace {
+
+// The "Running agents" canvas keeps its arrangement in canvas.json under the scope "all": a
+// layout stored there is the one it opens on, and the one it writes back.
+TEST_F(ListingInRoot, TheAgentsCanvasUsesTheLayoutStoredForAllAgents) {
+  const auto file = canvas_prefs::path();
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << R"({"layouts": {"all": "columns"}})";
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(List{state::SidebarSection::Agents});
+  settle();
+  click("agents-view-canvas");
+  EXPECT_TRUE(wait_shown("canvas-column-blocked"));
+  click("canvas-layout-tree");
+  t_.run_until_parked();
+  const canvas_prefs::CanvasPrefs saved = canvas_prefs::load(file);
+  EXPECT_EQ(saved.layouts, (std::map<std::string, std::string>{{"all", "tree"}}));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
     if (setup.canvas && p.kind == ListingKind::Agents) {
       canvas::AgentCanvas::Options o;
       o.api = p.client;
-      o.key = "listing.agents";
+      o.key = "all";  // its scope in canvas.json
       o.title = "Agents";
       p.canvas = canvas::AgentCanvas::make(cx.app(), std::move(o));
       // A card opened on the canvas opens its agent; a change made there reloads the lists.
