@@ -1,6 +1,7 @@
 // The canvas as a user meets it: counts, fitting, the tools, panning, zooming and dragging cards.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -214,6 +215,24 @@ TEST(CanvasView, FoldingKeepsTheLayoutAnotherProgramChose) {
   EXPECT_EQ(now.collapsed.count("space.s-web") ? now.collapsed.at("space.s-web") : std::vector<std::string>{},
             (std::vector<std::string>{"space:s-web"}));
   std::filesystem::remove(link);
+}
+
+// A layout name the canvas reads as the grid ("grid" itself, another case, an unknown name) is
+// dropped at the canvas's next change, as the grid is stored by having no entry.
+TEST(CanvasView, TheNextChangeDropsALayoutNameThatReadsAsTheGrid) {
+  for (const char* name : {"grid", "Grid", "spiral"}) {
+    SCOPED_TRACE(name);
+    Bench b;
+    b.show({space({agent("a", CardState::Idle)})});
+    std::filesystem::create_directories(b.dir);
+    std::ofstream(b.prefs()) << R"({"layouts": {"space.s-web": ")" << name << R"(", "space.s-api": "tree"}})";
+    canvas_prefs::set_canvas_space(b.prefs(), "s-web", true);  // this program reads the file again
+    b.w->simulate_click("canvas-fold-space:s-web");
+    b.redraw();
+    const auto now = canvas_prefs::load(b.prefs());
+    EXPECT_EQ(now.layouts, (std::map<std::string, std::string>{{"space.s-api", "tree"}}));
+    EXPECT_EQ(now.collapsed.count("space.s-web"), 1u);
+  }
 }
 
 TEST(CanvasView, LayoutAndModeChoicesStoreAndRefit) {

@@ -182,6 +182,9 @@ void change_scope(CanvasPrefs& prefs, const std::string& key, const ScopePrefs& 
   if (before.layout != after.layout) {
     if (const char* name = layout_name(after.layout)) prefs.layouts[key] = name;
     else prefs.layouts.erase(key);
+  } else if (auto it = prefs.layouts.find(key); it != prefs.layouts.end() && layout_of(it->second) == canvas::CanvasLayoutKind::Grid) {
+    // A name that reads as the grid ("grid", "Grid", an unknown one) goes: the grid has no entry.
+    prefs.layouts.erase(it);
   }
   if (before.collapsed != after.collapsed) {
     std::set<std::string> cards;
