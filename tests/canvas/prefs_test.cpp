@@ -71,7 +71,9 @@ TEST(CanvasPrefs, WritesPrettyThroughATmpSibling) {
 
 TEST(CanvasPrefs, LayoutNamesAndScopes) {
   for (const char* name : {"grid", "Grid", "spiral"}) EXPECT_EQ(layout_of(name), canvas::CanvasLayoutKind::Grid);
-  EXPECT_EQ(layout_of("free"), canvas::CanvasLayoutKind::Free);
+  for (const auto& [name, kind] : {std::pair{"tree", canvas::CanvasLayoutKind::Tree}, std::pair{"columns", canvas::CanvasLayoutKind::Columns},
+                                    std::pair{"free", canvas::CanvasLayoutKind::Free}})
+    EXPECT_EQ(layout_of(name), kind) << name;
   CanvasPrefs p;
   p.layouts["space.a"] = "spiral";
   ScopePrefs s = scope(p, "space.a");
