@@ -123,8 +123,12 @@ TEST_F(BranchPickerTest, SwitchesToAnExistingBranchAndClosesBeforeTheRefresh) {
   EXPECT_EQ(highlighted(), 0u) << "the pointer over a row highlights it";
   keys("up");  // from the first row to the last
   EXPECT_EQ(highlighted(), 4u);
-  keys("enter");
-  keys("enter");
+  // Both presses land before the answer does: nothing runs between them.
+  const gui::KeyDownEvent enter{*gui::Keystroke::parse("enter"), false};
+  w->draw();
+  w->window().dispatch_input(enter);
+  w->window().dispatch_input(enter);
+  settle();
   auto sent = posts("/api/spaces/s-web/branch/switch");
   ASSERT_EQ(sent.size(), 1u) << "a second Enter while the first runs sends nothing";
   EXPECT_EQ(sent[0], R"({"source":{"kind":"local","branch":"spike/search-index"}})");
