@@ -332,6 +332,30 @@ TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   EXPECT_EQ(dialogs(), 0u);
 }
 
+// On a short window the dialog keeps its footer: the list gives up height and scrolls, so that
+// Cancel and the submit button stay inside the dialog with the base menu open.
+TEST_F(BranchPickerTest, OnAShortWindowTheFooterStaysInsideTheDialog) {
+  gui::WindowOptions options;
+  options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(560), gui::px(420)}};
+  auto r = *root;
+  w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }, options));
+  w->draw();
+  open(false);
+  settle();
+  w->simulate_input("spike-2");
+  settle();
+  click("pick-base");
+  ASSERT_TRUE(has(text("branch-list"), "Start the new branch from"));
+  const auto box = w->bounds_of("dialog-" + std::to_string(picker->read(t.app()).dialog));
+  const auto submit = w->bounds_of("branch-submit");
+  const auto cancel = w->bounds_of("branch-cancel");
+  ASSERT_TRUE(box && submit && cancel);
+  const float bottom = box->origin.y.value + box->size.height.value;
+  EXPECT_LE(submit->origin.y.value + submit->size.height.value, bottom);
+  EXPECT_LE(cancel->origin.y.value + cancel->size.height.value, bottom);
+  EXPECT_LE(bottom, 420.0f);
+}
+
 // A press on a part of the picker that is no control (the base menu's heading) leaves the typing in
 // the search field: Escape still closes only the base menu, and the arrows still move.
 TEST_F(BranchPickerTest, APressOnTheListsTextKeepsTheKeysInThePicker) {

@@ -68,7 +68,9 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
   const auto& p = ui::pal();
   const float z = ui::zoom();
   Self weak = cx.weak_entity();
-  auto root = gui::div().id("branch-picker").w_full().flex().flex_col().gap(zpx(12));
+  // No taller than the dialog's body: on a short window the list gives up height first, so that
+  // the footer with the submit button stays inside the dialog.
+  auto root = gui::div().id("branch-picker").w_full().max_h(gui::relative(1.0f)).flex().flex_col().gap(zpx(12));
   root.capture_key_down(gui::listener(weak, [](BranchPicker& me, const gui::KeyDownEvent& e, gui::Window& w, gui::Context<BranchPicker>& c) {
     if (me.on_key(e.keystroke.key, w, c)) w.stop_propagation();
   }));
@@ -150,8 +152,8 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
       }
       break;
   }
-  root.child(gui::div().relative_().w_full()
-                 .child(gui::div().id("branch-list-scroll").w_full().max_h(zpx(320)).overflow_y_scroll().track_scroll(list_scroll)
+  root.child(gui::div().relative_().w_full().flex().flex_col().min_h(px(0))
+                 .child(gui::div().id("branch-list-scroll").w_full().max_h(zpx(320)).min_h(px(0)).overflow_y_scroll().track_scroll(list_scroll)
                             .child(std::move(list)))
                  .child(kit::vertical_scrollbar("branch-list-scrollbar", list_scroll)));
   if (error) root.child(gui::div().id("branch-error").text_size(zpx(12)).text_color(p.danger).child(gui::SharedString(*error)));
