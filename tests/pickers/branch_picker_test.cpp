@@ -332,6 +332,33 @@ TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   EXPECT_EQ(dialogs(), 0u);
 }
 
+// A new branch's name longer than the row is cut short with "…"; the words around it and the base
+// chip keep their one line and their width, so the chip stays whole and clickable.
+TEST_F(BranchPickerTest, ALongNewBranchNameLeavesTheBaseChipWhole) {
+  open(false);
+  settle();
+  auto chip_width = [&] {
+    w->draw();
+    auto b = w->bounds_of("pick-base");
+    return b ? b->size.width.value : -1.0f;
+  };
+  w->simulate_input("spike-2");
+  settle();
+  const float short_width = chip_width();
+  ASSERT_GT(short_width, 0);
+  w->simulate_input("/receipts-with-partial-refunds-and-a-very-long-description-of-the-work");
+  settle();
+  EXPECT_FLOAT_EQ(chip_width(), short_width);
+  const auto row = w->bounds_of("branch-row-0");
+  const auto chip = w->bounds_of("pick-base");
+  ASSERT_TRUE(row && chip);
+  EXPECT_LE(chip->origin.x.value + chip->size.width.value, row->origin.x.value + row->size.width.value);
+  EXPECT_TRUE(has(text("branch-row-0"), "Create branch")) << text("branch-row-0");
+  EXPECT_TRUE(has(text("branch-row-0"), "…"));
+  click("pick-base");
+  EXPECT_TRUE(has(text("branch-list"), "Start the new branch from"));
+}
+
 // On a short window the dialog keeps its footer: the list gives up height and scrolls, so that
 // Cancel and the submit button stay inside the dialog with the base menu open.
 TEST_F(BranchPickerTest, OnAShortWindowTheFooterStaysInsideTheDialog) {

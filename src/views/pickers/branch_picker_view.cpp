@@ -126,11 +126,13 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
           auto content = gui::div().flex_1().min_w_0().flex().flex_row().items_center().gap(zpx(8));
           if (row.is_create()) {
             std::string shown_base = base ? *base : default_base();
+            // Only the typed name gives way in a narrow row, with "…": the words and the base chip
+            // keep their line, so the chip stays whole and clickable.
             content.child(ui::icon("plus", p.fg_subtle, 14 * z))
-                .child("Create branch")
-                .child(gui::div().font_family(kMono).text_size(zpx(12)).text_color(p.fg).child(gui::SharedString(row.name)))
-                .child("from")
-                .child(gui::div().id("pick-base").flex().flex_row().items_center().gap(zpx(4)).h(zpx(22)).px_(zpx(8)).rounded(zpx(4))
+                .child(gui::div().flex_none().whitespace_nowrap().child("Create branch"))
+                .child(gui::div().min_w_0().truncate().font_family(kMono).text_size(zpx(12)).text_color(p.fg).child(gui::SharedString(row.name)))
+                .child(gui::div().flex_none().whitespace_nowrap().child("from"))
+                .child(gui::div().id("pick-base").flex_none().whitespace_nowrap().flex().flex_row().items_center().gap(zpx(4)).h(zpx(22)).px_(zpx(8)).rounded(zpx(4))
                            .border_1().border_color(p.line).bg(p.panel).cursor_pointer().font_family(kMono).text_size(zpx(12)).text_color(p.fg)
                            .on_click(gui::listener(weak, [](BranchPicker& me, const gui::ClickEvent&, gui::Window& w,
                                                             gui::Context<BranchPicker>& c) {
