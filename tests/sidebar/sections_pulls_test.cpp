@@ -47,6 +47,19 @@ class PullsSection : public sidebar_view_test::SidebarViewTest {
     with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.content_tab = 2; });
     draw();
   }
+  // Shows one open pull request with `details`, unfolded; its url.
+  std::string unfold_pull(const std::string& details) {
+    serve(group_json("s-web", {pr_json(1, "open", false, true, "a", details)}));
+    start();
+    open_tab();
+    const std::string url = "https://github.com/o/web/pull/1";
+    with_sidebar([&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+      s.folded.insert("open:pulls.pr." + url);
+      c.notify();
+    });
+    draw();
+    return url;
+  }
   // The painted text without the line breaks of a wrapped line.
   std::string text(std::string_view id) {
     std::string out = scene_text(*window, id);
@@ -329,15 +342,7 @@ namespace {
 TEST_F(PullsSection, DetailRowsSayWhatEachIs) {
   const std::string details =
       R"(, "failingChecks": [{"name": "unit", "url": null}], "reviews": [{"author": "ann", "verdict": "changes-requested"}])";
-  serve(group_json("s-web", {pr_json(1, "open", false, true, "a", details)}));
-  start();
-  open_tab();
-  const std::string url = "https://github.com/o/web/pull/1";
-  with_sidebar([&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
-    s.folded.insert("open:pulls.pr." + url);
-    c.notify();
-  });
-  draw();
+  const std::string url = unfold_pull(details);
   ASSERT_TRUE(shown("pr-detail." + url + ".0"));
   EXPECT_TRUE(shown("pr-detail." + url + ".0.subtitle"));
   EXPECT_EQ(text("pr-detail." + url + ".0.subtitle"), "failing");
@@ -352,15 +357,7 @@ TEST_F(PullsSection, DetailRowsSayWhatEachIs) {
 TEST_F(PullsSection, EveryDetailRowOpensAMenu) {
   const std::string details =
       R"(, "failingChecks": [{"name": "unit", "url": "https://github.com/o/web/actions/runs/7"}], "reviews": [{"author": "ann", "verdict": "approved"}])";
-  serve(group_json("s-web", {pr_json(1, "open", false, true, "a", details)}));
-  start();
-  open_tab();
-  const std::string url = "https://github.com/o/web/pull/1";
-  with_sidebar([&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
-    s.folded.insert("open:pulls.pr." + url);
-    c.notify();
-  });
-  draw();
+  const std::string url = unfold_pull(details);
   struct Case {
     const char* row;
     std::vector<const char*> entries;
