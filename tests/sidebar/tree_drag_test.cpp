@@ -187,6 +187,22 @@ TEST_F(TreeDrag, FailedMoveSaysNotSavedAndReloads) {
   EXPECT_TRUE(shown("row.s-web"));
 }
 
+// With the hub refusing the move and not listing the spaces either, the reload cannot bring the
+// hub's order back: the tab must not stay where the user dropped it.
+TEST_F(TreeDrag, ARefusedTabMoveGoesBackWhenTheHubCannotBeReloaded) {
+  route(R"({"method": "PATCH", "path": "/api/tabs/{id}/position", "status": 500, "body": {"error": "locked"}})");
+  route(R"({"path": "/api/spaces", "status": 502, "empty": true})");
+  auto top = [&](const char* id) { return window->bounds_of(id)->origin.y; };
+  ASSERT_LT(top("tab.t1"), top("tab.t2"));
+  drag("tab.t1", "tab.t2", 0.75f);
+  t.run_until_parked();
+  auto n = notices();
+  ASSERT_FALSE(n.empty());
+  EXPECT_EQ(n.back().rfind("Not saved", 0), 0u) << n.back();
+  EXPECT_LT(top("tab.t1"), top("tab.t2"));
+  EXPECT_NE(writes().find("PATCH /api/tabs/t1/position"), std::string::npos);
+}
+
 TEST_F(TreeDrag, AcrossWorkspacesASpaceMovesWorkspaceAndAWorktreeStays) {
   // Set again before each case: the reload after a move brings the hub's listings back.
   auto general = [&] {

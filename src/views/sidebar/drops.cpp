@@ -4,6 +4,7 @@
 
 #include "views/sidebar/doc_rows.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/render_parts.h"
 #include "views/sidebar/requests.h"
 
 namespace sidebar {
@@ -56,6 +57,25 @@ void move_tab_in(api::SpaceListing& listing, const std::string& space_id, const 
   move_tab_in(listing.ungrouped, space_id, tab_id, index);
 }
 
+// Every space of the sidebar's listings with the id, children included.
+template <class F>
+void each_space_with_id(std::vector<api::SpaceSummary>& spaces, const std::string& space_id, F& f) {
+  for (auto& space : spaces) {
+    if (space.id == space_id) f(space);
+    each_space_with_id(space.children, space_id, f);
+  }
+}
+
+template <class F>
+void each_space_with_id(Sidebar& s, const std::string& space_id, F f) {
+  auto in_listing = [&](api::SpaceListing& listing) {
+    for (auto& g : listing.groups) each_space_with_id(g.spaces, space_id, f);
+    each_space_with_id(listing.ungrouped, space_id, f);
+  };
+  if (s.listing) in_listing(*s.listing);
+  for (auto& wl : s.workspace_listings) in_listing(wl.listing);
+}
+
 HubJob group_index_job(std::string group_id, std::uint32_t index) {
   return [group_id = std::move(group_id), index](const api::ApiClient& c) { return c.patch_group(group_id, index); };
 }
@@ -86,16 +106,33 @@ DropZone tab_drop_zone(std::vector<std::string> tab_ids, std::string row_tab_id,
                   Sidebar& s, const DragPayload& p, DropPosition pos, gui::Window& w, gui::Context<Sidebar>& cx) {
     std::uint32_t index = drop_index(tab_ids, row_tab_id, p.id, pos);
     // The one change made ahead of the hub: the reload that follows replaces it with the hub's order.
+    std::optional<std::vector<api::TabSummary>> before;
+    each_space_with_id(s, space_id, [&](api::SpaceSummary& space) {
+      if (!before) before = space.tabs;
+    });
     if (s.listing) move_tab_in(*s.listing, space_id, p.id, index);
     for (auto& wl : s.workspace_listings) move_tab_in(wl.listing, space_id, p.id, index);
+    std::optional<std::vector<api::TabSummary>> after;
+    each_space_with_id(s, space_id, [&](api::SpaceSummary& space) {
+      if (!after) after = space.tabs;
+    });
     cx.notify();
+    // Refused: the tabs go back to where they were, unless a load has brought the hub's order since.
+    HubUndo undo;
+    if (before && after && *before != *after)
+      undo = [space_id, before = std::move(*before), after = std::move(*after)](Sidebar& me) {
+        each_space_with_id(me, space_id, [&](api::SpaceSummary& space) {
+          if (space.tabs == after) space.tabs = before;
+        });
+        data_changed(me);
+      };
     spawn_hub_request(s,
                       [tab = p.id, index](const api::ApiClient& c) -> api::Result<void> {
                         auto r = c.patch_tab_position(tab, index);
                         if (!r) return r.take_error();
                         return {};
                       },
-                      w, cx);
+                      w, cx, {}, std::move(undo));
   };
   return {accepts, drop};
 }

@@ -15,12 +15,13 @@
 
 namespace sidebar {
 
-void spawn_hub_request(Sidebar& s, HubJob job, gui::Window& window, gui::Context<Sidebar>& cx, HubDone done) {
+void spawn_hub_request(Sidebar& s, HubJob job, gui::Window& window, gui::Context<Sidebar>& cx, HubDone done, HubUndo undo) {
   // A later host switch must not move a write the user already made to another hub.
   auto work = std::make_shared<gui::Task<api::Result<void>>>(
       cx.background_spawn([client = s.client, job = std::move(job)] { return job(client); }));
   const gui::WindowId window_id = window.id();
-  cx.spawn([work, window_id, done = std::move(done)](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
+  cx.spawn([work, window_id, done = std::move(done), undo = std::move(undo)](gui::WeakEntity<Sidebar> self,
+                                                                            gui::AsyncApp acx) -> gui::Task<void> {
       auto answer = std::move(*work);
       api::Result<void> result = co_await answer;
       gui::App* app = acx.app();
@@ -28,7 +29,13 @@ void spawn_hub_request(Sidebar& s, HubJob job, gui::Window& window, gui::Context
       auto entity = self.upgrade();
       if (!app || !entity) co_return;
       app->update_window(window_id, [&](gui::Window& w, gui::App& a) {
-        entity->update(a, [&](Sidebar& me, gui::Context<Sidebar>& c) { finish_hub_request(me, result, w, c); });
+        entity->update(a, [&](Sidebar& me, gui::Context<Sidebar>& c) {
+          if (!result && undo) {
+            undo(me);
+            c.notify();
+          }
+          finish_hub_request(me, result, w, c);
+        });
       });
     }).detach();
 }

@@ -18,9 +18,14 @@ using HubJob = std::function<api::Result<void>(const api::ApiClient&)>;
 // Runs on the main thread once the hub accepted the write, whether or not the sidebar is still there.
 using HubDone = std::function<void(gui::App&)>;
 
+// Takes back a change the sidebar made ahead of a write the hub refused, before the notice and the
+// reload: the reload alone cannot, when the hub does not answer it either.
+using HubUndo = std::function<void(Sidebar&)>;
+
 // Starts the job and arranges the result handling; never waits. When the sidebar or the window is
 // gone by the time the answer comes, the answer is dropped without a notice or a reload.
-void spawn_hub_request(Sidebar& sidebar, HubJob job, gui::Window& window, gui::Context<Sidebar>& cx, HubDone done = {});
+void spawn_hub_request(Sidebar& sidebar, HubJob job, gui::Window& window, gui::Context<Sidebar>& cx, HubDone done = {},
+                       HubUndo undo = {});
 // The shared result handling, inside the sidebar's update in the action's window.
 void finish_hub_request(Sidebar& sidebar, const api::Result<void>& result, gui::Window& window, gui::Context<Sidebar>& cx);
 
