@@ -2,6 +2,9 @@
 // reload messages, the done-agent correction, pending opens, drafts, pictures; and the spinner.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "state/changes.h"
 #include "state_support.h"
 #include "views/sidebar/app_tables.h"
@@ -296,6 +299,35 @@ TEST_F(ListLoad, AWorkspacePictureLoadsOnceUnderItsRowKey) {
     with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.request_reload(); });
     t.run_until_parked();
   }
+  EXPECT_EQ(count("GET", "/api/workspaces/w-demo/icon"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture the hub is slow to send must not hold back the lists: a reload asked for meanwhile
+// (after a write, say) lists the spaces again at once, not once the picture has come.
+TEST_F(ListLoad, ASlowPictureDoesNotHoldBackTheNextLoad) {
+  route(R"({"path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo workspace", "spaceCount": 4,
+                                                "icon": "/api/workspaces/w-demo/icon"}]})");
+  route(R"({"path": "/api/workspaces/w-demo/icon", "delayMs": 3000, "base64": "iVBORw0KGgo=", "contentType": "image/png"})");
+  start(std::string("w-demo"), std::nullopt, false);
+  on_main_when_requested("GET", "/api/workspaces/w-demo/icon", std::nullopt, [this](gui::App&) {
+    with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.request_reload(); });
+  });
+  std::atomic<bool> listed_again = false;
+  when_requested("GET", "/api/workspaces/w-demo/icon", std::nullopt, [&] {
+    auto deadline = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < deadline && !listed_again) {
+      listed_again = count("GET", "/api/spaces") >= 2;
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  t.run_until_parked();
+  join_helpers();
+  EXPECT_TRUE(listed_again);
+  ASSERT_TRUE(read().pictures.count("workspace:w-demo"));  // and the picture still came
   EXPECT_EQ(count("GET", "/api/workspaces/w-demo/icon"), 1u);
 }
 

@@ -238,6 +238,46 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
   return wanted;
 }
 
+namespace {
+
+gui::Task<void> load_pictures(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx) {
+  for (;;) {
+    // The next picture still wanted and not held yet, with the client to ask; none ends the task.
+    auto next = self.update(cx, [](Sidebar& s, gui::Context<Sidebar>&) -> std::optional<std::pair<api::ApiClient, PictureRequest>> {
+      while (!s.pictures_wanted.empty()) {
+        PictureRequest r = std::move(s.pictures_wanted.front());
+        s.pictures_wanted.erase(s.pictures_wanted.begin());
+        auto held = s.pictures.find(r.first);
+        if (held != s.pictures.end() && held->second.reference == r.second) continue;
+        return std::pair(s.client, std::move(r));
+      }
+      s.pictures_loading = false;
+      return std::nullopt;
+    });
+    if (!next || !*next) co_return;
+    auto [client, wanted] = std::move(**next);
+    auto fetch = cx.background_spawn([client = std::move(client), reference = wanted.second] {
+      auto r = client.get_image(reference);
+      return r ? std::optional<api::Image>(std::move(*r)) : std::nullopt;
+    });
+    std::optional<api::Image> image = co_await fetch;
+    bool alive = self.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) {
+      s.pictures.insert_or_assign(wanted.first, Picture{wanted.second, std::move(image)});
+      c.notify();
+    });
+    if (!alive) co_return;
+  }
+}
+
+}  // namespace
+
+void want_pictures(Sidebar& s, std::vector<PictureRequest> wanted, gui::Context<Sidebar>& cx) {
+  s.pictures_wanted = std::move(wanted);
+  if (s.pictures_loading || s.pictures_wanted.empty()) return;
+  s.pictures_loading = true;
+  s.pictures_task = cx.spawn([](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) { return load_pictures(self, acx); });
+}
+
 gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui::Receiver<std::monostate> reload_rx) {
   std::uint32_t cycle = 0;
   for (;;) {
@@ -254,23 +294,9 @@ gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui:
     if (!pictures) co_return;
     // The user switched while the request ran: its answer was dropped; load the new selection now.
     if (!*pictures) continue;
-    std::vector<PictureRequest> wanted = std::move(**pictures);
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      std::string space_id = wanted[i].first;
-      std::string reference = wanted[i].second;
-      auto client = self.update(cx, [](Sidebar& s, gui::Context<Sidebar>&) { return s.client; });
-      if (!client) co_return;
-      auto fetch = cx.background_spawn([client = std::move(*client), reference] {
-        auto r = client.get_image(reference);
-        return r ? std::optional<api::Image>(std::move(*r)) : std::nullopt;
-      });
-      std::optional<api::Image> image = co_await fetch;
-      bool alive = self.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) {
-        s.pictures.insert_or_assign(space_id, Picture{reference, std::move(image)});
-        c.notify();
-      });
-      if (!alive) co_return;
-    }
+    // The pictures come on their own task: a slow one must not hold back the next reload.
+    bool alive = self.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) { want_pictures(s, std::move(**pictures), c); });
+    if (!alive) co_return;
     ++cycle;
     const gui::Instant waited_from = cx.app() ? cx.app()->now() : gui::Instant{};
     for (;;) {

@@ -1,7 +1,7 @@
 #pragma once
 // The sidebar's backbone: the list load (workspaces, the workspace shown, its spaces or every
 // workspace's in the General view, the conversations, then the spaces' and workspaces'
-// pictures). The list load runs again after 60 s, at once on a reload message, and when the
+// pictures, which download on a task of their own). The list load runs again after 60 s, at once on a reload message, and when the
 // workspaces topic moves; it asks for the workspace list on every fifth cycle and on the cycle
 // after a reload that came with a workspaces change.
 #include <chrono>
@@ -63,6 +63,10 @@ std::optional<std::pair<std::string, std::string>> workspace_image_refs(const ap
 // A group's picture under its row key "group:{id}": the address of an image appearance; none for
 // a group drawn otherwise.
 std::optional<std::pair<std::string, std::string>> group_image_refs(const api::GroupListing& group);
+
+// Makes these the pictures to download (one after another, on a task of their own), in place of
+// any not downloaded yet.
+void want_pictures(Sidebar& sidebar, std::vector<PictureRequest> wanted, gui::Context<Sidebar>& cx);
 
 gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui::Receiver<std::monostate> reload_rx);
 

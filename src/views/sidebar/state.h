@@ -290,6 +290,9 @@ class Sidebar {
   std::map<std::string, std::string> draft_spaces;  // shown draft space id -> its folder
   std::set<std::string> draft_space_ids;            // drafts the sidebar's own actions recorded
   std::map<std::string, Picture> pictures;          // by row key: space id, "workspace:{id}", "group:{id}"
+  // (row key, picture reference) still to download, the newest list load's; one download at a time.
+  std::vector<std::pair<std::string, std::string>> pictures_wanted;
+  bool pictures_loading = false;
 
   // ---- feeds
   std::optional<std::string> preferences;  // the hub host's home folder
@@ -390,6 +393,7 @@ class Sidebar {
   gui::Task<void> list_task;
   std::vector<gui::Task<void>> tasks;
   gui::Task<void> hosts_task;  // reads the registry's host list again whenever it is saved
+  gui::Task<void> pictures_task;  // downloads `pictures_wanted`, apart from the list load
   std::optional<gui::Sender<std::monostate>> reload_tx;
 
   // ---- scope changes (they keep the entity and its tasks)
