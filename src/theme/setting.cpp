@@ -59,15 +59,15 @@ std::filesystem::path file_path(std::string_view app_id) {
   return state::sibling(state::state_path(app_id), "theme.json");
 }
 
-ThemeSetting parse_setting(std::string_view text) {
-  auto r = json::from_text<FileSetting>(text);
-  if (!r) return {};
+namespace {
+
+ThemeSetting setting_of(FileSetting&& f) {
   ThemeSetting s;
-  s.custom.base = r->custom.base;
-  s.custom.colors = std::move(r->custom.colors);
-  s.accent = r->accent;
-  if (r->mode.is_string()) {
-    std::string_view m = r->mode.as_string();
+  s.custom.base = f.custom.base;
+  s.custom.colors = std::move(f.custom.colors);
+  s.accent = f.accent;
+  if (f.mode.is_string()) {
+    std::string_view m = f.mode.as_string();
     if (m == "system") s.mode.kind = ThemeMode::Kind::System;
     else if (m == "dark" || m == "default") s.mode.kind = ThemeMode::Kind::Dark;
     else if (m == "light") s.mode.kind = ThemeMode::Kind::Light;
@@ -77,6 +77,13 @@ ThemeSetting parse_setting(std::string_view text) {
       s.mode = {ThemeMode::Kind::Named, *i};
   }
   return s;
+}
+
+}  // namespace
+
+ThemeSetting parse_setting(std::string_view text) {
+  auto r = json::from_text<FileSetting>(text);
+  return r ? setting_of(std::move(*r)) : ThemeSetting{};
 }
 
 ThemeSetting load(const std::filesystem::path& path) {
@@ -194,7 +201,15 @@ bool write_share(const std::optional<ThemeSetting>& before, const ThemeSetting& 
     w.writes.emplace(before ? object_of(*before) : json::Value());
     w.path = path;
   }
-  return static_cast<bool>(w.writes->write(path, object_of(s)));
+  // The file ends in the written form, and one the reader refuses (a hand-edited accent, say) is
+  // replaced whole: laying this process's change over it would leave it refused, and the choice
+  // lost at the next start.
+  auto shape = [](const json::Value& merged) -> std::optional<std::string> {
+    auto r = json::from_value<FileSetting>(merged);
+    if (!r) return std::nullopt;
+    return serialise(setting_of(std::move(*r)));
+  };
+  return static_cast<bool>(w.writes->write(path, object_of(s), state::FileMode::Default, shape));
 }
 
 }  // namespace

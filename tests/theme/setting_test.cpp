@@ -232,3 +232,36 @@ TEST(Switching, AnotherProcesssChoiceSurvivesThisOnesWrite) {
   both.accent = AccentSource::System;
   EXPECT_EQ(load(file), both);
 }
+
+// A choice made over a hand-edited file must still be the one the next start reads, and the file
+// ends in the written form whatever order the hand put its members in.
+TEST(Switching, ChoiceOverAHandEditedFileSurvivesARestart) {
+  struct Case {
+    const char* file;
+    ThemeSetting (*choose)(const ThemeSetting& read);
+  };
+  const Case cases[] = {
+      // valid JSON the reader refuses: read as the defaults
+      {R"({"mode": "dark", "accent": "none"})",
+       [](const ThemeSetting& read) {
+         ThemeSetting s = read;
+         s.mode.kind = ThemeMode::Kind::Light;
+         return s;
+       }},
+      {R"({"accent": "system", "custom": {"colors": {"panel": "#101010", "accent": "#7c5cff"}}, "mode": "custom"})",
+       [](const ThemeSetting& read) { return started_custom(read, ThemeBase::Light); }},
+  };
+  for (const Case& c : cases) {
+    gui::TestApp app;
+    TempDir dir;
+    fs::create_directories(dir.path());
+    fs::path file = dir.path() / "hand.theme.json";
+    std::ofstream(file) << c.file;
+    init(app, file);
+    ThemeSetting chosen = c.choose(load(file));
+    save_prefs(chosen, app, file);
+    app.run_until_parked();
+    EXPECT_EQ(load(file), chosen) << c.file;
+    EXPECT_EQ(read(file), serialise(chosen)) << c.file;
+  }
+}
