@@ -875,6 +875,27 @@ TEST_F(EditorPageTest, OutlineRowsBringTheirHeadingJustBelowTheTop) {
   EXPECT_FALSE(p.editor().read(p.app.app()).focused_index());  // a jump, not an edit
 }
 
+// A long outline does not squeeze its rows to fit the panel: each keeps its full height.
+TEST_F(EditorPageTest, ALongOutlineKeepsEveryRowAtItsHeight) {
+  std::string content;
+  for (int i = 0; i < 40; ++i) content += (i % 2 ? "### Detail " : "## Section ") + std::to_string(i) + "\n\ntext\n\n";
+  std::string escaped;
+  for (char c : content) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+  hub().add_route(R"({"path":"/api/documents/d-long","body":{"id":"d-long","workspaceId":"w-demo","parentId":null,
+      "kind":"document","title":"Long","links":[],"position":1,"createdAt":1,"updatedAt":1,"content":")" + escaped + R"("}})");
+  Page p("d-long");
+  auto weak = p.page.downgrade();
+  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+  auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  p.settle();
+  details.draw();
+  for (int n : {0, 1, 20, 39}) {
+    auto row = details.bounds_of("details-heading-" + std::to_string(n));
+    ASSERT_TRUE(row) << n;
+    EXPECT_NEAR(row->size.height.value, 28.0f, 0.5f) << n;
+  }
+}
+
 }  // namespace
 
 namespace {

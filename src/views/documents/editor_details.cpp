@@ -36,10 +36,10 @@ gui::Div section_title(const std::string& title, std::optional<std::size_t> coun
 }
 
 // A row of a section, after its 14 px mark when it has one. A row that opens nothing is faint and
-// does not answer the pointer.
+// does not answer the pointer. A long list scrolls rather than squeezing its rows.
 gui::Div row(std::string id, std::string label, std::optional<gui::AnyElement> mark = std::nullopt, bool live = true) {
   const theme::ThemePalette& pal = theme::palette();
-  auto d = gui::div().id(std::move(id)).flex().flex_row().items_center().h(ui::zpx(28)).gap(gui::rems(0.5f))
+  auto d = gui::div().id(std::move(id)).flex().flex_row().flex_shrink_0().items_center().h(ui::zpx(28)).gap(gui::rems(0.5f))
       .px_(gui::rems(0.5f)).rounded(ui::zpx(6)).text_size(ui::zpx(13));
   if (!live) d = std::move(d).text_color(pal.fg_faint).cursor_default();
   else
