@@ -617,6 +617,35 @@ TEST_F(IssuesPageTest, TheDisplayMenuEditsTheViewAndASavedViewCanGo) {
   EXPECT_EQ(opened.back().location, state::PageLocation(state::page::Issues{"active"}));  // the current view went
 }
 
+// The display menu's submenus: a grouping regroups the list, an ordering brings its own direction.
+TEST_F(IssuesPageTest, TheDisplayMenuGroupsAndOrdersTheList) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  auto choose = [&](const std::string& submenu, const std::string& item) {
+    f->t.advance_clock(1s);  // a click right after a choice is taken as the one that closed the menu
+    f->w->simulate_click("issues-display");
+    f->redraw();
+    auto row = f->w->bounds_of("menu-row-" + submenu);
+    ASSERT_TRUE(row) << submenu;
+    f->w->simulate_mouse_move(row->center());
+    f->redraw();
+    ASSERT_TRUE(f->w->bounds_of("menu-row-" + item)) << item;
+    f->w->simulate_click("menu-row-" + item);
+    f->redraw();
+  };
+  choose("Grouping", "No grouping");
+  EXPECT_EQ(me().effective_state().grouping, issue_view::Grouping::None);
+  EXPECT_TRUE(shows("issue-row-none:/i-1"));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
+  choose("Ordering", "Title");
+  EXPECT_EQ(me().effective_state().ordering, issue_view::Ordering::Title);
+  EXPECT_EQ(me().effective_state().direction, issue_view::Direction::Asc);
+  choose("Ordering", "Last updated");
+  EXPECT_EQ(me().effective_state().direction, issue_view::Direction::Desc);
+  auto changed = seen_of<app::page_request::IssueViewChanged>();
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ(changed.back().views.states.size(), 1u);  // the edit is what the session keeps
+}
+
 // Two changes of one issue reach the hub one after the other, so the later one is what it keeps.
 TEST_F(IssuesPageTest, TheWritesOfOneIssueGoOneAfterTheOther) {
   hand({issue("i-1", api::IssueStatus::Todo)});
