@@ -104,6 +104,40 @@ TEST(TwoWriters, SessionFoldsAndTabs) {
   EXPECT_EQ(later.pages.count("w1"), 1u);
 }
 
+// A saved issue view renamed here survives the other process's change of another view of the
+// same workspace, and the other's change survives this one's.
+TEST(TwoWriters, SessionIssueViewsMergeViewByView) {
+  TempFolder dir("two-views");
+  const fs::path path = dir / "app.json";
+  const auto view = [](std::string id, std::string name) {
+    state::SavedIssueView v;
+    v.id = std::move(id);
+    v.name = std::move(name);
+    v.state = json::Value::object({{"grouping", "status"}});
+    return v;
+  };
+  {
+    state::Session start;
+    start.issue_views["w1"].saved = {view("a", "Mine"), view("b", "Theirs")};
+    state::SessionWrites(state::Session{}).write(path, start);
+  }
+  // Both started from that file; this one renames its view, then the other, which never saw the
+  // rename, regroups the other view.
+  state::Session mine = state::Session::load(path);
+  state::SessionWrites writes(mine);
+  state::Session theirs = state::Session::load(path);
+  state::SessionWrites other(theirs);
+  mine.issue_views["w1"].saved[0].name = "Renamed here";
+  writes.write(path, mine);
+  theirs.issue_views["w1"].saved[1].state = json::Value::object({{"grouping", "priority"}});
+  in_other_process([&] { other.write(path, theirs); });
+  const state::Session both = state::Session::load(path);
+  const auto& saved = both.issue_views.at("w1").saved;
+  ASSERT_EQ(saved.size(), 2u) << read_text(path);
+  EXPECT_EQ(saved[0].name, "Renamed here") << read_text(path);
+  EXPECT_EQ(saved[1].state, json::Value::object({{"grouping", "priority"}})) << read_text(path);
+}
+
 // A keyed file (sections.json, agents-view.json): a key this process set once is not put back
 // by its next save of another key.
 // Reopening the only tab this one closed empties its list; the tab the other closed stays

@@ -8,9 +8,9 @@ namespace state {
 namespace {
 using Merge = ObjectWrites::Merge;
 
-// A page and a workspace's saved issue views are each one record. The sets and lists merge by
-// their elements: a workspace's folded groups and open folders, one group's pins, the muted agents,
-// the closed entries, and the app tabs by their ids (each tab one record).
+// A page is one record. The sets and lists merge by their elements: a workspace's folded groups
+// and open folders, one group's pins, the muted agents, the closed entries, and the app tabs and a
+// workspace's saved issue views by their ids (each tab, each view one record).
 Merge session_rule(const ObjectWrites::Path& path) {
   const std::string& top = path.front();
   if (top == "folds") {
@@ -21,6 +21,13 @@ Merge session_rule(const ObjectWrites::Path& path) {
     if (path.size() == 1) return Merge::Members;
     if (path[1] == "tabs") return path.size() == 2 ? Merge::ById : Merge::Whole;
     if (path[1] == "closed") return Merge::Elements;
+    return Merge::Whole;
+  }
+  if (top == "issue_views") {
+    // A workspace's saved views by their ids, each view one record; the edits of each view apart.
+    if (path.size() <= 2) return Merge::Members;
+    if (path[2] == "saved") return path.size() == 3 ? Merge::ById : Merge::Whole;
+    if (path[2] == "states") return path.size() == 3 ? Merge::Members : Merge::Whole;
     return Merge::Whole;
   }
   if (top == "muted_agents" || top == "closed_tabs") return Merge::Elements;
