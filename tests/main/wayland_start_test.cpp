@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -69,6 +70,7 @@ class Child {
         err_.append(buffer, static_cast<std::size_t>(n));
       }
       close(fd);
+      read_all_ = true;
     });
   }
   ~Child() {
@@ -88,7 +90,10 @@ class Child {
   bool wait_for_text(const std::string& text, std::chrono::milliseconds limit) {
     for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
       if (err().find(text) != std::string::npos) return true;
-      if (running() == false) return err().find(text) != std::string::npos;
+      if (running() == false) {
+        drain();
+        return err().find(text) != std::string::npos;
+      }
       std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -96,7 +101,10 @@ class Child {
   // Exit status, 128 + the signal when a signal ended it, none while it still runs after `limit`.
   std::optional<int> wait_exit(std::chrono::milliseconds limit) {
     for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-      if (!running()) return status_;
+      if (!running()) {
+        drain();
+        return status_;
+      }
       std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;
@@ -104,6 +112,11 @@ class Child {
   void terminate() { kill(pid_, SIGTERM); }
 
  private:
+  // What an ended child wrote last may still be in the pipe: read to its end (a helper it left
+  // running could hold the pipe open, so not forever).
+  void drain() {
+    for (int i = 0; i < 100 && !read_all_; ++i) std::this_thread::sleep_for(20ms);
+  }
   bool running() {
     if (exited_) return false;
     int status = 0;
@@ -118,6 +131,7 @@ class Child {
   std::thread reader_;
   std::mutex lock_;
   std::string err_;
+  std::atomic<bool> read_all_{false};
 };
 
 struct Case {
