@@ -255,8 +255,9 @@ gui::Task<void> load_pictures(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx) {
       return std::nullopt;
     });
     if (!next || !*next) co_return;
-    auto [client, wanted] = std::move(**next);
-    auto fetch = cx.background_spawn([client = std::move(client), reference = wanted.second] {
+    auto taken = std::move(**next);
+    auto& wanted = taken.second;
+    auto fetch = cx.background_spawn([client = std::move(taken.first), reference = wanted.second] {
       auto r = client.get_image(reference);
       return r ? std::optional<api::Image>(std::move(*r)) : std::nullopt;
     });
