@@ -203,6 +203,11 @@ void App::flush_effects() {
           e.fn(*this);
           break;
         case Effect::Kind::Global: {
+          for (auto& w : windows_)
+            if (w->global_dependencies_.count(e.type)) {
+              if (frame_meter_) w->note_frame_cause("global", e.type.name());
+              w->refresh();
+            }
           auto it = global_observers_.find(e.type);
           if (it == global_observers_.end()) break;
           auto list = it->second;

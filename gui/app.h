@@ -143,7 +143,11 @@ class App {
   template <class G>
   bool has_global() const { return globals_.count(typeid(G)) != 0; }
   template <class G>
-  const G& global() const { return *std::any_cast<G>(&globals_.at(typeid(G))); }
+  const G& global() const {
+    if (auto* reads = detail::frame_global_reads; reads && (reads->empty() || reads->back() != typeid(G)))
+      reads->push_back(typeid(G));
+    return *std::any_cast<G>(&globals_.at(typeid(G)));
+  }
   template <class G>
   G& global_mut() { return *std::any_cast<G>(&globals_.at(typeid(G))); }
   // Updates a global (made with its default when missing) and notifies its observers.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 namespace gui {
@@ -42,6 +43,8 @@ struct EntityRef {
 // While a window builds its frame, the entities read: the window is drawn again when one of them
 // notifies, so what a frame shows of an entity cannot go stale because nothing declared it.
 inline thread_local std::vector<EntityId>* frame_reads = nullptr;
+// The same for globals: a frame that read one is drawn again when it changes.
+inline thread_local std::vector<std::type_index>* frame_global_reads = nullptr;
 template <class F, class T>
 using UpdateResult = std::invoke_result_t<F&, T&, Context<T>&>;
 }  // namespace detail

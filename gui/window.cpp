@@ -713,6 +713,7 @@ void Window::draw() {
   scene_.clear();
   layout_.clear();
   dependencies_.clear();
+  global_dependencies_.clear();
   hitboxes_.clear();
   prev_groups_ = std::move(groups_);
   groups_.clear();
@@ -740,10 +741,17 @@ void Window::draw() {
   FrameArena::Scope arena_scope(&arena_);
   app_.update([&](App& cx) {
     frame_reads_.clear();
+    frame_global_reads_.clear();
     struct Reads {
-      explicit Reads(std::vector<EntityId>* to) { detail::frame_reads = to; }
-      ~Reads() { detail::frame_reads = nullptr; }
-    } reads(&frame_reads_);
+      Reads(std::vector<EntityId>* to, std::vector<std::type_index>* globals) {
+        detail::frame_reads = to;
+        detail::frame_global_reads = globals;
+      }
+      ~Reads() {
+        detail::frame_reads = nullptr;
+        detail::frame_global_reads = nullptr;
+      }
+    } reads(&frame_reads_, &frame_global_reads_);
     dependencies_.insert(root_.id());
     AnyElement root = root_.render(*this, cx);
     OptionalSize avail{viewport_.width, viewport_.height};
@@ -787,6 +795,7 @@ void Window::draw() {
     for (auto& o : overlays) o.paint(*this, cx);
     timings_.paint = Clock::now() - t4;
     dependencies_.insert(frame_reads_.begin(), frame_reads_.end());
+    global_dependencies_.insert(frame_global_reads_.begin(), frame_global_reads_.end());
   });
   // Every element of the frame is gone by now.
   hover_styles_.clear();

@@ -477,6 +477,8 @@ class Window {
   FrameArena arena_;
   std::unordered_set<EntityId> dependencies_;
   std::vector<EntityId> frame_reads_;  // entities read while building the frame (see detail::frame_reads)
+  std::unordered_set<std::type_index> global_dependencies_;
+  std::vector<std::type_index> frame_global_reads_;
   std::vector<IdEntry> id_stack_;
   uint32_t root_anonymous_ = 0;
   std::unordered_map<uint64_t, StateSlot> states_;

@@ -256,7 +256,11 @@ std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip(gui::SharedString t
   });
 }
 
-void set_still_frames(gui::App& cx, bool still) { cx.set_global(StillFrames{still}); }
+void set_still_frames(gui::App& cx, bool still) {
+  // Unchanged, no news: a frame that reads it is not drawn again for nothing.
+  if (cx.has_global<StillFrames>() && cx.global<StillFrames>().still == still) return;
+  cx.set_global(StillFrames{still});
+}
 bool still_frames(const gui::App& cx) { return cx.has_global<StillFrames>() && cx.global<StillFrames>().still; }
 
 }  // namespace kit

@@ -203,4 +203,38 @@ TEST(FrameSchedule, AWindowDrawsAgainWhenAnEntityItsFrameReadChanges) {
   EXPECT_EQ(w.window().frame_count(), frames);
 }
 
+TEST(FrameSchedule, AWindowDrawsAgainWhenAGlobalItsFrameReadChanges) {
+  // A global no view observes: read by the frame alone.
+  struct Count {
+    int n = 0;
+  };
+  struct Other {
+    int n = 0;
+  };
+  gui::TestApp t;
+  t.app().set_global(Count{});
+  t.app().set_global(Other{});
+  std::string shown;
+  struct Page {
+    std::function<gui::AnyElement(gui::Window&, gui::App&)> build;
+    gui::AnyElement render(gui::Window& w, gui::Context<Page>& cx) { return build(w, cx); }
+  };
+  auto page = t.app().new_entity<Page>([&](auto&) {
+    return Page{[&](gui::Window&, gui::App& cx) {
+      shown = std::to_string(cx.global<Count>().n);
+      return gui::AnyElement(gui::div().size_full().child(gui::SharedString(shown)));
+    }};
+  });
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(page); });
+  t.run_until_parked();
+  t.app().update_global<Count>([](Count& c, gui::App&) { c.n = 7; });
+  t.run_until_parked();
+  EXPECT_EQ(shown, "7");
+  // A global the frame never read asks for no frame.
+  const uint64_t frames = w.window().frame_count();
+  t.app().update_global<Other>([](Other& o, gui::App&) { ++o.n; });
+  t.run_until_parked();
+  EXPECT_EQ(w.window().frame_count(), frames);
+}
+
 }  // namespace
