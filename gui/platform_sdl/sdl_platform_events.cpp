@@ -250,7 +250,15 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
         SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
         typed = std::string(next.text.text);
       }
-      auto k = sdl::keystroke_from(e.key.keysym, typed);
+      // Without text (no field has the focus, or Ctrl is held) the layout's shifted character
+      // still names the key, so that a binding to "?" or "ctrl-+" can be pressed.
+      std::optional<std::string> shifted;
+      const SDL_Keycode sym = e.key.keysym.sym;
+      const bool letter = (sym >= 'a' && sym <= 'z');
+      if (!typed && !letter && (e.key.keysym.mod & KMOD_SHIFT) &&
+          (!SDL_IsTextInputActive() || (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))))
+        shifted = sdl::x11_shifted_text(w->window_, sym);
+      auto k = sdl::keystroke_from(e.key.keysym, typed ? typed : shifted);
       if (!k) {
         if (typed && w->input_handler_) w->input_handler_->replace_text_in_range(std::nullopt, *typed);
         break;

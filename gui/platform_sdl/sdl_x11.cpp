@@ -1,6 +1,7 @@
 #include "gui/platform_sdl/sdl_x11.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -214,6 +215,52 @@ X11Target x11_target(SDL_Window* window) {
   ::Window w = 0;
   if (!x11_info(window, d, w)) return {};
   return {d, w};
+}
+
+namespace {
+// A keysym's character, for the keysyms that are one: Latin-1 and the Unicode range.
+std::optional<char32_t> keysym_char(KeySym k) {
+  if ((k >= 0x20 && k <= 0x7e) || (k >= 0xa0 && k <= 0xff)) return static_cast<char32_t>(k);
+  if ((k & 0xff000000) == 0x01000000 && (k & 0xffffff) <= 0x10ffff) return static_cast<char32_t>(k & 0xffffff);
+  return std::nullopt;
+}
+
+std::string utf8_of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xc0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xe0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  }
+  return out;
+}
+}  // namespace
+
+std::optional<std::string> x11_shifted_text(SDL_Window* window, SDL_Keycode sym) {
+  if ((sym & SDLK_SCANCODE_MASK) || sym <= 0x20 || sym == 0x7f || sym > 0x10ffff) return std::nullopt;
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (!x11_info(window, d, w)) return std::nullopt;
+  const KeySym own = sym < 0x100 ? static_cast<KeySym>(sym) : static_cast<KeySym>(0x01000000 | sym);
+  const KeyCode code = XKeysymToKeycode(d, own);
+  if (code == 0) return std::nullopt;
+  XkbStateRec state{};
+  const int group = XkbGetState(d, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+  KeySym shifted = XkbKeycodeToKeysym(d, code, group, 1);
+  if (shifted == NoSymbol && group != 0) shifted = XkbKeycodeToKeysym(d, code, 0, 1);
+  auto c = keysym_char(shifted);
+  if (!c || *c == static_cast<char32_t>(sym)) return std::nullopt;
+  return utf8_of(*c);
 }
 
 void prepare_adopted_x11_window(SDL_Window* window) {

@@ -59,6 +59,12 @@ inline float pinch_delta(double scale, double& last) {
 // The X window of an SDL window (0 when not on X11).
 unsigned long x11_window_of(SDL_Window* window);
 
+// The text the key that types `sym` (SDL's keycode: the key's own character) types with Shift
+// under the keyboard's current layout ("?" for "/" on a US layout); none when not on X11, when the
+// key is not there or Shift types nothing else. SDL gives a key's text only while text input is
+// on, and never beside Ctrl: without this a binding to "?" or "ctrl-+" could not be pressed.
+std::optional<std::string> x11_shifted_text(SDL_Window* window, SDL_Keycode sym);
+
 }  // namespace gui::sdl
 
 namespace gui::sdl {

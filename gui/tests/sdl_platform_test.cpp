@@ -441,6 +441,52 @@ TEST(SdlX11, RealKeyboardAndMouseInput) {
 }
 
 
+// A binding to a shifted character ("?", "ctrl-+") is pressed from a real keyboard too, where
+// SDL gives no text: no field has the focus, or Ctrl is held.
+TEST(SdlX11, ShiftedCharactersNameTheirKeysWithoutTextInput) {
+  test::Xvfb xvfb;
+  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  XTest xtest;
+  if (!xtest.open(xvfb.display())) GTEST_SKIP() << "no XTest (libXtst) here";
+  auto made = SdlPlatform::create(sdl_driver_options("x11"));
+  if (!made) GTEST_SKIP() << made.error().message;
+  auto& platform = *made.value();
+  WindowOptions o;
+  o.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(300), px(200)}};
+  auto window = platform.open_window(o);
+  ASSERT_TRUE(window) << window.error().message;
+  std::vector<Keystroke> keys;
+  PlatformWindowCallbacks cb;
+  cb.on_input = [&](const PlatformInput& e) {
+    if (auto* k = std::get_if<KeyDownEvent>(&e)) keys.push_back(k->keystroke);
+    return false;
+  };
+  (*window)->set_callbacks(std::move(cb));
+  (*window)->draw(Scene{});
+  auto pump_until = [&](auto done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+      platform.run_until_idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  pump_until([&] { return (*window)->content_size().width > px(0); });
+  xtest.click_at(40, 30);
+  xtest.chord({0xffe1, 0x2f});          // Shift_L, slash
+  xtest.chord({0xffe3, 0xffe1, 0x3d});  // Control_L, Shift_L, equal
+  xtest.chord({0xffe1, 0x31});          // Shift_L, 1
+  pump_until([&] { return keys.size() >= 3; });
+  ASSERT_EQ(keys.size(), 3u);
+  const auto help = Keystroke::parse("?"), zoom = Keystroke::parse("ctrl-+"), bang = Keystroke::parse("!");
+  ASSERT_TRUE(help && zoom && bang);
+  EXPECT_EQ(keys[0].key, "/");
+  EXPECT_TRUE(help->matches(keys[0])) << keys[0].text();
+  EXPECT_EQ(keys[1].key, "=");
+  EXPECT_TRUE(zoom->matches(keys[1])) << keys[1].text();
+  EXPECT_TRUE(bang->matches(keys[2])) << keys[2].text();
+  EXPECT_FALSE(help->matches(keys[2]));
+}
+
 // A window the desktop minimized (it unmaps it) comes back when the application activates it:
 // raising alone leaves a hidden window hidden.
 TEST(SdlX11, ActivatingAMinimizedWindowShowsItAgain) {

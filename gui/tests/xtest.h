@@ -4,6 +4,8 @@
 // libX11 and libXtst are loaded at run time, so the tests link neither.
 #include <dlfcn.h>
 
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 namespace gui::test {
@@ -40,6 +42,12 @@ struct XTest {
     unsigned code = keysym_to_keycode(display, keysym);
     fake_key(display, code, 1, 0);
     fake_key(display, code, 0, 0);
+    flush(display);
+  }
+  // Keys held down in order, then let go in reverse (a chord such as Shift+slash).
+  void chord(std::initializer_list<unsigned long> keysyms) {
+    for (unsigned long k : keysyms) fake_key(display, keysym_to_keycode(display, k), 1, 0);
+    for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it) fake_key(display, keysym_to_keycode(display, *it), 0, 0);
     flush(display);
   }
   void move_to(int x, int y) {
