@@ -517,6 +517,20 @@ TEST_F(ChecksPaneTest, ReRunSendsOneRequestAndReloads) {
   EXPECT_FALSE(shown("pr-checks-rerun-error"));
 }
 
+// The forge took the re-run; a hub that says so in words rather than JSON still reads as success.
+TEST_F(ChecksPaneTest, AReRunAnsweredInWordsIsASuccess) {
+  open();
+  settle();
+  ASSERT_TRUE(shown("pr-checks-rerun"));
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed",
+                      "status": 202, "text": "queued"})");
+  const std::uint32_t loads = me().loads_started;
+  click("pr-checks-rerun");
+  EXPECT_EQ(count("POST", "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed"), 1u);
+  EXPECT_FALSE(shown("pr-checks-rerun-error")) << text();
+  EXPECT_EQ(me().loads_started, loads + 1) << "the checks load again as after any re-run";
+}
+
 // Against the demo hub: after the click the failed job waits in the queue (the tree's row says so
 // and the button is gone while the run is under way), and a later reload finds it running.
 TEST_F(ChecksPaneTest, AReRunShowsTheFailedJobQueuedThenRunning) {

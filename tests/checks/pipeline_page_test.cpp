@@ -216,6 +216,23 @@ TEST_F(PipelinePageTest, IntegratesThePickedReadyIssuesInTheViewsOrder) {
   EXPECT_EQ(bodies("GET", "/api/updates").size(), 2u);
 }
 
+// A hub that starts the batch and says so in words rather than JSON: the batch is started, so the
+// prompt closes as after any success instead of inviting a second batch.
+TEST_F(PipelinePageTest, ABatchStartedWithAnAnswerInWordsClosesThePrompt) {
+  open();
+  settle();
+  hub().add_route(R"({"method": "POST", "path": "/api/pipeline/batches", "status": 202, "text": "integration started"})");
+  click("pipeline-pick-i-6");
+  click("pipeline-integrate");
+  ASSERT_TRUE(shown("prompt-submit"));
+  click("prompt-submit");
+  EXPECT_EQ(bodies("POST", "/api/pipeline/batches").size(), 1u);
+  EXPECT_FALSE(has(text(), "An integrator agent merges")) << "the prompt is closed";
+  EXPECT_FALSE(has(text(), "expected value"));
+  EXPECT_TRUE(me().picked.empty());
+  EXPECT_EQ(bodies("GET", "/api/pipeline").size(), 2u) << "the page loads again as after any batch";
+}
+
 // A window too narrow for the four columns: the row's scrollbar brings the last one into view, as
 // a plain mouse wheel (up and down only) cannot.
 TEST_F(PipelinePageTest, TheColumnsScrollSidewaysByTheirScrollbar) {

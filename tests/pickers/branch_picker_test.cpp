@@ -257,6 +257,18 @@ TEST_F(BranchPickerTest, CreatesAWorktreeOnANewBranchFromAChosenBase) {
   EXPECT_EQ(done, 1);
 }
 
+// The hub switched the branch; an answer in words rather than JSON does not turn that into an error.
+TEST_F(BranchPickerTest, ASwitchAnsweredInWordsClosesTheDialog) {
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/branch/switch", "text": "switched"})");
+  open(true);
+  settle();
+  keys("enter");
+  EXPECT_EQ(posts("/api/spaces/s-web/branch/switch").size(), 1u);
+  EXPECT_FALSE(shown("branch-error")) << text();
+  EXPECT_EQ(dialogs(), 0u);
+  EXPECT_EQ(done, 1);
+}
+
 TEST_F(BranchPickerTest, AFailedSwitchKeepsTheDialogWithItsError) {
   hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/branch/switch", "status": 409,
                       "body": {"error": "Commit or stash your changes first"}})");
