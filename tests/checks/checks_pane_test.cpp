@@ -306,6 +306,51 @@ TEST_F(ChecksPaneTest, AnotherRunStartsAtTheLeftAndAPickShowsTheJobsStepsAsTheyC
   EXPECT_TRUE(shown("pr-checks-line-9102-4-12"));
 }
 
+// A group inside a group: folding the outer one hides the inner one with all its lines, even when
+// the inner one was left open, and a search hit deep inside opens every group around it.
+TEST_F(ChecksPaneTest, NestedGroupsFoldWithTheirOuterGroupAndOpenAroundAHit) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log", "body": {"jobId": 9102,
+      "complete": true, "available": true, "steps": [{"number": 4, "name": "Run tests", "dropped": 0, "lines": [
+        {"n": 1, "kind": "group", "text": "outer", "depth": 0, "group": 3},
+        {"n": 2, "kind": "group", "text": "inner", "depth": 1, "group": 1},
+        {"n": 3, "kind": "plain", "text": "deep needle", "depth": 2},
+        {"n": 4, "kind": "plain", "text": "outer tail", "depth": 1},
+        {"n": 5, "kind": "error", "text": "after the groups", "depth": 0}]}]}})");
+  open();
+  settle();
+  // The outer group's header at the top of the short window, so its lines fit below it.
+  const auto& rows = *me().run_rows;
+  auto at = std::find(rows.begin(), rows.end(), pull_checks::RunPageRow::line_row(4, 1, 0));
+  ASSERT_NE(at, rows.end());
+  pane->update(t.app(), [i = static_cast<std::size_t>(at - rows.begin())](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.run_list.scroll_to(gui::ListState::ScrollTop{i, gui::px(0)});
+    c.notify();
+  });
+  settle();
+  ASSERT_TRUE(shown("pr-checks-line-9102-4-0"));
+  EXPECT_FALSE(shown("pr-checks-line-9102-4-1"));
+  click("pr-checks-line-9102-4-0");
+  click("pr-checks-line-9102-4-1");
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-2"));
+  click("pr-checks-line-9102-4-0");
+  EXPECT_FALSE(shown("pr-checks-line-9102-4-1"));
+  EXPECT_FALSE(shown("pr-checks-line-9102-4-2")) << "the inner group's line stays under its folded outer group";
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-4"));
+  click("pr-checks-line-9102-4-0");
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-2")) << "the inner group kept its own state";
+  click("pr-checks-line-9102-4-1");
+  click("pr-checks-line-9102-4-0");
+  ASSERT_FALSE(shown("pr-checks-line-9102-4-2"));
+
+  me().search_input->read(t.app()).focus(w->window());
+  w->draw();
+  w->simulate_input("needle");
+  settle();
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-1")) << "the inner group's header shows above the hit";
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-2"));
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-3")) << "the outer group is open around it";
+}
+
 TEST_F(ChecksPaneTest, LogSearchCountsStepsAndWraps) {
   open();
   settle();

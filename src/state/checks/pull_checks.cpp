@@ -164,12 +164,33 @@ std::set<std::uint32_t> groups_with_hits(std::span<const api::CheckLogLine> line
   return out;
 }
 
+namespace {
+// `groups` with every group that holds one of them, so that a group opened for a search hit does
+// not stay hidden under a folded one.
+std::set<std::uint32_t> with_enclosing_groups(std::span<const api::CheckLogLine> lines, std::set<std::uint32_t> groups) {
+  if (groups.empty()) return groups;
+  auto owners = group_owners(lines);
+  std::set<std::uint32_t> out = groups;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind != api::CheckLogLineKind::Group || !groups.contains(lines[i].n)) continue;
+    for (auto o = owners[i]; o && out.insert(lines[*o].n).second; o = owners[*o]) {
+    }
+  }
+  return out;
+}
+}  // namespace
+
 std::vector<std::size_t> visible_lines(std::span<const api::CheckLogLine> lines, const std::set<std::uint32_t>& open) {
   auto owners = group_owners(lines);
+  // A line shows only when every group around it is open: a folded group hides the groups inside
+  // it too. An owner comes before the lines it holds, so one pass in order settles each line.
+  std::vector<char> hidden(lines.size(), 0);
   std::vector<std::size_t> out;
   out.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (!owners[i] || open.contains(lines[*owners[i]].n)) out.push_back(i);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const auto& o = owners[i]) hidden[i] = hidden[*o] || !open.contains(lines[*o].n);
+    if (!hidden[i]) out.push_back(i);
+  }
   return out;
 }
 
@@ -237,7 +258,7 @@ RunRows build_run_rows(const RunRowsInput& in) {
       std::vector<std::size_t> hit_lines;
       for (const auto& h : in.hits)
         if (h.job == job.id && h.step == step.number) hit_lines.push_back(h.line);
-      open.merge(groups_with_hits(ls->lines, hit_lines));
+      open.merge(with_enclosing_groups(ls->lines, groups_with_hits(ls->lines, hit_lines)));
       for (std::size_t li : visible_lines(ls->lines, open)) rows.push_back(RunPageRow::line_row(step.number, ji, li));
     }
     rows.push_back(RunPageRow::end_row(ji));
