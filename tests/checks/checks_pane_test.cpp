@@ -351,6 +351,39 @@ TEST_F(ChecksPaneTest, NestedGroupsFoldWithTheirOuterGroupAndOpenAroundAHit) {
   EXPECT_TRUE(shown("pr-checks-line-9102-4-3")) << "the outer group is open around it";
 }
 
+// Tabs in a log line reach the next stop of eight columns, as in the terminal that printed them,
+// so tab-separated columns line up; styling and search hits keep to their characters.
+TEST_F(ChecksPaneTest, TabsInALogLineReachTheNextStopOfEight) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log", "body": {"jobId": 9102,
+      "complete": true, "available": true, "steps": [{"number": 4, "name": "Run tests", "dropped": 0, "lines": [
+        {"n": 1, "kind": "plain", "text": "a\tz", "depth": 0},
+        {"n": 2, "kind": "plain", "text": "abcdefg\tz", "depth": 0},
+        {"n": 3, "kind": "plain", "text": "0123456789\tz", "depth": 0, "spans": [{"text": "0123456789\t", "fg": 2}, {"text": "z", "bold": true}]},
+        {"n": 4, "kind": "error", "text": "0123456789abcdez", "depth": 0}]}]}})");
+  open();
+  settle();
+  const auto& rows = *me().run_rows;
+  auto at = std::find(rows.begin(), rows.end(), pull_checks::RunPageRow::line_row(4, 1, 0));
+  ASSERT_NE(at, rows.end());
+  pane->update(t.app(), [i = static_cast<std::size_t>(at - rows.begin())](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.run_list.scroll_to(gui::ListState::ScrollTop{i, gui::px(0)});
+    c.notify();
+  });
+  settle();
+  auto x_of = [&](int line, char c) {
+    auto g = views_test::glyph_sprite(*w, "pr-checks-line-9102-4-" + std::to_string(line), c);
+    return g ? g->bounds.origin.x : -1.0f;
+  };
+  auto x_of_a = [&](int line, char c) { return x_of(line, c) - x_of(line, line == 0 || line == 1 ? 'a' : '0'); };
+  ASSERT_GT(x_of(0, 'z'), 0);
+  const float cell = x_of_a(1, 'b');
+  ASSERT_GT(cell, 0);
+  EXPECT_NEAR(x_of_a(0, 'z'), 8 * cell, 0.5f) << "one tab after one character reaches column 8";
+  EXPECT_NEAR(x_of_a(1, 'z'), 8 * cell, 0.5f) << "one tab after seven characters reaches column 8";
+  EXPECT_NEAR(x_of_a(2, 'z'), 16 * cell, 0.5f) << "a tab past column 8 reaches column 16, also across styled spans";
+  EXPECT_NEAR(x_of_a(3, 'z'), 15 * cell, 0.5f) << "a line without tabs measures the cells alike";
+}
+
 TEST_F(ChecksPaneTest, LogSearchCountsStepsAndWraps) {
   open();
   settle();

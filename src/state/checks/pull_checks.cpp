@@ -394,6 +394,31 @@ std::vector<LinePiece> line_pieces(const api::CheckLogLine& line, std::string_vi
   return out;
 }
 
+std::string expand_log_tabs(std::string_view text, std::size_t& column) {
+  constexpr std::size_t kTabStop = 8;
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\t') {
+      const std::size_t to = (column / kTabStop + 1) * kTabStop;
+      out.append(to - column, ' ');
+      column = to;
+      continue;
+    }
+    out.push_back(c);
+    // A character counts once, at its first byte.
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+  }
+  return out;
+}
+
+std::size_t log_line_columns(std::string_view text) {
+  if (text.find('\t') == std::string_view::npos) return unicode_text::char_count(text);
+  std::size_t column = 0;
+  expand_log_tabs(text, column);
+  return column;
+}
+
 float extra_log_width(std::size_t longest_chars) {
   float w = static_cast<float>(longest_chars) * 7.3f - 320.0f;
   return w > 0 ? w : 0.0f;

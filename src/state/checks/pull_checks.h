@@ -189,6 +189,13 @@ bool span_is_styled(const api::CheckLogSpan& span);
 // the text, or whose ends fall inside a UTF-8 character, styles nothing.
 std::vector<LinePiece> line_pieces(const api::CheckLogLine& line, std::string_view query);
 
+// A log line's text as shown: each tab widened with spaces to the next stop of eight columns, as
+// in the terminal that printed it. `column` counts the characters shown before `text` on its line
+// and moves past it, so the pieces of one line can be widened one after another.
+std::string expand_log_tabs(std::string_view text, std::size_t& column);
+// The characters a log line takes once its tabs are widened.
+std::size_t log_line_columns(std::string_view text);
+
 // The extra width the longest shown log line needs past the visible part, in pixels at 100 %.
 float extra_log_width(std::size_t longest_chars);
 

@@ -253,7 +253,7 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
     if (it == snap->logs.end() || !it->second.loaded_log()) continue;
     for (const auto& s : it->second.log->steps)
       if (s.number == r.step_number && r.line < s.lines.size())
-        longest = std::max(longest, unicode_text::char_count(s.lines[r.line].text));
+        longest = std::max(longest, log_line_columns(s.lines[r.line].text));
   }
   const float extra = extra_log_width(longest);
   snapshot_ = snap;

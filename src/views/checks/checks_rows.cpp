@@ -159,11 +159,16 @@ gui::AnyElement log_line(const RunSnapshot& snap, const RunPageRow& row, const S
   }
   if (hit && !tint) tint = p.warning.opacity(0.06f);
 
-  // The text's runs: span styles, with the search matches marked over them.
+  // The text's runs: span styles, with the search matches marked over them; tabs widened piece by
+  // piece, so each run keeps to its characters.
   std::vector<gui::TextRun> runs;
+  std::string shown;
+  std::size_t column = 0;
   for (const LinePiece& piece : line_pieces(line, snap.query)) {
     gui::TextRun run;
-    run.len = piece.end - piece.start;
+    const std::size_t before = shown.size();
+    shown += expand_log_tabs(std::string_view(line.text).substr(piece.start, piece.end - piece.start), column);
+    run.len = shown.size() - before;
     if (piece.span) {
       const api::CheckLogSpan& s = (*line.spans)[*piece.span];
       std::optional<gui::Hsla> fg = s.fg ? span_color(*s.fg) : std::nullopt;
@@ -185,7 +190,7 @@ gui::AnyElement log_line(const RunSnapshot& snap, const RunPageRow& row, const S
   if (foldable) box.child(caret_icon(open));
   if (prefix_color)
     box.child(gui::div().flex_none().font_weight(gui::FontWeight::Bold).text_color(*prefix_color).child(gui::SharedString(std::string(line.prefix()))));
-  box.child(gui::styled_text(gui::SharedString(line.text), std::move(runs)));
+  box.child(gui::styled_text(gui::SharedString(std::move(shown)), std::move(runs)));
 
   auto gutter = gui::div().id(gui::SharedString(id_of("pr-checks-line-n-", job.id, row.step_number, row.line)))
                     .w(px((7.3f * static_cast<float>(digits) + 44) * z)).flex_none().h_full().flex().flex_row().items_center().justify_end()
