@@ -4,6 +4,7 @@
 
 #include "../support/scene_text.h"
 #include "running_support.h"
+#include "kit/menu.h"
 #include "views/sidebar/running.h"
 
 namespace {
@@ -186,6 +187,29 @@ TEST_F(Section, RemovingOneQueuedBuildKeepsTheOthers) {
   EXPECT_EQ(requests("POST", "/api/heavy"), (std::vector<std::string>{"/api/heavy/h-api-test/stop"}));
   EXPECT_FALSE(shown("run-b-queue:h-api-test"));
   EXPECT_TRUE(shown("run-b-queue:h-api-release"));
+}
+
+// Docker reports a port published on IPv4 and IPv6 as two entries with the same host port.
+TEST_F(Section, AContainerPortPublishedTwiceIsOfferedOnce) {
+  hub().add_route(R"({"method": "GET", "path": "/api/running", "body": {"spaces": [{"spaceId": "s-web",
+      "processes": [], "containers": [{"id": "px", "name": "proxy", "image": "nginx", "state": "running",
+      "ports": [{"host": 8080, "container": 80, "protocol": "tcp"}, {"host": 8080, "container": 80, "protocol": "tcp"},
+                {"host": 53, "container": 53, "protocol": "udp"}]}]}]}})");
+  start();
+  ASSERT_TRUE(shown("run-c-px"));
+  const std::string row = text_of("run-c-px");
+  EXPECT_NE(row.find(":8080"), std::string::npos) << row;
+  EXPECT_EQ(row.find("+1"), std::string::npos) << row;
+
+  click("context-menu-run-c-px", gui::MouseButton::Right);
+  auto menu = kit::open_menu_of("context-menu-run-c-px", t.app());
+  ASSERT_TRUE(menu);
+  const std::string listed = scene_text(*window, "popup-menu-" + std::to_string(menu->id()));
+  const std::string entry = no_spaces("Open localhost:8080 in browser");
+  std::size_t times = 0;
+  for (auto at = listed.find(entry); at != std::string::npos; at = listed.find(entry, at + 1)) ++times;
+  EXPECT_EQ(times, 1u) << listed;
+  EXPECT_EQ(listed.find(no_spaces("localhost:53")), std::string::npos) << "udp is not offered";
 }
 
 TEST_F(Section, RowMenuOffersPortsLogsAndDetails) {

@@ -1,5 +1,6 @@
 // The rows of the running section: a process with its workers, a container and a build, each a
 // tree row with its status dot, facts, buttons and context menu.
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -278,8 +279,9 @@ std::string port_address(std::string_view host, std::uint16_t port) { return "ht
 std::vector<std::uint16_t> open_ports(const api::RunningContainer& c) {
   std::vector<std::uint16_t> out;
   if (!c.is_active()) return out;
+  // Docker lists a port published on both IPv4 and IPv6 twice: one address is enough.
   for (const auto& p : c.ports)
-    if (p.protocol == "tcp") out.push_back(p.host);
+    if (p.protocol == "tcp" && std::find(out.begin(), out.end(), p.host) == out.end()) out.push_back(p.host);
   return out;
 }
 
