@@ -421,8 +421,14 @@ TEST_F(IssuePageView, LinksOpenEntitiesAndWikiDocumentsOfTheWorkspace) {
     p.open_link("wiki:rate%20plan", c);
     p.open_link("issue:0123456789abcdef0123456789ABCDEF0123", c);
     p.open_link("ftp://example.org", c);
+    // A document mention picked in the editor.
+    p.open_link("document:0123abcd-0123-abcd-0123-0123456789ab", c);
   });
-  ASSERT_EQ(requests_.size(), 2u);
+  ASSERT_EQ(requests_.size(), 3u);
+  auto* mention = std::get_if<app::page_request::Open>(&requests_[2]);
+  ASSERT_TRUE(mention);
+  EXPECT_EQ(std::get<state::page::Document>(mention->location).id, "0123abcd-0123-abcd-0123-0123456789ab");
+  requests_.pop_back();
   // Either editor's writing assistant asks for its settings page.
   for (auto* editor : {&page().description, &page().comment_editor})
     editor->update(t.app(), [](views::BlockEditor&, gui::Context<views::BlockEditor>& c) {

@@ -165,7 +165,10 @@ namespace issue_view {
 std::optional<std::pair<std::string, std::string>> parse_entity_ref(std::string_view text) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view kind = text.substr(0, colon), id = text.substr(colon + 1);
+  std::string_view kind = text.substr(0, colon);
+  const std::string_view id = text.substr(colon + 1);
+  // A mention picked in the editor names its kind as the hub's mentionables do ("document").
+  if (kind == "document") kind = "doc";
   if (kind != "doc" && kind != "issue") return std::nullopt;
   if (id.size() != 36) return std::nullopt;
   for (char c : id)
