@@ -376,6 +376,26 @@ TEST_F(BoardTest, ADraggedCardShowsWhereItWouldLand) {
   EXPECT_TRUE(requests_to("POST", "/api/issues/i-1/move").empty());
 }
 
+// A column takes a card anywhere under its header, not only where its cards are: dropped low in
+// the empty part of Backlog, the card is moved there, at the end.
+TEST_F(BoardTest, ACardDroppedLowInAShortColumnLandsThere) {
+  hand(demo());
+  answer_moves("i-6");
+  const auto scroll = f->bounds("kanban-scroll");
+  const gui::Point<gui::Pixels> low{f->w->center_of("kanban-header-backlog").x, scroll.bottom() - gui::px(40)};
+  ASSERT_GT(low.y, f->bounds("kanban-card-issue:i-1").bottom() + gui::px(200));
+  f->w->simulate_drag_to(f->w->center_of("kanban-card-issue:i-6"), low, false);
+  f->redraw();
+  ASSERT_TRUE(me().drop_target);
+  EXPECT_EQ(me().drop_target->column, agent_board::Backlog);
+  f->w->simulate_mouse_up(low);
+  settle([&] { return !requests_to("POST", "/api/issues/i-6/move").empty(); });
+  auto moves = requests_to("POST", "/api/issues/i-6/move");
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_TRUE(body_of(moves[0]).find("beforeId")->is_null());
+  EXPECT_EQ(body_of(moves[0]).find("status")->as_string(), "backlog");
+}
+
 TEST_F(BoardTest, AFailedMoveShowsItsNotice) {
   hand(demo());
   hub().add_route(R"({"method":"POST","path":"/api/issues/i-1/move","status":500,"body":{"error":"boom"}})");

@@ -139,7 +139,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
 
   auto body = gui::div();
   body.id(gui::SharedString(std::string("kanban-column-") + agent_board::column_key(column) + "-" + lane.text()))
-      .flex().flex_col().flex_grow(1).flex_shrink(1).w(zpx(256)).min_w(zpx(kColumnMinWidth)).min_h(zpx(page.lanes ? 48 : 96)).p(zpx(6)).gap(zpx(6))
+      .flex().flex_col().flex_none().min_h(zpx(page.lanes ? 48 : 96)).p(zpx(6)).gap(zpx(6))
       .rounded(zpx(8)).border_1().border_color(open ? ui::with_alpha(p.accent, 0.5f) : gui::Hsla{0, 0, 0, 0});
   if (open) body.bg(ui::with_alpha(p.accent, 0.05f));
   if (open && action->kind == agent_board::DropAction::Kind::StartAgent) {
@@ -248,14 +248,18 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
       for (const BoardCard* c : idle) part.child(board_card(page, *c, false, w, cx));
     body.child(std::move(part));
   }
-  body.on_drag_move<CardDrag>(on(cx, [column, lane, lane_ix](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
+  // The body is as tall as its cards; the column under it reaches down the lane and takes the
+  // drop there too, so that a card let go in the empty part of a short column lands in it.
+  auto area = gui::div();
+  area.flex().flex_col().flex_grow(1).flex_shrink(1).w(zpx(256)).min_w(zpx(kColumnMinWidth)).child(std::move(body));
+  area.on_drag_move<CardDrag>(on(cx, [column, lane, lane_ix](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
                                                               gui::Context<AgentsKanban>& c) {
     hover(me, e, column, lane, lane_ix, std::nullopt, win, c);
   }));
-  body.on_drop<CardDrag>(on(cx, [column](AgentsKanban& me, const CardDrag& d, gui::Window& win, gui::Context<AgentsKanban>& c) {
+  area.on_drop<CardDrag>(on(cx, [column](AgentsKanban& me, const CardDrag& d, gui::Window& win, gui::Context<AgentsKanban>& c) {
     me.drop_card(column, d, win, c);
   }));
-  return gui::AnyElement(std::move(body));
+  return gui::AnyElement(std::move(area));
 }
 
 gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>& cx) {
@@ -293,6 +297,9 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   // As wide as the scroll area or, when the columns' least widths need more, as wide as they do:
   // the scroll area scrolls sideways over the columns only when this box itself is wider.
   content.flex().flex_col().flex_none().self_start().min_w(gui::relative(1.0f)).child(std::move(heads));
+  // A column takes a drop anywhere under its header: it reaches down its lane, and without
+  // swimlanes the one lane reaches the bottom of the page, however few cards stand in it.
+  if (!lanes) content.min_h(gui::relative(1.0f));
   const auto [lo, hi] = built_span(*this, w);
   const std::size_t lane_count = lanes ? model->lane_cards.size() : 1;
   // Lanes far from view stand as one spacer for each run of them. A lane's top is where the one
@@ -321,12 +328,16 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
           g->lanes[l].top = b.top().value + scroll.offset().y.value;
           g->lanes[l].height = b.size.height.value;
         }).absolute().inset(px(0)));
-    row.flex().flex_col().flex_none().pl(rems(0.75f)).pr(rems(0.75f)).pb(rems(0.75f));
+    row.flex().flex_col().pl(rems(0.75f)).pr(rems(0.75f)).pb(rems(0.75f));
+    if (lanes) row.flex_none();
+    else row.flex_grow(1).flex_shrink(0);
     if (lane.kind != LaneKey::Kind::All)
       row.child(gui::div().flex().items_center().px_(rems(0.5f)).h(zpx(32)).text_size(zpx(12)).font_weight(gui::FontWeight::Medium)
                     .text_color(p.fg_subtle).child(gui::SharedString(lane_title(*this, lane))));
     auto bodies = gui::div();
-    bodies.flex().flex_none().items_start().gap(rems(0.5f));
+    bodies.flex().items_stretch().gap(rems(0.5f));
+    if (lanes) bodies.flex_none();
+    else bodies.flex_grow(1).flex_shrink(0);
     for (std::size_t c = 0; c < 6; ++c) bodies.child(column_body(*this, c, lane, l, w, cx));
     row.child(std::move(bodies));
     content.child(std::move(row));
