@@ -353,12 +353,22 @@ TEST_F(BoardTest, ADraggedCardShowsWhereItWouldLand) {
   };
   EXPECT_TRUE(tinted("kanban-column-working-all"));
   EXPECT_FALSE(tinted("kanban-column-todo-all"));
-  // Needs you takes nothing: it never becomes the place.
+  // Needs you takes nothing: it never becomes the place, and Working no longer shows itself as
+  // one while the pointer is away from it.
   f->w->simulate_mouse_move(f->w->center_of("kanban-column-needs-you-all"), gui::MouseButton::Left);
   f->redraw();
-  ASSERT_TRUE(me().drop_target);
-  EXPECT_NE(me().drop_target->column, agent_board::NeedsYou);
+  EXPECT_FALSE(me().drop_target);
   EXPECT_FALSE(tinted("kanban-column-needs-you-all"));
+  EXPECT_FALSE(tinted("kanban-column-working-all"));
+  EXPECT_FALSE(shows("kanban-start-hint"));
+  // Nor over the column headers, between the columns and their places.
+  f->w->simulate_mouse_move(f->w->center_of("kanban-column-working-all"), gui::MouseButton::Left);
+  f->redraw();
+  ASSERT_TRUE(me().drop_target);
+  f->w->simulate_mouse_move(f->w->center_of("kanban-header-working"), gui::MouseButton::Left);
+  f->redraw();
+  EXPECT_FALSE(me().drop_target);
+  EXPECT_FALSE(tinted("kanban-column-working-all"));
   // Over a card's slot: a gap opens above that card.
   const float before = f->bounds("kanban-card-issue:i-4").origin.y.value;
   f->w->simulate_mouse_move(f->w->center_of("kanban-slot-issue:i-4"), gui::MouseButton::Left);

@@ -202,7 +202,8 @@ void AgentsKanban::hover_drop(const std::string& card_id, std::size_t column, co
   const auto& issues = records->issues ? *records->issues : kNone;
   auto action = agent_board::drop_action(model->columns, issues, model->agents, card_id, column);
   if (action.kind == agent_board::DropAction::Kind::NotAllowed) {
-    if (drop_target && drop_target->column == column && drop_target->lane == lane) {
+    // The pointer is over a column that takes nothing: no other column shows itself as the place.
+    if (drop_target) {
       drop_target.reset();
       changed = true;
     }

@@ -74,6 +74,10 @@ void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, co
   me.hover_drop(e.drag<CardDrag>().card_id, column, lane, slot, cx);
 }
 
+std::string drop_area_id(std::size_t column, const LaneKey& lane) {
+  return std::string("kanban-drop-") + agent_board::column_key(column) + "-" + lane.text();
+}
+
 }  // namespace
 
 gui::AnyElement column_header(const AgentsKanban& page, std::size_t column) {
@@ -251,7 +255,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
   // The body is as tall as its cards; the column under it reaches down the lane and takes the
   // drop there too, so that a card let go in the empty part of a short column lands in it.
   auto area = gui::div();
-  area.flex().flex_col().flex_grow(1).flex_shrink(1).w(zpx(256)).min_w(zpx(kColumnMinWidth)).child(std::move(body));
+  area.id(gui::SharedString(drop_area_id(column, lane))).flex().flex_col().flex_grow(1).flex_shrink(1).w(zpx(256)).min_w(zpx(kColumnMinWidth)).child(std::move(body));
   area.on_drag_move<CardDrag>(on(cx, [column, lane, lane_ix](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
                                                               gui::Context<AgentsKanban>& c) {
     hover(me, e, column, lane, lane_ix, std::nullopt, win, c);
@@ -353,6 +357,15 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
                      .child(gui::div().id("kanban-scroll").flex().flex_col().flex_1().min_h(px(0)).overflow_scroll().track_scroll(scroll)
                                 .child(std::move(content)))
                      .child(kit::horizontal_scrollbar("kanban-scrollbar", scroll)))
+          // A pointer that left the column of the place (for the headers, the gaps, the page's
+          // header) leaves no place shown; the column it is over, if any, shows its own next.
+          .on_drag_move<CardDrag>(on(cx, [](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win, gui::Context<AgentsKanban>& c) {
+            if (!me.drop_target) return;
+            auto b = win.bounds_of(drop_area_id(me.drop_target->column, me.drop_target->lane));
+            if (b && b->contains(e.position)) return;
+            me.drop_target.reset();
+            c.notify();
+          }))
           .on_key_down(on(cx, [](AgentsKanban& me, const gui::KeyDownEvent& e, gui::Window& win, gui::Context<AgentsKanban>& c) {
             if (me.on_key_down(e.keystroke, c)) win.stop_propagation();
           })));
