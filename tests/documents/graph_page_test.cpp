@@ -253,6 +253,48 @@ TEST_F(GraphPageTest, AFolderClickZoomsInOnItAndTheWheelZoomsAtThePointer) {
   EXPECT_NEAR(p.read_page().camera()->view->scale / scale, std::exp2(0.2f), 1e-4);
 }
 
+// The fitted graph fits the window it is shown in: made smaller, the window still shows every
+// node, and made larger again the graph grows back to fill it; a zoom the user chose stays.
+TEST_F(GraphPageTest, AResizedWindowStillShowsTheWholeGraph) {
+  std::vector<std::string> nodes, edges;
+  for (int i = 0; i < 60; ++i) {
+    nodes.push_back(node("d" + std::to_string(i), "document", 2));
+    if (i) edges.push_back(edge("d" + std::to_string(i - 1), "d" + std::to_string(i)));
+  }
+  serve(nodes, edges);
+  Page p;
+  auto resize = [&](float w, float h) {
+    p.app.platform().windows.back()->resize({gui::px(w), gui::px(h)});
+    p.settle();
+  };
+  // Every node's centre inside the canvas, and how far the farthest lies from the canvas centre.
+  auto spread = [&] {
+    const auto canvas = p.window->bounds_of("graph");
+    EXPECT_TRUE(canvas);
+    float far = 0;
+    for (const auto& n : p.read_page().picture()->nodes) {
+      const auto at = p.screen_of(n.id);
+      EXPECT_TRUE(canvas->contains(at)) << n.id;
+      far = std::max(far, std::abs(at.x.value - canvas->center().x.value));
+    }
+    return far;
+  };
+  resize(1400, 900);
+  const float wide = spread();
+  resize(500, 400);
+  const float narrow = spread();
+  EXPECT_LT(narrow, wide / 2);
+  resize(1400, 900);
+  EXPECT_NEAR(spread(), wide, 1);
+
+  p.window->simulate_scroll("graph", gui::ScrollDelta::of_lines(0, -2));
+  p.settle();
+  const float zoom = p.read_page().zoom();
+  EXPECT_LT(zoom, 1);
+  resize(900, 700);
+  EXPECT_FLOAT_EQ(p.read_page().zoom(), zoom);
+}
+
 // Close up, most nodes lie off the canvas: the pointer still finds every node in view, in any
 // part of the canvas (the page looks nodes up by where they lie).
 TEST_F(GraphPageTest, CloseUpThePointerFindsEveryNodeInView) {

@@ -174,9 +174,11 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
                                                const std::array<gui::Hsla, 3 + kColourKeys>& colours,
                                                std::optional<WorldRect> area = std::nullopt, bool split = false);
 
-// Painting shares these with the pointer handlers: the fit (made once) and the last paint's view.
+// Painting shares these with the pointer handlers: the fit (made once for each size of the
+// canvas) and the last paint's view.
 struct CameraCells {
   std::optional<graph_camera::Fit> fit;
+  graph_camera::Vec fit_size;  // the canvas the fit was made for
   std::optional<graph_camera::View> view;
   graph_camera::Vec canvas_centre;
   graph_camera::Vec canvas_origin;

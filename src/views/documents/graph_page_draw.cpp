@@ -370,7 +370,10 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   }
   const auto& pic = *in.picture;
   const auto& st = pic.layout.states;
-  if (!cam.fit) {
+  // Relayouts keep the fit; a canvas of another size (the window resized) fits the graph again,
+  // the user's zoom and pan kept on top of it.
+  if (!cam.fit || cam.fit_size.x != bw || cam.fit_size.y != bh) {
+    cam.fit_size = {bw, bh};
     std::vector<Vec> pos;
     pos.reserve(st.size());
     for (const auto& s : st) pos.push_back({s.x, s.y});
