@@ -113,8 +113,12 @@ struct BoardTest : ::testing::Test {
   gui::Entity<AgentsKanban> board;
   gui::Subscription events;
   std::vector<app::PageRequest> seen;
-  std::unique_ptr<views_test::Fixture> f = std::make_unique<views_test::Fixture>([this](gui::Window&, gui::App&) {
+  // Something else of the window that can hold the keys, as the rest of the program does.
+  std::optional<gui::FocusHandle> elsewhere;
+  std::unique_ptr<views_test::Fixture> f = std::make_unique<views_test::Fixture>([this](gui::Window&, gui::App& cx) {
+    if (!elsewhere) elsewhere = cx.focus_handle();
     auto box = gui::div().w(gui::px(1700)).h(gui::px(900)).flex().flex_col();
+    box.child(gui::div().id("board-elsewhere").absolute().size(gui::px(1)).track_focus(*elsewhere));
     if (board) box.child(gui::AnyView(board));
     return gui::AnyElement(std::move(box));
   });
@@ -497,6 +501,28 @@ std::optional<gui::Rgba> border_of(gui::TestWindow& w, std::string_view id) {
 
 // The selected card, by a press or by the arrows, is framed in the accent colour; the others in
 // the line colour.
+// A click on a card opens it, so the arrows must be reachable without one: a click on the
+// board's empty part gives it the keys, and the arrows then walk its cards.
+TEST_F(BoardTest, AClickOnTheBoardsEmptyPartGivesItTheArrows) {
+  hand(demo());
+  f->window().focus(*elsewhere);
+  f->w->simulate_keystrokes("down");
+  f->redraw();
+  ASSERT_FALSE(me().selected);  // the keys are another's
+  const auto scroll = f->bounds("kanban-scroll");
+  const gui::Point<gui::Pixels> empty{f->w->center_of("kanban-header-backlog").x, scroll.bottom() - gui::px(40)};
+  f->w->simulate_mouse_down(empty);
+  f->w->simulate_mouse_up(empty);
+  f->redraw();
+  EXPECT_TRUE(seen.empty());
+  f->w->simulate_keystrokes("down");
+  f->redraw();
+  EXPECT_EQ(me().selected, "issue:i-1");
+  f->w->simulate_keystrokes("right");
+  f->redraw();
+  EXPECT_EQ(me().selected, "issue:i-2");
+}
+
 TEST_F(BoardTest, TheSelectedCardWearsTheAccentBorder) {
   hand(demo());
   const auto& pal = theme::palette();

@@ -366,6 +366,10 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
             me.drop_target.reset();
             c.notify();
           }))
+          // A click on a card opens it: a press anywhere on the board gives it the keys, so that
+          // the arrows can walk the cards without opening one first.
+          .on_mouse_down(gui::MouseButton::Left, on(cx, [](AgentsKanban& me, const gui::MouseDownEvent&, gui::Window& win,
+                                                          gui::Context<AgentsKanban>&) { win.focus(me.focus); }))
           .on_key_down(on(cx, [](AgentsKanban& me, const gui::KeyDownEvent& e, gui::Window& win, gui::Context<AgentsKanban>& c) {
             if (me.on_key_down(e.keystroke, c)) win.stop_propagation();
           })));
