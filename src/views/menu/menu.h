@@ -27,6 +27,7 @@ struct Entity {
   api::IconAppearance appearance;
   std::string name;
   entity_icon::EntityIconKind kind = entity_icon::EntityIconKind::Space;  // the glyph without a chosen icon
+  std::shared_ptr<const gui::RenderImage> image;  // the entity's picture, when it has one
 };
 struct Named {
   std::string_view name;

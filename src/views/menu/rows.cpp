@@ -32,7 +32,7 @@ gui::AnyElement icon_of(const MenuIcon& icon, float logo_size) {
       [&](const auto& i) -> gui::AnyElement {
         using T = std::decay_t<decltype(i)>;
         if constexpr (std::is_same_v<T, icon::Entity>) {
-          return menu_draw::entity_icon(i.appearance, i.name, nullptr, i.kind, s14);
+          return menu_draw::entity_icon(i.appearance, i.name, i.image, i.kind, s14);
         } else if constexpr (std::is_same_v<T, icon::Named>) {
           return menu_draw::icon(i.name, p.fg_subtle, s14);
         } else if constexpr (std::is_same_v<T, icon::Avatar>) {

@@ -8,6 +8,7 @@
 
 #include "remote/connection.h"
 #include "hosts/registry_hub.h"
+#include "views/hosts/profile.h"
 #include "state/forge_wording.h"
 #include "state/issues/start.h"
 #include "state/sidebar/pull_tree.h"
@@ -97,9 +98,12 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   auto host_sw = round_button("host-switcher");
   if (s.host_menu_open) host_sw.bg(c.control_active);
   else host_sw.tooltip_text(gui::SharedString(label));
+  // Drawn as the host menu and the hosts page draw it: this computer with its hub's picture and look.
+  corvex::remote::registry::HostLook look = corvex::remote::registry::host_icon(host);
   entity_icon::EntityIcon host_icon;
-  if (host.appearance) host_icon.appearance = *host.appearance;
+  if (look.appearance) host_icon.appearance = *look.appearance;
   host_icon.name = label;
+  host_icon.image = look.picture;
   host_icon.kind = entity_icon::EntityIconKind::Host;
   host_sw.child(entity_icon::icon_element(host_icon, 14 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->host_switcher = b; })

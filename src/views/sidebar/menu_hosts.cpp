@@ -31,15 +31,18 @@ menu::MenuEntry host_item(std::string label, std::optional<std::string_view> ico
   return e;
 }
 
-// The host's own icon, as its switcher draws it: the glyph, letter or emoji it was given, else the
-// host glyph (a menu's entity icon, which has no picture to draw, would fall back to a space's).
-menu::MenuIcon host_icon(const std::vector<corvex::remote::Host>& hosts, const std::string& key, const std::string& label) {
+// The host's own icon, as the hosts page draws it: its picture (this computer's from its hub), the
+// glyph, letter or emoji it was given, else the plain host glyph.
+menu::MenuIcon host_icon(const std::vector<corvex::remote::Host>& hosts, const std::string& key) {
   for (const corvex::remote::Host& h : hosts) {
-    if (h.key() != key || !h.appearance) continue;
-    const auto& draw = h.appearance->draw;
-    if (std::holds_alternative<api::IconGlyph>(draw) || std::holds_alternative<api::IconLetter>(draw) ||
-        std::holds_alternative<api::IconEmoji>(draw))
-      return menu::icon::Entity{*h.appearance, label};
+    if (h.key() != key) continue;
+    corvex::remote::registry::HostLook look = corvex::remote::registry::host_icon(h);
+    const bool drawn = look.appearance && (std::holds_alternative<api::IconGlyph>(look.appearance->draw) ||
+                                           std::holds_alternative<api::IconLetter>(look.appearance->draw) ||
+                                           std::holds_alternative<api::IconEmoji>(look.appearance->draw));
+    if (!look.picture && !drawn) break;
+    return menu::icon::Entity{look.appearance.value_or(api::IconAppearance{}), look.label,
+                              entity_icon::EntityIconKind::Host, look.picture};
   }
   return menu::icon::Named{"host"};
 }
@@ -62,7 +65,7 @@ Entries host_menu_entries(const Sidebar& s, const std::vector<corvex::remote::Ho
     menu::MenuEntry e = host_item(h.label, std::nullopt, sidebar, [key = h.key](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) {
       c.emit(SidebarEvent(SwitchHost{key}));
     });
-    e.icon = host_icon(hosts, h.key, h.label);
+    e.icon = host_icon(hosts, h.key);
     if (h.subtitle) e.detail = gui::SharedString(*h.subtitle);
     e.checked = h.current;
     out.push_back(std::move(e));

@@ -76,7 +76,7 @@ std::optional<menu::MenuEntry> move_to_workspace(const Sidebar& s, const std::op
     if (current && ws.id == *current) continue;
     menu::MenuEntry e = item(ws.name, std::nullopt, sidebar,
                              [move, id = ws.id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { move(sb, id, w, c); });
-    e.icon = menu::icon::Entity{ws.appearance.value_or(api::IconAppearance{}), ws.name, entity_icon::EntityIconKind::Workspace};
+    e.icon = menu::icon::Entity{ws.appearance.value_or(api::IconAppearance{}), ws.name, entity_icon::EntityIconKind::Workspace, nullptr};
     choices.push_back(std::move(e));
   }
   if (choices.empty()) return std::nullopt;

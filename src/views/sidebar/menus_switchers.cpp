@@ -61,7 +61,7 @@ Entries workspace_switch_entries(const Sidebar& s, const gui::WeakEntity<Sidebar
     menu::MenuEntry e = entry(ws.name, std::nullopt, sidebar, [id = ws.id](Sidebar& me, gui::Context<Sidebar>& c) {
       me.switch_workspace(id, c);
     });
-    e.icon = menu::icon::Entity{ws.appearance.value_or(api::IconAppearance{}), ws.name, entity_icon::EntityIconKind::Workspace};
+    e.icon = menu::icon::Entity{ws.appearance.value_or(api::IconAppearance{}), ws.name, entity_icon::EntityIconKind::Workspace, nullptr};
     e.detail = gui::SharedString(std::to_string(ws.space_count));
     e.checked = !s.all_workspaces && s.workspace_id && *s.workspace_id == ws.id;
     out.push_back(std::move(e));
