@@ -141,8 +141,10 @@ Result<std::string> local_icon_svg(const json::Value& choice, std::string_view l
 
   if (type == "letter") {
     const std::string letter = registry::avatar_letter(label);
+    // Centred by a shift of the baseline: the SVG renderer this program draws with (librsvg)
+    // ignores dominant-baseline and would put the letter in the tile's top half.
     std::string text_open =
-        "<text x=\"12\" y=\"12\" dominant-baseline=\"central\" text-anchor=\"middle\" "
+        "<text x=\"12\" y=\"12\" dy=\"0.35em\" text-anchor=\"middle\" "
         "font-family=\"Inter, system-ui, sans-serif\" ";
     if (tile)
       return std::string(kSvgOpen) + ">" + rect + text_open + "font-size=\"15\" font-weight=\"600\" fill=\"#ffffff\">" +

@@ -1,5 +1,9 @@
 #include "hosts/host_icons.h"
 
+#include <span>
+
+#include "gui/image/image_decoder.h"
+
 #include "json/json.h"
 #include "hosts/registry.h"
 #include "support.h"
@@ -56,12 +60,43 @@ std::string svg_of(const char* choice, std::string_view label = "box") {
   return r ? *r : "refused: " + r.error().message;
 }
 
+// The rows that the letter's pixels cover when the program draws the stored icon at 96 px: the
+// letter sits in the middle of the tile, its accents inside it.
+std::pair<int, int> letter_rows(const std::string& svg, bool tile) {
+  auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
+  auto image = gui::render_svg(bytes, {96, 96});
+  if (!image) return {-1, -1};
+  const gui::RenderImage& im = **image;
+  int top = -1, bottom = -1;
+  for (int y = 0; y < im.size.height; ++y) {
+    for (int x = 0; x < im.size.width; ++x) {
+      const std::uint8_t* p = &im.rgba[(static_cast<size_t>(y) * im.size.width + x) * 4];
+      // White on the tile; any ink on the plain form's clear ground.
+      const bool ink = tile ? (p[0] > 200 && p[1] > 200 && p[2] > 200 && p[3] > 200) : p[3] > 128;
+      if (!ink) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  return {top, bottom};
+}
+
+TEST(LocalIcons, LettersSitInTheMiddleWhereTheyAreDrawn) {
+  for (const char* choice : {R"({"shape":{"type":"letter"}})", R"({"fill":"icon","shape":{"type":"letter"}})"}) {
+    SCOPED_TRACE(choice);
+    auto [top, bottom] = letter_rows(svg_of(choice, "\xc3\xbc" "ber"), std::string(choice).find("icon") == std::string::npos);
+    ASSERT_GE(top, 0);
+    EXPECT_GT(top, 4);  // the diaeresis is not cut off at the top edge
+    EXPECT_NEAR((top + bottom) / 2.0, 48.0, 8.0);
+  }
+}
+
 TEST(LocalIcons, DrawnForms) {
   const std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24")";
   EXPECT_EQ(svg_of(R"({"shape":{"type":"letter"}})"),
-            open + R"(><rect width="24" height="24" rx="6" fill="#db2777"/><text x="12" y="12" dominant-baseline="central" text-anchor="middle" font-family="Inter, system-ui, sans-serif" font-size="15" font-weight="600" fill="#ffffff">B</text></svg>)");
+            open + R"(><rect width="24" height="24" rx="6" fill="#db2777"/><text x="12" y="12" dy="0.35em" text-anchor="middle" font-family="Inter, system-ui, sans-serif" font-size="15" font-weight="600" fill="#ffffff">B</text></svg>)");
   EXPECT_EQ(svg_of(R"({"fill":"icon","shape":{"type":"letter"}})", "\xc3\xbc"),
-            open + R"(><text x="12" y="12" dominant-baseline="central" text-anchor="middle" font-family="Inter, system-ui, sans-serif" font-size="17" font-weight="600" fill="#8b8d98">)" "\xc3\x9c" "</text></svg>");
+            open + R"(><text x="12" y="12" dy="0.35em" text-anchor="middle" font-family="Inter, system-ui, sans-serif" font-size="17" font-weight="600" fill="#8b8d98">)" "\xc3\x9c" "</text></svg>");
   EXPECT_EQ(svg_of(R"({"fill":"background","color":"#123456","shape":{"type":"glyph","glyph":"star"}})"),
             open + "><rect width=\"24\" height=\"24\" rx=\"6\" fill=\"#123456\"/><g transform=\"translate(3.6 3.6) "
                    "scale(0.7)\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"2.4\" stroke-linecap=\"round\" "
