@@ -398,6 +398,42 @@ TEST_F(PageTest, LeavingThePageWritesWhatItsFieldStillHolds) {
   }
 }
 
+// Another program on the host changed the limit and the folder; the whole record that answers the
+// default agent brings them in. The fields show them, and leaving the page writes neither back.
+TEST_F(PageTest, AWholeAnswerRefillsTheFieldsSoLeavingKeepsOthersChanges) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "agent", "agentDefault": "codex",
+           "customAgentDefault": true, "hostAgentDefault": "claude", "agentLimit": 3, "defaultAgentLimit": 6,
+           "customAgentLimit": true, "storageDir": "/srv/other", "customStorageDir": true}})");
+  std::optional<gui::Entity<Frame>> frame;
+  api::ApiClient client = test_support::demo_client();
+  open_window(
+      [&](gui::Window& win, gui::App& cx) {
+        page = AppSettingsPage::make(cx, S::Agents, client, win.id());
+        frame = cx.new_entity<Frame>([&](gui::Context<Frame>&) { return Frame{gui::AnyView(*page)}; });
+        root = kit::Root::make(cx, gui::AnyView(*frame));
+        return gui::AnyView(*root);
+      },
+      1200, 2400);
+  settle();
+  EXPECT_EQ(text("limit-field"), "6");
+  show(S::Providers);
+  click("agent-default-codex");
+  show(S::Agents);
+  EXPECT_EQ(text("limit-field"), "3");
+  show(S::General);
+  EXPECT_EQ(text("storage-field"), "/srv/other");
+  frame->update(t.app(), [](Frame& f, gui::Context<Frame>& fc) {
+    f.shown.reset();
+    fc.notify();
+  });
+  page.reset();
+  settle();
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentDefault":"codex"})"}));
+  w.reset();
+  root.reset();
+  settle();
+}
+
 TEST_F(PageTest, OneLimitOrFolderWriteAtATime) {
   route(R"({"method": "PATCH", "path": "/api/preferences", "delayMs": 300, "body": {"tabNaming": "agent", "agentLimit": 3}})");
   open(S::General);

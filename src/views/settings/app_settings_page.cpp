@@ -251,7 +251,9 @@ void AppSettingsPage::write_option(Change change, Write write, Take take, gui::C
         c.emit(app::PageRequest(app::page_request::SettingsChanged{}));
         if (r) {
           if (answered) answered(*r);
-          if (copy == Copy::Whole) me.prefs = std::move(*r);
+          // A whole record may carry what another program changed: the fields take it too, or
+          // leaving the page would write their older texts back over it.
+          if (copy == Copy::Whole) me.apply_preferences(std::move(*r), c);
           else if (me.prefs) take(*me.prefs, *r);
           return;
         }
