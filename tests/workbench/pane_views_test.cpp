@@ -336,6 +336,22 @@ TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
   EXPECT_FALSE(painted("close-pane-p-web-shell"));
 }
 
+// The hub names a recipient's pane by its paneId, whatever the recipient's own id and kind, and
+// may leave its conversation out: the badge goes on the pane named, an agent's or a shell's.
+TEST_F(ViewTest, AWaitingBadgeFindsTheEntryThatNamesItsPane) {
+  open_split();  // p-web-tests, a shell; p-web-review, the agent of c-checkout
+  auto by_pane = [](const std::string& id, const std::string& pane, int count) {
+    api::InboxEntry e = held_prompts("agent", id, count);
+    e.conversation_id.reset();
+    e.pane_id = pane;
+    return e;
+  };
+  set_inbox({by_pane("inbox-review", "p-web-review", 2), by_pane("inbox-tests", "p-web-tests", 1)});
+  EXPECT_TRUE(shown("inbox-badge-p-web-review"));
+  EXPECT_TRUE(shown("inbox-badge-p-web-tests"));
+  EXPECT_EQ(scene_text(win(), "inbox-badge-p-web-review"), "2waiting");
+}
+
 // The badge of an agent's pane that is not focused: the press does not focus the pane, whose
 // details panel would come in and move the badge before the release.
 TEST_F(ViewTest, AWaitingBadgeOfAnUnfocusedAgentPaneOpensItsMenuAtTheFirstClick) {

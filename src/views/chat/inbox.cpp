@@ -58,10 +58,17 @@ bool InboxStore::store(std::vector<api::InboxEntry> entries, Targets targets) {
 
 std::optional<api::InboxEntry> InboxStore::entry_for(const std::optional<std::string>& conversation_id,
                                                      const std::string& pane_id) const {
-  for (const auto& e : entries_) {
-    if (conversation_id ? (e.conversation_id && *e.conversation_id == *conversation_id) : (e.kind == "pane" && e.id == pane_id))
-      return e;
-  }
+  // The entry that names the pane comes first: the hub may key it by another id and leave out its
+  // conversation. Then the conversation's entry, then a pane recipient of the pane's own id.
+  if (!pane_id.empty())
+    for (const auto& e : entries_)
+      if (e.pane_id && *e.pane_id == pane_id) return e;
+  if (conversation_id)
+    for (const auto& e : entries_)
+      if (e.conversation_id && *e.conversation_id == *conversation_id) return e;
+  if (!pane_id.empty())
+    for (const auto& e : entries_)
+      if (e.kind == "pane" && e.id == pane_id) return e;
   return std::nullopt;
 }
 
