@@ -67,7 +67,7 @@ struct Bench {
   void open(api::ChatHistory h) {
     view->update(t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
       v.loading = false;
-      v.take_history(std::move(h));
+      v.take_history(std::move(h), v.events_applied);
       cx.notify();
     });
     window->draw();

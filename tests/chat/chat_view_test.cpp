@@ -1,6 +1,7 @@
 // The chat view against the demo fixture hub: loading, live events, answers sent once, sends
 // that fail and are retried, and the stream's resume after a reconnect.
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -200,6 +201,35 @@ TEST_F(ChatViewTest, LiveDeltasGrowTheMessageAndReconnectResumesBeforeIt) {
   }));
   auto second = seen("GET", events_path("c-live"))[1];
   EXPECT_EQ(second.find("query")->find("after")->as_string(), "6");
+}
+
+// The history can answer after the stream has already grown a message: the older copy in that
+// answer does not replace what the stream brought, and the next pieces go on from it.
+TEST_F(ChatViewTest, ALateHistoryKeepsWhatTheStreamBroughtMeanwhile) {
+  hub().add_route(R"({"path":"/api/conversations/c-live/chat","delayMs":1500,"body":{"messages":[)" +
+                  message_json("m1", 1, "user", R"({"kind":"text","text":"go"})") + "," +
+                  message_json("m2", 2, "assistant", R"({"kind":"text","text":"Read"})", false) +
+                  R"(],"seq":2,"pending":[],"running":true,"permissionMode":null,"modes":[]}})");
+  open("c-live");
+  // The stream's events come while the history is still on its way (the app runs meanwhile).
+  std::atomic<bool> pushed_early = false;
+  std::thread pusher([&] {
+    for (int i = 0; i < 100 && open_streams(events_path("c-live")) != 1; ++i) std::this_thread::sleep_for(10ms);
+    push("c-live", R"({"type":"message","message":)" +
+                       message_json("m2", 2, "assistant", R"({"kind":"text","text":"Reading the totals"})", false) + "}");
+    push("c-live", R"({"type":"delta","messageId":"m2","part":0,"text":" module."})");
+    pushed_early = true;
+  });
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  pusher.join();
+  ASSERT_TRUE(pushed_early);
+  ASSERT_TRUE(settle([&] { return read().events_applied == 2; }));
+  push("c-live", R"({"type":"delta","messageId":"m2","part":0,"text":" Found it."})");
+  ASSERT_TRUE(settle([&] { return read().events_applied == 3; }));
+  EXPECT_EQ(read().order, (std::vector<std::string>{"m1", "m2"}));
+  EXPECT_EQ(std::get<api::ChatTextPart>(read().messages.at("m2").parts.at(0)).text, "Reading the totals module. Found it.");
+  EXPECT_NE(no_spaces(scene_text(window(), "chat-message-m2")).find(no_spaces("Reading the totals module. Found it.")),
+            std::string::npos);
 }
 
 // Streams that end without an event wait longer each time before the next connection (half to

@@ -44,7 +44,7 @@ struct StreamItem {
   std::optional<api::ChatLiveEvent> event;  // none: the stream ended
 };
 
-gui::Task<void> run_history(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id) {
+gui::Task<void> run_history(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id, std::uint64_t since) {
   // Tasks are held in locals before they are awaited: GCC 12 mishandles awaited temporaries.
   auto job = cx.background_spawn([api, id] { return api.get_conversation_chat(id, 0); });
   auto answer = co_await job;
@@ -53,7 +53,7 @@ gui::Task<void> run_history(Self self, gui::AsyncApp cx, api::ApiClient api, std
     if (!answer) {
       v.error = answer.error().message;
     } else {
-      v.take_history(std::move(answer.value()));
+      v.take_history(std::move(answer.value()), since);
     }
     c.notify();
   });
@@ -312,7 +312,7 @@ gui::Entity<ChatView> ChatView::make(gui::App& app, api::ApiClient api, std::str
       return message_row(const_cast<ChatView&>(e->read(app)), self, ix, w, app);
     });
     v.keep(cx.spawn([api = v.api, id = v.conversation_id](Self s, gui::AsyncApp acx) {
-      return run_history(s, acx, api, id);
+      return run_history(s, acx, api, id, 0);
     }));
     v.load_context(cx);
     v.keep(cx.spawn([closed = v.closed_.flag()](Self s, gui::AsyncApp acx) { return run_live(s, acx, closed); }));
@@ -385,7 +385,9 @@ void ChatView::load_context(gui::Context<ChatView>& cx) {
 }
 
 void ChatView::reload_history(gui::Context<ChatView>& cx) {
-  keep(cx.spawn([api = api, id = conversation_id](Self s, gui::AsyncApp acx) { return run_history(s, acx, api, id); }));
+  keep(cx.spawn([api = api, id = conversation_id, since = events_applied](Self s, gui::AsyncApp acx) {
+    return run_history(s, acx, api, id, since);
+  }));
 }
 
 void ChatView::apply_pick(const AgentPick& pick, gui::Window& w, gui::Context<ChatView>& cx) {
@@ -422,7 +424,11 @@ void ChatView::keep(gui::Task<void> task) {
   tasks_.push_back(std::move(task));
 }
 
-void ChatView::take_history(api::ChatHistory h) {
+void ChatView::take_history(api::ChatHistory h, std::uint64_t since) {
+  std::erase_if(h.messages, [&](const api::ChatMessage& m) {
+    auto mark = live_marks.find(m.id);
+    return mark != live_marks.end() && mark->second > since;
+  });
   merge_messages(messages, std::move(h.messages));
   h.messages.clear();
   history = std::move(h);
@@ -480,6 +486,7 @@ void ChatView::apply_live(const api::ChatLiveEvent& event) {
   merge_event(messages, event);
   auto now = messages.find(id);
   if (now == messages.end()) return;
+  live_marks[id] = events_applied;
   // A message that moved to another turn moves among the rows: lay them all out again.
   if (known && now->second.turn != old_turn) return rebuild_rows();
   rows_changed(id, !known, std::holds_alternative<api::ChatDeltaEvent>(event));

@@ -130,6 +130,9 @@ class ChatView {
   std::map<std::string, QuestionChoices> question_choices;
   // Events applied, for the frame counter of the benchmark and tests.
   std::uint64_t events_applied = 0;
+  // Per message, the count of events applied when a live event last changed it: a history asked
+  // for before then holds an older copy of it.
+  std::map<std::string, std::uint64_t> live_marks;
   // The wait before the live stream's next connection, while it waits (tests).
   std::optional<std::chrono::nanoseconds> live_backoff;
 
@@ -147,8 +150,9 @@ class ChatView {
   // Failures of writes other than sending, in order, as they were shown.
   std::vector<std::string> failures_shown;
 
-  // Merges a history answer: its messages by id, the rest kept without them.
-  void take_history(api::ChatHistory h);
+  // Merges a history answer asked for when `since` events had been applied: its messages by id,
+  // but for those the live stream has changed since; the rest kept without them.
+  void take_history(api::ChatHistory h, std::uint64_t since);
   void apply_live(const api::ChatLiveEvent& event);
   // Lays out every message's rows afresh in display order.
   void rebuild_rows();
