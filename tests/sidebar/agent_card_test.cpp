@@ -369,4 +369,35 @@ TEST_F(AgentCard, TheWheelScrollsALongTimelineBetweenItsFades) {
   inbox::state(t.app()).store.store({}, {});
 }
 
+// The hub may name a recipient by its pane alone: the agent's row for that pane, whether its tab
+// or one pane of a split tab, shows the waiting messages.
+TEST_F(AgentCard, AnAgentRowShowsTheMessagesOfTheEntryThatNamesItsPane) {
+  show();
+  auto a = space("a", "alpha", {tab("t1", "a", 1, "one"), tab("t2", "a", 2, "split", 2)});
+  a.tabs[0].panes[0].conversation_id = "c-one";
+  a.tabs[1].panes[1].conversation_id = "c-two";
+  api::SpaceListing l;
+  l.ungrouped = {a};
+  api::ConversationSummary one = working(), two = working();
+  one.id = "c-one";
+  two.id = "c-two";
+  auto by_pane = [](const std::string& id, const std::string& pane, std::size_t count) {
+    api::InboxEntry e;
+    e.id = id;
+    e.kind = "agent";
+    e.pane_id = pane;
+    for (std::size_t i = 0; i < count; ++i) e.messages.push_back(message("m" + std::to_string(i), 100, "Planner", "rebase"));
+    return e;
+  };
+  inbox::state(t.app()).store.store({by_pane("e1", "t1-p1", 1), by_pane("e2", "t2-p2", 2)}, {});
+  with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.conversations = {one, two}; });
+  use_listing(l);
+  EXPECT_TRUE(shown("inbox-indicator-row-c-one"));
+  window->simulate_click("caret.tab.t2");  // the split tab unfolds its panes
+  t.run_until_parked();
+  ASSERT_TRUE(shown("conversation.c-two"));
+  EXPECT_TRUE(shown("inbox-indicator-row-c-two"));
+  inbox::state(t.app()).store.store({}, {});
+}
+
 }  // namespace

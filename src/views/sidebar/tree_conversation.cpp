@@ -95,7 +95,8 @@ std::vector<api::PullRequestBadge> conversation_pull_requests(const Sidebar& s, 
 }
 
 gui::Div render_conversation_row(Sidebar& s, const api::ConversationSummary& c, gui::AnyElement label,
-                                 const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx) {
+                                 const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx,
+                                 const std::string& pane_id) {
   const auto& p = ui::pal();
   float z = ui::zoom();
   std::size_t done = static_cast<std::size_t>(std::count_if(c.steps.begin(), c.steps.end(), [](const auto& st) { return st.done; }));
@@ -117,7 +118,7 @@ gui::Div render_conversation_row(Sidebar& s, const api::ConversationSummary& c, 
                       selected ? p.hover : p.app, ring),
       gui::SharedString("glyph.conversation." + c.id), agent_status::for_row(c, std::nullopt)));
   row.child(std::move(label));
-  if (auto entry = inbox::state(cx.app()).store.entry_for(c.id, "")) {
+  if (auto entry = inbox::state(cx.app()).store.entry_for(c.id, pane_id)) {
     bool wide = inbox_pill_wide(s, c.id, trailing.has_value() || !c.steps.empty());
     row.child(inbox_pill(*entry, "row-" + c.id, wide,
                          [weak = cx.weak_entity(), entry = *entry](gui::Point<gui::Pixels> at, gui::Window& w, gui::App& app) {

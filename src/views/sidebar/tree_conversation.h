@@ -21,9 +21,11 @@ ConversationBadge conversation_badge_kind(const api::ConversationSummary& conver
 gui::AnyElement conversation_status_dot(const api::ConversationSummary& conversation, float size);
 
 // The row "conversation.{id}" with `label` (as a rule the title); a click opens the space with
-// the conversation. A Div: the callers wrap it further (drags, menus, the agent card).
+// the conversation. A Div: the callers wrap it further (drags, menus, the agent card). `pane_id`,
+// when the row stands for a pane, also finds the inbox entry that names that pane.
 gui::Div render_conversation_row(Sidebar& sidebar, const api::ConversationSummary& conversation, gui::AnyElement label,
-                                 const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx);
+                                 const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx,
+                                 const std::string& pane_id = {});
 // The context-usage meter: a 14 px bar filled to the percent, with the number from 75 % on
 // (amber, red from 90 %).
 gui::AnyElement conversation_badge(double context_percent);

@@ -134,7 +134,8 @@ gui::AnyElement render_tab_row(Sidebar& s, const api::SpaceSummary& space, const
     // A pane running a conversation the sidebar lists: the row is that conversation's row.
     if (pane.conversation_id)
       if (const api::ConversationSummary* c = find_conversation(s, *pane.conversation_id)) {
-        auto row = render_conversation_row(s, *c, row_title_block(key, parts.number, parts.label, std::nullopt), std::nullopt, cx);
+        auto row = render_conversation_row(s, *c, row_title_block(key, parts.number, parts.label, std::nullopt), std::nullopt, cx,
+                                           pane.id);
         row = wrap_create_in_conversation(s, std::move(row), *c, cx);
         row = tab_drag_and_drop(s, std::move(row), tab, sibling_ids, cx);
         row = add_middle_click(std::move(row), target, cx);
@@ -206,7 +207,7 @@ gui::AnyElement render_tab_pane_row(Sidebar& s, const api::SpaceSummary& space, 
 
   if (pane.conversation_id)
     if (const api::ConversationSummary* c = find_conversation(s, *pane.conversation_id)) {
-      auto row = render_conversation_row(s, *c, std::move(title), std::nullopt, cx);
+      auto row = render_conversation_row(s, *c, std::move(title), std::nullopt, cx, pane.id);
       row = wrap_create_in_conversation(s, std::move(row), *c, cx);
       // A pane row is no tree drag source: it drags as the page of its space at that pane.
       row = attach_page_drag(false, std::move(row), target);
