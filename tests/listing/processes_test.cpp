@@ -264,6 +264,35 @@ TEST(ProcessListing, ARunnerShowsItsFirstFiveJobs) {
   EXPECT_EQ(b.t.platform().opened_urls.back(), "https://github.com/demo/web/actions/runs/101");
 }
 
+// A workspace running a thousand processes: only the rows in view are built, so the page stays
+// quick to draw at every poll of the running feed, and the wheel brings the last one in.
+TEST(ProcessListing, AThousandProcessesBuildOnlyTheRowsInView) {
+  Bench b(ListingKind::Processes);
+  listing::RunningFeed f = feed();
+  auto& web = std::get<api::RunningListing>(f.state).spaces[0];
+  web.processes.clear();
+  for (std::uint32_t pid = 1000; pid < 2000; ++pid) {
+    api::RunningProcess p;
+    p.pid = pid;
+    p.name = "node";
+    p.command = "node worker-" + std::to_string(pid) + ".js";
+    web.processes.push_back(p);
+  }
+  push_running(b, std::move(f));
+  EXPECT_TRUE(b.shown("list-section-space.s-web"));
+  EXPECT_TRUE(b.shown("list-process-p1000"));
+  EXPECT_FALSE(b.shown("list-process-p1999"));
+  EXPECT_FALSE(b.shown("list-process-bb1"));  // the api group, below the thousand
+
+  for (int i = 0; i < 40 && !b.shown("list-process-bb1"); ++i)
+    b.w->simulate_scroll("listing-scroll", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-2000)));
+  EXPECT_TRUE(b.shown("list-process-bb1"));
+  EXPECT_TRUE(b.shown("list-section-space.s-api"));
+  EXPECT_FALSE(b.shown("list-process-p1000"));
+  b.click("list-section-space.s-api");  // its fold still works down here
+  EXPECT_FALSE(b.shown("list-process-bb1"));
+}
+
 // The numbers' heads read whole, also with the sort arrow beside them.
 TEST(ProcessListing, NumberHeadsShowTheirWholeLabelWhenSorted) {
   Bench b(ListingKind::Processes);

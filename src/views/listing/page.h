@@ -184,6 +184,9 @@ class ListingPage {
   gui::Task<void> motion_ticker;
   gui::UniformListScrollHandle pulls_scroll;
   gui::ScrollHandle processes_scroll;  // the processes table's, for its sideways scrollbar
+  gui::ListState process_rows_state{0, nullptr};  // the processes' headers and rows, drawn in view only
+  std::size_t process_rows_signature = 0;
+  std::uint32_t process_rows_zoom = 0;
   gui::ListState rows_state{0, nullptr};
   std::size_t rows_signature = 0;  // of the items whose heights rows_state holds
   std::uint32_t rows_zoom = 0;      // the zoom percentage they were measured at

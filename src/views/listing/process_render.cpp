@@ -408,6 +408,46 @@ ProcessFilterOptions process_space_options(const ListingPage& page) {
   return out;
 }
 
+namespace {
+
+// One entry of the processes list: a group's header, or one of its rows by position in the
+// page's process rows.
+struct ProcessItem {
+  std::optional<std::size_t> group;
+  std::size_t row = 0;
+};
+struct ProcessHeader {
+  std::string key, label, icon;
+  std::size_t count = 0;
+  bool open = true;
+  std::string fold_key;
+};
+// What one frame lists: the list draws its items from it, in view only.
+struct ProcessFrame {
+  std::vector<ProcessItem> items;
+  std::vector<ProcessHeader> headers;
+  std::vector<ListingColumn> columns;
+  std::int64_t now = 0;
+};
+
+gui::AnyElement process_item(const Weak& weak, const ProcessFrame& f, std::size_t ix, gui::App& cx) {
+  auto handle = weak.upgrade();
+  if (!handle || ix >= f.items.size()) return gui::AnyElement(gui::div());
+  const ListingPage& page = handle->read(cx);
+  const ProcessItem& item = f.items[ix];
+  if (item.group) {
+    const ProcessHeader& h = f.headers[*item.group];
+    return section_header("list-section-" + h.key, gui::AnyElement(ui::icon(h.icon, ui::pal().fg_subtle, 14 * ui::zoom())), h.label,
+                          h.count, h.open, [weak, key = h.fold_key, open = h.open](gui::Window&, gui::App& app) {
+                            weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.set_fold(key, !open, c); });
+                          });
+  }
+  if (item.row >= page.process_list.size()) return gui::AnyElement(gui::div());
+  return process_row(page, weak, page.process_list[item.row], f.columns, f.now, cx);
+}
+
+}  // namespace
+
 gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumbs, gui::AnyElement filter_bar,
                                  gui::Context<ListingPage>& cx) {
   const auto& p = ui::pal();
@@ -477,23 +517,52 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
   float least = kNameMinWidth;
   for (const auto& c : columns)
     if (c.width) least += c.icon || c.align_end ? *c.width : std::max(c.min_width, *c.width / 2);
-  auto table = gui::div().flex().flex_col().w_full().min_w(zpx(least)).child(heads_row(page.sort, columns, click));
+  // The groups' headers and open rows as one virtual list: a workspace may run thousands of
+  // processes, and the running feed redraws the page at every poll, so only the rows in view
+  // are built. The rows are the page's own, found again by position when drawn.
+  auto frame = std::make_shared<ProcessFrame>();
+  frame->columns = columns;
+  frame->now = now;
+  const ProcessRow* first = page.process_list.data();
+  std::size_t signature = page.process_list.size();
+  auto mix = [&](std::size_t v) { signature = signature * 1099511628211ull ^ v; };
   for (const auto& g : groups) {
     std::string key = "processes." + g.key;
     bool open = page.sections->flag(key).value_or(!(key.size() >= 6 && key.compare(key.size() - 6, 6, ".ended") == 0));
-    std::string icon = g.kind ? std::string(process_rows::kind_icon(process_rows::kind_word(*g.kind))) : std::string("space");
-    table.child(section_header("list-section-" + g.key, gui::AnyElement(ui::icon(icon, p.fg_subtle, 14 * ui::zoom())), g.label,
-                               g.rows.size(), open, [weak, key, open](gui::Window&, gui::App& app) {
-                                 weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.set_fold(key, !open, c); });
-                               }));
+    ProcessItem header;
+    header.group = frame->headers.size();
+    frame->headers.push_back({g.key, g.label, g.kind ? std::string(process_rows::kind_icon(process_rows::kind_word(*g.kind)))
+                                                     : std::string("space"),
+                              g.rows.size(), open, std::move(key)});
+    frame->items.push_back(header);
+    mix(SIZE_MAX);
     if (!open) continue;
-    for (const auto* r : g.rows) table.child(process_row(page, weak, *r, columns, now, cx.app()));
+    for (const auto* r : g.rows) {
+      ProcessItem item;
+      item.row = static_cast<std::size_t>(r - first);
+      frame->items.push_back(item);
+      mix(item.row);
+    }
   }
-  // A table wider than the page (a large zoom) scrolls sideways, also with a wheel that only
-  // scrolls up and down: through the scrollbar under it.
+  auto& st = *page.process_rows_state.s_;
+  // Heights are kept while the same items are listed; any change measures again.
+  if (st.heights.size() != frame->items.size()) {
+    st.heights.assign(frame->items.size(), std::nullopt);
+    if (st.top.item_ix >= frame->items.size()) st.top = {frame->items.empty() ? 0 : frame->items.size() - 1, px(0)};
+  } else if (signature != page.process_rows_signature || state::zoom::current() != page.process_rows_zoom) {
+    std::fill(st.heights.begin(), st.heights.end(), std::nullopt);
+  }
+  page.process_rows_signature = signature;
+  page.process_rows_zoom = state::zoom::current();
+  st.render = [weak, frame](std::size_t ix, gui::Window&, gui::App& app) { return process_item(weak, *frame, ix, app); };
+  // The list scrolls up and down itself; a table wider than the page (a large zoom) scrolls
+  // sideways, also with a wheel that only scrolls up and down, through the scrollbar under it.
+  auto table = gui::div().flex().flex_col().w_full().min_w(zpx(least)).h_full().min_h(px(0))
+                   .child(heads_row(page.sort, columns, click))
+                   .child(gui::AnyElement(gui::list(page.process_rows_state).flex_grow(1).min_h(px(0)).w_full()));
   column.child(gui::div().relative_().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
                    .child(gui::div().id("listing-scroll").flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
-                              .overflow_scroll().track_scroll(page.processes_scroll).child(std::move(table)))
+                              .overflow_x_scroll().track_scroll(page.processes_scroll).child(std::move(table)))
                    .child(kit::horizontal_scrollbar("processes-scrollbar", page.processes_scroll)));
   return gui::AnyElement(std::move(column));
 }
