@@ -2,6 +2,11 @@
 // keeps the other kinds' records as they are on disk, in this process or another.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "base/state_files.h"
 #include "gui/test_platform.h"
 #include "state/listing/filters.h"
 #include "../support/child_process.h"
@@ -189,6 +194,38 @@ TEST(ListingFilters, KeystrokesOfTwoKindsEndWithTheNewestText) {
   auto back = listing_filters::load(path);
   EXPECT_EQ(back.agents.query, "deploy");
   EXPECT_EQ(back.pulls.query, "#deploy");
+}
+
+// A save held up by a slow disk (the write's flush can take long) must not hold up the next
+// keystroke on the main thread; the file still ends with the newest text.
+TEST(ListingFilters, AKeystrokeDoesNotWaitForASaveBeingWritten) {
+  TempFolder dir("filters-slow");
+  auto path = dir / "f.json";
+  static std::atomic<bool> writing{false}, release{false};
+  writing = false;
+  release = false;
+  state::testing::set_temporary_hook([](const std::filesystem::path&) {
+    writing = true;
+    for (int i = 0; i < 300 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  {
+    gui::TestApp t;
+    auto store = listing_filters::Store::open(t.app(), path);
+    store->put(ListingKind::Agents, AgentFilter{.query = "d"}, PullFilter{}, ProcessFilter{}, t.app());
+    for (int i = 0; i < 300 && !writing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(writing);
+    const auto before = std::chrono::steady_clock::now();
+    store->put(ListingKind::Agents, AgentFilter{.query = "de"}, PullFilter{}, ProcessFilter{}, t.app());
+    EXPECT_EQ(store->filters().agents.query, "de");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    // A page set up meanwhile reads this program's newest text, not the file's older one.
+    store->refresh();
+    EXPECT_EQ(store->filters().agents.query, "de");
+    release = true;
+    t.run_until_parked();
+  }
+  state::testing::set_temporary_hook(nullptr);
+  EXPECT_EQ(listing_filters::load(path).agents.query, "de");
 }
 
 }  // namespace

@@ -184,27 +184,38 @@ std::string to_json(const ListingFilters& f) {
   return std::string(w.text());
 }
 
-// The records put since the last save, by kind; taken whole by the save that runs next.
+// The records put since the last save, by kind; the save that runs next writes them. Each stays
+// here until the file holds it, so that a refresh meanwhile keeps this program's newest.
 struct Store::Pending {
-  std::mutex mutex;
+  std::mutex mutex;    // the records: held only to read or change them, never across the write
+  std::mutex writing;  // one save at a time, each taking the newest records when its turn comes
   std::optional<AgentFilter> agents;
   std::optional<PullFilter> pulls;
   std::optional<ProcessFilter> processes;
 
   void save(const std::filesystem::path& path) {
-    std::lock_guard lock(mutex);
-    if (!agents && !pulls && !processes) return;  // an earlier save took them
+    std::lock_guard turn(writing);
+    std::optional<AgentFilter> a;
+    std::optional<PullFilter> p;
+    std::optional<ProcessFilter> r;
+    {
+      std::lock_guard lock(mutex);
+      if (!agents && !pulls && !processes) return;  // an earlier save wrote them
+      a = agents, p = pulls, r = processes;
+    }
     // Read again under the lock every process takes: another process's records stay as it left them.
     (void)state::update_file(path, [&](const state::FileText& current) -> std::optional<std::string> {
       ListingFilters file = current.status == state::ReadStatus::Ok ? from_text(current.text) : ListingFilters{};
-      if (agents) file.agents = *agents;
-      if (pulls) file.pulls = *pulls;
-      if (processes) file.processes = *processes;
+      if (a) file.agents = *a;
+      if (p) file.pulls = *p;
+      if (r) file.processes = *r;
       return to_json(file);
     });
-    agents.reset();
-    pulls.reset();
-    processes.reset();
+    // A record put again while this one was written waits for the next save.
+    std::lock_guard lock(mutex);
+    if (agents == a) agents.reset();
+    if (pulls == p) pulls.reset();
+    if (processes == r) processes.reset();
   }
 };
 
