@@ -8,6 +8,7 @@
 #include "json/json.h"
 #include "json/record.h"
 #include "base/state_files.h"
+#include "state/app/launch.h"
 #include "state/app/layout_writes.h"
 #include "state/changes.h"
 #include "state/lookups.h"
@@ -18,8 +19,8 @@ namespace state {
 namespace fs = std::filesystem;
 
 std::string app_id() {
-  const char* id = std::getenv("CX_APP_ID");
-  return id ? std::string(id) : std::string("corvex-desktop");
+  // An id that is not UTF-8 counts as unset, as the single-instance check takes it.
+  return launch::env_text("CX_APP_ID").value_or("corvex-desktop");
 }
 
 fs::path pref_path(std::string_view name) { return sibling(state_path(app_id()), name); }

@@ -24,16 +24,18 @@ void save(const std::filesystem::path& path, const AgentFilter& agents, const Pu
   t.run_until_parked();
 }
 
-// The file sits in the state folder under the app id, so two app ids keep their filters apart.
+// The file sits in the state folder under the app id, so two app ids keep their filters apart;
+// an id that is not UTF-8 counts as none, as it does for the single-instance check.
 TEST(ListingFilters, TheFileIsNamedAfterTheAppId) {
   TempFolder dir("filters-app-id");
   EnvScope state("XDG_STATE_HOME", dir.path().string());
-  {
-    EnvScope id("CX_APP_ID", std::nullopt);
-    EXPECT_EQ(listing_filters::file_path(), dir / "corvex" / "corvex-desktop.filters.json");
+  for (const auto& [id, file] : std::vector<std::pair<std::optional<std::string>, std::string>>{
+           {std::nullopt, "corvex-desktop.filters.json"},
+           {"work", "work.filters.json"},
+           {"w\xff\xfe", "corvex-desktop.filters.json"}}) {
+    EnvScope app("CX_APP_ID", id);
+    EXPECT_EQ(listing_filters::file_path(), dir / "corvex" / file) << id.value_or("(unset)");
   }
-  EnvScope id("CX_APP_ID", "work");
-  EXPECT_EQ(listing_filters::file_path(), dir / "corvex" / "work.filters.json");
 }
 
 TEST(ListingFilters, NoFileGivesDefaultsAndTheFirstSaveWritesAllThree) {
