@@ -330,6 +330,24 @@ gui::AnyElement with_open_menu(gui::App& cx, const gui::SharedString& id, gui::D
   return d;
 }
 
+// A menu is drawn by the element that opened it. Once a frame no longer draws it (its row went
+// in a reload, or scrolled out of its list), it closes: left open unseen, it would keep the focus
+// and hold back every tooltip of the window. Until its first frame draws it, it waits.
+void close_when_undrawn(std::string key, std::weak_ptr<OpenMenu> weak, bool seen, gui::Window& w) {
+  w.after_frame([key = std::move(key), weak, seen](gui::Window& win, gui::App& app) {
+    auto open = weak.lock();
+    if (!open) return;
+    auto& reg = registry(app);
+    if (auto it = reg.find(key); it == reg.end() || it->second != open) return;
+    const bool drawn = win.bounds_of("popup-menu-" + std::to_string(open->menu.id())).has_value();
+    if (drawn || !seen) {
+      close_when_undrawn(key, weak, seen || drawn, win);
+      return;
+    }
+    open->menu.update(app, [](PopupMenu& m, gui::Context<PopupMenu>& c) { m.dismiss(false, c); });
+  });
+}
+
 }  // namespace
 
 void open_menu(gui::SharedString id, std::vector<MenuItem> items, gui::Point<gui::Pixels> position, gui::Window& w,
@@ -371,6 +389,7 @@ void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui
     });
   });
   registry(cx)[key] = open;
+  close_when_undrawn(key, weak, false, w);
   w.focus(menu.read(cx).focus_handle());
   // The menu takes the place of the window's tooltips and hover cards (its trigger's among them).
   gui::tooltip_slot::hide_all(cx, wid);

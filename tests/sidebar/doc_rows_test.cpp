@@ -6,6 +6,7 @@
 #include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 #include "views/ui/common.h"
+#include "views/ui/tooltips.h"
 #include "state/documents/tree.h"
 #include "views/sidebar/doc_rows.h"
 #include "views/sidebar/drops.h"
@@ -447,6 +448,31 @@ TEST_F(DocumentRows, RenameAndNewFolderPromptsSendWhatIsTyped) {
   EXPECT_EQ(root->read(t.app()).dialog_count(), 0u);
   EXPECT_GE(count("GET", "/api/documents"), 1u);
   EXPECT_TRUE(read().open_folders.count("d-guides"));
+}
+
+// Another program deletes the document whose menu is open: the reload takes its row, and its menu
+// goes with it, so the tooltips of the rows left show again.
+TEST_F(DocumentRows, AMenuWhoseRowGoesInAReloadCloses) {
+  show_documents();
+  click("doc-d-guides");
+  click("context-menu-doc-d-arch", gui::MouseButton::Right);
+  ASSERT_TRUE(shown("menu-row-Link to"));
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
+    for (auto& wd : s.documents) std::erase_if(wd.documents, [](const api::DocumentEntry& d) { return d.id == "d-arch"; });
+    c.notify();
+  });
+  window->draw();
+  t.run_until_parked();
+  window->draw();
+  EXPECT_FALSE(shown("doc-d-arch"));
+  EXPECT_FALSE(ui::menu_open());
+  window->simulate_mouse_move({gui::px(900), gui::px(800)});
+  t.advance_clock(std::chrono::seconds(1));
+  window->simulate_hover("doc-d-setup.links");
+  t.advance_clock(std::chrono::seconds(1));
+  window->window().refresh();
+  window->draw();
+  EXPECT_EQ(scene_text(*window, "kit-tooltip"), "Linkedto1group/space");
 }
 
 TEST_F(DocumentRows, MenusAndTheMiddleButton) {
