@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -32,12 +33,18 @@ JSON_TYPE(HostFile) {
   return r;
 }
 
-std::string hosts_file_text(const HostFile& file) {
+namespace {
+// The file's text, the tokens of the "hosts" entries named in `in_plain` left in.
+std::string text_keeping(const HostFile& file, const std::set<std::string>& in_plain) {
   HostFile copy = file;
-  for (auto& h : copy.hosts) h.token.reset();
+  for (auto& h : copy.hosts)
+    if (!in_plain.count(h.key())) h.token.reset();
   for (auto& h : copy.hub) h.token.reset();
   return json::to_pretty(copy);
 }
+}  // namespace
+
+std::string hosts_file_text(const HostFile& file) { return text_keeping(file, {}); }
 
 Result<HostFile> read_hosts_text(std::string_view text) {
   auto r = json::from_text<HostFile>(text);
@@ -232,18 +239,39 @@ Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& f
     if (!kept) return kept;
   }
 
+  // The tokens an older file still holds itself, by the key of their entry.
+  std::map<std::string, std::string> in_file;
+  if (current.status == state::ReadStatus::Ok) {
+    if (auto parsed = read_hosts_text(current.text))
+      for (const auto& h : parsed->hosts)
+        if (h.token) in_file.emplace(h.key(), *h.token);
+  }
+
   auto store = secret_store();
   const std::string app = hosts_file_app_id(path);
   // Every entry of "hosts" keeps its item: one without a token here may only have missed it on
   // load (a locked keyring, a prompt dismissed), and the sweep must not turn that into a loss.
   std::set<std::string> named;
+  // Tokens the store cannot take yet stay where the older file had them, so that a desktop
+  // without a secret store can still save everything else; no token is newly written in plain.
+  std::set<std::string> in_plain;
   for (const auto& h : file.hosts) {
     named.insert(h.key());
     if (!h.token) continue;
-    if (auto stored = store->store(app, h.key(), *h.token); !stored) return stored;
+    if (auto stored = store->store(app, h.key(), *h.token); !stored) {
+      auto there = in_file.find(h.key());
+      if (there == in_file.end() || there->second != *h.token) return stored;
+      in_plain.insert(h.key());
+      static std::once_flag told;
+      std::call_once(told, [&] {
+        std::fprintf(stderr, "corvex: %s; the hosts file keeps the tokens it already had until then\n",
+                     stored.error().message.c_str());
+      });
+    }
   }
 
-  if (auto written = state::write_file_atomic(path, hosts_file_text(file), state::FileMode::OwnerOnly); !written)
+  if (auto written = state::write_file_atomic(path, text_keeping(file, in_plain), state::FileMode::OwnerOnly);
+      !written)
     return written;
   DiskWatch::get().saved(path);
 

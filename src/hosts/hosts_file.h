@@ -1,6 +1,7 @@
 #pragma once
 // The hosts file: every host this computer pairs with, the local hub's host list as last fetched,
-// and which host is shown. Tokens never go into the file; they live in the secret store.
+// and which host is shown. Tokens never go into the file; they live in the secret store (a file
+// from before that keeps the tokens it holds until the store can take them).
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +26,8 @@ struct HostFile {
 
   // A file that is missing, unreadable or damaged reads as empty; tokens are filled in.
   static HostFile load(const std::filesystem::path& path);
-  // Stores the tokens, then replaces the file in one step (mode 0600), then drops the secrets of
+  // Stores the tokens (one the store refuses fails the save, unless the file on disk already holds
+  // it: it stays there), then replaces the file in one step (mode 0600), then drops the secrets of
   // hosts that are gone. A file on disk that could not be read is never replaced; one that did not
   // parse is kept beside it as "*.damaged.json" before it is replaced, and while that is there the
   // tokens of the hosts it names stay.

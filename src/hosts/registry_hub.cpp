@@ -125,7 +125,9 @@ Result<::api::HubHost> sync_hub(const HostRegistry& registry) {
   HostFile merged = loaded;
   merge_hub_hosts(merged, handed->server_id, handed->hosts, handed->listed);
   if (!(merged == loaded)) {
-    if (auto saved = HostFile::save(registry.hosts_path(), merged); !saved) return saved.error();
+    // The hub did answer: its own entry is still good when this computer could not keep its list.
+    if (auto saved = HostFile::save(registry.hosts_path(), merged); !saved)
+      std::fprintf(stderr, "corvex: could not keep the local server's host list: %s\n", saved.error().message.c_str());
   }
   return handed->local;
 }

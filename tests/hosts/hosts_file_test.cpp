@@ -148,6 +148,47 @@ TEST_F(HostsFile, TokensMoveFromTheFileToTheStore) {
   EXPECT_EQ(HostFile::load(hosts_path()).hosts[0].token, "old-token");
 }
 
+// Without a secret store, an older file's tokens stay where they are and the rest is still saved;
+// a token the file does not hold yet is never written there in the clear.
+TEST_F(HostsFile, WithoutASecretStoreAnOlderFileKeepsItsTokens) {
+  const std::string older = R"({"hosts":[{"id":"a","name":"A","urls":["http://a"],"token":"old-token"},
+                                          {"id":"b","name":"B","urls":["http://b"]}]})";
+  write(hosts_path(), older);
+  corvex::remote::set_secret_store(std::make_shared<hosts_test::NoSecretStore>());
+
+  HostFile f = HostFile::load(hosts_path());
+  ASSERT_EQ(f.hosts.at(0).token, "old-token");
+  f.selected = "a";
+  f.hosts[1].custom_name = "Mine";
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  HostFile back = HostFile::load(hosts_path());
+  EXPECT_EQ(back.selected, "a");
+  EXPECT_EQ(back.hosts.at(0).token, "old-token");
+  EXPECT_EQ(back.hosts.at(1).custom_name, "Mine");
+  EXPECT_FALSE(back.hosts.at(1).token);
+
+  struct Case {
+    const char* what;
+    std::size_t entry;
+    const char* token;
+  } cases[] = {{"a token the file never held", 1, "new-token"}, {"a changed token", 0, "other-token"}};
+  for (const auto& c : cases) {
+    const std::string before = read(hosts_path());
+    HostFile changed = back;
+    changed.hosts[c.entry].token = c.token;
+    auto saved = HostFile::save(hosts_path(), changed);
+    ASSERT_FALSE(saved) << c.what;
+    EXPECT_EQ(saved.error().message, "the secret store could not keep a host token: no keyring") << c.what;
+    EXPECT_EQ(read(hosts_path()), before) << c.what;
+  }
+
+  // Once a store runs, the next save moves the token there and out of the file.
+  corvex::remote::set_secret_store(store_);
+  ASSERT_TRUE(HostFile::save(hosts_path(), HostFile::load(hosts_path())));
+  EXPECT_EQ(read(hosts_path()).find("token"), std::string::npos);
+  EXPECT_EQ(store_->items().at({"app", "a"}), "old-token");
+}
+
 TEST_F(HostsFile, SaveSweepsTokensOfHostsThatAreGone) {
   HostFile f;
   f.hosts = {host("a", "http://a"), host("b", "http://b")};

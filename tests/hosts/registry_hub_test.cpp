@@ -142,6 +142,35 @@ TEST_F(HubSync, HandsOverAndMerges) {
                                              "PUT /api/hosts/a/icon", "GET /api/hosts", "GET /api/hosts/a/icon"}));
 }
 
+// A hosts file from before tokens moved to the secret store, on a desktop that has none: the hub's
+// list and this computer's profile still arrive, and the host can be picked and renamed.
+TEST_F(HubSync, AnOlderFileWithoutASecretStoreStillTakesTheHubsList) {
+  fixture_hub_launch::Hub hub({"--no-token"});
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  control(hub.url(), "POST", "/__fixture/routes",
+          R"([{"method":"GET","path":"/api/hosts","body":[{"id":"fixture-hub","name":"Desk","local":true},
+                                                         {"id":"a","name":"A"}]}])");
+  write(hosts_path(), R"({"hosts":[{"id":"a","name":"A","urls":["http://a"],"token":"old-token"}]})");
+  corvex::remote::set_secret_store(std::make_shared<hosts_test::NoSecretStore>());
+  host_profile::reset_for_tests();
+
+  HostRegistry r("app", hosts_path(), hub.url());
+  auto profile = host_profile::fetch(r);
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->name, "Desk");
+  auto back = HostFile::load(hosts_path());
+  EXPECT_EQ(back.hub_server, "fixture-hub");
+  ASSERT_EQ(back.hub.size(), 1u);
+  EXPECT_EQ(back.hosts.at(0).token, "old-token");
+
+  ASSERT_TRUE(r.select_host("a"));
+  ASSERT_TRUE(r.set_host_look("a", corvex::remote::FieldChange::set("Mine"), corvex::remote::FieldChange::keep()));
+  back = HostFile::load(hosts_path());
+  EXPECT_EQ(back.selected, "a");
+  EXPECT_EQ(back.hosts.at(0).custom_name, "Mine");
+  EXPECT_EQ(back.hosts.at(0).token, "old-token");
+}
+
 TEST_F(HubSync, AListedHostsIconFileIsKeptAsPng) {
   fixture_hub_launch::Hub hub({"--no-token"});
   ASSERT_TRUE(hub.ok()) << hub.error();

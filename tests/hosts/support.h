@@ -51,6 +51,20 @@ class StateFolder : public ::testing::Test {
   std::shared_ptr<corvex::remote::MemorySecretStore> store_;
 };
 
+// Like a desktop without a secret store (no keyring running): nothing can be kept or listed.
+class NoSecretStore : public corvex::remote::MemorySecretStore {
+ public:
+  corvex::Result<std::optional<std::string>> lookup(const std::string&, const std::string&) override {
+    return corvex::fail("the secret store could not read a host token: no keyring");
+  }
+  corvex::Result<void> store(const std::string&, const std::string&, const std::string&) override {
+    return corvex::fail("the secret store could not keep a host token: no keyring");
+  }
+  corvex::Result<std::vector<std::string>> keys(const std::string&) override {
+    return corvex::fail("the secret store could not list the host tokens: no keyring");
+  }
+};
+
 // A host with an id, a name made from it and its addresses.
 inline corvex::remote::Host host(std::string id, std::vector<std::string> urls) {
   corvex::remote::Host h;
