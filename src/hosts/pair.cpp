@@ -1,6 +1,7 @@
 #include "hosts/pair.h"
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "api/client.h"
@@ -9,7 +10,9 @@
 #include "remote/connection.h"
 #include "remote/http_client.h"
 #include "remote/noise.h"
+#include "hosts/hosts_file.h"
 #include "hosts/registry.h"
+#include "hosts/secret_store.h"
 #include "remote/relay.h"
 
 namespace corvex::remote {
@@ -205,6 +208,14 @@ Result<std::string> pair_host(const HostRegistry& registry, std::string_view tex
       if (auto saved = HostFile::save(registry.hosts_path(), file); !saved) return saved.error();
       return host.key();
     }
+  }
+
+  // A code works once: claimed with nowhere to keep the token it gives, it would be used up for
+  // nothing and the user would need a new one from the other computer.
+  if (auto store = secret_store()->keys(hosts_file_app_id(registry.hosts_path())); !store) {
+    std::fprintf(stderr, "corvex: %s\n", store.error().message.c_str());
+    return fail("This computer has no secret store (keyring) to keep the host's token in, so the code was not "
+                "used. Start one and pair again.");
   }
 
   auto host = exchange(*request);

@@ -164,6 +164,25 @@ TEST_F(PairWithHub, DirectWithAddressAndCode) {
   EXPECT_EQ(read(hosts_path()), before);
 }
 
+// The code is not claimed when its token could not be kept, so it still works once a keyring runs.
+TEST_F(PairWithHub, WithoutASecretStoreTheCodeIsNotUsedUp) {
+  fixture_hub_launch::Hub hub;
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  corvex::remote::set_secret_store(std::make_shared<hosts_test::NoSecretStore>());
+  auto key = pair::pair_host(no_local_hub(), hub.url() + " " + hub.field("pairCode"));
+  ASSERT_FALSE(key);
+  EXPECT_EQ(key.error().message,
+            "This computer has no secret store (keyring) to keep the host's token in, so the code was not used. "
+            "Start one and pair again.");
+  EXPECT_EQ(control(hub.url(), "GET", "/__fixture/pairing").find("deviceName"), std::string::npos);
+  EXPECT_TRUE(HostFile::load(hosts_path()).hosts.empty());
+
+  corvex::remote::set_secret_store(store_);
+  auto again = pair::pair_host(no_local_hub(), hub.url() + " " + hub.field("pairCode"));
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(HostFile::load(hosts_path()).hosts.at(0).token, "fixture-token");
+}
+
 TEST_F(PairWithHub, FirstRefusalDecides) {
   fixture_hub_launch::Hub hub;
   ASSERT_TRUE(hub.ok()) << hub.error();

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../hosts/fake_secret_service.h"
 #include "../hub/launch.h"
 #include "../support/private_bus.h"
 #include "json/json.h"
@@ -214,6 +215,8 @@ TEST_F(Installed, ALinkOpenedOnTheDesktopReachesTheRunningProgram) {
   // through its tray's instance task.
   PrivateBus bus;
   ASSERT_TRUE(bus.ok()) << "no dbus-daemon (scripts/setup installs it)";
+  // Its secret store keeps the token the pairing brings.
+  hosts_test::FakeSecretService secrets(bus.address());
   auto tray_host = sdbus::createSessionBusConnection("org.kde.StatusNotifierWatcher");
   auto watcher = sdbus::createObject(*tray_host, "/StatusNotifierWatcher");
   watcher->registerMethod("RegisterStatusNotifierItem")
@@ -271,6 +274,13 @@ TEST_F(Installed, ALinkOpenedOnTheDesktopReachesTheRunningProgram) {
     for (int look = 0; look < 10 && !(arrived = paired()); ++look) std::this_thread::sleep_for(50ms);
   }
   EXPECT_TRUE(arrived) << first.output();
+  bool kept = false;
+  for (int look = 0; look < 200 && !kept; ++look) {
+    for (const auto& [attributes, secret] : secrets.items())
+      kept = kept || (attributes.count("app") && attributes.at("app") == "corvex-desktop" && !secret.empty());
+    if (!kept) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(kept) << first.output();
 
   first.terminate();
   EXPECT_EQ(first.wait(20s), 0) << first.output();

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../hosts/fake_secret_service.h"
 #include "../hub/launch.h"
 #include "../support/private_bus.h"
 #include "remote/connection.h"
@@ -221,9 +222,13 @@ TEST_F(ProgramTest, TrayQuitEndsTheProgramWhileItsWindowIsOpen) {
 }
 
 TEST_F(ProgramTest, ALinkGivenToAFirstStartOpensTheAddHostDialog) {
-  fixture_hub_launch::Hub hub({"--no-token"});
+  fixture_hub_launch::Hub hub({"--no-token", "--pair-token", "paired-token"});
   ASSERT_TRUE(hub.ok()) << hub.error();
-  auto e = env("unix:path=" + (dir_ / "no-bus").string());
+  // A session with a secret store, where the token the pairing brings is kept.
+  PrivateBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  hosts_test::FakeSecretService secrets(bus.address());
+  auto e = env(bus.address());
   e["CX_APP_ID"] = "first";
   e["CORVEX_URL"] = "http://127.0.0.1:9";
   // No onboarding marker and no session file: a first start, whose welcome is shown. The dialog
@@ -233,8 +238,7 @@ TEST_F(ProgramTest, ALinkGivenToAFirstStartOpensTheAddHostDialog) {
   Program program(e, {"--ignored", "corvex://pair?v=1&url=" + url + "&code=FX7H2B9K4M"});
   drive("wait 2000\nkey enter\nmark entered\n");
   ASSERT_TRUE(program.wait_for_text("MARK entered\n")) << program.err();
-  // The hub lists the device once the pairing reached it (keeping its token is the secret
-  // store's business, which this session has none of).
+  // The hub lists the device once the pairing reached it, and its token is in the store.
   auto control = corvex::remote::Connection::create(corvex::remote::Host::local(hub.url()));
   bool paired = false;
   for (int i = 0; i < 200 && !paired; ++i) {
@@ -243,6 +247,13 @@ TEST_F(ProgramTest, ALinkGivenToAFirstStartOpensTheAddHostDialog) {
     if (!paired) std::this_thread::sleep_for(50ms);
   }
   EXPECT_TRUE(paired) << program.err();
+  bool kept = false;
+  for (int i = 0; i < 200 && !kept; ++i) {
+    for (const auto& [attributes, secret] : secrets.items())
+      kept = kept || (attributes.count("app") && attributes.at("app") == "first" && secret == "paired-token");
+    if (!kept) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(kept) << program.err();
   program.terminate();
   EXPECT_EQ(program.wait_exit(), 0) << program.err();
 }
