@@ -542,4 +542,26 @@ TEST(HostIcons, StoredTextsDecodeOnceAndBrokenOnesGiveNothing) {
   EXPECT_EQ(look.label, "H");
 }
 
+// A picture that starts like a PNG but does not decode is tried once, not on every draw.
+TEST(HostIcons, APictureThatDoesNotDecodeIsTriedOnce) {
+  namespace host_profile = corvex::remote::host_profile;
+  corvex::remote::Host h;
+  h.id = "broken";
+  h.name = "B";
+  h.icon = "png:iVBORw0KGgoAAA==";  // the signature and two bytes
+  corvex::remote::HostProfile profile;
+  profile.name = "Desk";
+  profile.image = corvex::remote::ProfileImage{"png", std::string("\x89PNG\r\n\x1a\nDesk", 12)};
+  host_profile::store(profile);
+  corvex::remote::Host local = corvex::remote::Host::local("http://127.0.0.1:4780");
+
+  const std::size_t before = host_profile::decodes_for_tests();
+  for (int draw = 0; draw < 3; ++draw) {
+    EXPECT_FALSE(corvex::remote::registry::host_icon(h).picture);
+    EXPECT_FALSE(corvex::remote::registry::host_icon(local).picture);
+  }
+  EXPECT_EQ(host_profile::decodes_for_tests() - before, 2u);
+  host_profile::reset_for_tests();
+}
+
 }  // namespace

@@ -18,7 +18,11 @@ std::unordered_map<std::string, std::shared_ptr<const gui::RenderImage>>& image_
   return map;
 }
 
+thread_local std::size_t decodes = 0;
+
+// A picture that does not decode is remembered as none, so that it is not tried on every draw.
 std::shared_ptr<const gui::RenderImage> decode(const std::string& bytes) {
+  ++decodes;
   auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   auto image = gui::decode_image(span);
   if (!image) return nullptr;
@@ -44,12 +48,12 @@ std::shared_ptr<const gui::RenderImage> icon_image(const std::string& text) {
   auto& map = image_map();
   if (auto it = map.find(text); it != map.end()) return it->second;
   auto bytes = registry::icon_from_text(text);
-  if (!bytes) return nullptr;
-  auto image = decode(bytes->bytes);
-  if (!image) return nullptr;
+  auto image = bytes ? decode(bytes->bytes) : nullptr;
   map.emplace(text, image);
   return image;
 }
+
+std::size_t decodes_for_tests() { return decodes; }
 
 }  // namespace host_profile
 
@@ -66,7 +70,7 @@ HostLook host_icon(const Host& host) {
         std::string key = "profile:" + profile->image->format + ":" + profile->image->bytes;
         auto& map = image_map();
         if (auto it = map.find(key); it != map.end()) look.picture = it->second;
-        else if (auto image = decode(profile->image->bytes)) look.picture = map.emplace(key, image).first->second;
+        else look.picture = map.emplace(key, decode(profile->image->bytes)).first->second;
       }
     }
     return look;

@@ -2,6 +2,7 @@
 // The main-thread side of host profiles: refreshing this computer's profile from its hub, the
 // decoded host icons shared by every drawing, and the look of a host (its picture, label and
 // appearance) as the hosts page, the host switcher and the sidebar draw it.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ namespace host_profile {
 void refresh(gui::App& cx);
 // The image of a stored icon text, decoded once per text; none when it does not decode.
 std::shared_ptr<const gui::RenderImage> icon_image(const std::string& text);
+// How many pictures this thread has tried to decode.
+std::size_t decodes_for_tests();
 }  // namespace host_profile
 
 namespace registry {
