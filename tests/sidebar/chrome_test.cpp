@@ -8,6 +8,7 @@
 #include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 #include "theme/palette.h"
+#include "views/sidebar/actions.h"
 #include "views/sidebar/lookups.h"
 #include "views/sidebar/render_parts.h"
 
@@ -223,6 +224,36 @@ TEST_F(Chrome, TheMuteButtonFlipsWhatItShowsAndKeepsIt) {
   click("mute-sounds");
   t.run_until_parked();
   EXPECT_EQ(sounds::load(sounds::file_path()).muted, before);
+}
+
+}  // namespace
+
+namespace {
+
+// A host whose key is not the one paired with refuses the handshake: the notice line says so,
+// also on the loads after, which the health gate refuses at once.
+TEST_F(Chrome, TheNoticeLineSaysAHostRefusedTheHandshake) {
+  hub().control("POST", "/__fixture/relay", R"({"wrongKey":true})");
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.public_key = hub().public_key();
+  h.relay_url = hub().relay_url();
+  h.token = hub().token();
+  sidebar = sidebar::Sidebar::make(t.app(), api::ApiClient(corvex::remote::Connection::create(h)), std::string("w-demo"),
+                                   std::nullopt);
+  const std::string line = views_test::without_spaces(
+      "Studio: Server unreachable (Studio is unreachable (relay: the host refused the handshake: this is not the paired host "
+      "(or its key changed))).");
+  draw();
+  EXPECT_NE(views_test::without_spaces(views_test::all_text(window->scene())).find(line), std::string::npos)
+      << read().list_error.value_or("");
+  for (int again = 0; again < 2; ++again) {
+    with_sidebar([](Sidebar& s, gui::Context<Sidebar>& cx) { refresh_after_change(s, cx); });
+    draw();
+  }
+  EXPECT_NE(views_test::without_spaces(views_test::all_text(window->scene())).find(line), std::string::npos)
+      << read().list_error.value_or("");
 }
 
 }  // namespace

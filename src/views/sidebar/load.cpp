@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "remote/connection.h"
 #include "state/changes.h"
 #include "state/lookups.h"
 #include "views/sidebar/open.h"
@@ -35,6 +36,12 @@ void for_each_space_mut(api::SpaceListing& listing, const std::function<void(api
   for_each_space_mut(listing.ungrouped, f);
 }
 
+// The health gate's refusal of a GET to a host that failed a moment ago: it says nothing of why.
+bool refused_by_gate(const api::ApiClient& client, const api::Failure& failure) {
+  const auto& connection = client.connection();
+  return connection && !failure.api && failure.message == connection->host().name + " is not answering";
+}
+
 }  // namespace
 
 ListLoadRequest list_load_start(const Sidebar& s, bool fetch_workspaces) {
@@ -45,8 +52,10 @@ ListLoadAnswer list_load_fetch(const ListLoadRequest& req) {
   ListLoadAnswer a;
   a.requested_workspace = req.workspace_id;
   a.requested_all = req.all_workspaces;
+  std::optional<api::Failure> unreached;  // why the hub could not be reached this time
   if (req.fetch_workspaces) {
     if (auto r = req.client.get_workspaces()) a.workspaces = std::move(*r);
+    else unreached = r.error();
   }
   if (a.workspaces) {
     const auto& list = *a.workspaces;
@@ -59,7 +68,11 @@ ListLoadAnswer list_load_fetch(const ListLoadRequest& req) {
   } else {
     a.workspace_id = req.workspace_id;
   }
-  if (a.workspace_id) a.listing = req.client.get_spaces(*a.workspace_id);
+  if (a.workspace_id) {
+    a.listing = req.client.get_spaces(*a.workspace_id);
+    // What happened (a refused handshake, say) rather than that the host is not answering since.
+    if (!a.listing && unreached && refused_by_gate(req.client, a.listing.error())) a.listing = *unreached;
+  }
   if (req.general_pairs) {
     std::vector<std::string> ids;
     if (a.workspaces) {
@@ -178,7 +191,8 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
     changed = replace(s.listing, std::optional(std::move(*a.listing))) || changed;
     changed = replace(s.list_error, std::optional<std::string>()) || changed;
   } else {
-    changed = replace(s.list_error, std::optional("Server unreachable (" + a.listing.error().message + ").")) || changed;
+    if (!s.list_error || !refused_by_gate(s.client, a.listing.error()))
+      changed = replace(s.list_error, std::optional("Server unreachable (" + a.listing.error().message + ").")) || changed;
     if (s.listing) changed = correct_done_counts(*s.listing, finished) || changed;
   }
 
