@@ -489,6 +489,39 @@ TEST(PullListing, TheStateKeepsItsRoomInANarrowRow) {
   EXPECT_NE(b.text("list-pr-https://github.com/demo/web/pull/41").find("Open"), std::string::npos);
 }
 
+// At 150 % in a page as narrow as a 760 px window leaves it, the table is wider than the page:
+// the columns past the title are cut at its edge until the scrollbar under it brings them in.
+TEST(ListingTable, AWideTableScrollsSidewaysToItsLastColumn) {
+  struct Case {
+    ListingKind kind;
+    Feeds feeds;
+    int last_head;
+  };
+  for (const Case& c : {Case{ListingKind::Agents, demo_feeds(), 7}, Case{ListingKind::PullRequests, pull_feeds(), 5}}) {
+    Bench b(c.kind);
+    struct Zoomed {
+      gui::App& app;
+      ~Zoomed() { app::apply_zoom(app, 100); }  // the zoom is process-wide
+    } zoomed{b.t.app()};
+    app::apply_zoom(b.t.app(), 150);
+    b.t.platform().windows.back()->resize({gui::px(500), gui::px(800)});
+    b.push(c.feeds);
+    const std::string last = "list-head-" + std::to_string(c.last_head);
+    auto right = [&] { return b.w->bounds_of(last)->right().value; };
+    ASSERT_TRUE(b.shown(last));
+    EXPECT_GT(right(), 500.f);
+    EXPECT_GE(b.w->bounds_of(c.kind == ListingKind::Agents ? "list-head-2" : "list-head-1")->size.width.value, 240.f)
+        << "the title keeps its room";
+    const auto found = b.w->bounds_of("listing-scrollbar");
+    ASSERT_TRUE(found) << last;
+    const gui::Point<gui::Pixels> end{gui::px(found->right().value - 2), gui::px(found->top().value + found->size.height.value / 2)};
+    b.w->simulate_mouse_down(end, gui::MouseButton::Left);
+    b.w->simulate_mouse_up(end, gui::MouseButton::Left);
+    b.redraw();
+    EXPECT_LE(right(), 500.5f) << last;
+  }
+}
+
 // In a page as narrow as a 760 px window leaves it, a header with a failure notice and the age of
 // the data still shows the refresh button inside the page: the texts cut theirs first. The
 // notice's tooltip names each failure.

@@ -320,9 +320,11 @@ gui::AnyElement virtual_table(ListingPage& page, const Weak& weak, std::shared_p
     weak.update(app, [&](ListingPage& p, gui::Context<ListingPage>& c) { p.on_head_click(i, c); });
   };
   (void)cx;
-  return gui::AnyElement(gui::div().id("listing-scroll").flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0)).w_full()
-                             .child(heads_row(sort, frame->columns, click))
-                             .child(gui::AnyElement(gui::list(page.rows_state).flex_grow(1).min_h(px(0)).w_full())));
+  // A table wider than the page (a narrow window, a large zoom) scrolls sideways by the bar under it.
+  return sideways("listing-scroll",
+                  gui::div().flex().flex_col().child(heads_row(sort, frame->columns, click))
+                      .child(gui::AnyElement(gui::list(page.rows_state).flex_grow(1).min_h(px(0)).w_full())),
+                  least_width(frame->columns), page.table_scroll, "listing-scrollbar");
 }
 
 // ---- chips bar
@@ -791,23 +793,25 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     // The rows and order of this frame: a list swapped in later is drawn by the next.
     auto rows = pulls;
     auto order = pull_order;
-    column.child(heads_row(sort, columns, click));
-    // The list scrolls itself and builds only the rows in view; its bar rides over its right edge.
-    column.child(gui::div().relative_().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
-                     .child(gui::uniform_list("listing-pulls", order->size(),
-                                              [weak, columns, now, rows, order](std::size_t from, std::size_t to, gui::Window&, gui::App& app) {
-                                                std::vector<gui::AnyElement> out;
-                                                auto page = weak.upgrade();
-                                                if (!page) return out;
-                                                const ListingPage& me = page->read(app);
-                                                for (std::size_t i = from; i < to && i < order->size(); ++i)
-                                                  out.push_back(pull_cells_row(me, weak, rows->rows[(*order)[i]], columns, now, app));
-                                                return out;
-                                              })
-                                .track_scroll(pulls_scroll)
-                                .flex_grow(1)
-                                .min_h(px(0)))
-                     .child(kit::vertical_scrollbar("listing-pulls-scrollbar", kit::scroll_model(pulls_scroll, order->size()))));
+    const float least = least_width(columns);
+    // The list scrolls up and down itself and builds only the rows in view, its bar riding over
+    // its right edge; a table wider than the page scrolls sideways by the bar under it.
+    auto list = gui::uniform_list("listing-pulls", order->size(),
+                                  [weak, columns, now, rows, order](std::size_t from, std::size_t to, gui::Window&, gui::App& app) {
+                                    std::vector<gui::AnyElement> out;
+                                    auto page = weak.upgrade();
+                                    if (!page) return out;
+                                    const ListingPage& me = page->read(app);
+                                    for (std::size_t i = from; i < to && i < order->size(); ++i)
+                                      out.push_back(pull_cells_row(me, weak, rows->rows[(*order)[i]], columns, now, app));
+                                    return out;
+                                  })
+                    .track_scroll(pulls_scroll)
+                    .flex_grow(1)
+                    .min_h(px(0));
+    column.child(sideways("listing-scroll", gui::div().flex().flex_col().child(heads_row(sort, columns, click)).child(std::move(list)),
+                          least, table_scroll, "listing-scrollbar",
+                          kit::vertical_scrollbar("listing-pulls-scrollbar", kit::scroll_model(pulls_scroll, order->size()))));
     return gui::AnyElement(std::move(column));
   }
   column.child(virtual_table(*this, weak, frame, cx));

@@ -184,6 +184,7 @@ class ListingPage {
   gui::Task<void> motion_ticker;
   gui::UniformListScrollHandle pulls_scroll;
   gui::ScrollHandle processes_scroll;  // the processes table's, for its sideways scrollbar
+  gui::ScrollHandle table_scroll;      // the other tables', sideways
   gui::ListState process_rows_state{0, nullptr};  // the processes' headers and rows, drawn in view only
   std::size_t process_rows_signature = 0;
   std::uint32_t process_rows_zoom = 0;

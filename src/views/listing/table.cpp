@@ -5,6 +5,7 @@
 
 #include "gui/lists.h"
 #include "kit/menu.h"
+#include "kit/scrollbar.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -91,6 +92,26 @@ gui::Div sized(gui::Div d, const ListingColumn& column) {
   return d;
 }
 }  // namespace
+
+float least_width(const std::vector<ListingColumn>& columns) {
+  float least = 0;
+  for (const auto& c : columns) {
+    if (c.width && (c.icon || c.align_end)) least += *c.width;
+    else if (c.width) least += c.min_width;
+    else least += c.min_width > 0 ? c.min_width : c.max_width ? std::min(kGrowingMinWidth, *c.max_width) : kTitleMinWidth;
+  }
+  return least;
+}
+
+gui::AnyElement sideways(gui::SharedString id, gui::Div table, float least, gui::ScrollHandle handle, gui::SharedString bar_id,
+                         gui::AnyElement over) {
+  auto area = gui::div().relative_().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0)).w_full()
+                  .child(gui::div().id(std::move(id)).flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
+                             .overflow_x_scroll().track_scroll(handle)
+                             .child(std::move(table).w_full().min_w(zpx(least)).h_full().min_h(px(0))));
+  if (over) area.child(std::move(over));
+  return gui::AnyElement(std::move(area).child(kit::horizontal_scrollbar(std::move(bar_id), handle)));
+}
 
 gui::AnyElement cell_box(const ListingColumn& column, gui::AnyElement content) {
   return sized(gui::div().flex().items_center().min_w_0().px_(rems(0.75f)).overflow_hidden(), column).child(std::move(content));

@@ -34,6 +34,14 @@ std::vector<ListingColumn> document_columns(bool workspace);
 
 using HeadClick = std::function<void(std::size_t, gui::Window&, gui::App&)>;
 gui::AnyElement heads_row(SortState sort, const std::vector<ListingColumn>& columns, const HeadClick& click);
+// The least width of a row of `columns`, at 100 %: the icons and numbers whole, the columns of
+// names at their least (they give way first), the filling ones at their least.
+float least_width(const std::vector<ListingColumn>& columns);
+// `table` (a column of the heads row and the rows, as wide as the page) at least `least` wide
+// (at 100 %), in the element `id` that scrolls it sideways by the scrollbar `bar_id` under it.
+// `over` rides over the area (a vertical scrollbar), left in place when it scrolls sideways.
+gui::AnyElement sideways(gui::SharedString id, gui::Div table, float least, gui::ScrollHandle handle, gui::SharedString bar_id,
+                         gui::AnyElement over = {});
 // A cell in its column's box (the column's width rule, padding, clipping).
 gui::AnyElement cell_box(const ListingColumn& column, gui::AnyElement content);
 
