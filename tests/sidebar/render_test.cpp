@@ -191,7 +191,7 @@ TEST_F(Render, TheGeneralViewLeavesOutThePipelineAndShowsPlaceholdersUntilListed
   ASSERT_EQ(squares.size(), 4u);
   for (std::size_t i = 1; i < 4; ++i) EXPECT_NEAR(squares[i] - squares[0], 12, 0.5f) << i;
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.list_error = "Server unreachable (down)."; });
-  EXPECT_EQ(labels(space_list_rows(read()), K::Note), std::vector<std::string>{"Server unreachable."});
+  EXPECT_EQ(labels(space_list_rows(read()), K::Note), std::vector<std::string>{"Server unreachable (down)."});
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>& cx) {
     s.workspace_listings = {WorkspaceListing{"w-demo", *s.listing}, WorkspaceListing{"w-empty", {}}};
     cx.notify();
@@ -203,6 +203,23 @@ TEST_F(Render, TheGeneralViewLeavesOutThePipelineAndShowsPlaceholdersUntilListed
   click("section.workspace.w-demo");
   EXPECT_TRUE(read().folded.count("section.workspace.w-demo"));
   EXPECT_FALSE(shown("row.s-web"));
+}
+
+// A hub that answers the list of spaces with a record the program cannot read (a space of an
+// unknown kind) was reached: the Spaces section gives the reason, not a bare "Server unreachable.".
+TEST_F(Render, AListOfSpacesThatCannotBeReadShowsWhy) {
+  hub().add_route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "body": {"groups": [],
+      "ungrouped": [{"id": "s-odd", "kind": "Folder", "name": "odd", "path": "/home/demo/odd", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0}, "tabCount": 0, "customIcon": false, "children": [], "tabs": []}],
+      "order": []}})");
+  start();
+  ASSERT_FALSE(read().listing);
+  ASSERT_TRUE(read().list_error);
+  draw();
+  const auto scroll = window->bounds_of("sidebar-scroll");
+  ASSERT_TRUE(scroll);
+  const std::string shown = views_test::text_in(window->scene(), *scroll);
+  EXPECT_NE(shown.find(views_test::without_spaces(*read().list_error)), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Folder"), std::string::npos) << "the reader's reason: " << shown;
 }
 
 TEST_F(Render, FoundRepositoriesFollowTheDiscoveryMode) {

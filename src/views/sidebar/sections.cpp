@@ -142,7 +142,7 @@ std::vector<Row> space_list_rows(const Sidebar& sb, TreeRows* tree) {
       std::vector<Row> found_rows(out.begin() + static_cast<std::ptrdiff_t>(mark), out.end());
       out.resize(mark);
       if (!sb.listing) {
-        if (sb.list_error) out.push_back(mk(K::Note, "", "Server unreachable."));
+        if (sb.list_error) out.push_back(mk(K::Note, "", *sb.list_error));
       } else if (has_tree(*sb.listing) && !(sb.discovery && sb.discovery->config.mode == api::DiscoveryMode::All)) {
         b.listing(*sb.listing);
       } else if (!found) {
@@ -151,7 +151,7 @@ std::vector<Row> space_list_rows(const Sidebar& sb, TreeRows* tree) {
       out.insert(out.end(), found_rows.begin(), found_rows.end());
     } else if (sb.workspace_listings.empty()) {
       if (sb.list_error) {
-        out.push_back(mk(K::Note, "", "Server unreachable."));
+        out.push_back(mk(K::Note, "", *sb.list_error));
       } else {
         const std::pair<unsigned, float> bars[] = {{0, 0.46f}, {1, 0.62f}, {1, 0.50f}, {1, 0.70f}};
         for (auto [depth, frac] : bars) {
