@@ -65,7 +65,10 @@ fs::path state_path(std::string_view name) {
 
 fs::path sibling(const fs::path& base, std::string_view file_name) {
   fs::path out = base;
-  std::string stem = base.stem().string();
+  // By the name's last dot, so that the session file of an empty app id (".json") gives
+  // ".keys.json", as "a.json" gives "a.keys.json"; a path takes ".json" for a stem of its own.
+  const std::string name = base.filename().string();
+  const std::string stem = name.substr(0, name.rfind('.'));
   out.replace_filename(stem + "." + std::string(file_name));
   return out;
 }

@@ -25,13 +25,15 @@ void save(const std::filesystem::path& path, const AgentFilter& agents, const Pu
 }
 
 // The file sits in the state folder under the app id, so two app ids keep their filters apart;
-// an id that is not UTF-8 counts as none, as it does for the single-instance check.
+// an empty id is an id of its own, and one that is not UTF-8 counts as none, as it does for the
+// single-instance check.
 TEST(ListingFilters, TheFileIsNamedAfterTheAppId) {
   TempFolder dir("filters-app-id");
   EnvScope state("XDG_STATE_HOME", dir.path().string());
   for (const auto& [id, file] : std::vector<std::pair<std::optional<std::string>, std::string>>{
            {std::nullopt, "corvex-desktop.filters.json"},
            {"work", "work.filters.json"},
+           {"", ".filters.json"},
            {"w\xff\xfe", "corvex-desktop.filters.json"}}) {
     EnvScope app("CX_APP_ID", id);
     EXPECT_EQ(listing_filters::file_path(), dir / "corvex" / file) << id.value_or("(unset)");
