@@ -5,6 +5,7 @@
 
 #include "../support/scene_text.h"
 #include "running_support.h"
+#include "views/app/zoom.h"
 #include "state/sidebar/running_tree.h"
 #include "views/sidebar/running.h"
 
@@ -229,6 +230,43 @@ TEST_F(RunStopWords, EachRowAsksInItsOwnWords) {
 namespace {
 
 class RunBadge : public running_test::RunningTest {};
+
+// At 150 % the Run tab's count of thousands of processes stays on one line, inside its tab.
+TEST_F(RunBadge, ALargeCountStaysOnOneLineInItsTab) {
+  start();
+  struct Zoomed {
+    gui::App& app;
+    ~Zoomed() { app::apply_zoom(app, 100); }  // the zoom is process-wide
+  } zoomed{t.app()};
+  app::apply_zoom(t.app(), 150);
+  api::RunningListing l;
+  api::SpaceRunning web;
+  web.space_id = "s-web";
+  for (int i = 0; i < 3000; ++i) {
+    api::RunningProcess p;
+    p.pid = 10000 + i;
+    p.command = "node worker.js";
+    web.processes.push_back(p);
+  }
+  l.spaces = {web};
+  with_sidebar([&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.running.set_loaded(l); });
+  draw();
+  ASSERT_EQ(sidebar::running::active_count(read()), 3000u);
+  const auto tab = window->bounds_of("tab-Run");
+  ASSERT_TRUE(tab);
+  EXPECT_EQ(scene_text(*window, "tab-Run"), "3000");
+  const float scale = window->window().scale_factor();
+  std::vector<float> lines;
+  for (const auto& g : window->scene().monochrome_sprites()) {
+    if (!std::holds_alternative<gui::RenderGlyphParams>(g.source)) continue;
+    const float x = g.bounds.origin.x / scale, y = g.bounds.origin.y / scale;
+    const float bottom = y + g.bounds.size.height / scale;
+    if (x < tab->left().value || x > tab->right().value || bottom < tab->top().value || y > tab->bottom().value) continue;
+    EXPECT_LE(x + g.bounds.size.width / scale, tab->right().value + 0.5f) << "a digit past its tab";
+    if (std::none_of(lines.begin(), lines.end(), [&](float b) { return std::abs(b - bottom) < 2; })) lines.push_back(bottom);
+  }
+  EXPECT_EQ(lines.size(), 1u) << "lines of digits";
+}
 
 TEST_F(RunBadge, WhatRunsInSpacesNotShownNeitherCountsNorShows) {
   start();

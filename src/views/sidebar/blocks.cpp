@@ -48,7 +48,10 @@ gui::Div tab_segment(SidebarTabItem item, std::size_t index, std::size_t selecte
   const auto& c = colors();
   bool on = index == selected;
   auto d = gui::div();
-  d.id(item.id).flex().flex_row().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).items_center()
+  // Equal shares while they fit; a tab whose count needs more (thousands at a large zoom) keeps
+  // its whole content on one line, and the others give way. Each starts from the whole strip and
+  // shrinks: only a shrinking tab is held at its content's width.
+  d.id(item.id).flex().flex_row().flex_grow(1).flex_shrink(1).flex_basis(gui::relative(1.f)).items_center()
       .justify_center().gap(rems(0.25f)).cursor_pointer().rounded(zpx(6)).h(zpx(height)).px_(zpx(6)).text_size(zpx(12))
       .font_weight(gui::FontWeight::Medium).tooltip_text(item.tooltip);
   if (on) {
@@ -61,7 +64,8 @@ gui::Div tab_segment(SidebarTabItem item, std::size_t index, std::size_t selecte
     });
   }
   d.child(std::move(item.icon));
-  if (item.count > 0) d.child(gui::div().text_color(item.count_color).child(gui::SharedString(std::to_string(item.count))));
+  if (item.count > 0)
+    d.child(gui::div().flex_none().whitespace_nowrap().text_color(item.count_color).child(gui::SharedString(std::to_string(item.count))));
   d.on_click([click, index](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { click(index, w, cx); });
   return d;
 }
