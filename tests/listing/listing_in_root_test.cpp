@@ -36,6 +36,22 @@ TEST_F(ListingInRoot, TheHomeSectionsViewAllOpensItsListing) {
   EXPECT_EQ(location(), state::PageLocation(List{state::SidebarSection::Documents}));
 }
 
+// On a hub without a workspace the documents page says so, and offers no New document that
+// could not make one.
+TEST_F(ListingInRoot, TheDocumentsPageWithoutAWorkspaceSaysSo) {
+  route(R"({"path": "/api/workspaces", "body": []})");
+  open(R"({"pages": {}, "folds": {}})");
+  open_item(List{state::SidebarSection::Documents});
+  settle();
+  window_->draw();
+  ASSERT_EQ(kind(), app::PageKind::Listing);
+  ASSERT_TRUE(wait_shown("listing-page"));
+  const std::string shown = scene_text(*window_, "listing-page");
+  EXPECT_NE(shown.find("Noworkspace"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Nodocumentsyet"), std::string::npos) << shown;
+  EXPECT_FALSE(window_->bounds_of("listing-new-document"));
+}
+
 TEST_F(ListingInRoot, TheOverviewsSpaceLinkOpensTheSpace) {
   open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
   open_item(Overview{"s-web"});

@@ -43,6 +43,9 @@ struct Feeds {
   std::optional<std::vector<api::IssueEntry>> issues;
   // False while the hub has not yet answered the spaces: the lists are empty for want of data.
   bool loaded = true;
+  // True when the sidebar's load chose no workspace (the hub has none): there is nowhere for a
+  // document to go.
+  bool no_workspace = false;
 };
 
 }  // namespace listing

@@ -40,6 +40,7 @@ Feeds feeds_from_sidebar(const sidebar::Sidebar& bar) {
     add_listing(*bar.listing, bar.workspace_id.value_or(""), out);
   }
   out.loaded = bar.listing.has_value() || !bar.workspace_listings.empty();
+  out.no_workspace = !bar.all_workspaces && !bar.workspace_id && bar.list_error.has_value();
   out.conversations = bar.conversations;
   out.shell_agents = bar.shell_agents;
   if (const auto* groups = bar.pull_requests.value()) out.pull_request_groups = *groups;

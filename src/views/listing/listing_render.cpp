@@ -764,7 +764,11 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
         break;
       }
       default:
-        if (folder_id) {
+        if (feeds().no_workspace) {
+          icon = "document";
+          title = "No workspace";
+          line = "Documents belong to a workspace. Create one to write them.";
+        } else if (folder_id) {
           icon = "folder";
           title = "This folder is empty";
           line = "Documents moved into it show here.";
