@@ -89,20 +89,27 @@ TEST_F(ViewTest, ThreeSplitsGiveThreeDividersAndMissingPanesLeaveAHole) {
   expect_boxes(*this, win(), {{"pane.c", 640, 445, 320, 355}});
 }
 
-TEST_F(ViewTest, ARatioPastTheEndsFromTheHubKeepsBothPanesInsideTheGrid) {
+TEST_F(ViewTest, ARatioAtOrPastTheEndsFromTheHubKeepsBothPanesShownAndTheDividerDraggable) {
   const std::string panes = pane_json("a") + "," + pane_json("b");
-  for (double ratio : {1.7, -0.4}) {
+  // The grid is 710 px tall from y 90; a stacked side keeps at least 96 px.
+  for (double ratio : {1.7, 1.0, 0.0, -1.0}) {
     hub().reset();
     const std::string layout = split_json("s1", "down", ratio, leaf_json("a"), leaf_json("b"));
     Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":[" + tab_json("t-two", 1, panes, layout) + "]", 100);
     b.open_web("t-two", "a");
     win().draw();
-    const float full = ratio > 1 ? 710 : 0;
-    expect_boxes(*this, win(), {{"pane.a", 0, 90, 1280, full}});
-    if (auto second = win().bounds_of("pane.b")) {
-      EXPECT_GE(second->origin.y.value, 90.0f) << ratio;
-      EXPECT_LE(second->origin.y.value, 800.0f) << ratio;
-    }
+    const float first = ratio > 0.5 ? 710 - 96 : 96;
+    expect_boxes(*this, win(), {{"pane.a", 0, 90, 1280, first}, {"pane.b", 0, 90 + first, 1280, 710 - first}});
+    // The divider sits on the drawn boundary and a drag moves it back.
+    const auto d = bounds("divider.s1");
+    EXPECT_FLOAT_EQ(d.origin.y.value + 3, 90 + first) << ratio;
+    const gui::Point<gui::Pixels> from = at(d, 0.5f, 0.5f);
+    win().simulate_mouse_move(from);
+    win().simulate_mouse_down(from);
+    win().simulate_mouse_move({from.x, px(445)}, gui::MouseButton::Left);
+    win().simulate_mouse_up({from.x, px(445)});
+    b.settle();
+    EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-two/layout {\"splitId\":\"s1\",\"ratio\":0.5}"}) << ratio;
   }
 }
 

@@ -9,15 +9,18 @@ using api::PaneLayout;
 using api::SplitDirection;
 
 void layout_rects(const PaneLayout& layout, LayoutRect area, std::vector<PaneRect>& panes,
-                  std::vector<SplitRect>& splits) {
+                  std::vector<SplitRect>& splits, PixelScale scale) {
   if (const api::PaneLeaf* leaf = layout.as_pane()) {
     panes.push_back({leaf->pane_id, area});
     return;
   }
   const api::PaneSplit& s = *layout.as_split();
   // A ratio past 0..1 (or none at all) from the hub would give a side of negative size and push
-  // the other past the grid's edge.
-  const float r = s.layout_ratio();
+  // the other past the grid's edge; one at an end would leave a side of no size and the divider
+  // on the grid's edge.
+  float r = s.layout_ratio();
+  const float extent = s.direction == SplitDirection::Right ? area.w * scale.x : area.h * scale.y;
+  if (extent > 0) r = clamp_ratio(r, ratio_limits(extent, s.direction));
   LayoutRect a = area, b = area;
   if (s.direction == SplitDirection::Right) {
     a.w = r * area.w;
@@ -28,8 +31,8 @@ void layout_rects(const PaneLayout& layout, LayoutRect area, std::vector<PaneRec
     b.y = area.y + r * area.h;
     b.h = (1 - r) * area.h;
   }
-  layout_rects(*s.first, a, panes, splits);
-  layout_rects(*s.second, b, panes, splits);
+  layout_rects(*s.first, a, panes, splits, scale);
+  layout_rects(*s.second, b, panes, splits, scale);
   splits.push_back({s.id, area, r, s.direction});
 }
 

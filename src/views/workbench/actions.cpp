@@ -99,15 +99,17 @@ void Workbench::resize_focused_pane(bool vertical, bool grow, gui::Window& w, gu
   if (!split) return;
   std::vector<pane_layout::PaneRect> panes;
   std::vector<pane_layout::SplitRect> splits;
-  pane_layout::layout_rects(tab->layout, {0, 0, 1, 1}, panes, splits);
+  pane_layout::layout_rects(tab->layout, {0, 0, 1, 1}, panes, splits,
+                            {grid_bounds_.size.width.value, grid_bounds_.size.height.value});
   auto rect = std::find_if(splits.begin(), splits.end(), [&](const pane_layout::SplitRect& s) { return s.id == split->id; });
   if (rect == splits.end()) return;
   const float extent = vertical ? rect->rect.h * grid_bounds_.size.height.value : rect->rect.w * grid_bounds_.size.width.value;
   if (!(extent > 1)) return;
   const auto limits = pane_layout::ratio_limits(extent, direction);
   const float step = 100.0f / extent;
-  const float ratio = pane_layout::clamp_ratio(split->ratio + (grow ? step : -step), limits);
-  if (std::fabs(ratio - split->ratio) < 1.1920929e-7f) return;
+  // A step starts from where the divider is drawn, which may differ from the hub's ratio.
+  const float ratio = pane_layout::clamp_ratio(rect->ratio + (grow ? step : -step), limits);
+  if (std::fabs(ratio - rect->ratio) < 1.1920929e-7f) return;
   const std::string tab_id = tab->id;
   set_local_ratio(tab_id, split->id, ratio);
   cx.notify();

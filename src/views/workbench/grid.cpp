@@ -108,7 +108,8 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
   const api::PaneLayout shown = me.active_tab() == tab.id ? me.shown_layout().value_or(tab.layout) : tab.layout;
   std::vector<pane_layout::PaneRect> rects;
   std::vector<pane_layout::SplitRect> splits;
-  pane_layout::layout_rects(shown, {0, 0, 1, 1}, rects, splits);
+  const auto grid = me.grid_bounds().size;
+  pane_layout::layout_rects(shown, {0, 0, 1, 1}, rects, splits, {grid.width.value, grid.height.value});
 
   auto root = gui::div().id("pane-grid").relative_().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
   if (me.divider_drag())
