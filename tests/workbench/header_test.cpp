@@ -84,7 +84,7 @@ TEST_F(ViewTest, HeaderButtonsSplitAndCloseWithoutFocusingThePane) {
   EXPECT_EQ(b.asked[0].message, "Its agent is blocked. Closing the pane stops the agent and archives the conversation.");
 }
 
-TEST_F(ViewTest, DoubleClickingAHeaderRenamesThePaneAndAFailureIsANotice) {
+TEST_F(ViewTest, DoubleClickingAHeaderRenamesThePaneAndAFailureKeepsThePromptToTryAgain) {
   open_split();
   Bench::route("PATCH", "/api/tabs/t-web-3/panes/p-web-tests", "\"status\":500,\"body\":{\"error\":\"disk full\"}");
   const auto header = bounds("pane-header-p-web-tests");
@@ -96,11 +96,24 @@ TEST_F(ViewTest, DoubleClickingAHeaderRenamesThePaneAndAFailureIsANotice) {
   ASSERT_TRUE(shown("prompt-input"));
   win().simulate_input("unit");
   win().simulate_click("prompt-submit");
-  win().draw();
-  EXPECT_FALSE(shown("prompt-input")) << "the prompt closes at once";
   b.settle();
+  win().draw();
   EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3/panes/p-web-tests {\"name\":\"unit\"}"});
-  EXPECT_EQ(b.notices(), (std::vector<std::string>{"Pane name not saved: the server did not answer."}));
+  ASSERT_TRUE(shown("prompt-input")) << "the prompt stays open with the user's text";
+  ASSERT_TRUE(shown("prompt-error"));
+  EXPECT_EQ(views_test::text_in(win().scene(), bounds("prompt-error")).rfind("Panenamenotsaved", 0), 0u);
+  EXPECT_TRUE(b.notices().empty());
+
+  // Sent again, the hub takes it and the prompt closes.
+  hub().reset();
+  Bench::route("PATCH", "/api/tabs/t-web-3/panes/p-web-tests",
+               "\"body\":" + tab_json("t-web-3", 1, pane_json("p-web-tests"), leaf_json("p-web-tests")));
+  win().simulate_input("s");
+  win().simulate_click("prompt-submit");
+  b.settle();
+  win().draw();
+  EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3/panes/p-web-tests {\"name\":\"units\"}"});
+  EXPECT_FALSE(shown("prompt-input"));
 }
 
 TEST_F(ViewTest, TheSplitMenuOffersWhatThePaneCanDo) {

@@ -1,6 +1,6 @@
 #pragma once
-// The workbench's renames on the shared prompt dialog: it closes at once, the request runs in the
-// background, and a failure becomes a notice with the failure words first.
+// The workbench's renames on the shared prompt dialog. A tab's closes at once and a failure becomes
+// a notice; a pane's stays open until the hub took the name and shows a failure in the dialog.
 #include <functional>
 #include <optional>
 #include <string>

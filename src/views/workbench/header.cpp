@@ -254,12 +254,19 @@ void open_pane_menu(Workbench& me, const api::TabSummary& tab, const api::PaneSu
 
 void rename_pane(const Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w, gui::App& cx) {
   const std::string path = "/api/tabs/" + api::percent_encode(tab.id) + "/panes/" + api::percent_encode(pane.id);
-  auto prompt = dialogs::PromptOptions::make("Rename pane", rename_submit(me.api_client(), path))
+  // A refused name keeps the prompt open with the user's text and why, to be fixed and sent again.
+  auto submit = [send = rename_submit(me.api_client(), path)](std::string text) -> api::Result<void> {
+    auto r = send(std::move(text));
+    if (r) return {};
+    api::Failure f = r.take_error();
+    f.message = api::failure_text("Pane name not saved", f);
+    return f;
+  };
+  auto prompt = dialogs::PromptOptions::make("Rename pane", std::move(submit))
                     .with_placeholder(gui::SharedString(std::to_string(pane.number)))
                     .with_value(gui::SharedString(pane.name.value_or("")))
                     .with_confirm_label("Rename")
-                    .with_hint("Leave it empty to show its number again.")
-                    .with_apply_now("Pane name not saved", {});
+                    .with_hint("Leave it empty to show its number again.");
   dialogs::open_prompt(std::move(prompt), w, cx);
 }
 
