@@ -225,6 +225,37 @@ TEST_F(ViewTest, AnOverflowingStripTakesDropsOnlyOnTheChipsItShows) {
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-a/panes/a2/detach"});
 }
 
+// A full strip scrolls to the tab that becomes active however it was chosen, and to its end while a
+// dragged tab would land there, so that the insertion marker shows.
+TEST_F(ViewTest, AFullStripScrollsToTheActiveTabAndToTheDropMarkerAtItsEnd) {
+  std::string listing = "[" + single_tab_json("t-a", 1);
+  for (int i = 2; i <= 10; ++i) listing += "," + single_tab_json("t-" + std::to_string(i) + "-a-long-tab-label", i);
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + listing + "]", 100);
+  b.open_web("t-a", "t-a-p");
+  b.t.platform().windows.back()->resize({px(760), win().window().viewport_size().height});
+  win().draw();
+  const auto strip = [&] { return bounds("tabs"); };
+  auto in_view = [&](const std::string& id) {
+    const auto c = bounds(id);
+    return c.origin.x.value >= strip().origin.x.value - 0.5f &&
+           c.origin.x.value + c.size.width.value <= strip().origin.x.value + strip().size.width.value + 0.5f;
+  };
+  const std::string last = "t-10-a-long-tab-label";
+  ASSERT_FALSE(in_view("tab." + last)) << "the strip must overflow";
+
+  for (const std::string& tab : {last, std::string("t-5-a-long-tab-label"), std::string("t-a")}) {
+    b.act([tab](Workbench& me, gui::Window&, gui::Context<Workbench>& c) { me.select_tab(tab, std::nullopt, c); });
+    win().draw();
+    EXPECT_TRUE(in_view("tab." + tab)) << tab;
+  }
+
+  win().simulate_drag_to(win().center_of("tab.t-a"), win().center_of("open-tab"), false);
+  win().draw();
+  ASSERT_EQ(b.model().tab_drop_hint(), (TabDropHint{TabDropHint::Kind::InsertAt, 10}));
+  ASSERT_TRUE(shown("tab-insert-after-" + last));
+  EXPECT_TRUE(in_view("tab-insert-after-" + last));
+}
+
 // A preview tab takes part in no drop: dragged onto the grid it targets no pane, and a pane dragged
 // onto its chip does not make it the drop tab, while the same moves with a kept tab do.
 TEST_F(ViewTest, APreviewTabIsNoDropTargetAndItsChipTakesNoPane) {

@@ -277,6 +277,31 @@ gui::AnyElement tab_bar(Workbench& me, gui::Window& w, gui::Context<Workbench>& 
   }));
 
   if (!me.tabs().empty()) {
+    // The active tab is brought into view when it changes (by key, from the sidebar, by a drop), and
+    // the last tab while a dragged tab would land after it, so its marker shows.
+    const auto& tabs_list = me.tabs();
+    const auto& hint = me.tab_drop_hint();
+    std::optional<std::size_t> reveal;
+    bool to_end = false;
+    std::string key;
+    if (hint && hint->kind == Hint::Kind::InsertAt && hint->index == tabs_list.size()) {
+      to_end = true;
+      key = "\n" + tabs_list.back().id;
+    } else if (me.active_tab()) {
+      for (std::size_t i = 0; i < tabs_list.size(); ++i) {
+        if (tabs_list[i].id != *me.active_tab()) continue;
+        reveal = i;
+        key = tabs_list[i].id + "\n" + std::to_string(i);
+      }
+    }
+    if (key != me.tab_strip_revealed()) {
+      me.tab_strip_revealed() = key;
+      // Taken up when the strip is next laid out, with its chips where they are then.
+      if (reveal) me.tab_scroll().s_->pending_child = *reveal;
+      // The marker sits past the last chip, in the strip's end padding: all the way, which the
+      // strip's layout holds to its end.
+      if (to_end) me.tab_scroll().set_offset({px(1e9f), me.tab_scroll().offset().y});
+    }
     auto tabs = gui::div().id("tabs").flex().items_center().gap(gui::rems(0.25f)).ml(zoomed(-4)).mr(zoomed(-4)).pl(zoomed(4)).pr(zoomed(4))
                     .min_w(px(0)).overflow_x_scroll().track_scroll(me.tab_scroll());
     for (std::size_t i = 0; i < me.tabs().size(); ++i) tabs.child(tab_element(me, me.tabs()[i], i, w, cx));

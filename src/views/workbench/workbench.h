@@ -359,6 +359,9 @@ class Workbench {
   // The page's own focus stop, which holds the keys while no pane view does; made at first render.
   const std::optional<gui::FocusHandle>& focus_handle() const { return focus_; }
   gui::ScrollHandle& tab_scroll() { return tab_scroll_; }
+  // What the strip last scrolled into view (the active tab, or the end while a drop would go
+  // there); the strip scrolls again only when this changes, so the user's own scrolling stays.
+  std::string& tab_strip_revealed() { return tab_strip_revealed_; }
 
   // ---- the popup slot: at most one workbench menu is open
   bool popup_open() const { return popup_menu_.has_value(); }
@@ -486,6 +489,7 @@ class Workbench {
   std::optional<std::string> tab_drop_target_;
   bool strip_detach_hover_ = false;
   gui::ScrollHandle tab_scroll_;
+  std::string tab_strip_revealed_;
   std::optional<gui::FocusHandle> focus_;
   struct PopupSlot {
     gui::Entity<kit::PopupMenu> menu;
