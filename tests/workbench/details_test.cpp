@@ -63,6 +63,33 @@ TEST_F(DetailsTest, ThePanelFollowsItsHandleClosesBelow200AndResetsOnADoubleClic
   EXPECT_FALSE(reset->custom);
 }
 
+TEST_F(DetailsTest, APressOnAPaneLeavesThePanelAsItIsUntilThePointerLeavesTheGrid) {
+  open_split();
+  const auto review = bounds("pane.p-web-review");
+  const auto outside = win().center_of("tab-bar");
+  // Focusing a pane without an agent, then one with an agent again.
+  for (const bool now : {false, true}) {
+    SCOPED_TRACE(now);
+    const bool before = !now;
+    const float grid = width("pane-grid");
+    EXPECT_EQ(shown("details-panel"), before);
+    win().simulate_mouse_move(at(review, 0.5f, 0.6f));
+    win().simulate_mouse_down(at(review, 0.5f, 0.6f));
+    agent = now;  // the context panel follows the focused pane
+    win().window().refresh();
+    win().draw();
+    win().simulate_mouse_up(at(review, 0.5f, 0.6f));
+    win().draw();
+    EXPECT_EQ(shown("details-panel"), before) << "the panes stay under the pointer";
+    EXPECT_FLOAT_EQ(width("pane-grid"), grid);
+    EXPECT_FALSE(shown("context-view") && !now) << "no agent's view is drawn for a pane without one";
+    win().simulate_mouse_move(outside);
+    win().draw();
+    EXPECT_EQ(shown("details-panel"), now);
+    EXPECT_EQ(shown("context-view"), now);
+  }
+}
+
 TEST_F(DetailsTest, WithoutAnAgentTheToggleSaysSoAndDoesNothing) {
   agent = false;
   open_split();

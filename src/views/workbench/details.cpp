@@ -43,7 +43,10 @@ std::optional<gui::AnyElement> details_toggle(Workbench& me, gui::Context<Workbe
 
 std::optional<gui::AnyElement> details_panel(Workbench& me, bool tab_shown, gui::Window& w, gui::Context<Workbench>& cx) {
   const auto& panel = me.context_panel();
-  if (!panel || !me.details_open() || me.canvas_shown() || !tab_shown || !details_agent_shown(me, cx.app())) return std::nullopt;
+  me.details_drawn() = false;
+  if (!panel || !me.details_open() || me.canvas_shown() || !tab_shown) return std::nullopt;
+  const bool agent = details_agent_shown(me, cx.app());
+  if (!me.details_held().value_or(agent)) return std::nullopt;
   auto self = cx.weak_entity();
   auto handle = app::resize_handle("details-resize", false);
   handle.on_drag<DetailsResize>(DetailsResize{}, [](const DetailsResize&, gui::Point<gui::Pixels>, gui::Window&, gui::App& a) {
@@ -57,6 +60,9 @@ std::optional<gui::AnyElement> details_panel(Workbench& me, bool tab_shown, gui:
   const float least = zoomed(kDetailsLeast).value;
   const float room = me.row_width() > 0 ? me.row_width() - zoomed(kUsablePaneWidth).value : zoomed(me.details_width()).value;
   if (room < least) return std::nullopt;
+  me.details_drawn() = true;
+  // Held open for a pane without an agent: the room stays, empty, until the pointer leaves.
+  gui::AnyElement content = agent ? panel.element(w, cx.app()) : gui::AnyElement(gui::div().id("details-held").size_full());
   return gui::AnyElement(gui::div()
                              .id("details-panel")
                              .relative_()
@@ -70,7 +76,7 @@ std::optional<gui::AnyElement> details_panel(Workbench& me, bool tab_shown, gui:
                              .min_h(px(0))
                              .border_l(px(1))
                              .border_color(theme::palette().line)
-                             .child(panel.element(w, cx.app()))
+                             .child(std::move(content))
                              .child(std::move(handle)));
 }
 

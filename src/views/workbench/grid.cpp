@@ -119,6 +119,12 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
     wb.update_divider_drag(e.position, e.pressed_button == gui::MouseButton::Left, c);
     pane_drag::move(e, w, c.app());
   }));
+  // The details panel held by a press here takes up the focused pane's agent once the pointer left.
+  root.on_hover(gui::listener(self, [](Workbench& wb, const bool& in, gui::Window&, gui::Context<Workbench>& c) {
+    if (in || !wb.details_held()) return;
+    wb.details_held().reset();
+    c.notify();
+  }));
   auto release = [](Workbench& wb, const gui::MouseUpEvent&, gui::Window& w, gui::Context<Workbench>& c) {
     pane_drag::disarm();
     wb.finish_divider_drag(w, c);
@@ -166,6 +172,7 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
                                                                     Workbench& wb, const gui::MouseDownEvent& e, gui::Window& w,
                                                                     gui::Context<Workbench>& c) {
       pane_drag::arm(tab_id, pane_id, label, e.position);
+      if (!wb.details_held()) wb.details_held() = wb.details_drawn();
       wb.press_pane(tab_id, pane_id, c);
       // A pane view that took the focus keeps it; otherwise the page holds the keys.
       if (wb.focus_handle() && !wb.focus_handle()->contains_focused(w)) w.focus(*wb.focus_handle());

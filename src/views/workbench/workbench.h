@@ -230,6 +230,11 @@ class Workbench {
   bool canvas_shown() const { return canvas_shown_; }
   const PoolHandle& pool() const { return services_.pool; }
   bool details_open() const { return details_open_; }
+  // Whether the last frame drew the details panel, and the answer a press in the pane grid holds
+  // until the pointer leaves the grid: the panel coming or going with the focused pane's agent
+  // would move the panes under the pointer between a press and the next click.
+  bool& details_drawn() { return details_drawn_; }
+  std::optional<bool>& details_held() { return details_held_; }
   float details_width() const { return details_width_; }
   // The width of the row that holds the panes and the details panel, as last laid out (0 before).
   float row_width() const { return row_width_; }
@@ -518,6 +523,8 @@ class Workbench {
       std::make_shared<std::vector<gui::Bounds<gui::Pixels>>>();
   std::shared_ptr<gui::Bounds<gui::Pixels>> new_tab_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   bool details_open_ = true;
+  bool details_drawn_ = false;
+  std::optional<bool> details_held_;
   float details_width_ = kDefaultDetailsWidth;
   float row_width_ = 0;
   std::shared_ptr<FileViewSlots> file_views_ = make_file_view_slots();
