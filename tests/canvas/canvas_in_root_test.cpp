@@ -3,6 +3,7 @@
 #include "../app/root_fixture.h"
 #include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
+#include "state/canvas/prefs.h"
 #include "state/canvas/spaces.h"
 #include "state/chat/last_action.h"
 #include "theme/tool_colors.h"
@@ -58,6 +59,28 @@ TEST_F(CanvasInRoot, ASummaryCardShowsTheLastActionAsItsToolsChipAndDetail) {
     const gui::Bounds<gui::Pixels> first_line{area.origin, {area.size.width, gui::px(18)}};
     EXPECT_NE(views_test::text_in(window_->scene(), first_line), "") << id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The agents page's canvas kept its arrangement under "listing.agents" in earlier versions: it
+// opens on that arrangement now kept under "all", and the old entries leave the file.
+TEST_F(CanvasInRoot, TheAgentsPageCanvasKeepsTheArrangementSavedByEarlierVersions) {
+  const auto file = canvas_prefs::path();
+  std::filesystem::create_directories(file.parent_path());
+  write_text(file, R"({"layouts": {"listing.agents": "columns", "space.s-api": "tree"},
+                      "collapsed": {"listing.agents": ["space:s-web"]}})");
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(state::page::List{state::SidebarSection::Agents});
+  settle();
+  click("agents-view-canvas");
+  EXPECT_TRUE(wait_shown("canvas-column-blocked"));
+  t_.run_until_parked();
+  const canvas_prefs::CanvasPrefs saved = canvas_prefs::load(file);
+  EXPECT_EQ(saved.layouts, (std::map<std::string, std::string>{{"all", "columns"}, {"space.s-api", "tree"}}));
+  EXPECT_EQ(saved.collapsed, (std::map<std::string, std::vector<std::string>>{{"all", {"space:s-web"}}}));
 }
 
 }  // namespace

@@ -96,6 +96,25 @@ void write_share(Share& share, const std::filesystem::path& path, const CanvasPr
   }
 }
 
+// Earlier versions kept the agents page's canvas under a key of its own; its arrangement moves
+// to "all", where that canvas reads it now, unless "all" has one of its own. Either way the old
+// entries go, so they are carried over once.
+void carry_over(CanvasPrefs& prefs) {
+  static const std::string from = "listing.agents", to = "all";
+  const bool ours = prefs.layouts.contains(to) || prefs.collapsed.contains(to) || prefs.sizes.contains(to) ||
+                    prefs.positions.contains(to);
+  auto move = [&](auto& entries) {
+    auto it = entries.find(from);
+    if (it == entries.end()) return;
+    if (!ours) entries[to] = std::move(it->second);
+    entries.erase(from);
+  };
+  move(prefs.layouts);
+  move(prefs.collapsed);
+  move(prefs.sizes);
+  move(prefs.positions);
+}
+
 }  // namespace
 
 std::filesystem::path path() { return state::pref_path("canvas.json"); }
@@ -107,6 +126,7 @@ CanvasPrefs load(const std::filesystem::path& path) {
   std::unique_lock lock(share.mutex, std::try_to_lock);
   CanvasPrefs prefs = read_prefs(path);
   if (lock.owns_lock()) reread(share, prefs);
+  carry_over(prefs);  // written with the next change, which starts from the file as it was read
   return prefs;
 }
 
@@ -230,6 +250,7 @@ void update(const std::filesystem::path& path, const std::function<void(CanvasPr
   // The change is made to the record as this process last had it, so what it leaves alone (and
   // what another process changed meanwhile) is not written back.
   CanvasPrefs next = share.seen;
+  carry_over(next);
   change(next);
   if (!(next == share.seen) || !std::filesystem::exists(path)) write_share(share, path, next);
 }
