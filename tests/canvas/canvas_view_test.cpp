@@ -161,6 +161,46 @@ TEST(CanvasView, FitsOnceWhenItHasSizeAndData) {
   EXPECT_NE(b.state().pan(), (canvas::Pt{5, 7}));
 }
 
+// A resized window fits the canvas again, every card kept in view, until the user moves the view:
+// a pan or zoom of theirs stays through a resize.
+TEST(CanvasView, AResizedWindowFitsAgainUntilTheUserMovesTheView) {
+  Bench b;
+  std::vector<CanvasCard> kids;
+  for (int i = 0; i < 12; ++i) kids.push_back(agent(std::to_string(i), CardState::Idle));
+  b.show({space(kids)});
+  auto resize = [&](float w, float h) {
+    b.t.platform().windows.back()->resize({px(w), px(h)});
+    b.redraw();
+  };
+  // The whole scene, as drawn (the viewport's origin plus the pan plus the zoom times a point),
+  // lies inside the canvas.
+  auto all_in_view = [&] {
+    const AgentCanvas& c = b.state();
+    const auto scene = c.compute_layout().scene;
+    const auto& vp = c.viewport();
+    const float x0 = c.pan().x + c.zoom() * scene.origin.x, y0 = c.pan().y + c.zoom() * scene.origin.y;
+    EXPECT_GE(x0, 0);
+    EXPECT_GE(y0, 0);
+    EXPECT_LE(x0 + c.zoom() * scene.size.x, vp.size.width.value);
+    EXPECT_LE(y0 + c.zoom() * scene.size.y, vp.size.height.value);
+  };
+  const float wide = b.state().zoom();
+  resize(560, 420);
+  EXPECT_LT(b.state().zoom(), wide);
+  all_in_view();
+  resize(1000, 744);
+  EXPECT_FLOAT_EQ(b.state().zoom(), wide);
+  all_in_view();
+
+  b.w->simulate_scroll("agent-canvas-space.s-web", gui::ScrollDelta::of_lines(0, 1));
+  b.redraw();
+  const canvas::Pt moved = b.state().pan();
+  const float zoom = b.state().zoom();
+  resize(700, 500);
+  EXPECT_EQ(b.state().pan(), moved);
+  EXPECT_FLOAT_EQ(b.state().zoom(), zoom);
+}
+
 TEST(CanvasView, FitShrinksLargeContentAndKeepsExpertAtOne) {
   Bench b;
   std::vector<CanvasCard> kids;

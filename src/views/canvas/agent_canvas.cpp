@@ -334,6 +334,8 @@ void AgentCanvas::fit_to_window(gui::Context<AgentCanvas>& cx) {
   const float fx = W - cw * z, fy = h - ch * z;
   pan_ = {(fx >= 96 ? fx / 2 : 48) - x0 * z, (fy >= 96 ? fy / 2 + kTopBar : 92) - y0 * z};
   zoom_ = z;
+  fit_pan_ = pan_;
+  fit_zoom_ = z;
   fitted_ = true;
   cx.notify();
 }

@@ -165,6 +165,8 @@ class AgentCanvas {
   bool select_tool() const { return select_tool_; }
   bool space_held() const { return space_held_; }
   bool fitted() const { return fitted_; }
+  // Whether the view is still where the last fit put it (the user has not zoomed or panned since).
+  bool shows_fit() const { return fitted_ && pan_ == fit_pan_ && zoom_ == fit_zoom_; }
   CanvasLayoutKind layout() const { return scope_.layout; }
   const canvas_prefs::ScopePrefs& scope() const { return scope_; }
   const std::set<std::string>& highlighted() const { return highlighted_; }
@@ -381,6 +383,8 @@ class AgentCanvas {
   Pt pan_start_{};
   Pt pan_{};
   float zoom_ = 1;
+  Pt fit_pan_{};  // the view the last fit made
+  float fit_zoom_ = 1;
   std::shared_ptr<gui::Bounds<gui::Pixels>> viewport_ = std::make_shared<gui::Bounds<gui::Pixels>>();
 
   std::optional<gui::FocusHandle> focus_;  // made at the first render

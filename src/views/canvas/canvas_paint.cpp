@@ -409,11 +409,13 @@ gui::AnyElement link_layer(LinkLayer layer, std::shared_ptr<gui::Bounds<gui::Pix
   return gui::AnyElement(gui::canvas(
                              [viewport, canvas](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
                                if (*viewport == b) return;
+                               const bool resized = viewport->size != b.size;
                                *viewport = b;
-                               // The first layout with data fits; any change of size redraws.
-                               w.on_next_frame([canvas](gui::Window&, gui::App& a) {
-                                 canvas.update(a, [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) {
-                                   if (!c.fitted() && !c.items().empty()) c.fit_to_window(cx);
+                               // The first layout with data fits, and a resized window fits again
+                               // while the user has not moved the view; any change redraws.
+                               w.on_next_frame([canvas, resized](gui::Window&, gui::App& a) {
+                                 canvas.update(a, [resized](AgentCanvas& c, gui::Context<AgentCanvas>& cx) {
+                                   if ((!c.fitted() || (resized && c.shows_fit())) && !c.items().empty()) c.fit_to_window(cx);
                                    cx.notify();
                                  });
                                });
