@@ -447,6 +447,17 @@ TEST_F(BoardTest, DroppingOnDoneAsksFirst) {
   json::Value sent = body_of(requests_to("POST", "/api/issues/i-1/move").at(0));
   EXPECT_TRUE(sent.find("beforeId")->is_null());
   EXPECT_EQ(sent.find("status")->as_string(), "canceled");
+
+  // Enter, with no button focused, takes the primary choice: merged, done.
+  f->w->simulate_drag("kanban-card-issue:i-1", "kanban-column-done-all");
+  f->redraw();
+  ASSERT_EQ(f->dialogs(), 1u);
+  f->w->simulate_keystrokes("enter");
+  settle([&] { return requests_to("POST", "/api/issues/i-1/move").size() > 1; });
+  EXPECT_EQ(f->dialogs(), 0u);
+  ASSERT_EQ(requests_to("POST", "/api/issues/i-1/move").size(), 2u);
+  EXPECT_EQ(body_of(requests_to("POST", "/api/issues/i-1/move").at(1)).find("status")->as_string(), "done");
+  EXPECT_TRUE(seen_of<app::page_request::Open>().empty());
 }
 
 TEST_F(BoardTest, KeysAndClicksOpenAndStart) {
