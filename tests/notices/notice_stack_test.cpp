@@ -51,8 +51,13 @@ api::ConversationSummary conversation(std::string id, api::ConversationMode mode
 // The window's positioned root, as the application's is.
 struct Host {
   gui::Entity<NoticeStack> stack;
+  bool banner = false;  // a reconnecting banner's pill, 200 by 30 px, centred 12 px above the bottom
   gui::AnyElement render(gui::Window&, gui::Context<Host>&) {
-    return gui::AnyElement(gui::div().relative_().size_full().child(gui::AnyView(stack)));
+    auto root = gui::div().relative_().size_full();
+    if (banner)
+      root.child(gui::div().absolute().left(gui::px(0)).right(gui::px(0)).bottom(gui::px(12)).flex().justify_center()
+                     .child(gui::div().id("reconnecting-pill").w(gui::px(200)).h(gui::px(30))));
+    return gui::AnyElement(std::move(root).child(gui::AnyView(stack)));
   }
 };
 
@@ -78,6 +83,7 @@ class NoticeStackTest : public ::testing::Test {
     hooks.open = [this](const std::string& key, gui::App&) { opened.push_back(key); };
     hooks.cards_on_screen = [this](gui::App&) { return limit; };
     hooks.animations_disabled = true;  // cards stand in place at once
+    hooks.keep_above = "reconnecting-pill";
     stack = NoticeStack::make(t.app(), *sidebar, client(), hooks);
     host = t.app().new_entity<Host>([&](gui::Context<Host>&) { return Host{*stack}; });
     auto h = *host;
@@ -340,6 +346,37 @@ TEST_F(NoticeStackTest, ReducedMotionPutsANewCardInPlaceAtOnce) {
 }
 
 // At 150 % the pile's margins, width and peek, and the gap of the fanned column, grow by half.
+// The reconnecting banner along the bottom: where it reaches into the cards' column (a large
+// zoom, a narrow window) the pile stands 8 px above it, and back in its corner once it goes;
+// where it does not, the pile stays in the corner.
+TEST_F(NoticeStackTest, ThePileStandsClearOfTheReconnectingBanner) {
+  sync({}, {{"c-b", 1, false}});
+  auto banner = [&](bool on) {
+    host->update(t.app(), [&](Host& h, gui::Context<Host>& cx) {
+      h.banner = on;
+      cx.notify();
+    });
+    settle();
+  };
+  auto bottom = [&] {
+    auto b = window->bounds_of("notice-stack");
+    EXPECT_TRUE(b);
+    return b ? b->origin.y.value + b->size.height.value : 0.f;
+  };
+  banner(true);
+  EXPECT_FLOAT_EQ(bottom(), 800 - 16);  // 1280 px at 100 %: the pill lies left of the pile
+  struct Zoom {
+    Zoom() { state::zoom::set(150); }
+    ~Zoom() { state::zoom::set(100); }
+  } zoom;
+  banner(true);  // drawn again at the new zoom
+  const auto pill = window->bounds_of("reconnecting-pill");
+  ASSERT_TRUE(pill);
+  EXPECT_FLOAT_EQ(bottom(), pill->origin.y.value - 12);
+  banner(false);
+  EXPECT_FLOAT_EQ(bottom(), 800 - 24);
+}
+
 TEST_F(NoticeStackTest, ThePileFollowsTheInterfaceZoom) {
   struct Zoom {
     Zoom() { state::zoom::set(150); }

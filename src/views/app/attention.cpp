@@ -25,6 +25,7 @@ void CorvexApp::build_notice_stack(gui::Context<CorvexApp>& cx) {
       if (gui::Window* w = c.app().window(me.window_id)) me.open_agent(key, *w, c);
     });
   };
+  hooks.keep_above = "reconnecting-pill";
   notice_stack = notices::NoticeStack::make(cx.app(), sidebar, api::ApiClient(connection), std::move(hooks));
 }
 

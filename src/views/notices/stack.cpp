@@ -286,7 +286,23 @@ gui::AnyElement NoticeStack::render(gui::Window& w, gui::Context<NoticeStack>& c
   }
 
   auto self = cx.weak_entity();
-  auto root = gui::div().id("notice-stack").absolute().right(ui::zpx(16)).bottom(ui::zpx(16)).w(ui::zpx(kWidth))
+  gui::Pixels bottom = ui::zpx(16);
+  if (!hooks_.keep_above.empty()) {
+    const float right = w.viewport_size().width.value - ui::zpx(16).value, left = right - ui::zpx(kWidth).value;
+    w.after_frame([self, id = hooks_.keep_above, left, right](gui::Window& win, gui::App& app) {
+      auto b = win.bounds_of(id);
+      const bool in_way = b && b->size.height.value > 0 && b->right().value > left && b->left().value < right;
+      const float top = in_way ? b->origin.y.value : -1;
+      self.update(app, [&](NoticeStack& me, gui::Context<NoticeStack>& c) {
+        if (me.clear_top_ == top) return;
+        me.clear_top_ = top;
+        c.notify();
+      });
+    });
+    if (clear_top_ >= 0)
+      bottom = gui::px(std::max(bottom.value, w.viewport_size().height.value - clear_top_ + ui::zpx(8).value));
+  }
+  auto root = gui::div().id("notice-stack").absolute().right(ui::zpx(16)).bottom(bottom).w(ui::zpx(kWidth))
                   .h(gui::px(total * z)).text_size(ui::zpx(13)).text_color(pal.fg_muted);
   root.on_hover(gui::listener(self, [](NoticeStack& me, const bool& in, gui::Window&, gui::Context<NoticeStack>& c) {
     me.hovered = in;

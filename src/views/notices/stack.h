@@ -37,6 +37,9 @@ struct NoticeHooks {
   std::function<std::size_t(gui::App&)> cards_on_screen;
   // Every tween jumps, as it does while the desktop asks for no motion (the app's reduced motion).
   bool animations_disabled = false;
+  // An element drawn along the window's bottom (the reconnecting banner): while a frame draws it
+  // reaching into the cards' column, the cards stand clear above it.
+  std::string keep_above;
 };
 
 struct Leave {
@@ -109,6 +112,7 @@ class NoticeStack {
   void start_ticker(gui::Context<NoticeStack>& cx);
 
   NoticeHooks hooks_;
+  float clear_top_ = -1;  // the top edge of `keep_above` in the last frame, where it is in the way; -1: not
   std::optional<gui::WindowId> window_;
   gui::Task<void> ticker_;
 };
