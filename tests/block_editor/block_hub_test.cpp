@@ -56,8 +56,12 @@ std::vector<std::string> drawn_sources() {
 
 struct Host {
   gui::AnyView child;
+  float beside = 0;  // the width of a column before the editor's (a sidebar)
+  float column = 600;
   gui::AnyElement render(gui::Window&, gui::Context<Host>&) {
-    return gui::div().size_full().child(gui::div().w(px(600)).h(px(600)).flex_col().child(child));
+    return gui::div().size_full().flex_row()
+        .child(gui::div().flex_none().w(px(beside)))
+        .child(gui::div().flex_none().w(px(column)).h(px(600)).flex_col().child(child));
   }
 };
 
@@ -68,7 +72,8 @@ struct Fixture {
   std::shared_ptr<const api::ApiClient> client;
   std::vector<views::BlockEditorEvent> events;
   gui::Subscription sub;
-  explicit Fixture(std::string markdown = "", std::optional<gui::Size<gui::Pixels>> window = std::nullopt)
+  explicit Fixture(std::string markdown = "", std::optional<gui::Size<gui::Pixels>> window = std::nullopt,
+                   std::pair<float, float> beside_and_column = {0, 600})
       : editor((kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>()), views::RichField::register_keys(t.app()),
                 kit::init_text_input(t.app()), BlockEditor::make(t.app()))) {
     slash_menu::clear_recent();
@@ -79,7 +84,8 @@ struct Fixture {
     h.token = hub().token();
     client = std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
     sub = t.app().subscribe_entity<views::BlockEditorEvent>(editor.id(), [this](gui::App&, const views::BlockEditorEvent& e) { events.push_back(e); });
-    auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(editor)}; });
+    auto host = t.app().new_entity<Host>(
+        [&](auto&) { return Host{gui::AnyView(editor), beside_and_column.first, beside_and_column.second}; });
     gui::WindowOptions options;
     if (window) options.bounds = gui::Bounds<gui::Pixels>{{}, *window};
     w.emplace(t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); }, options));
@@ -694,6 +700,22 @@ TEST(BlockEditorHub, ThePanelKeepsToTheEditorColumnAndCutsItsPlaceholderVisibly)
     }
     EXPECT_TRUE(ellipsis) << scene_text(*f.w, "ai-prompt");
   }
+}
+
+// A 560 px window whose sidebar leaves the editor a 300 px column: the panel takes the window's
+// width, 8 px inside it, so its prompt has room to be typed in.
+TEST(BlockEditorHub, InANarrowWindowThePanelTakesTheWindowsWidthBesideANarrowColumn) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f(std::string(60, 'x') + "\n", gui::Size<gui::Pixels>{px(560), px(700)}, {260, 300});
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  auto panel = f.w->bounds_of("ai-panel");
+  auto prompt = f.w->bounds_of("ai-prompt");
+  ASSERT_TRUE(panel && prompt);
+  EXPECT_NEAR(panel->origin.x.value, 8, 0.01f);
+  EXPECT_NEAR(panel->size.width.value, 560 - 16, 0.01f);
+  EXPECT_GT(prompt->size.width.value, 300);
 }
 
 // The prompt's text follows a change of the zoom made while the panel is open.

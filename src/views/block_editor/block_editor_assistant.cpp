@@ -360,16 +360,25 @@ std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window& w, Ctx&
   };
   const Assistant& a = *assistant_;
 
-  // 560 px where the editor's column and the window have room, else their width: the panel
-  // never reaches over the columns beside the editor.
+  // 560 px, 8 px inside the window. It keeps to the editor's column where the column has room
+  // for it, so it does not reach over the columns beside the editor; a column narrower than the
+  // panel (a narrow window beside the sidebar) would leave its prompt a few letters wide, so
+  // there it takes the window's width.
   gui::Pixels margin = ui::zpx(8);
-  gui::Pixels width = ui::zpx(560);
-  gui::Pixels left = px(0), right = w.viewport_size().width;
+  const gui::Pixels window_width = w.viewport_size().width;
+  gui::Pixels width = gui::max(px(0), gui::min(ui::zpx(560), window_width - margin * 2));
+  gui::Pixels left = px(0), right = window_width;
   if (view_->size.width > px(0)) {
-    left = gui::max(left, view_->origin.x);
-    right = gui::min(right, view_->right());
+    const gui::Pixels col_left = gui::max(left, view_->origin.x), col_right = gui::min(right, view_->right());
+    if (col_right - col_left >= width) {
+      left = col_left;
+      right = col_right;
+    }
   }
-  width = gui::max(px(0), gui::min(width, gui::min(right - left, w.viewport_size().width - margin * 2)));
+  if (left == px(0) && right == window_width) {
+    left = margin;
+    right = window_width - margin;
+  }
 
   auto panel = gui::div();
   // Occluding: a click on the panel must not also land in the row drawn beneath it.
