@@ -371,6 +371,33 @@ TEST_F(BranchPickerTest, ALongNewBranchNameLeavesTheBaseChipWhole) {
   EXPECT_TRUE(has(text("branch-list"), "Start the new branch from"));
 }
 
+// A base whose name is longer than the base menu's row is cut short on its one line.
+TEST_F(BranchPickerTest, ALongBaseNameIsCutShortInTheBaseMenu) {
+  const std::string long_name = "release/receipts-with-partial-refunds-and-a-very-long-description-of-the-work-done";
+  hub().add_route(R"({"path": "/api/spaces/s-web/branches", "body": {"current": ")" + long_name +
+                  R"(", "local": [{"name": ")" + long_name + R"("}], "remotes": []}})");
+  open(false);
+  settle();
+  w->simulate_input("spike");
+  settle();
+  click("pick-base");
+  ASSERT_TRUE(has(text("branch-list"), "Start the new branch from"));
+  bool seen = false;
+  for (int i = 0; i < 4; ++i) {
+    const std::string id = "branch-row-" + std::to_string(i);
+    if (!has(text(id), "release/receipts")) continue;
+    seen = true;
+    // One line cut short, not wrapped over the row beneath.
+    EXPECT_EQ(text(id).find('\n'), std::string::npos) << text(id);
+    EXPECT_EQ(text(id).find("work-done"), std::string::npos) << text(id);
+    const auto row = w->bounds_of(id);
+    const auto list = w->bounds_of("branch-list");
+    ASSERT_TRUE(row && list);
+    EXPECT_LE(row->right().value, list->right().value + 0.01f);
+  }
+  EXPECT_TRUE(seen) << text("branch-list");
+}
+
 // On a short window the dialog keeps its footer: the list gives up height and scrolls, so that
 // Cancel and the submit button stay inside the dialog with the base menu open.
 TEST_F(BranchPickerTest, OnAShortWindowTheFooterStaysInsideTheDialog) {

@@ -114,9 +114,10 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
         std::vector<std::string> bases = base_candidates();
         for (std::size_t i = 0; i < bases.size(); ++i)
           list.child(list_row(weak, highlighted, i,
-                              gui::div().flex().flex_row().items_center().gap(zpx(8))
+                              gui::div().flex_1().min_w_0().flex().flex_row().items_center().gap(zpx(8))
                                   .child(ui::icon("branch", p.fg_subtle, 14 * z))
-                                  .child(gui::div().font_family(kMono).text_size(zpx(12)).child(gui::SharedString(bases[i]))),
+                                  .child(gui::div().min_w_0().truncate().font_family(kMono).text_size(zpx(12))
+                                             .child(gui::SharedString(bases[i]))),
                               false));
       } else if (rows.empty()) {
         list.child(note(query.empty() ? "No branches here. Fetch the remote, or type a name." : "No branch matches.", p.fg_faint));
