@@ -340,6 +340,14 @@ TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   keys("escape");
   EXPECT_EQ(dialogs(), 1u);
   EXPECT_FALSE(has(text("branch-list"), "Start the new branch from"));
+  // A press on the dialog's title, outside the picker, leaves the keys with the picker: Escape
+  // still closes only the menu.
+  click("pick-base");
+  ASSERT_TRUE(has(text("branch-list"), "Start the new branch from"));
+  click("branch-title");
+  keys("escape");
+  EXPECT_EQ(dialogs(), 1u);
+  EXPECT_FALSE(has(text("branch-list"), "Start the new branch from"));
   keys("escape");
   EXPECT_EQ(dialogs(), 0u);
 }

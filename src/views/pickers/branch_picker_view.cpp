@@ -192,7 +192,13 @@ gui::Entity<BranchPicker> open(api::ApiClient client, std::string space_id, bool
       if (!input.read(app).focus_handle().is_focused(w)) input.read(app).focus(w);
     }
     kit::DialogContent content;
-    content.title = gui::div().text_size(ui::zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child(shared_title);
+    // A press on the title, as one on the picker, keeps the focus in the search field: given to
+    // the dialog, Escape would close it whole with the base menu open.
+    content.title = gui::div().id("branch-title").text_size(ui::zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child(shared_title)
+                        .on_mouse_down(gui::MouseButton::Left, [input](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) {
+                          const kit::TextEditor& field = input.read(a);
+                          if (!field.focus_handle().is_focused(w)) field.focus(w);
+                        });
     content.body = gui::AnyView(picker);
     content.focus_order = {input.read(app).focus_handle()};
     content.width = ui::zpx(560);
