@@ -8,10 +8,26 @@ namespace gui {
 namespace {
 
 // Accumulates signed area per pixel; a prefix sum along each row then gives the winding-weighted
-// coverage.
+// coverage. Each row remembers the columns it touched: a thin stroke across a wide box covers a few
+// pixels of each row, and only those are summed. The area buffer is kept per thread and cleared
+// where it was touched, so a path costs what it covers rather than its box.
 class Accumulator {
  public:
-  Accumulator(int w, int h) : w_(w), h_(h), acc_(size_t(w + 2) * size_t(h), 0.0f) {}
+  Accumulator(int w, int h) : w_(w), h_(h), lo_(size_t(h), w + 2), hi_(size_t(h), -1) {
+    const size_t n = size_t(w + 2) * size_t(h);
+    // A huge mask (a shape far larger than any window) gets a buffer of its own, so that the
+    // thread does not hold its size for good.
+    std::vector<float>& a = n > kKept ? own_ : scratch();
+    if (a.size() < n) a.assign(n, 0.0f);
+    acc_ = a.data();
+  }
+  ~Accumulator() {
+    for (int y = 0; y < h_; ++y)
+      if (hi_[size_t(y)] >= lo_[size_t(y)])
+        std::fill(row(y) + lo_[size_t(y)], row(y) + hi_[size_t(y)] + 1, 0.0f);
+  }
+  Accumulator(const Accumulator&) = delete;
+  Accumulator& operator=(const Accumulator&) = delete;
 
   void line(DevicePoint p0, DevicePoint p1) {
     if (std::fabs(p0.y - p1.y) < 1e-6f) return;
@@ -32,10 +48,12 @@ class Accumulator {
       const float xnext = x + dxdy * dy;
       const float d = dy * dir;
       float xa = std::clamp(std::min(x, xnext), 0.0f, maxx), xb = std::clamp(std::max(x, xnext), 0.0f, maxx);
-      float* row = &acc_[size_t(y) * size_t(w_ + 2)];
+      float* row = this->row(y);
       const float xa_floor = std::floor(xa);
       const int xai = static_cast<int>(xa_floor);
       const int xbi = static_cast<int>(std::ceil(xb));
+      lo_[size_t(y)] = std::min(lo_[size_t(y)], xai);
+      hi_[size_t(y)] = std::max(hi_[size_t(y)], std::max(xbi, xai + 1));
       if (xbi <= xai + 1) {
         // Within one pixel column: split by the mean x.
         const float xm = 0.5f * (xa + xb) - xa_floor;
@@ -71,23 +89,57 @@ class Accumulator {
     }
   }
 
-  std::vector<uint8_t> coverage() const {
-    std::vector<uint8_t> out(size_t(w_) * size_t(h_));
+  // The covered runs of each row and their bytes; a stretch of 32 or more uncovered pixels (the
+  // inside of a curve that crosses a row twice) splits a run.
+  void spans(PathSpans& out) const {
+    out.row_first.assign(size_t(h_) + 1, 0);
+    std::vector<uint8_t> line;
     for (int y = 0; y < h_; ++y) {
+      out.row_first[size_t(y)] = static_cast<uint32_t>(out.runs.size());
+      const int lo = lo_[size_t(y)];
+      if (hi_[size_t(y)] < lo || lo >= w_) continue;
+      // Past the last touched column the sum stays what it was: zero for a closed outline, the
+      // whole row's coverage where the outline was cut at the right.
+      const float* r = row(y);
       float sum = 0;
-      const float* row = &acc_[size_t(y) * size_t(w_ + 2)];
-      for (int x = 0; x < w_; ++x) {
-        sum += row[x];
-        out[size_t(y) * size_t(w_) + size_t(x)] =
-            static_cast<uint8_t>(std::lround(std::min(1.0f, std::fabs(sum)) * 255.0f));
+      const int last = std::min(hi_[size_t(y)], w_ - 1);
+      line.clear();
+      for (int x = lo; x <= last; ++x) {
+        sum += r[x];
+        line.push_back(cover(sum));
+      }
+      if (const uint8_t rest = cover(sum); rest && last + 1 < w_) line.insert(line.end(), size_t(w_ - last - 1), rest);
+      constexpr int kGap = 32;
+      const int n = static_cast<int>(line.size());
+      int x = 0;
+      while (x < n) {
+        while (x < n && !line[size_t(x)]) ++x;
+        if (x == n) break;
+        int end = x + 1, zeros = 0;
+        for (int k = x + 1; k < n && zeros < kGap; ++k) {
+          if (line[size_t(k)]) end = k + 1, zeros = 0;
+          else ++zeros;
+        }
+        out.runs.push_back({lo + x, lo + end, static_cast<uint32_t>(out.coverage.size())});
+        out.coverage.insert(out.coverage.end(), line.begin() + x, line.begin() + end);
+        x = end;
       }
     }
-    return out;
+    out.row_first[size_t(h_)] = static_cast<uint32_t>(out.runs.size());
   }
 
  private:
+  static uint8_t cover(float sum) { return static_cast<uint8_t>(std::min(1.0f, std::fabs(sum)) * 255.0f + 0.5f); }
+  static std::vector<float>& scratch() {
+    thread_local std::vector<float> s;
+    return s;
+  }
+  float* row(int y) const { return acc_ + size_t(y) * size_t(w_ + 2); }
+  static constexpr size_t kKept = size_t(4) << 20;  // floats: a 2048 × 2048 box
   int w_, h_;
-  std::vector<float> acc_;
+  std::vector<float> own_;
+  float* acc_;
+  std::vector<int> lo_, hi_;
 };
 
 float signed_area(const std::vector<DevicePoint>& pts) {
@@ -180,8 +232,8 @@ std::vector<std::vector<DevicePoint>> dash_polyline(const std::vector<DevicePoin
   return out;
 }
 
-PathMask rasterize_path(const Path& path, const DeviceBounds& clip) {
-  PathMask mask;
+PathSpans rasterize_path_spans(const Path& path, const DeviceBounds& clip) {
+  PathSpans mask;
   std::vector<std::vector<DevicePoint>> outlines;
   if (path.mode == Path::Mode::Fill) {
     outlines = path.contours;
@@ -207,7 +259,22 @@ PathMask rasterize_path(const Path& path, const DeviceBounds& clip) {
   // lands in column 0, and rows outside are skipped.
   for (const auto& c : outlines) acc.contour(c, {float(x0), float(y0)});
   mask.bounds = {{x0, y0}, {w, h}};
-  mask.coverage = acc.coverage();
+  acc.spans(mask);
+  return mask;
+}
+
+PathMask rasterize_path(const Path& path, const DeviceBounds& clip) {
+  const PathSpans s = rasterize_path_spans(path, clip);
+  PathMask mask;
+  mask.bounds = s.bounds;
+  if (s.bounds.size.width <= 0 || s.bounds.size.height <= 0) return mask;
+  const size_t w = size_t(s.bounds.size.width);
+  mask.coverage.assign(w * size_t(s.bounds.size.height), 0);
+  for (size_t y = 0; y + 1 < s.row_first.size(); ++y)
+    for (uint32_t k = s.row_first[y]; k < s.row_first[y + 1]; ++k) {
+      const auto& run = s.runs[k];
+      std::copy_n(s.coverage.begin() + std::ptrdiff_t(run.offset), run.x1 - run.x0, mask.coverage.begin() + std::ptrdiff_t(y * w + size_t(run.x0)));
+    }
   return mask;
 }
 

@@ -116,7 +116,28 @@ float blur_along_x(float x, float y, float sigma, float corner, float hx, float 
 
 }  // namespace
 
+// A path's shape relative to the pixel of its first point, a 16th of a pixel fine: the same
+// shape drawn again in another colour or moved by whole pixels (a pan) has the same key.
+using PathKey = std::vector<int64_t>;
+struct PathKeyHash {
+  size_t operator()(const PathKey& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (int64_t v : k) h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+    return size_t(h);
+  }
+};
+struct CachedPath {
+  std::shared_ptr<const PathSpans> mask;  // bounds relative to the anchor
+  uint64_t frame = 0;
+};
+
 struct SoftwareRenderer::Impl {
+  // Path masks of earlier frames, so that a frame that only recolours its paths (a hover that
+  // dims the rest of a graph) or pans them does not stroke them all again.
+  static constexpr size_t kPathCacheBytes = 64u << 20;
+  std::unordered_map<PathKey, CachedPath, PathKeyHash> paths;
+  size_t path_bytes = 0, rasterized = 0;
+  uint64_t frame = 0;
   std::unordered_map<RenderGlyphParams, std::optional<Tile>, GlyphKeyHash> glyphs;
   std::unordered_map<SvgKey, std::optional<Tile>, SvgKeyHash> svgs;
 
@@ -426,26 +447,75 @@ struct SoftwareRenderer::Impl {
       }
   }
 
-  void draw_path(const Path& p, const PathMask& m, int y_begin, int y_end) {
+  // `m` drawn with its bounds moved by `at`.
+  void draw_path(const Path& p, const PathSpans& m, Point<int> at, int y_begin, int y_end) {
     if (m.bounds.size.width <= 0 || m.bounds.size.height <= 0) return;
-    const DeviceBounds b{{float(m.bounds.origin.x), float(m.bounds.origin.y)},
-                         {float(m.bounds.size.width), float(m.bounds.size.height)}};
-    Tile t;
-    t.width = m.bounds.size.width;
-    t.height = m.bounds.size.height;
-    // Borrowed for the call: the mask's bytes are read in place.
+    const int ox = m.bounds.origin.x + at.x, oy = m.bounds.origin.y + at.y;
+    const DeviceBounds b{{float(ox), float(oy)}, {float(m.bounds.size.width), float(m.bounds.size.height)}};
     PixelRect r = pixels_of(b.left(), b.top(), b.right(), b.bottom(), p.content_mask, y_begin, y_end, x_begin, x_end);
     const Color4 color = scaled(premul(p.color), p.opacity);
     for (int y = r.y0; y < r.y1; ++y)
-      for (int x = r.x0; x < r.x1; ++x) {
-        const uint8_t c = m.coverage[size_t(y - m.bounds.origin.y) * size_t(t.width) + size_t(x - m.bounds.origin.x)];
-        if (c) blend(x, y, scaled(color, float(c) / 255.0f));
+      for (uint32_t k = m.row_first[size_t(y - oy)]; k < m.row_first[size_t(y - oy) + 1]; ++k) {
+        const PathSpans::Run& run = m.runs[k];
+        const int x0 = std::max(r.x0, ox + run.x0), x1 = std::min(r.x1, ox + run.x1);
+        const uint8_t* cov = m.coverage.data() + run.offset;
+        const int first = ox + run.x0;
+        for (int x = x0; x < x1; ++x)
+          if (const uint8_t c = cov[x - first]) blend(x, y, scaled(color, float(c) / 255.0f));
       }
   }
+
+  struct PlacedMask {
+    std::shared_ptr<const PathSpans> mask;
+    Point<int> at;
+  };
+  PlacedMask path_mask(const Path& p) {
+    if (p.contours.empty() || p.contours.front().empty()) return {std::make_shared<PathSpans>(rasterize_path_spans(p, p.content_mask.bounds)), {}};
+    const DevicePoint first = p.contours.front().front();
+    const float ax = std::floor(first.x), ay = std::floor(first.y);
+    auto q = [](float v) { return static_cast<int64_t>(std::llround(std::clamp(double(v) * 16.0, -1e15, 1e15))); };
+    auto bits = [](float v) {
+      uint32_t u;
+      std::memcpy(&u, &v, sizeof u);
+      return int64_t(u);
+    };
+    PathKey key{int64_t(p.mode), int64_t(p.closed), bits(p.stroke_width), bits(p.dash_offset), int64_t(p.dashes.size())};
+    for (float d : p.dashes) key.push_back(bits(d));
+    float l = first.x, t = first.y, r = first.x, b = first.y;
+    for (const auto& c : p.contours) {
+      key.push_back(int64_t(c.size()));
+      for (const DevicePoint& pt : c) {
+        key.push_back(q(pt.x - ax));
+        key.push_back(q(pt.y - ay));
+        l = std::min(l, pt.x), t = std::min(t, pt.y), r = std::max(r, pt.x), b = std::max(b, pt.y);
+      }
+    }
+    // The clip is part of the shape only where it cuts it.
+    const float grow = p.mode == Path::Mode::Stroke ? p.stroke_width / 2 + 2 : 2;
+    const DeviceBounds& clip = p.content_mask.bounds;
+    if (l - grow < clip.left() || t - grow < clip.top() || r + grow > clip.right() || b + grow > clip.bottom()) {
+      key.push_back(1);
+      for (float v : {clip.left() - ax, clip.top() - ay, clip.right() - ax, clip.bottom() - ay}) key.push_back(q(v));
+    }
+    auto [it, fresh] = paths.try_emplace(std::move(key));
+    if (fresh) {
+      auto mask = std::make_shared<PathSpans>(rasterize_path_spans(p, clip));
+      mask->bounds.origin.x -= int(ax);
+      mask->bounds.origin.y -= int(ay);
+      path_bytes += mask->coverage.size() + it->first.size() * sizeof(int64_t);
+      ++rasterized;
+      it->second.mask = std::move(mask);
+    }
+    it->second.frame = frame;
+    return {it->second.mask, {int(ax), int(ay)}};
+  }
+
 };
 
 SoftwareRenderer::SoftwareRenderer(TextSystem& text_system) : text_system_(text_system), impl_(std::make_unique<Impl>()) {}
 SoftwareRenderer::~SoftwareRenderer() = default;
+
+std::size_t SoftwareRenderer::paths_rasterized() const { return impl_->rasterized; }
 
 void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, std::vector<uint32_t>& pixels) {
   if (size.width <= 0 || size.height <= 0) {
@@ -583,7 +653,7 @@ void SoftwareRenderer::draw_regions(const Scene& scene, Size<int> size, Rgba cle
   steps.erase(steps.begin(), steps.begin() + std::ptrdiff_t(first));
 
   // Bitmaps of what is drawn: glyphs, icons, images (premultiplied) and path masks.
-  std::vector<PathMask> path_masks;
+  std::vector<Impl::PlacedMask> path_masks;
   std::vector<Tile> image_tiles;
   std::vector<std::pair<std::size_t, std::size_t>> image_steps;  // step index, image tile index
   std::vector<Step> drawn;
@@ -626,7 +696,7 @@ void SoftwareRenderer::draw_regions(const Scene& scene, Size<int> size, Rgba cle
       }
       case PrimitiveKind::Path: {
         const auto& p = *static_cast<const Path*>(st.primitive);
-        path_masks.push_back(rasterize_path(p, p.content_mask.bounds));
+        path_masks.push_back(im.path_mask(p));
         st.path_mask = path_masks.size() - 1;
         break;
       }
@@ -637,6 +707,14 @@ void SoftwareRenderer::draw_regions(const Scene& scene, Size<int> size, Rgba cle
   }
   for (auto [step, tile] : image_steps) drawn[step].tile = &image_tiles[tile];
   steps = std::move(drawn);
+  // Frames that redraw a little (a caret) skip most paths: masks stay until they outgrow the
+  // budget, and then those this frame did not use go.
+  if (im.path_bytes > Impl::kPathCacheBytes) {
+    std::erase_if(im.paths, [&im](const auto& e) { return e.second.frame != im.frame; });
+    im.path_bytes = 0;
+    for (const auto& [k, e] : im.paths) im.path_bytes += e.mask->coverage.size() + k.size() * sizeof(int64_t);
+  }
+  ++im.frame;
   const uint32_t clear_word = pack(premul(clear));
 
   auto draw_rows = [&im, &steps, &path_masks, clear_word](int y_begin, int y_end) {
@@ -666,7 +744,7 @@ void SoftwareRenderer::draw_regions(const Scene& scene, Size<int> size, Rgba cle
           break;
         case PrimitiveKind::Path: {
           const auto& p = *static_cast<const Path*>(s.primitive);
-          im.draw_path(p, path_masks[s.path_mask], y_begin, y_end);
+          im.draw_path(p, *path_masks[s.path_mask].mask, path_masks[s.path_mask].at, y_begin, y_end);
           break;
         }
       }

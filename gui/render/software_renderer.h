@@ -33,6 +33,10 @@ class SoftwareRenderer {
   // as a whole redraw leaves them. Returns the damage.
   render::Damage draw(const Scene& scene, Size<int> size, Rgba clear, uint32_t* pixels, render::DamageTracker& tracker);
 
+  // Paths turned into masks so far: a path drawn again in another colour, or moved by whole
+  // pixels, reuses the mask it had.
+  std::size_t paths_rasterized() const;
+
   // `pixels` of `size` as straight-alpha RGBA8, rows top to bottom (what GlRenderer::read_frame gives).
   static RenderImage to_image(const std::vector<uint32_t>& pixels, Size<int> size);
 
