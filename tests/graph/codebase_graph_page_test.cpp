@@ -354,6 +354,19 @@ std::optional<gui::Rgba> tile_fill(Page& p, const std::string& path) {
   return std::nullopt;
 }
 
+// The outline of a file's tile: the quad over its inset with no fill and a border.
+std::optional<gui::Rgba> tile_outline(Page& p, const std::string& path) {
+  const auto& tiles = *p.v().treemap_cache->tiles;
+  auto t = std::find_if(tiles.begin(), tiles.end(), [&](const auto& x) { return x.path == path; });
+  if (t == tiles.end()) return std::nullopt;
+  const float x = p.v().canvas_bounds->x + static_cast<float>(t->x), y = p.v().canvas_bounds->y + static_cast<float>(t->y);
+  for (const auto& q : p.window->scene().quads())
+    if (std::abs(q.bounds.origin.x - x - 0.5f) < 0.01f && std::abs(q.bounds.origin.y - y - 0.5f) < 0.01f &&
+        std::abs(q.bounds.size.width - static_cast<float>(t->width) + 1) < 0.01f && q.background.is_transparent() && q.border_widths.top > 0)
+      return q.border_colors.top;
+  return std::nullopt;
+}
+
 bool same(gui::Rgba a, gui::Hsla b) {
   const gui::Rgba c = b.to_rgba();
   return std::abs(a.r - c.r) < 0.01f && std::abs(a.g - c.g) < 0.01f && std::abs(a.b - c.b) < 0.01f && std::abs(a.a - c.a) < 0.005f;
@@ -385,6 +398,29 @@ TEST_F(CodebaseGraphPage, TheTreemapFadesUnrelatedFilesAndGreysOtherAgentsFiles)
   ASSERT_EQ(p.v().agent_filter, std::optional<std::size_t>(1));
   EXPECT_TRUE(same(*tile_fill(p, "src/ui/view.ts"), ui::with_alpha(pal.fg_faint, 0.1f))) << "only the other agent wrote it";
   EXPECT_TRUE(same(*tile_fill(p, "lib/util.rs"), ui::with_alpha(codebase_graph::series_colour(1), 0.75f)));
+}
+
+// A picked file is outlined with its imports in green and its importers in indigo; a file on both
+// sides (the two import each other) is one the picked file imports, so green.
+TEST_F(CodebaseGraphPage, TheTreemapOutlinesThePickedFilesImportsAndImporters) {
+  serve(R"({"folder": "/home/u/proj", "files": [
+    {"path": "src/app.ts", "lines": 120}, {"path": "src/view.ts", "lines": 80},
+    {"path": "src/list.ts", "lines": 40}, {"path": "src/util.ts", "lines": 30}, {"path": "src/alone.ts", "lines": 30}],
+    "links": [[0, 1], [1, 0], [0, 3], [2, 0]]})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/app.ts", c); });
+  const auto& pal = theme::palette();
+  struct Case {
+    const char* path;
+    gui::Hsla colour;
+  };
+  for (const Case& c : {Case{"src/app.ts", pal.fg}, Case{"src/view.ts", codebase_graph::import_green()},
+                        Case{"src/util.ts", codebase_graph::import_green()}, Case{"src/list.ts", codebase_graph::importer_indigo()}}) {
+    auto outline = tile_outline(p, c.path);
+    ASSERT_TRUE(outline) << c.path;
+    EXPECT_TRUE(same(*outline, c.colour)) << c.path;
+  }
+  EXPECT_FALSE(tile_outline(p, "src/alone.ts")) << "no import joins it to the picked file";
 }
 
 // The graph modes fit their picture once, centred in the room the header and the legend leave; a

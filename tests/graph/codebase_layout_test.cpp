@@ -215,6 +215,15 @@ TEST(CodebaseForces, ClusterGridRadiiAndSeparation) {
   // Two groups of one cluster keep their circles and the gap of 26 apart; the run is repeatable.
   auto two = force_layout({"k", "k"}, {1, 100}, {}, 400);
   EXPECT_GE(std::hypot(two[0].x - two[1].x, two[0].y - two[1].y), 7.4 + 29 + 26 - 1e-9);
+  // Heavy links pull a package's groups onto each other; the overlap removal still keeps every
+  // pair of circles clear by the gap.
+  std::vector<GroupLink> tight;
+  for (Index i = 0; i < 6; ++i)
+    for (Index j = i + 1; j < 6; ++j) tight.push_back({i, j, 900});
+  auto packed = force_layout({"k", "k", "k", "k", "k", "k"}, {100, 100, 100, 100, 100, 100}, tight, 400);
+  for (std::size_t i = 0; i < packed.size(); ++i)
+    for (std::size_t j = i + 1; j < packed.size(); ++j)
+      EXPECT_GE(std::hypot(packed[i].x - packed[j].x, packed[i].y - packed[j].y), 29 + 29 + 26 - 0.5) << i << " " << j;
   auto again = force_layout({"k", "k"}, {1, 100}, {}, 400);
   EXPECT_EQ(two[0].x, again[0].x);
   EXPECT_EQ(two[1].y, again[1].y);
@@ -296,7 +305,8 @@ TEST(CodebaseTreemap, FramesHeadersAndSquarifiedRows) {
   treemap(build_tree(ab), {0, 0, 50, 50}, 0, std::nullopt, ab, t2);
   EXPECT_EQ(t2[1].name, "a.rs");
 
-  // A folder at depth 1: 41 × 31 has a header (content 37 × 11), 40 × 31 has none (38 × 29); 5 × 4 is not opened.
+  // A folder at depth 1: 41 × 31 has a header (content 37 × 11), 40 × 31 and 41 × 30 have none
+  // (38 × 29, 39 × 28); 5 × 4 is not opened. The focus folder itself (depth 0) never has one.
   auto one = files_of({"d/only.rs"});
   auto tree = build_tree(one);
   struct Case {
@@ -304,7 +314,7 @@ TEST(CodebaseTreemap, FramesHeadersAndSquarifiedRows) {
     bool header;
     double cw, ch;
   };
-  for (const Case& c : {Case{41, 31, true, 37, 11}, Case{40, 31, false, 38, 29}, Case{6, 4, false, 4, 2}}) {
+  for (const Case& c : {Case{41, 31, true, 37, 11}, Case{40, 31, false, 38, 29}, Case{41, 30, false, 39, 28}, Case{6, 4, false, 4, 2}}) {
     std::vector<TreemapTile> t;
     treemap(tree.children[0], {0, 0, c.w, c.h}, 1, std::nullopt, one, t);
     ASSERT_EQ(t.size(), 2u) << c.w;
@@ -315,6 +325,10 @@ TEST(CodebaseTreemap, FramesHeadersAndSquarifiedRows) {
   std::vector<TreemapTile> tiny;
   treemap(tree.children[0], {0, 0, 5, 4}, 1, std::nullopt, one, tiny);
   EXPECT_EQ(tiny.size(), 1u);
+  std::vector<TreemapTile> top;
+  treemap(tree.children[0], {0, 0, 200, 200}, 0, std::nullopt, one, top);
+  ASSERT_FALSE(top.empty());
+  EXPECT_FALSE(top[0].header);
 }
 
 }  // namespace
