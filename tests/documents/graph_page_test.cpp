@@ -253,6 +253,47 @@ TEST_F(GraphPageTest, AFolderClickZoomsInOnItAndTheWheelZoomsAtThePointer) {
   EXPECT_NEAR(p.read_page().camera()->view->scale / scale, std::exp2(0.2f), 1e-4);
 }
 
+// Past a scale of 1.2 every node in view is labelled, not only the hovered one and its neighbours.
+TEST_F(GraphPageTest, ZoomedPastOnePointTwoEveryNodeIsLabelled) {
+  std::vector<std::string> nodes, edges;
+  for (int i = 0; i < 300; ++i) {
+    nodes.push_back(node("d" + std::to_string(i), "document", 2));
+    if (i) edges.push_back(edge("d" + std::to_string(i / 2), "d" + std::to_string(i)));
+  }
+  serve(nodes, edges);
+  Page p;
+  auto scale = [&] { return p.read_page().camera()->view->scale; };
+  ASSERT_LT(scale(), 1.2f);
+  auto wheel = [&] {
+    p.window->simulate_scroll("graph", gui::ScrollDelta::of_lines(0, 1));
+    p.settle();
+  };
+  for (int i = 0; i < 100 && scale() * std::exp2(0.2f) <= 1.2f; ++i) wheel();
+  // A node in view that is neither hovered nor next to the hovered one; three digits, so that no
+  // other label contains its id.
+  auto quiet_node = [&]() -> std::string {
+    const auto canvas = *p.window->bounds_of("graph");
+    const auto h = p.read_page().hovered();
+    for (int i = 100; i < 300; ++i) {
+      const std::string id = "d" + std::to_string(i);
+      const bool near = h && (*h == id || *h == "d" + std::to_string(i / 2) || *h == "d" + std::to_string(2 * i) ||
+                              *h == "d" + std::to_string(2 * i + 1));
+      const auto at = p.screen_of(id);
+      if (!near && canvas.contains(at) && at.x > canvas.left() + gui::px(200) && at.y < canvas.bottom() - gui::px(60)) return id;
+    }
+    return {};
+  };
+  ASSERT_LE(scale(), 1.2f);
+  std::string id = quiet_node();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(scene_text(*p.window).find(id), std::string::npos) << "at " << scale();
+  wheel();
+  ASSERT_GT(scale(), 1.2f);
+  id = quiet_node();
+  ASSERT_FALSE(id.empty());
+  EXPECT_NE(scene_text(*p.window).find(id), std::string::npos) << "at " << scale();
+}
+
 // The fitted graph fits the window it is shown in: made smaller, the window still shows every
 // node, and made larger again the graph grows back to fill it; a zoom the user chose stays.
 TEST_F(GraphPageTest, AResizedWindowStillShowsTheWholeGraph) {
