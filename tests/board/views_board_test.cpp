@@ -258,6 +258,29 @@ TEST_F(BoardTest, ALongColumnBuildsTheCardsNearTheViewAndScrollsThroughAll) {
   EXPECT_FLOAT_EQ(f->bounds("kanban-card-issue:i-1").origin.y.value, second_y);
 }
 
+// Done keeps its newest thirty cards and says how many more there are; with lanes the line goes.
+TEST_F(BoardTest, DoneCountsTheCardsItLeavesOut) {
+  board::BoardRecords r;
+  r.spaces = {space("s-web", "web")};
+  r.issues.emplace();
+  for (int i = 0; i < 33; ++i) r.issues->push_back(issue("i-" + std::to_string(i), api::IssueStatus::Done));
+  hand(r);
+  EXPECT_EQ(text("kanban-header-done"), "Done30");  // the cards shown
+  for (int i = 0; i < 3; ++i) {
+    f->w->simulate_scroll("kanban-scroll", gui::ScrollDelta::of_lines(0, -100000));
+    f->redraw();
+  }
+  EXPECT_EQ(text("kanban-done-more"), "and3more");
+  f->w->simulate_click("kanban-lanes");
+  f->redraw();
+  for (int i = 0; i < 3; ++i) {
+    f->w->simulate_scroll("kanban-scroll", gui::ScrollDelta::of_lines(0, -100000));
+    f->redraw();
+  }
+  ASSERT_TRUE(agents_view::read(state::KeyedFile(prefs())).lanes);
+  EXPECT_FALSE(shows("kanban-done-more"));
+}
+
 // An issue's footer shows the chips of its first three agents and counts the others.
 TEST_F(BoardTest, AnIssueShowsThreeAgentChipsAndCountsTheRest) {
   for (const int n : {3, 4, 6}) {
