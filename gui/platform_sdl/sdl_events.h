@@ -18,6 +18,8 @@ std::optional<std::string> key_name(SDL_Keycode key);
 bool is_modifier_key(SDL_Keycode key);
 std::optional<MouseButton> mouse_button(Uint8 button);
 Uint8 sdl_button(MouseButton button);
+// A character's UTF-8.
+std::string utf8_of(char32_t c);
 // A keystroke for a key event; `typed` is the text the key produced (SDL_TEXTINPUT) if any.
 std::optional<Keystroke> keystroke_from(const SDL_Keysym& keysym, std::optional<std::string> typed);
 // Is `typed` a character the layout composed for the key (AltGr, a dead key, compose) rather

@@ -1,4 +1,6 @@
 #include "gui/platform_sdl/sdl_x11.h"
+// Before Xlib, whose macros clash with the framework's names.
+#include "gui/platform_sdl/sdl_events.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/XKBlib.h>
@@ -223,26 +225,6 @@ std::optional<char32_t> keysym_char(KeySym k) {
   if ((k >= 0x20 && k <= 0x7e) || (k >= 0xa0 && k <= 0xff)) return static_cast<char32_t>(k);
   if ((k & 0xff000000) == 0x01000000 && (k & 0xffffff) <= 0x10ffff) return static_cast<char32_t>(k & 0xffffff);
   return std::nullopt;
-}
-
-std::string utf8_of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-  return out;
 }
 }  // namespace
 
