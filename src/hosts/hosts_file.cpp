@@ -44,8 +44,6 @@ std::string text_keeping(const HostFile& file, const std::set<std::string>& in_p
 }
 }  // namespace
 
-std::string hosts_file_text(const HostFile& file) { return text_keeping(file, {}); }
-
 Result<HostFile> read_hosts_text(std::string_view text) {
   auto r = json::from_text<HostFile>(text);
   if (!r) return fail(r.error().message);

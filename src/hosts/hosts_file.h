@@ -43,8 +43,6 @@ struct HostFile {
 };
 JSON_TYPE(HostFile);
 
-// The file's text as written (pretty, no tokens).
-std::string hosts_file_text(const HostFile& file);
 // Reads a whole text by the file's rules, tokens left as the text gives them.
 Result<HostFile> read_hosts_text(std::string_view text);
 // A hosts file that does not read is kept beside the new one as this text: the same, less tokens.
