@@ -64,11 +64,11 @@ void log_request(std::string_view path, std::chrono::nanoseconds took) {
 }  // namespace timing
 
 namespace detail {
-Failure json_failure(const std::string& message) { return Failure(message); }
+Failure json_failure(const std::string& message) { return Failure::unreadable_answer(message); }
 
 Result<json::Value> read_value(const std::string& text) {
   json::Result<json::Value> v = json::parse(text);
-  if (!v) return Failure(v.error().message);
+  if (!v) return Failure::unreadable_answer(v.error().message);
   return std::move(*v);
 }
 }  // namespace detail

@@ -152,7 +152,7 @@ Result<DocumentAttachment> ApiClient::post_document_attachments(const std::strin
   Result<HubAnswer> checked = check_status("POST", target, std::move(*answer));
   if (!checked) return checked.take_error();
   json::Result<DocumentAttachment> record = json::from_text<DocumentAttachment>(checked->body);
-  if (!record) return Failure(record.error().message);
+  if (!record) return Failure::unreadable_answer(record.error().message);
   return std::move(*record);
 }
 

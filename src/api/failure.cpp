@@ -13,10 +13,12 @@ ApiError ApiError::refused(std::uint16_t status, std::string message) {
   return ApiError{Kind::Status, status, std::move(message)};
 }
 
-Failure::Failure(const json::Error& e) : message(e.message) {}
+Failure::Failure(const json::Error& e) : message(e.message), unreadable(true) {}
 
 std::string failure_text(std::string_view action, const Failure& failure) {
   std::string out(action);
+  // The hub did answer: saying it did not would tell the user the opposite of what happened.
+  if (failure.unreadable) return out + ": the server's answer could not be read.";
   // Server faults and transport trouble read the same to the user: the hub gave no usable word.
   if (!failure.api || (failure.api->kind == ApiError::Kind::Status &&
                        (failure.api->status >= 500 || failure.api->message.empty()))) {

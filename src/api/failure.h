@@ -34,12 +34,19 @@ extern const char* const kRevokedText;
 struct Failure {
   std::string message;
   std::optional<ApiError> api;
+  // The hub answered, but its answer could not be read (a JSON reading error).
+  bool unreadable = false;
 
   Failure() = default;
   explicit Failure(std::string m) : message(std::move(m)) {}
   Failure(ApiError e) : message(e.message), api(std::move(e)) {}
   Failure(corvex::Error e) : message(std::move(e.message)) {}
   Failure(const json::Error& e);
+  static Failure unreadable_answer(std::string m) {
+    Failure f(std::move(m));
+    f.unreadable = true;
+    return f;
+  }
 
   // True for a refused answer with this status (never for a 401 of a paired host).
   bool is_status(std::uint16_t status) const {

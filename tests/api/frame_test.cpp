@@ -70,6 +70,8 @@ TEST_F(FrameTest, FailureTextChoosesTheHubsWordsOrDidNotAnswer) {
       {ApiError::unauthorized(), std::string("Group name not saved: ") + kRevokedText},
       {Failure("POST /api/groups answered nothing"), "Group name not saved: the server did not answer."},
       {Failure(corvex::Error("Studio is not answering")), "Group name not saved: the server did not answer."},
+      {Failure::unreadable_answer("expected value at line 1 column 1"),
+       "Group name not saved: the server's answer could not be read."},
   };
   for (const Case& c : cases) EXPECT_EQ(failure_text("Group name not saved", c.failure), c.text);
 }
@@ -96,6 +98,7 @@ TEST_F(FrameTest, SendJsonEmptyAndTrailingAnswers) {
       EXPECT_FALSE(r.ok());
       if (!r.ok()) {
         EXPECT_FALSE(r.error().api.has_value());
+        EXPECT_EQ(failure_text("Not saved", r.error()), "Not saved: the server's answer could not be read.");
       }
     } else {
       ASSERT_TRUE(r.ok()) << r.error().message;

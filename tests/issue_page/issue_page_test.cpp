@@ -134,6 +134,16 @@ TEST_F(IssuePageView, MissingAndFailingIssuesShowTheirPhases) {
   settle();
   EXPECT_EQ(page().load_state, IssuePage::LoadState::Loaded);
   EXPECT_TRUE(shown("issue-scroll"));
+
+  // A success answer that cannot be read was answered: the panel must not say it was not.
+  route(R"({"method": "GET", "path": "/api/issues/i-2", "status": 200, "text": "not json", "times": 1})");
+  w.reset();
+  page_ = {};
+  settle();
+  open("i-2");
+  EXPECT_EQ(page().load_state, IssuePage::LoadState::Failed);
+  EXPECT_EQ(text("issue-load-failed").find("didnotanswer"), std::string::npos);
+  EXPECT_NE(text("issue-load-failed").find("Couldnotloadthisissue:theserver'sanswercouldnotberead."), std::string::npos);
 }
 
 // Other pages open an issue by its identifier; the hub knows issues by id.

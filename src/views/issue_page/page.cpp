@@ -272,7 +272,10 @@ void IssuePage::resolve_identifier(api::Failure not_found, gui::Context<IssuePag
 }
 
 void IssuePage::apply_failed(const api::Failure& failure, gui::Context<IssuePage>& cx) {
-  if (!issue) load_state = issue_page::is_not_found(failure) ? LoadState::NotFound : LoadState::Failed;
+  if (!issue) {
+    load_state = issue_page::is_not_found(failure) ? LoadState::NotFound : LoadState::Failed;
+    load_unreadable = failure.unreadable;
+  }
   cx.notify();
 }
 

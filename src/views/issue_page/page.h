@@ -152,5 +152,6 @@ class IssuePage {
   bool review_requested = false;
   bool reload_requested = false;
   LoadState load_state = LoadState::Loading;
+  bool load_unreadable = false;  // the failed load was answered, but not readably
   std::uint32_t redraws = 0;  // hand-overs that changed the page (tests)
 };

@@ -213,7 +213,9 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
         });
       });
       root.child(gui::div().id("issue-load-failed").flex().flex_col().items_start().p(gui::rems(2)).gap(gui::rems(0.75f))
-                     .child(gui::div().text_color(p.fg_subtle).child("Could not load this issue: the server did not answer."))
+                     .child(gui::div().text_color(p.fg_subtle).child(load_unreadable
+                                   ? api::failure_text("Could not load this issue", api::Failure::unreadable_answer(""))
+                                   : std::string("Could not load this issue: the server did not answer.")))
                      .child(std::move(retry)));
       break;
     }
