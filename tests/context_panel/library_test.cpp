@@ -342,6 +342,29 @@ TEST(ContextLibrary, ALibraryFileOpensWithTheAgentThatWroteIt) {
   EXPECT_EQ(std::get<pe::OpenConversationFile>(p.events[1]).conversation, "c-other");  // no writer named: the followed agent
 }
 
+// Kinds the panel has no group for are not listed, so the tab does not count them either.
+TEST(ContextLibrary, TheTabCountsOnlyTheItemsItLists) {
+  const std::string file = R"({"kind":"file","key":"f1","title":"b.ts","path":"/home/demo/src/api/src/b.ts"})";
+  const std::string odd = R"({"kind":"note","key":"n1","title":"A note"},{"kind":"note","key":"n2","title":"Another"})";
+  struct Case {
+    std::string items, tab;
+    bool empty;
+  };
+  for (const Case& c : {Case{file + "," + odd, "Library1", false}, Case{odd, "Library", true}}) {
+    SCOPED_TRACE(c.items);
+    PanelFixture p;
+    ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-other/library","body":{"scope":"agent","items":[)" +
+                              c.items + "]}}");
+    auto pane = rate_pane();
+    pane.conversation_id = "c-other";
+    p.focus(pane);
+    ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+    EXPECT_EQ(p.text_of("panel-tab-library"), c.tab);
+    EXPECT_EQ(p.shows("library-empty"), c.empty);
+    EXPECT_EQ(p.shows("library-group-file"), !c.empty);
+  }
+}
+
 TEST(ContextLibrary, AFoldedGroupStaysFoldedInDetailsJson) {
   PanelFixture p;
   p.focus(rate_pane());

@@ -142,7 +142,11 @@ gui::AnyElement ContextPanel::render(gui::Window& w, gui::Context<ContextPanel>&
                   });
   if (!page_details && shown) {
     auto tabs = offered_tabs();
-    auto items = tab_items(tabs, shown, library_items.size());
+    // The count is what the tab lists: items of a kind it has no group for are not shown.
+    const bool studio = state::app_mode::current() == api::AppMode::Studio;
+    std::size_t listed = 0;
+    for (const auto& group : library::group_items(library_items, studio)) listed += group.items.size();
+    auto items = tab_items(tabs, shown, listed);
     std::optional<std::size_t> index;
     for (std::size_t i = 0; i < tabs.size(); ++i)
       if (tabs[i] == *shown) index = i;
@@ -205,7 +209,8 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
                    .child(ui::skeleton_block(ui::zpx(100), 10).rounded(ui::zpx(4)).id("library-bar-1"))
                    .child(ui::skeleton_block(ui::zpx(130), 10).rounded(ui::zpx(4)).id("library-bar-2")));
   }
-  if (library_items.empty()) {
+  const auto groups = library::group_items(library_items, studio);
+  if (groups.empty()) {
     std::string noun = studio ? "Updates to review" : "Pull & merge requests";
     return gui::div().id("library-body").flex().flex_col().gap(ui::zpx(12)).child(std::move(top))
         .child(gui::div().id("library-empty").text_color(p.fg_subtle).child(gui::SharedString(
@@ -216,7 +221,7 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
   const auto& folds = prefs.read(cx).prefs;
   auto body = gui::div().id("library-body").flex().flex_col().gap(ui::zpx(24)).child(std::move(top));
   auto prefs_entity = prefs;
-  for (const auto& group : library::group_items(library_items, studio)) {
+  for (const auto& group : groups) {
     const bool open_group = !folds.library_group_closed(group.kind);
     auto header = section_header("library-group-" + group.kind, group.title, open_group, group.items.size());
     header.on_click([prefs_entity, kind = group.kind](const gui::ClickEvent&, gui::Window&, gui::App& a) {
