@@ -420,6 +420,21 @@ TEST_F(IssueProperties, DueMenuPresetsAndClear) {
   EXPECT_EQ(json::to_text(bodies("PATCH /api/issues/i-6").at(0)), R"({"dueDate":null})");
 }
 
+// The label set may name a group that is not in it (deleted meanwhile): its labels stay choosable.
+TEST_F(IssueProperties, ALabelOfAMissingGroupIsStillListedAndAssigned) {
+  route(R"({"method": "GET", "path": "/api/issue-labels", "body": [
+           {"id": "g-1", "workspaceId": "w-demo", "name": "Area", "color": "#26b5ce", "isGroup": true, "groupId": null},
+           {"id": "l-a", "workspaceId": "w-demo", "name": "Api", "color": "#26b5ce", "isGroup": false, "groupId": "g-1"},
+           {"id": "l-orphan", "workspaceId": "w-demo", "name": "Orphan", "color": "#f2c94c", "isGroup": false, "groupId": "g-gone"}]})");
+  open("i-7", R"("labelIds": [])");
+  click("issue-labels");
+  ASSERT_TRUE(shown("menu-row-Api"));
+  ASSERT_TRUE(shown("menu-row-Orphan"));
+  click("menu-row-Orphan");
+  for (int i = 0; i < 20 && bodies("PATCH /api/issues/i-7").empty(); ++i) settle();
+  EXPECT_EQ(json::to_text(bodies("PATCH /api/issues/i-7").at(0)), R"({"labelIds":["l-orphan"]})");
+}
+
 TEST_F(IssueProperties, NewLabelIsCreatedThenAssignedAndThePageReloads) {
   open("i-7", R"("labelIds": ["l-a"])");
   route(R"({"method": "POST", "path": "/api/issue-labels", "body": {"id": "l-new", "workspaceId": "w-demo", "name": "Docs",

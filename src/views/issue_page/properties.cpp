@@ -166,9 +166,13 @@ void IssuePage::show_labels_menu(gui::Window& w, gui::Context<IssuePage>& cx) {
     e.checked = std::find(has.begin(), has.end(), l.id) != has.end();
     return e;
   };
+  // A label whose group is not in the set goes with the ungrouped ones, or it could never be chosen.
+  auto grouped = [&](const api::IssueLabel& l) {
+    return l.group_id && std::any_of(labels.begin(), labels.end(), [&](const api::IssueLabel& g) { return g.is_group && g.id == *l.group_id; });
+  };
   std::vector<MenuEntry> items;
   for (const auto& l : labels)
-    if (!l.is_group && !l.group_id) items.push_back(item(l));
+    if (!l.is_group && !grouped(l)) items.push_back(item(l));
   for (const auto& g : labels) {
     if (!g.is_group) continue;
     items.push_back(MenuEntry::sep());
