@@ -572,6 +572,33 @@ TEST_F(IssuesPageTest, SaveAsNewViewKeepsThePresetConditionsAsFilters) {
   EXPECT_EQ(me().views.saved[1].name, "Active (copy)");
 }
 
+// The views live in the page: a prompt confirmed after the page went tells the user nothing was kept.
+TEST_F(IssuesPageTest, AViewPromptConfirmedAfterThePageWentSaysNothingWasKept) {
+  for (const bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "rename" : "save");
+    if (!page) f->t.app().update([&](gui::App& cx) { page = IssuesPage::make(cx, client(), "all"); });
+    hand({issue("i-1", api::IssueStatus::Todo)});
+    if (rename) {
+      with([&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+        p.views.saved.push_back({"v1", "Mine", p.effective_state()});
+        p.rename_view("v1", f->window(), c);
+      });
+    } else {
+      with([&](IssuesPage& p, gui::Context<IssuesPage>& c) { p.save_as_new_view(f->window(), c); });
+    }
+    f->redraw();
+    ASSERT_EQ(f->dialogs(), 1u);
+    page = {};
+    f->redraw();
+    f->w->simulate_keystrokes("enter");
+    f->redraw();
+    const auto& notes = f->root.read(f->t.app()).notifications();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(std::string(notes.back().view()),
+              rename ? "View not renamed: the issues page was closed." : "View not saved: the issues page was closed.");
+  }
+}
+
 TEST_F(IssuesPageTest, TheIssuesTopicReloadsOnlyTheLabels) {
   hand({issue("i-1", api::IssueStatus::Todo)});
   settle([&] { return !me().labels.empty(); });

@@ -657,6 +657,13 @@ void IssuesPage::drag_over_column(const std::string& column_key, const gui::Drag
 
 // ---- saved views
 
+namespace {
+// The views live in the page: once it is gone, a prompt's confirm changes nothing, and says so.
+void page_gone_notice(gui::Window& w, gui::App& app, std::string_view words) {
+  kit::push_notification(w, app, gui::SharedString(std::string(words) + ": the issues page was closed."));
+}
+}  // namespace
+
 void IssuesPage::save_as_new_view(gui::Window& w, gui::Context<IssuesPage>& cx) {
   issue_view::ViewEntry view = current_view();
   // A copy of a saved view starts under its own name; a built-in one's name stays the built-in's.
@@ -668,10 +675,10 @@ void IssuesPage::save_as_new_view(gui::Window& w, gui::Context<IssuesPage>& cx) 
                      .with_value(gui::SharedString(initial))
                      .with_confirm_label("Save view")
                      .with_select_all()
-                     .with_apply_now("View not saved", [weak](const std::string& text, gui::Window&, gui::App& app) {
+                     .with_apply_now("View not saved", [weak](const std::string& text, gui::Window& win, gui::App& app) {
                        std::optional<std::string> name = text::short_title(text);
                        if (!name) return;
-                       weak.update(app, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+                       const bool saved = weak.update(app, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
                          issue_view::ViewEntry now_view = p.current_view();
                          ViewState s = p.views.effective(now_view.key);
                          std::vector<issue_view::Filter> filters = now_view.preset;
@@ -683,6 +690,7 @@ void IssuesPage::save_as_new_view(gui::Window& w, gui::Context<IssuesPage>& cx) 
                          p.save_views(c);
                          p.show_view(id, c);
                        });
+                       if (!saved) page_gone_notice(win, app, "View not saved");
                      });
   dialogs::open_prompt(std::move(options), w, cx.app());
 }
@@ -695,14 +703,15 @@ void IssuesPage::rename_view(const std::string& id, gui::Window& w, gui::Context
                      .with_value(gui::SharedString(view->name))
                      .with_confirm_label("Rename")
                      .with_select_all()
-                     .with_apply_now("View not renamed", [weak, id](const std::string& text, gui::Window&, gui::App& app) {
+                     .with_apply_now("View not renamed", [weak, id](const std::string& text, gui::Window& win, gui::App& app) {
                        std::optional<std::string> name = text::short_title(text);
                        if (!name) return;
-                       weak.update(app, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+                       const bool renamed = weak.update(app, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
                          for (auto& v : p.views.saved)
                            if (v.id == id) v.name = *name;
                          p.save_views(c);
                        });
+                       if (!renamed) page_gone_notice(win, app, "View not renamed");
                      });
   dialogs::open_prompt(std::move(options), w, cx.app());
 }
