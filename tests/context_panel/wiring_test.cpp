@@ -65,6 +65,21 @@ TEST_F(ContextWiring, TheIssueAndEditorPagesShowTheirDetailsInThePagePanel) {
   EXPECT_FALSE(page_panel().page_details);
 }
 
+// An issue the hub no longer has leaves nothing to show beside its page: no empty column opens.
+TEST_F(ContextWiring, AnIssueThatIsGoneOpensNoContextColumn) {
+  route(R"({"method": "GET", "path": "/api/issues/i-gone", "status": 404, "body": {"error": "no such issue"}})");
+  show(PageLocation(page::Issue{"i-gone"}));
+  for (int i = 0; i < 50 && root().frame.read(t_.app()).page_wants_context; ++i) settle();
+  EXPECT_FALSE(page_panel().page_details);
+  EXPECT_FALSE(root().frame.read(t_.app()).page_wants_context);
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("context-column"));
+  // An issue that is there still shows its properties.
+  show(PageLocation(page::Issue{"i-1"}));
+  EXPECT_TRUE(page_panel().page_details);
+  EXPECT_TRUE(root().frame.read(t_.app()).page_wants_context);
+}
+
 // A file that no agent wrote, focused after the agent, leaves the details on that agent.
 TEST_F(ContextWiring, AFileNoAgentWroteKeepsTheDetailsOnTheAgentBefore) {
   sidebar_event(sidebar::OpenSpace{"s-api", std::string("t-api-2"), std::nullopt, std::nullopt});

@@ -25,11 +25,19 @@ struct AppPanels {
   // has the focus.
   gui::EntityId focus_workbench = 0;
   std::optional<std::string> last_focused;
+  // The issue page on screen, watched so that the column closes once its issue turns out gone.
+  gui::EntityId issue_page = 0;
+  bool issue_shown = false;
+  gui::Subscription issue_watch;
 };
 
 namespace {
 
 using views::workbench::Workbench;
+
+// An issue page has properties to show while its issue loads or is there; a missing or unloadable
+// issue has none, and an empty column beside it would say nothing.
+bool issue_has_properties(const IssuePage& page) { return page.issue || page.load_state == IssuePage::LoadState::Loading; }
 namespace pa = views::workbench::panel_action;
 
 std::optional<PaneContext> workbench_context(AppPanels& panels, gui::EntityId id, const Workbench& wb, const sidebar::Sidebar& bar) {
@@ -153,7 +161,21 @@ void sync(app::CorvexApp& me, gui::Context<app::CorvexApp>& cx) {
     panels->editor = 0;
     panels->editor_details.reset();
   }
-  if (const auto* issue = me.page.as<app::main_page::Issue>()) details = gui::AnyView(issue->view.read(cx).properties);
+  if (const auto* issue = me.page.as<app::main_page::Issue>()) {
+    const IssuePage& page = issue->view.read(cx);
+    panels->issue_shown = issue_has_properties(page);
+    if (panels->issue_page != issue->view.id()) {
+      panels->issue_page = issue->view.id();
+      panels->issue_watch = cx.observe(issue->view, [](app::CorvexApp& root, gui::Entity<IssuePage>& view, gui::Context<app::CorvexApp>& c) {
+        const auto& now = root.context_panels;
+        if (now && now->issue_page == view.id() && issue_has_properties(view.read(c)) != now->issue_shown) sync(root, c);
+      });
+    }
+    if (panels->issue_shown) details = gui::AnyView(page.properties);
+  } else {
+    panels->issue_page = 0;
+    panels->issue_watch = {};
+  }
   const bool wants = wb != nullptr || details.has_value();
   panels->page.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_details(std::move(details), c); });
   if (me.frame.read(cx).page_wants_context != wants)
