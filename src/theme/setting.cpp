@@ -220,6 +220,17 @@ bool write_theme_file(const ThemeSetting& s, const std::filesystem::path& path) 
   return write_share(stored ? std::optional<ThemeSetting>(stored->setting) : std::nullopt, s, path);
 }
 
+void reread_file(const ThemeSetting& now, const std::filesystem::path& path) {
+  ThemeWrites& w = theme_writes();
+  std::lock_guard lock(w.mutex);
+  if (!w.writes || w.path != path) {
+    w.writes.emplace(object_of(now));
+    w.path = path;
+  } else {
+    w.writes->reread(object_of(now));
+  }
+}
+
 void save_prefs(const ThemeSetting& s, gui::App& app, const std::filesystem::path& path) {
   std::optional<StoredSetting> stored = stored_setting();
   std::optional<ThemeSetting> before = stored ? std::optional<ThemeSetting>(stored->setting) : std::nullopt;

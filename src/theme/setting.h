@@ -57,6 +57,9 @@ void apply(const ThemeSetting& s, bool desktop_dark, gui::App& app);
 void init(gui::App& app, const std::filesystem::path& path);
 // Writes the theme file (silently keeping the old one on failure), then applies the setting.
 void save_prefs(const ThemeSetting& s, gui::App& app, const std::filesystem::path& path);
+// Another process of the program wrote the theme file, which now holds `now`: this process's
+// next write changes only what differs from it.
+void reread_file(const ThemeSetting& now, const std::filesystem::path& path);
 // Writing only; returns whether the file was replaced.
 bool write_theme_file(const ThemeSetting& s, const std::filesystem::path& path);
 void on_appearance_changed(bool desktop_dark, gui::App& app);

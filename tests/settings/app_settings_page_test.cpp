@@ -1,5 +1,7 @@
 // The app settings page as the user meets it: its frame, its loading and failure rows, and what
 // each control writes to the hub or to this computer.
+#include <fstream>
+
 #include "app_settings_fixture.h"
 #include "../support/focus_ring.h"
 #include "../support/ui_fixture.h"
@@ -565,6 +567,24 @@ TEST_F(PageTest, TheZoomRowOffersWhatTheZoomAllows) {
     EXPECT_EQ(shown("zoom-reset"), c.reset);
   }
   state::zoom::set(100);
+}
+
+// Another start of the program with the same app id chose Light meanwhile: clicking Dark, still
+// marked here, puts Dark back into the shared file.
+TEST_F(PageTest, TheMarkedThemeIsPickedAgainOnceAnotherProcessChoseOtherwise) {
+  open(S::Appearance);
+  settle();
+  click("theme-card-dark");
+  const auto path = theme::file_path(state::app_id());
+  ASSERT_EQ(theme::load(path).mode.kind, theme::ThemeMode::Kind::Dark);
+  theme::ThemeSetting theirs = theme::load(path);
+  theirs.mode = {theme::ThemeMode::Kind::Light, 0};
+  std::ofstream(path, std::ios::trunc) << theme::serialise(theirs);
+  ASSERT_EQ(theme::load(path).mode.kind, theme::ThemeMode::Kind::Light);
+  click("theme-card-dark");
+  for (int i = 0; i < 100 && theme::load(path).mode.kind != theme::ThemeMode::Kind::Dark; ++i) settle();
+  EXPECT_EQ(theme::load(path).mode.kind, theme::ThemeMode::Kind::Dark);
+  EXPECT_EQ(state().theme.mode.kind, theme::ThemeMode::Kind::Dark);
 }
 
 TEST_F(PageTest, ThemesApplyAtOnceAndTheGalleryIsSearched) {

@@ -446,10 +446,21 @@ void AppSettingsPage::set_ask_agent(bool ask, gui::Context<AppSettingsPage>& cx)
 }
 
 void AppSettingsPage::set_theme_mode(theme::ThemeMode mode, gui::Context<AppSettingsPage>& cx) {
-  if (theme.mode.kind == mode.kind && (mode.kind != theme::ThemeMode::Kind::Named || theme.mode.index == mode.index)) return;
+  auto same = [&](const theme::ThemeMode& m) {
+    return m.kind == mode.kind && (mode.kind != theme::ThemeMode::Kind::Named || m.index == mode.index);
+  };
+  const std::filesystem::path path = theme::file_path(state::app_id());
+  if (same(theme.mode)) {
+    // The page's own choice: another process of the program may have chosen another one since,
+    // and then this click puts this one back. When the file agrees there is nothing to write.
+    theme::ThemeSetting shared = theme::load(path);
+    if (same(shared.mode)) return;
+    theme::reread_file(shared, path);
+    theme = std::move(shared);
+  }
   theme.mode = mode;
   pickers_stale = true;
-  theme::save_prefs(theme, cx.app(), theme::file_path(state::app_id()));
+  theme::save_prefs(theme, cx.app(), path);
   gui::App& app = cx.app();
   if (gui::Window* w = app.window(window)) w->refresh();
   cx.notify();

@@ -103,8 +103,8 @@ AnyElement theme_card(const theme::ThemeSetting& current, const ThemeChoice& ite
                              .child(gui::SharedString(item.label)))
                   .child(gui::div().flex_none().w_full().text_size(zpx(12)).line_height(zpx(15)).text_color(p.fg_subtle).truncate()
                              .child(gui::SharedString(item.description)));
-  if (!now)
-    card.on_click([pick, mode = item.mode](const gui::ClickEvent&, gui::Window& w, gui::App& app) { pick(mode, w, app); });
+  // The current card too: the handler writes nothing unless another process chose otherwise since.
+  card.on_click([pick, mode = item.mode](const gui::ClickEvent&, gui::Window& w, gui::App& app) { pick(mode, w, app); });
   return card;
 }
 
