@@ -215,6 +215,26 @@ TEST_F(SettingsNavTest, ArrowKeysChooseAResultAndEnterOpensIt) {
   EXPECT_EQ(read().open_target, *want);
 }
 
+// Typing more keeps the hit the arrows chose; Enter opens the hit at that place among the new ones.
+TEST_F(SettingsNavTest, TypingKeepsTheChosenHit) {
+  start();
+  open_settings();
+  type("e");
+  window->simulate_keystrokes("down");
+  t.run_until_parked();
+  ASSERT_EQ(read().settings_highlight, 1u);
+  type(" ");
+  EXPECT_EQ(read().settings_query, "e ");
+  EXPECT_EQ(read().settings_highlight, 1u);
+  auto hits = search(read(), "e ");
+  ASSERT_GE(hits.size(), 2u);
+  window->simulate_keystrokes("enter");
+  t.run_until_parked();
+  auto want = section_of_key(*hits[1].page, std::string("w-demo"));
+  ASSERT_TRUE(want);
+  EXPECT_EQ(read().open_target, *want);
+}
+
 TEST_F(SettingsNavTest, ArrowsGoRoundAndEscapeEmptiesTheFieldThenLeaves) {
   start();
   open_settings();

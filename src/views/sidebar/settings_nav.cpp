@@ -175,8 +175,9 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
     s.settings_search_changes = cx.subscribe<kit::EditorEvent>(field, [](Sidebar& me, const gui::Entity<kit::TextEditor>& f,
                                                                           const kit::EditorEvent& e, gui::Context<Sidebar>& c2) {
       if (e.kind != kit::EditorEvent::Kind::Change) return;
+      // The chosen hit stays where the arrows put it while the user types; Enter checks it
+      // against the hits it then finds.
       me.settings_query = f.read(c2.app()).text();
-      me.settings_highlight = 0;
       c2.notify();
     });
     s.settings_search = field;
