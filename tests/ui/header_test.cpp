@@ -163,6 +163,22 @@ TEST(PageHeader, ActionsWithoutRoomKeepTheirIconsInsideTheBar) {
   EXPECT_EQ(views_test::text_in(wide.w->scene(), wide.bounds("views-canvas")), "Canvas");
 }
 
+// A segment keeps 6 px between its edges and what it holds, on the side of its "more" button too.
+TEST(SegmentedControl, ASegmentPadsItsContentBySixPixels) {
+  std::vector<SegmentItem> tabs(2);
+  tabs[0].label = "List", tabs[0].icon = "text";
+  tabs[0].on_menu = [](gui::Point<gui::Pixels>, gui::Window&, gui::App&) {};
+  tabs[0].show_more = true;
+  tabs[1].label = "Graph";
+  Fixture f([&](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().p(px(20)).child(segmented_control("views", tabs, 0, false, {}))); });
+  const auto seg = f.bounds("views-list"), more = f.bounds("views-more-0");
+  EXPECT_EQ(seg.size.height, px(24));
+  auto icons = views_test::svgs(f.w->scene(), "icons/text.svg");
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_FLOAT_EQ(icons[0].bounds.origin.x - seg.origin.x.value, 6.0f);
+  EXPECT_FLOAT_EQ((seg.origin.x + seg.size.width - (more.origin.x + more.size.width)).value, 6.0f);
+}
+
 TEST(PageHeader, ActionsThatBarelyFitStayInsideTheBarBeforeTheCurrentCrumb) {
   // A space overview at 150 % in a narrow window: a history button and the view switch down to
   // its icons take the whole bar. The switch stays reachable; the trail gives way to it.

@@ -40,10 +40,8 @@ std::vector<gui::AnyElement> segment_items(std::string_view row_id, const std::v
     auto seg = gui::div();
     seg.id(gui::SharedString(row + "-" + segment_slug(item.label.view())))
         .group(gui::SharedString(row + "-segment-" + std::to_string(n)))
-        .flex().items_center().gap(rems(0.25f)).h(zpx(24)).pl(rems(0.5f))
+        .flex().items_center().gap(rems(0.25f)).h(zpx(24)).p(zpx(6))
         .rounded(zpx(6)).cursor_pointer().font_weight(gui::FontWeight::Medium).text_color(text);
-    if (more) seg.pr(zpx(3));
-    else seg.pr(rems(0.5f));
     // A segment with an icon may give up its label, down to the icon, where the row has no room.
     const bool label_gives_way = !fill && item.icon;
     if (fill) seg.flex_1().min_w_0().justify_center();
