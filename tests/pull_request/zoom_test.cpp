@@ -71,7 +71,7 @@ TEST_F(PrZoomTest, TheFilesTabGrowsWithTheZoomWhileOpen) {
 // the count gives way with an ellipsis.
 TEST_F(PrZoomTest, TheToolbarsCountsStayOnOneLineInANarrowPane) {
   open();
-  t.platform().windows.back()->resize({gui::px(900), gui::px(800)});
+  t.platform().windows.back()->resize({gui::px(860), gui::px(800)});
   std::map<std::string, gui::Size<gui::Pixels>> normal;
   const char* ids[] = {"pr-viewed-count", "pr-diff-additions", "pr-diff-deletions"};
   for (std::uint32_t zoom : {100u, 150u}) {
