@@ -374,7 +374,7 @@ TEST_F(BranchPickerTest, ALongNewBranchNameLeavesTheBaseChipWhole) {
   ASSERT_TRUE(row && chip);
   EXPECT_LE(chip->origin.x.value + chip->size.width.value, row->origin.x.value + row->size.width.value);
   EXPECT_TRUE(has(text("branch-row-0"), "Create branch")) << text("branch-row-0");
-  EXPECT_TRUE(has(text("branch-row-0"), "…"));
+  EXPECT_FALSE(has(text("branch-row-0"), "of-the-work")) << "the long name is cut short";
   click("pick-base");
   EXPECT_TRUE(has(text("branch-list"), "Start the new branch from"));
 }
