@@ -156,7 +156,8 @@ Result<std::optional<json::Value>> ApiClient::send_json(const std::string& metho
 
 Result<void> ApiClient::write(const std::string& method, const std::string& path,
                               const std::optional<json::Value>& body) const {
-  Result<std::optional<json::Value>> r = send_json(method, path, body);
+  // Nothing is read from the answer: a 2xx means the hub did it, whatever its body.
+  Result<std::optional<json::Value>> r = send_json(method, path, body, true);
   if (!r) return r.take_error();
   return {};
 }

@@ -16,11 +16,6 @@ std::string with_workspace(std::string p, const std::optional<std::string>& work
   if (workspace) p += "?workspace=" + enc(*workspace);
   return p;
 }
-// For calls whose answer says nothing the caller needs: a 2xx means the hub did it, whatever its body.
-Result<void> done(Result<std::optional<Value>> answer) {
-  if (!answer) return answer.take_error();
-  return {};
-}
 }  // namespace
 
 // --- listings and refreshes ---
@@ -80,8 +75,8 @@ Result<CheckJobLog> ApiClient::get_space_pull_request_check_job_log(const std::s
 }
 Result<void> ApiClient::post_space_pull_request(const std::string& space, std::uint32_t number,
                                                 std::uint64_t run) const {
-  return done(send_json("POST", pull_request(space, number) + "/checks/runs/" + std::to_string(run) + "/rerun-failed",
-                        std::nullopt, true));
+  return write("POST", pull_request(space, number) + "/checks/runs/" + std::to_string(run) + "/rerun-failed",
+               std::nullopt);
 }
 
 // --- branches and remotes ---
@@ -90,8 +85,7 @@ Result<BranchListing> ApiClient::get_space_branches(const std::string& space) co
   return get_json<BranchListing>("/api/spaces/" + enc(space) + "/branches");
 }
 Result<void> ApiClient::post_space_branch_switch(const std::string& space, const BranchSource& source) const {
-  return done(send_json("POST", "/api/spaces/" + enc(space) + "/branch/switch",
-                        Value::object({{"source", source.to_value()}}), true));
+  return write("POST", "/api/spaces/" + enc(space) + "/branch/switch", Value::object({{"source", source.to_value()}}));
 }
 Result<void> ApiClient::post_space_remote_fetch(const std::string& space, const std::string& remote) const {
   return write("POST", "/api/spaces/" + enc(space) + "/remotes/" + enc(remote) + "/fetch", std::nullopt);
@@ -104,9 +98,8 @@ Result<PipelineView> ApiClient::get_pipeline(const std::string& workspace) const
 }
 Result<void> ApiClient::post_pipeline_batches(const std::string& workspace, const std::vector<std::string>& issues,
                                               const std::string& version) const {
-  return done(send_json("POST", "/api/pipeline/batches",
-                        Value::object({{"workspaceId", workspace}, {"issues", path::text_array(issues)}, {"version", version}}),
-                        true));
+  return write("POST", "/api/pipeline/batches",
+               Value::object({{"workspaceId", workspace}, {"issues", path::text_array(issues)}, {"version", version}}));
 }
 
 // --- runners ---

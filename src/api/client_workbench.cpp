@@ -183,9 +183,10 @@ Result<TabSummary> ApiClient::post_tab_pane_file(const std::string& tab, const s
                                                   {"conversationId", text_or_null(conversation)}}));
 }
 Result<ClosedPane> ApiClient::delete_tab_pane(const std::string& tab, const std::string& pane) const {
-  // The pane is gone whatever the body: an empty 204 is a close without the tab, not a failure.
+  // The pane is gone whatever the body: an empty 204 or an answer in words is a close without the
+  // tab, not a failure.
   Result<std::optional<json::Value>> answer =
-      send_json("DELETE", "/api/tabs/" + enc(tab) + "/panes/" + enc(pane), std::nullopt);
+      send_json("DELETE", "/api/tabs/" + enc(tab) + "/panes/" + enc(pane), std::nullopt, true);
   if (!answer) return answer.take_error();
   if (!answer->has_value()) return ClosedPane{};
   json::Result<ClosedPane> closed = json::from_value<ClosedPane>(**answer);

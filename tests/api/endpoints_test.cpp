@@ -13,7 +13,7 @@ using json::Value;
 namespace {
 
 // How a method treats an empty 204: a typed read fails reading JSON, a required record fails with
-// "answered nothing", a write and a raw read succeed.
+// "answered nothing", a write and a raw read succeed (a write also when the answer is not JSON).
 enum class Frame { Read, Nothing, Required, Raw };
 
 struct Case {
@@ -47,6 +47,11 @@ class EndpointTest : public HubTest {
       EXPECT_EQ(seen.content_type, c.body ? std::optional<std::string>(c.content_type) : std::nullopt);
       switch (c.frame) {
         case Frame::Nothing:
+          EXPECT_EQ(result, "ok");
+          // The hub did it and said so in words: nothing is read from a write's answer.
+          answer_next(c.method, c.target, R"("status":200,"text":"done")");
+          EXPECT_EQ(c.call(client), "ok") << "a 2xx answered in words";
+          break;
         case Frame::Raw: EXPECT_EQ(result, "ok"); break;
         case Frame::Required: EXPECT_EQ(result, c.method + " " + c.target + " answered nothing"); break;
         case Frame::Read:
