@@ -414,4 +414,59 @@ TEST_F(HomeInRoot, TheRecentAndPullRequestSectionsFillTheirColumns) {
   EXPECT_GT(doc->size.width.value, documents->size.width.value - 24) << "the row is only as wide as its title";
 }
 
+// A 760 px window at 150 % leaves the page too narrow for the composer's controls on one line:
+// they go onto two, each whole and inside the composer, and a click on each reaches that control.
+TEST_F(HomeInRoot, InANarrowZoomedWindowEveryComposerControlCanBeClicked) {
+  struct ZoomBack {
+    gui::App& app;
+    ~ZoomBack() { app::apply_zoom(app, 100); }  // the zoom is process-wide
+  } zoom_back{t_.app()};
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  app::apply_zoom(t_.app(), 150);
+  window_->window().platform_window().resize({gui::px(760), gui::px(800)});
+  window_->simulate_input("Tidy the changelog");
+  settle();
+  ASSERT_TRUE(wait_shown("home-clear"));
+  window_->draw();
+  const auto composer = window_->bounds_of("home-composer");
+  ASSERT_TRUE(composer);
+  const char* ids[] = {"home-space-picker", "home-attach", "home-clear", "home-ask"};
+  std::vector<gui::Bounds<gui::Pixels>> controls;
+  for (const char* id : ids) {
+    auto b = window_->bounds_of(id);
+    ASSERT_TRUE(b) << id;
+    EXPECT_GE(b->origin.x.value, composer->origin.x.value) << id;
+    EXPECT_LE(b->right().value, composer->right().value) << id;
+    controls.push_back(*b);
+  }
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    for (std::size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(controls[i].intersects(controls[j])) << ids[i] << " and " << ids[j] << " overlap";
+
+  auto click_centre = [&](const gui::Bounds<gui::Pixels>& b) {
+    window_->simulate_click_at(b.center());
+    settle();
+    window_->draw();
+  };
+  auto composer_text = [&] { return home_page().composer.read(t_.app()).text(); };
+  clear_log();
+  click_centre(controls[1]);
+  EXPECT_EQ(t_.platform().path_prompts.size(), 1u) << "the attach button asked for no files";
+  EXPECT_EQ(composer_text(), "Tidy the changelog");
+  click_centre(controls[2]);
+  EXPECT_EQ(composer_text(), "") << "Clear all";
+  window_->simulate_input("Tidy the changelog");
+  settle();
+  window_->draw();
+  const std::string target = home_page().groups.front().spaces.front().id;
+  accept_starts(target);
+  click_centre(controls[3]);
+  for (int i = 0; i < 50 && !requested("POST /api/spaces/" + target + "/tabs"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_TRUE(requested("POST /api/spaces/" + target + "/tabs")) << "Start agent";
+}
+
 }  // namespace

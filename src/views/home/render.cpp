@@ -519,7 +519,10 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
     kit::focus_ring(ask, cx.app());
   }
   right.child(std::move(ask));
-  box.child(gui::div().flex().items_center().justify_between().gap(rems(0.5f)).child(std::move(left)).child(std::move(right)));
+  // Too narrow for both groups side by side (a small window, a large zoom), the start button and
+  // Clear all go onto a line of their own, still at the right, rather than over the attach button.
+  right.ml(gui::auto_length());
+  box.child(gui::div().flex().flex_wrap().items_center().justify_between().gap(rems(0.5f)).child(std::move(left)).child(std::move(right)));
   column.child(std::move(box));
   return gui::AnyElement(std::move(column));
 }
