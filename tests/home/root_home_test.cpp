@@ -40,6 +40,18 @@ class HomeInRoot : public RootTest {
     return ringed(id);
   }
   bool tab_to_back(const std::string& id) { return tab_to(id, "shift-tab"); }
+  // Home in a 760 px window at 150 %, the page beside the sidebar at its narrowest.
+  void open_narrow_zoomed() {
+    open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+    ASSERT_EQ(kind(), app::PageKind::Home);
+    app::apply_zoom(t_.app(), 150);
+    window_->window().platform_window().resize({gui::px(760), gui::px(800)});
+    settle();
+  }
+  void TearDown() override {
+    app::apply_zoom(t_.app(), 100);  // the zoom is process-wide
+    RootTest::TearDown();
+  }
 };
 
 TEST_F(HomeInRoot, TheComposersStartBecomesAnAgentTabInTheChosenSpace) {
@@ -417,14 +429,7 @@ TEST_F(HomeInRoot, TheRecentAndPullRequestSectionsFillTheirColumns) {
 // A 760 px window at 150 % leaves the page too narrow for the composer's controls on one line:
 // they go onto two, each whole and inside the composer, and a click on each reaches that control.
 TEST_F(HomeInRoot, InANarrowZoomedWindowEveryComposerControlCanBeClicked) {
-  struct ZoomBack {
-    gui::App& app;
-    ~ZoomBack() { app::apply_zoom(app, 100); }  // the zoom is process-wide
-  } zoom_back{t_.app()};
-  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
-  ASSERT_EQ(kind(), app::PageKind::Home);
-  app::apply_zoom(t_.app(), 150);
-  window_->window().platform_window().resize({gui::px(760), gui::px(800)});
+  open_narrow_zoomed();
   window_->simulate_input("Tidy the changelog");
   settle();
   ASSERT_TRUE(wait_shown("home-clear"));
@@ -467,6 +472,27 @@ TEST_F(HomeInRoot, InANarrowZoomedWindowEveryComposerControlCanBeClicked) {
     settle();
   }
   EXPECT_TRUE(requested("POST /api/spaces/" + target + "/tabs")) << "Start agent";
+}
+
+// There a file's chip, 224 px wide at 100 %, is wider than the composer: it takes the composer's
+// width, its name cut, and its remove button stays in the window and removes it.
+TEST_F(HomeInRoot, InANarrowZoomedWindowAFileChipStaysInsideTheComposer) {
+  open_narrow_zoomed();
+  const auto file = dir_ / "release-notes-draft.txt";
+  write_text(file, "notes");
+  window_->simulate_file_drop_on("home-composer", {file.string()});
+  ASSERT_TRUE(wait_shown("home-attachment-0"));
+  window_->draw();
+  const auto composer = window_->bounds_of("home-composer");
+  const auto chip = window_->bounds_of("home-attachment-0");
+  const auto remove = window_->bounds_of("home-unattach-0");
+  ASSERT_TRUE(composer && chip && remove);
+  EXPECT_LE(chip->right().value, composer->right().value);
+  EXPECT_GT(chip->size.width.value, 150.0f) << "squeezed more than the composer asks";
+  EXPECT_LE(remove->right().value, window_->window().viewport_size().width.value);
+  window_->simulate_click_at(remove->center());
+  settle();
+  EXPECT_TRUE(home_page().attachments.empty());
 }
 
 }  // namespace

@@ -353,7 +353,9 @@ gui::AnyElement attachment_chip(gui::App& app, const std::string& path, std::siz
   const float zz = z();
   ChipInfo info = chip_info(path);
   const std::string n = std::to_string(i);
-  auto wrapper = gui::div().id(gui::SharedString("home-attachment-" + n)).relative_().flex_none();
+  // No wider than the composer: a file's chip, 224 px at 100 %, is wider than a narrow page's
+  // composer at a large zoom, and would run out of the window with its remove button.
+  auto wrapper = gui::div().id(gui::SharedString("home-attachment-" + n)).relative_().flex_none().max_w(gui::relative(1));
   if (info.image) {
     auto box = gui::div().id(gui::SharedString("home-view-" + n)).relative_().size(px(64 * zz)).overflow_hidden().cursor_pointer();
     if (auto image = file_image(path)) {
