@@ -495,4 +495,30 @@ TEST_F(HomeInRoot, InANarrowZoomedWindowAFileChipStaysInsideTheComposer) {
   EXPECT_TRUE(home_page().attachments.empty());
 }
 
+// There the pick bar is too narrow for the Terminal and Chat switch on one line: its buttons
+// stay inside the bar, apart, and Chat is chosen by a click on it.
+TEST_F(HomeInRoot, InANarrowZoomedWindowThePickBarHoldsItsButtons) {
+  open_narrow_zoomed();
+  ASSERT_TRUE(wait_shown("home-view-Chat"));
+  window_->draw();
+  const auto bar = window_->bounds_of("home-pick-bar");
+  ASSERT_TRUE(bar);
+  const char* ids[] = {"home-view-Terminal", "home-view-Chat", "home-model-picker", "home-agent-picker"};
+  std::vector<gui::Bounds<gui::Pixels>> buttons;
+  for (const char* id : ids) {
+    auto b = window_->bounds_of(id);
+    ASSERT_TRUE(b) << id;
+    EXPECT_GE(b->origin.x.value, bar->origin.x.value) << id;
+    EXPECT_LE(b->right().value, bar->right().value) << id;
+    buttons.push_back(*b);
+  }
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    for (std::size_t j = i + 1; j < buttons.size(); ++j)
+      EXPECT_FALSE(buttons[i].intersects(buttons[j])) << ids[i] << " and " << ids[j] << " overlap";
+  window_->simulate_click_at(buttons[1].center());
+  settle();
+  ASSERT_TRUE(home_page().agent);
+  EXPECT_TRUE(home_page().agent->is_chat());
+}
+
 }  // namespace

@@ -434,7 +434,9 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
     AgentPick pick = AgentPick::resolve(page.agent, *page.agent_options);
     std::optional<gui::AnyElement> switcher;
     if (const api::AgentProviderOption* pr = find_provider(*page.agent_options, pick.tool); pr && pr->chat)
-      switcher = gui::AnyElement(gui::div().flex().items_center().gap(rems(0.25f))
+      // In a strip too narrow for both (a small window at a large zoom), Chat goes under Terminal
+      // rather than past the strip's edge.
+      switcher = gui::AnyElement(gui::div().flex().flex_wrap().items_center().gap(rems(0.25f))
                                      .child(view_switch(cx.app(), false, "terminal", "Terminal", page, self))
                                      .child(view_switch(cx.app(), true, "comment", "Chat", page, self)));
     column.child(agent_pick_bar(
