@@ -223,3 +223,20 @@ TEST(Flexbox, ScrollingColumnKeepsItsItemsContentHeights) {
   l.w->simulate_scroll("root", gui::ScrollDelta::of_pixels(px(0), px(-1000)));
   EXPECT_FLOAT_EQ(l.b("card").bottom().value, 100);
 }
+
+// A wrapping row asks a narrow parent for its widest item, not for the sum of its items: the
+// column holding it (shrunk no further than its content allows) keeps the parent's width, and the
+// item that does not fit goes onto the next line, at the right by its auto margin.
+TEST(Flexbox, WrappingRowInANarrowParentAsksOnlyForItsWidestItem) {
+  Layout l([] {
+    return box("root").flex().w(px(150)).h(px(60))
+        .child(box("column").flex().flex_col()
+                   .child(box("row").flex().flex_wrap().items_center().justify_between().gap(px(8))
+                              .child(box("left").flex().child(box("l1").flex_none().w(px(100)).h(px(10))))
+                              .child(box("right").flex().flex_none().ml(gui::auto_length()).child(box("r1").w(px(90)).h(px(10))))));
+  });
+  EXPECT_BOUNDS(l, "column", 0, 0, 150, 60);
+  EXPECT_BOUNDS(l, "row", 0, 0, 150, 28);
+  EXPECT_BOUNDS(l, "left", 0, 0, 100, 10);
+  EXPECT_BOUNDS(l, "right", 60, 18, 90, 10);
+}
