@@ -325,7 +325,9 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
     case SDL_MOUSEWHEEL: {
       SdlWindow* w = window_for(e.wheel.windowID);
       if (!w) break;
-      float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+      // SDL counts right as positive; a delta here counts the way up does, towards what lies
+      // before (left), so that content follows the wheel on both axes.
+      float dx = -e.wheel.preciseX, dy = e.wheel.preciseY;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
       ScrollWheelEvent ev;
       ev.position = {px(float(e.wheel.mouseX)), px(float(e.wheel.mouseY))};

@@ -248,6 +248,7 @@ TEST_F(SdlPlatformTest, MouseClicksScrollAndDrops) {
   wheel.type = SDL_MOUSEWHEEL;
   wheel.wheel.windowID = window_id();
   wheel.wheel.preciseY = -1.5f;
+  wheel.wheel.preciseX = 2.f;  // SDL's right
   wheel.wheel.mouseX = 5;
   wheel.wheel.mouseY = 6;
   SDL_PushEvent(&wheel);
@@ -275,6 +276,8 @@ TEST_F(SdlPlatformTest, MouseClicksScrollAndDrops) {
   ASSERT_EQ(scrolls.size(), 1u);
   EXPECT_EQ(scrolls[0].delta.kind, ScrollDelta::Kind::Lines);
   EXPECT_FLOAT_EQ(scrolls[0].delta.lines.y, -1.5f);
+  // A wheel to the right brings in what is on the right, as a wheel down brings in what is below.
+  EXPECT_FLOAT_EQ(scrolls[0].delta.lines.x, -2.f);
   EXPECT_EQ(scrolls[0].position, (Point<Pixels>{px(5), px(6)}));
   auto drops = of<FileDropEvent>();
   ASSERT_FALSE(drops.empty());
