@@ -151,6 +151,14 @@ bool List::inherit_text_paint(const TextPaint& inherited, Window& w) {
   return rows_inherit(text_style_, style_, rows_, inherited, w);
 }
 
+namespace {
+// Shift turns a plain wheel sideways, as over a div that scrolls sideways: a list, which scrolls
+// only up and down, leaves such a wheel to the area around it (a wide table's sideways scroll).
+bool turned_sideways(const ScrollWheelEvent& e, Window& w) {
+  return e.modifiers.shift && w.wheel_scroll_pixels(e.delta).x.value == 0;
+}
+}  // namespace
+
 void UniformList::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   // Registered before the rows, as a div registers before its children: a row's own wheel
   // listener hears the wheel first and may keep it.
@@ -159,7 +167,7 @@ void UniformList::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   std::size_t count = count_;
   w.on_mouse_event([state, hb, count](const PlatformInput& in, DispatchPhase ph, Window& w, App&) {
     auto* e = std::get_if<ScrollWheelEvent>(&in);
-    if (!e || ph != DispatchPhase::Bubble || !w.is_hitbox_hovered(hb)) return;
+    if (!e || ph != DispatchPhase::Bubble || !w.is_hitbox_hovered(hb) || turned_sideways(*e, w)) return;
     Pixels before = state->offset;
     Pixels max_offset = max(px(0), state->item_height * static_cast<float>(count) - state->viewport);
     state->offset = max(px(0), min(state->offset - w.wheel_scroll_pixels(e->delta).y, max_offset));
@@ -432,7 +440,7 @@ void List::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   HitboxId hb = hitbox_;
   w.on_mouse_event([s, hb](const PlatformInput& in, DispatchPhase ph, Window& w, App&) {
     auto* e = std::get_if<ScrollWheelEvent>(&in);
-    if (!e || ph != DispatchPhase::Bubble || !w.is_hitbox_hovered(hb)) return;
+    if (!e || ph != DispatchPhase::Bubble || !w.is_hitbox_hovered(hb) || turned_sideways(*e, w)) return;
     ListState state(0, {});
     state.s_ = s;
     auto before = s->top;

@@ -522,6 +522,44 @@ TEST(ListingTable, AWideTableScrollsSidewaysToItsLastColumn) {
   }
 }
 
+// The same wide table turns sideways under the wheel over its rows: a sideways wheel or a
+// touchpad's sideways swipe, and a plain wheel with shift held, as in the program's other
+// scrolling areas. A plain wheel still scrolls the rows up and down.
+TEST(ListingTable, AWideTableScrollsSidewaysByTheWheel) {
+  struct Case {
+    ListingKind kind;
+    Feeds feeds;
+    int last_head;
+  };
+  for (const Case& c : {Case{ListingKind::Agents, demo_feeds(), 7}, Case{ListingKind::PullRequests, pull_feeds(), 5}}) {
+    struct Wheel {
+      const char* how;
+      gui::ScrollDelta delta;
+      gui::Modifiers modifiers;
+    };
+    for (const Wheel& wheel : {Wheel{"sideways", gui::ScrollDelta::of_lines(-20, 0), {}},
+                               Wheel{"swipe", gui::ScrollDelta::of_pixels(gui::px(-2000), gui::px(0)), {}},
+                               Wheel{"shift", gui::ScrollDelta::of_lines(0, -20), {.shift = true}}}) {
+      SCOPED_TRACE(wheel.how);
+      Bench b(c.kind);
+      struct Zoomed {
+        gui::App& app;
+        ~Zoomed() { app::apply_zoom(app, 100); }  // the zoom is process-wide
+      } zoomed{b.t.app()};
+      app::apply_zoom(b.t.app(), 150);
+      b.t.platform().windows.back()->resize({gui::px(500), gui::px(800)});
+      b.push(c.feeds);
+      const std::string last = "list-head-" + std::to_string(c.last_head);
+      ASSERT_GT(b.w->bounds_of(last)->right().value, 500.f);
+      const float top = b.w->bounds_of("list-head-0")->top().value;
+      b.w->simulate_scroll("listing-scroll", wheel.delta, gui::TouchPhase::Moved, wheel.modifiers);
+      b.redraw();
+      EXPECT_LE(b.w->bounds_of(last)->right().value, 500.5f) << last;
+      EXPECT_FLOAT_EQ(b.w->bounds_of("list-head-0")->top().value, top) << "the heads stay over the rows";
+    }
+  }
+}
+
 // In a page as narrow as a 760 px window leaves it, a header with a failure notice and the age of
 // the data still shows the refresh button inside the page: the texts cut theirs first. The
 // notice's tooltip names each failure.
