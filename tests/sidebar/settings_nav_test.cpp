@@ -235,6 +235,29 @@ TEST_F(SettingsNavTest, TypingKeepsTheChosenHit) {
   EXPECT_EQ(read().open_target, *want);
 }
 
+// Escape empties the field and leaves the hit the arrows chose: only the app's reset of the
+// search takes it back to the first. Searching again, Enter opens the hit at that place.
+TEST_F(SettingsNavTest, EscapeEmptiesTheFieldAndKeepsTheChosenHit) {
+  start();
+  open_settings();
+  type("e");
+  window->simulate_keystrokes("down");
+  t.run_until_parked();
+  ASSERT_EQ(read().settings_highlight, 1u);
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_EQ(read().settings_search->read(t.app()).text(), "");
+  EXPECT_EQ(read().settings_highlight, 1u);
+  type("e");
+  auto hits = search(read(), "e");
+  ASSERT_GE(hits.size(), 2u);
+  window->simulate_keystrokes("enter");
+  t.run_until_parked();
+  auto want = section_of_key(*hits[1].page, std::string("w-demo"));
+  ASSERT_TRUE(want);
+  EXPECT_EQ(read().open_target, *want);
+}
+
 TEST_F(SettingsNavTest, ArrowsGoRoundAndEscapeEmptiesTheFieldThenLeaves) {
   start();
   open_settings();

@@ -207,8 +207,8 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
           c2.emit(SidebarEvent(LeaveSettings{}));
           return;
         }
+        // The chosen hit stays, as it does while typing; the app's reset of the search takes it back.
         me.settings_query.clear();
-        me.settings_highlight = 0;
         if (me.settings_search) me.settings_search->update(c2, [](kit::TextEditor& f, gui::Context<kit::TextEditor>& fc) { f.clear(fc); });
         c2.notify();
         return;
