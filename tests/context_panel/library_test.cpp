@@ -365,6 +365,27 @@ TEST(ContextLibrary, TheTabCountsOnlyTheItemsItLists) {
   }
 }
 
+// The search finds what the tab lists: an item of a kind without a group is not found, even by
+// its own kind or title.
+TEST(ContextLibrary, TheSearchFindsOnlyTheKindsTheTabLists) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-other/library","body":{"scope":"agent","items":[)"
+                            R"({"kind":"note","key":"n1","title":"A note"},{"kind":"file","key":"f1","title":"b.ts","path":"/home/demo/src/api/src/b.ts"}]}})");
+  auto pane = rate_pane();
+  pane.conversation_id = "c-other";
+  p.focus(pane);
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  p.f->w->simulate_click("library-search");
+  p.settle();
+  ASSERT_EQ(p.f->dialogs(), 1u);
+  EXPECT_NE(p.text_of("library-search-0").find("b.ts"), std::string::npos);
+  EXPECT_FALSE(p.shows("library-search-1"));
+  p.f->w->simulate_input("note");
+  p.settle();
+  EXPECT_FALSE(p.shows("library-search-0"));
+  EXPECT_NE(p.text_of("library-search-results").find("Noitemmatches."), std::string::npos);
+}
+
 TEST(ContextLibrary, AFoldedGroupStaysFoldedInDetailsJson) {
   PanelFixture p;
   p.focus(rate_pane());

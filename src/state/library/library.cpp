@@ -143,12 +143,21 @@ std::string image_key(std::string_view conversation, std::string_view item_key, 
   return k;
 }
 
+namespace {
+const std::pair<const char*, const char*> kGroups[] = {
+    {"pull-request", "Pull requests"}, {"document", "Documents"}, {"issue", "Issues"}, {"artifact", "Artifacts and pages"},
+    {"link", "Links"}, {"image", "Images"}, {"file", "Files"}, {"commit", "Commits"}, {"branch", "Branches"}};
+}  // namespace
+
+bool listed_kind(std::string_view kind) {
+  for (const auto& group : kGroups)
+    if (kind == group.first) return true;
+  return false;
+}
+
 std::vector<ItemGroup> group_items(const std::vector<api::LibraryItem>& items, bool studio) {
-  static const std::pair<const char*, const char*> table[] = {
-      {"pull-request", "Pull requests"}, {"document", "Documents"}, {"issue", "Issues"}, {"artifact", "Artifacts and pages"},
-      {"link", "Links"}, {"image", "Images"}, {"file", "Files"}, {"commit", "Commits"}, {"branch", "Branches"}};
   std::vector<ItemGroup> out;
-  for (const auto& [kind, title] : table) {
+  for (const auto& [kind, title] : kGroups) {
     ItemGroup g{kind, title, {}};
     for (const auto& it : items)
       if (it.kind == kind) g.items.push_back(&it);

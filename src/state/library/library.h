@@ -46,6 +46,8 @@ struct ItemGroup {
   std::string title;
   std::vector<const api::LibraryItem*> items;
 };
+// Whether the panel lists items of this kind: a kind of the fixed table of groups.
+bool listed_kind(std::string_view kind);
 // One group per kind of the fixed table that has items, in the table's order; other kinds are left
 // out. The pull request group's title follows the forges of its items and the studio mode.
 std::vector<ItemGroup> group_items(const std::vector<api::LibraryItem>& items, bool studio);

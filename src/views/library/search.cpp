@@ -47,6 +47,8 @@ gui::Entity<LibrarySearch> LibrarySearch::open(std::vector<api::LibraryItem> ite
   auto input = ui::search_input(cx, gui::SharedString(search_placeholder(state::app_mode::current() == api::AppMode::Studio)));
   auto view = cx.new_entity<LibrarySearch>([&](gui::Context<LibrarySearch>& c) {
     LibrarySearch s;
+    // What the panel lists, no more: it has no group for other kinds.
+    std::erase_if(items, [](const api::LibraryItem& it) { return !listed_kind(it.kind); });
     s.items = std::move(items);
     s.input = input;
     s.labels = std::move(labels);
