@@ -324,6 +324,25 @@ TEST_F(RunRowLeads, PortAgentAndSpaceOpenWhereTheySay) {
 
 namespace {
 
+// The row's buttons, shown under the pointer, take the place of its ports and figures, not of its
+// title: the hovered title reads as much as it did, and no button covers it.
+TEST_F(RunRowLeads, AHoveredRowKeepsItsTitle) {
+  start();
+  draw();
+  draw();
+  const std::string before = scene_text(*window, "run-p-48102.title");
+  const float room = window->bounds_of("run-p-48102.title")->size.width.value;
+  ASSERT_NE(before.find("vite"), std::string::npos);
+  window->simulate_hover("run-p-48102");
+  draw();
+  EXPECT_EQ(scene_text(*window, "run-p-48102.title").rfind(before, 0), 0u) << "no less of it shows";
+  const auto title = window->bounds_of("run-p-48102.title");
+  const auto first = window->bounds_of("run-p-48102.action.0");
+  ASSERT_TRUE(title && first);
+  EXPECT_GE(title->size.width.value, room - 0.5f);
+  EXPECT_LE(title->right().value, first->origin.x.value);
+}
+
 class RunHint : public running_test::RunningTest {};
 
 // The hint of an empty section is the sidebar's note: 12 px lines 1.6 apart.

@@ -179,6 +179,8 @@ TreeRowAction open_agent_action(std::string space_id, std::string agent, const g
 
 gui::AnyElement with_menu(TreeRowItem item, RowEntries entries, const gui::WeakEntity<Sidebar>& weak, gui::App& cx) {
   std::string id(item.key.view());
+  // A running row's ports and figures give way to its buttons, so that the title keeps its room.
+  item.actions_over_trailing = true;
   return context_menu_host(cx, id, gui::AnyElement(tree_row_element(std::move(item)).w_full()), weak, std::move(entries));
 }
 

@@ -34,6 +34,7 @@ gui::Div tree_row_element(TreeRowItem item) {
   std::string key(item.key.view());
   std::string group = "tree-row." + key;
   float width = tree_row_action_width(item.actions.size());
+  const bool over_trailing = width > 0 && item.actions_over_trailing && !item.trailing.empty();
 
   auto row = gui::div().id(item.key).group(group).relative_().flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28))
                  .rounded(zpx(6)).px_(rems(0.5f)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
@@ -57,10 +58,15 @@ gui::Div tree_row_element(TreeRowItem item) {
     auto trailing = gui::div().flex().flex_none().items_center().gap(rems(0.25f));
     if (item.dimmed) trailing.opacity(0.6f);
     for (auto& t : item.trailing) trailing.child(std::move(t));
+    // Hidden under the buttons, they keep at least the buttons' room: the title gives up only
+    // what the buttons need beyond theirs.
+    if (over_trailing)
+      trailing.group_hover(group, [w = zpx(width - 4)](gui::StyleRefinement& s) { s.invisible().min_w(w); });
     row.child(std::move(trailing));
   }
   if (width > 0) {
-    row.group_hover(group, [w = zpx(width)](gui::StyleRefinement& s) { s.pr(w); });
+    // The row's content never runs under its buttons: it ends where they begin.
+    row.group_hover(group, [w = zpx(over_trailing ? 4 : width)](gui::StyleRefinement& s) { s.pr(w); });
     auto buttons = gui::div().id(key + ".actions").absolute().top(px(0)).bottom(px(0)).right(zpx(4)).flex().items_center()
                        .gap(zpx(4)).opacity(0).group_hover(group, [](gui::StyleRefinement& s) { s.opacity(1); });
     for (std::size_t i = 0; i < item.actions.size(); ++i) {

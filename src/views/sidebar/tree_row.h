@@ -30,6 +30,8 @@ struct TreeRowItem {
   gui::AnyElement fold_control;  // as a rule `fold_button`
   bool selected = false;
   bool dimmed = false;
+  // While hovered, the buttons take the place of the trailing elements instead of the title's.
+  bool actions_over_trailing = false;
   std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> on_click;
 };
 
