@@ -264,6 +264,44 @@ TEST(ProcessListing, ARunnerShowsItsFirstFiveJobs) {
   EXPECT_EQ(b.t.platform().opened_urls.back(), "https://github.com/demo/web/actions/runs/101");
 }
 
+// At 150 % in a page as narrow as a 760 px window leaves it, a job row still names its job: the
+// outcome and the start time give way first.
+TEST(ProcessListing, ANarrowJobRowKeepsItsTitle) {
+  Bench b(ListingKind::Processes);
+  struct Zoomed {
+    gui::App& app;
+    ~Zoomed() { app::apply_zoom(app, 100); }  // the zoom is process-wide
+  } zoomed{b.t.app()};
+  app::apply_zoom(b.t.app(), 150);
+  b.t.platform().windows.back()->resize({gui::px(500), gui::px(800)});
+  push_running(b, feed());
+  api::RunnersOverview overview;
+  overview.manager = true;
+  api::RunnerHostSummary host;
+  host.host.name = "box";
+  api::RunnerSummary runner;
+  runner.host_id = "h";
+  runner.name = "r1";
+  api::RunnerJob job;
+  job.repo = "demo/web";
+  job.run_id = 100;
+  job.attempt = 1;
+  job.job = "unit tests";
+  job.workflow = "CI";
+  job.url = "https://github.com/demo/web/actions/runs/100";
+  runner.jobs = {job};
+  host.runners = {runner};
+  overview.hosts = {host};
+  b.act([&](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.runners = overview;
+    c.notify();
+  });
+  const std::string row = "list-runner-job-h/r1/demo/web/100/1/unit tests/0";
+  ASSERT_TRUE(b.shown(row));
+  EXPECT_EQ(b.text(row).rfind("CI/unit", 0), 0u) << b.text(row);
+  EXPECT_LE(b.w->bounds_of("runner-job-github-h/r1/demo/web/100/1/unit tests/0")->right().value, 500.5f);
+}
+
 // A workspace running a thousand processes: only the rows in view are built, so the page stays
 // quick to draw at every poll of the running feed, and the wheel brings the last one in.
 TEST(ProcessListing, AThousandProcessesBuildOnlyTheRowsInView) {

@@ -305,8 +305,9 @@ gui::Div runner_row(std::string id, bool nested) {
       .hover([hover](gui::StyleRefinement& s) { s.bg(hover); });
 }
 
+// A column of a runner or job row: 128 px, cut first when the page is too narrow for the row.
 gui::AnyElement fixed_text(std::string text, gui::Hsla colour) {
-  return gui::AnyElement(gui::div().w(zpx(128)).flex_none().truncate().text_size(zpx(12)).text_color(colour)
+  return gui::AnyElement(gui::div().w(zpx(128)).flex_grow(0).flex_shrink(1).min_w(px(0)).truncate().text_size(zpx(12)).text_color(colour)
                              .child(gui::SharedString(std::move(text))));
 }
 
@@ -381,7 +382,8 @@ gui::AnyElement runners_fold(const ListingPage& page, gui::Context<ListingPage>&
       std::string target = log.value_or(job.url);
       gui::Hsla fg = p.fg;
       auto job_row = runner_row("list-runner-job-" + job_key, true)
-                         .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w_0().truncate().text_color(p.fg_subtle)
+                         // The job's name keeps room for its first words however narrow the page.
+                         .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(zpx(96)).truncate().text_color(p.fg_subtle)
                                     .child(gui::SharedString(job.title())))
                          .child(fixed_text(job.status_word(), p.fg_subtle))
                          .child(fixed_text(local_time_label(job.started_at), p.fg_faint))
