@@ -43,6 +43,36 @@ void Scene::clear() {
   wide_.clear();
 }
 
+// A cell's list is kept in order, and when primitives of more than one kind share the cell's top
+// order, the one before the last is of another kind than the last. So its end tells how high the
+// cell can lift a primitive (to its top for one of the kind there alone, one above for any other),
+// and it is read from the end down only as far as entries that could lift it further.
+namespace {
+template <class Painted>
+uint32_t highest_lift(const std::vector<Painted>& v, uint32_t top, PrimitiveKind kind) {
+  if (v.empty()) return 0;
+  if (v.back().kind != kind) return top + 1;
+  return v.size() > 1 && v[v.size() - 2].order == top && v[v.size() - 2].kind != kind ? top + 1 : top;
+}
+template <class Painted>
+void keep_in_cell(std::vector<Painted>& v, uint32_t& top, const Painted& e) {
+  if (v.empty() || e.order > top) {
+    top = e.order;
+    v.push_back(e);
+  } else if (e.order == top) {
+    // One of the last one's kind goes before the two that tell the top has mixed kinds.
+    const std::size_t n = v.size();
+    const bool mixed = n > 1 && v[n - 2].order == top && v[n - 2].kind != v[n - 1].kind;
+    if (mixed && e.kind == v.back().kind) v.insert(v.end() - 2, e);
+    else v.push_back(e);
+  } else {
+    auto at = v.end();
+    while (at != v.begin() && (at - 1)->order > e.order) --at;
+    v.insert(at, e);
+  }
+}
+}  // namespace
+
 // Each primitive goes into the lowest layer that keeps it above everything painted earlier that
 // it really overlaps: one layer above a primitive of another kind, the same layer as one of its
 // own kind (a batch draws its instances in paint order). Primitives that overlap nothing share
@@ -88,8 +118,15 @@ uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKin
     Cell* row = cells + static_cast<std::size_t>(y) * grid_w_;
     for (int x = x0; x <= x1; ++x) {
       const Cell& c = row[x];
-      // Nothing in a cell whose highest layer is below this one can lift it.
-      if (c.top >= order) order = raise(c.painted.data(), c.painted.data() + c.painted.size(), order);
+      // A cell that cannot lift it further is not read: so each of a graph's thousand links over
+      // many cells reads the others only until the first one it crosses.
+      const uint32_t most = highest_lift(c.painted, c.top, kind);
+      for (const Painted* p = c.painted.data() + c.painted.size(); p != c.painted.data() && order < most;) {
+        --p;
+        if (p->order + 1 <= order) break;  // it and all before it are too low to lift this one
+        const uint32_t above = p->order + (p->kind != kind);
+        if (above > order && p->bounds.intersects(b)) order = above;
+      }
     }
   }
   const Painted entry{b, order, kind};
@@ -109,13 +146,8 @@ uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKin
     const bool rows_covered = y >= cy0 && y < cy1;
     for (int x = x0; x <= x1; ++x) {
       Cell& c = row[x];
-      if (rows_covered && x >= cx0 && x < cx1) [[unlikely]] {
-        c.painted.clear();
-        c.top = order;
-      } else if (order > c.top) {
-        c.top = order;
-      }
-      c.painted.push_back(entry);
+      if (rows_covered && x >= cx0 && x < cx1) [[unlikely]] c.painted.clear();
+      keep_in_cell(c.painted, c.top, entry);
     }
   }
   return order;
@@ -208,8 +240,7 @@ void Scene::record_barrier(const DeviceBounds& b, uint32_t order) {
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       Cell& c = grid_[static_cast<std::size_t>(y) * grid_w_ + x];
-      c.top = std::max(c.top, order);
-      c.painted.push_back(entry);
+      keep_in_cell(c.painted, c.top, entry);
     }
 }
 

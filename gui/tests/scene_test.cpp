@@ -172,6 +172,22 @@ TEST(SceneBatching, LayersAreThoseOfEveryOverlapComparedPairByPair) {
   }
 }
 
+// A cell whose top layer holds two kinds lifts a primitive of either kind above the other, however
+// many of one kind came last: a highlight over a label and the boxes beside it is drawn over the label.
+TEST(SceneBatching, APrimitiveGoesAboveAnotherKindSharingTheTopLayer) {
+  gui::Scene s;
+  s.insert(glyph(rect(0, 0, 10, 10)));  // a label
+  s.insert(quad(rect(20, 0, 10, 10)));  // boxes beside it, in the same layer
+  s.insert(quad(rect(40, 0, 10, 10)));
+  s.insert(quad(rect(60, 0, 10, 10)));
+  s.insert(quad(rect(0, 0, 70, 10)));   // the highlight over all of them
+  s.finish();
+  const auto& q = s.quads();
+  const auto& m = s.monochrome_sprites();
+  EXPECT_TRUE(place_at(s, m, 0, 0) < place_at(s, q, 0, 0));
+  EXPECT_EQ(place_at(s, q, 20, 0).batch, place_at(s, q, 60, 0).batch);
+}
+
 // A run of quads is one layer: above what it covers that was painted before it, below what is
 // painted over any of its quads after it, and drawn in the order pushed where its quads overlap.
 TEST(SceneBatching, AQuadRunKeepsPaintOrderWithWhatIsAroundIt) {
