@@ -2,7 +2,9 @@
 // the legends, the side panels and the notice of a cut-short scan.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
@@ -241,6 +243,40 @@ TEST_F(CodebaseGraphPage, GroupListsPutTheMostLinksFirst) {
   });
   ASSERT_TRUE(p.has("codebase-group-importer-0") && p.has("codebase-group-importer-1"));
   EXPECT_LT(p.window->bounds_of("codebase-group-importer-1")->origin.y.value, p.window->bounds_of("codebase-group-importer-0")->origin.y.value);
+}
+
+// The pointer on an architecture block dims the blocks it has no link with, either way: a imports
+// c, b imports c; c keeps both lit, a or b the other one dimmed.
+TEST_F(CodebaseGraphPage, AHoveredBlockDimsTheBlocksItHasNoLinkWith) {
+  serve(R"({"folder": "/p", "files": [{"path": "a/x.ts", "lines": 1}, {"path": "b/y.ts", "lines": 1}, {"path": "b/z.ts", "lines": 1},
+            {"path": "c/w.ts", "lines": 1}], "links": [[0, 3], [1, 3], [2, 3]]})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_mode(GraphMode::Architecture, c); });
+  ASSERT_TRUE(p.v().arch_layout);
+  const auto& blocks = p.v().arch_layout->blocks;
+  // A point on each block, found as the pointer finds it.
+  std::map<std::string, gui::Point<gui::Pixels>> on;
+  for (float y = 60; y < 780; y += 6)
+    for (float x = 10; x < 1190; x += 6)
+      if (auto hit = p.v().hit_test({px(x), px(y)}); hit && *hit < blocks.size()) on.try_emplace(blocks[*hit].label, gui::Point{px(x), px(y)});
+  ASSERT_EQ(on.size(), 3u);
+  const gui::Rgba lit = theme::palette().panel.to_rgba();
+  auto dimmed = [&] {
+    std::size_t n = 0;
+    for (const gui::Quad& q : p.window->scene().quads())
+      if (q.background.kind == gui::Background::Kind::Solid && std::abs(q.background.solid.a - lit.a * 0.25f) < 0.01f &&
+          std::abs(q.background.solid.r - lit.r) < 0.01f && std::abs(q.background.solid.g - lit.g) < 0.01f)
+        ++n;
+    return n;
+  };
+  EXPECT_EQ(dimmed(), 0u);
+  for (const auto& [block, want] : {std::pair<std::string, std::size_t>{"c", 0}, {"a", 1}, {"b", 1}}) {
+    p.window->simulate_mouse_move(on.at(block));
+    p.settle();
+    ASSERT_TRUE(p.v().hovered) << block;
+    EXPECT_EQ(blocks[*p.v().hovered].label, block);
+    EXPECT_EQ(dimmed(), want) << block;
+  }
 }
 
 // A file whose detail cannot be read says so in its panel instead of loading for ever.

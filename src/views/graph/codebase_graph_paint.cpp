@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <vector>
 
 #include "gui/window.h"
 #include "theme/palette.h"
@@ -259,15 +260,21 @@ void paint_architecture(const GraphCaptures& c, const codebase_layout::Architect
     paint_arrow(w, colour, s.at(ex, ey), s.at(c2x, c2y));
   }
   const double icon = std::max(12 * z, 12 * zs);
+  // Under a hover, the blocks linked with the hovered one either way keep their colours.
+  std::vector<bool> near(a.blocks.size(), !H);
+  if (H) {
+    if (*H < near.size()) near[*H] = true;
+    for (const auto& l : a.links) {
+      if (l.to == *H && l.from < near.size()) near[l.from] = true;
+      if (l.from == *H && l.to < near.size()) near[l.to] = true;
+    }
+  }
   for (std::size_t i = 0; i < a.blocks.size(); ++i) {
     const auto& b = a.blocks[i];
     const auto& box = boxes[i];
     const P tl = s.at(box.x, box.y);
     const double x = tl.x.value, y = tl.y.value, bw = box.width * scale, bh = box.height * scale;
-    bool near = !H || i == *H;
-    if (H && !near)
-      for (const auto& l : a.links) near = near || (l.from == i && l.to == *H) || (l.from == *H && l.to == i);
-    const double dim = near ? 1 : 0.25;
+    const double dim = near[i] ? 1 : 0.25;
     const bool sel = c.selected && i == *c.selected;
     quad(w, x, y, bw, bh, 8 * scale, alpha(p.panel, dim), sel ? 1.5 * z : 1, alpha(sel ? p.fg : p.panel_line, dim));
     w.paint_svg({{px(static_cast<float>(x + 10 * scale)), px(static_cast<float>(y + 13 * scale - icon / 2))}, {px(static_cast<float>(icon)), px(static_cast<float>(icon))}},
