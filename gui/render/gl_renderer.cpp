@@ -117,7 +117,17 @@ struct GlRenderer::Impl {
   Program quad, shadow, underline, mono, poly;
   GlAtlas mono_atlas{AtlasFormat::Coverage, 1024};
   GlAtlas poly_atlas{AtlasFormat::Rgba, 1024};
-  GlAtlas path_atlas{AtlasFormat::Coverage, 2048, 2};  // refilled every frame
+  // Path masks stay from frame to frame, so a frame that only recolours its paths (a hover that
+  // dims a graph's links) or pans them by whole pixels strokes none again; once the atlas is full
+  // it starts afresh before the next frame.
+  GlAtlas path_atlas{AtlasFormat::Coverage, 2048, 2};
+  struct PathTile {
+    std::optional<AtlasTile> tile;  // none: the mask covers nothing
+    Bounds<int> bounds;             // relative to the path's anchor
+  };
+  static constexpr std::size_t kMaxPathTiles = 1u << 16;
+  std::unordered_map<render_common::PathKey, PathTile, render_common::PathKeyHash> paths;
+  std::size_t paths_rasterized = 0;
   std::unordered_map<RenderGlyphParams, std::optional<AtlasTile>, GlyphKeyHash> glyphs;
   std::unordered_map<SvgKey, std::optional<AtlasTile>, SvgKeyHash> svgs;
   struct ImageTexture {
@@ -304,7 +314,10 @@ bool GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
   glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  im.path_atlas.clear();
+  if (im.path_atlas.full() || im.paths.size() > Impl::kMaxPathTiles) {
+    im.path_atlas.clear();
+    im.paths.clear();
+  }
   // Glyph and icon atlases grow with every new size; past a bound they start afresh.
   if (im.mono_atlas.full() || im.poly_atlas.full()) {
     im.glyphs.clear();
@@ -476,11 +489,30 @@ bool GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
       }
       case PrimitiveKind::Path: {
         GLuint current = 0;
+        render_common::PathKey key;
         for (const Path& p : batch.paths) {
           if (!damage_.reaches(render::drawn_extent(p))) continue;
-          PathMask mask = rasterize_path(p, p.content_mask.bounds);
-          if (mask.bounds.size.width <= 0 || mask.bounds.size.height <= 0) continue;
-          auto tile = im.path_atlas.insert(mask.bounds.size.width, mask.bounds.size.height, mask.coverage.data());
+          Point<int> at;
+          const bool keyed = render_common::path_key(p, key, at);
+          std::optional<AtlasTile> tile;
+          Bounds<int> bounds;
+          if (auto it = keyed ? im.paths.find(key) : im.paths.end(); it != im.paths.end()) {
+            if (!it->second.tile) continue;
+            tile = it->second.tile;
+            bounds = {{it->second.bounds.origin.x + at.x, it->second.bounds.origin.y + at.y}, it->second.bounds.size};
+          }
+          PathMask mask;
+          if (!tile) {
+            mask = rasterize_path(p, p.content_mask.bounds);
+            ++im.paths_rasterized;
+            bounds = mask.bounds;
+            const bool empty = mask.bounds.size.width <= 0 || mask.bounds.size.height <= 0;
+            if (!empty) tile = im.path_atlas.insert(mask.bounds.size.width, mask.bounds.size.height, mask.coverage.data());
+            // Kept only in the atlas: a mask on a texture of its own lives for this frame.
+            if (keyed && (empty || tile))
+              im.paths.emplace(std::move(key), Impl::PathTile{tile, {{bounds.origin.x - at.x, bounds.origin.y - at.y}, bounds.size}});
+            if (empty) continue;
+          }
           if (!tile) {
             // Larger than an atlas page: a texture of its own for this frame.
             GLuint tex = 0;
@@ -498,8 +530,7 @@ bool GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
           }
           if (current && tile->texture != current) flush(im.mono, current);
           current = tile->texture;
-          push(im.data, float(mask.bounds.origin.x), float(mask.bounds.origin.y), float(mask.bounds.size.width),
-               float(mask.bounds.size.height));
+          push(im.data, float(bounds.origin.x), float(bounds.origin.y), float(bounds.size.width), float(bounds.size.height));
           push(im.data, p.content_mask.bounds);
           push(im.data, p.color);
           push(im.data, tile->uv, true);
@@ -605,6 +636,8 @@ void GlRenderer::drop_target(uint32_t target) {
   Impl::release(it->second);
   impl_->targets.erase(it);
 }
+
+std::size_t GlRenderer::paths_rasterized() const { return impl_->paths_rasterized; }
 
 void GlRenderer::finish() { glFinish(); }
 

@@ -65,6 +65,8 @@ class GlRenderer {
     std::size_t instances = 0;
   };
   const Stats& last_frame_stats() const { return stats_; }
+  // Paths stroked or filled so far: those whose mask was not kept from an earlier frame.
+  std::size_t paths_rasterized() const;
 
   struct Impl;
 

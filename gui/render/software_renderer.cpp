@@ -116,16 +116,8 @@ float blur_along_x(float x, float y, float sigma, float corner, float hx, float 
 
 }  // namespace
 
-// A path's shape relative to the pixel of its first point, a 16th of a pixel fine: the same
-// shape drawn again in another colour or moved by whole pixels (a pan) has the same key.
-using PathKey = std::vector<int64_t>;
-struct PathKeyHash {
-  size_t operator()(const PathKey& k) const {
-    uint64_t h = 1469598103934665603ull;
-    for (int64_t v : k) h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
-    return size_t(h);
-  }
-};
+using render_common::PathKey;
+using render_common::PathKeyHash;
 struct CachedPath {
   std::shared_ptr<const PathSpans> mask;  // bounds relative to the anchor
   uint64_t frame = 0;
@@ -470,44 +462,21 @@ struct SoftwareRenderer::Impl {
     Point<int> at;
   };
   PlacedMask path_mask(const Path& p) {
-    if (p.contours.empty() || p.contours.front().empty()) return {std::make_shared<PathSpans>(rasterize_path_spans(p, p.content_mask.bounds)), {}};
-    const DevicePoint first = p.contours.front().front();
-    const float ax = std::floor(first.x), ay = std::floor(first.y);
-    auto q = [](float v) { return static_cast<int64_t>(std::llround(std::clamp(double(v) * 16.0, -1e15, 1e15))); };
-    auto bits = [](float v) {
-      uint32_t u;
-      std::memcpy(&u, &v, sizeof u);
-      return int64_t(u);
-    };
-    PathKey key{int64_t(p.mode), int64_t(p.closed), bits(p.stroke_width), bits(p.dash_offset), int64_t(p.dashes.size())};
-    for (float d : p.dashes) key.push_back(bits(d));
-    float l = first.x, t = first.y, r = first.x, b = first.y;
-    for (const auto& c : p.contours) {
-      key.push_back(int64_t(c.size()));
-      for (const DevicePoint& pt : c) {
-        key.push_back(q(pt.x - ax));
-        key.push_back(q(pt.y - ay));
-        l = std::min(l, pt.x), t = std::min(t, pt.y), r = std::max(r, pt.x), b = std::max(b, pt.y);
-      }
-    }
-    // The clip is part of the shape only where it cuts it.
-    const float grow = p.mode == Path::Mode::Stroke ? p.stroke_width / 2 + 2 : 2;
+    PathKey key;
+    Point<int> at;
+    if (!render_common::path_key(p, key, at)) return {std::make_shared<PathSpans>(rasterize_path_spans(p, p.content_mask.bounds)), {}};
     const DeviceBounds& clip = p.content_mask.bounds;
-    if (l - grow < clip.left() || t - grow < clip.top() || r + grow > clip.right() || b + grow > clip.bottom()) {
-      key.push_back(1);
-      for (float v : {clip.left() - ax, clip.top() - ay, clip.right() - ax, clip.bottom() - ay}) key.push_back(q(v));
-    }
     auto [it, fresh] = paths.try_emplace(std::move(key));
     if (fresh) {
       auto mask = std::make_shared<PathSpans>(rasterize_path_spans(p, clip));
-      mask->bounds.origin.x -= int(ax);
-      mask->bounds.origin.y -= int(ay);
+      mask->bounds.origin.x -= at.x;
+      mask->bounds.origin.y -= at.y;
       path_bytes += mask->coverage.size() + it->first.size() * sizeof(int64_t);
       ++rasterized;
       it->second.mask = std::move(mask);
     }
     it->second.frame = frame;
-    return {it->second.mask, {int(ax), int(ay)}};
+    return {it->second.mask, at};
   }
 
 };
