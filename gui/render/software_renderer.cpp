@@ -53,6 +53,16 @@ inline uint32_t over(uint32_t src, uint32_t dst) {
   return src + (rb | ag);
 }
 
+// A packed premultiplied colour times c / 255, each channel rounded to the nearest: what a pixel
+// covered c / 255 by a path gets. A channel stays at most its alpha, as `over` needs.
+inline uint32_t times_coverage(uint32_t src, uint32_t c) {
+  uint32_t rb = (src & 0x00FF00FFu) * c + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((src >> 8) & 0x00FF00FFu) * c + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
 // `src` over each pixel of [begin, end). Runs of one colour underneath (a background) are
 // blended once.
 void over_span(uint32_t* begin, uint32_t* end, uint32_t src) {
@@ -445,16 +455,21 @@ struct SoftwareRenderer::Impl {
     const int ox = m.bounds.origin.x + at.x, oy = m.bounds.origin.y + at.y;
     const DeviceBounds b{{float(ox), float(oy)}, {float(m.bounds.size.width), float(m.bounds.size.height)}};
     PixelRect r = pixels_of(b.left(), b.top(), b.right(), b.bottom(), p.content_mask, y_begin, y_end, x_begin, x_end);
-    const Color4 color = scaled(premul(p.color), p.opacity);
-    for (int y = r.y0; y < r.y1; ++y)
+    // The colour packed once; each pixel scales it by its coverage in integers (a dimmed graph's
+    // thousands of links blend millions of pixels a frame).
+    const uint32_t src = pack(scaled(premul(p.color), p.opacity));
+    if (src == 0) return;
+    for (int y = r.y0; y < r.y1; ++y) {
+      uint32_t* const line = row(y);
       for (uint32_t k = m.row_first[size_t(y - oy)]; k < m.row_first[size_t(y - oy) + 1]; ++k) {
         const PathSpans::Run& run = m.runs[k];
         const int x0 = std::max(r.x0, ox + run.x0), x1 = std::min(r.x1, ox + run.x1);
         const uint8_t* cov = m.coverage.data() + run.offset;
         const int first = ox + run.x0;
         for (int x = x0; x < x1; ++x)
-          if (const uint8_t c = cov[x - first]) blend(x, y, scaled(color, float(c) / 255.0f));
+          if (const uint32_t c = cov[x - first]) line[x] = over(times_coverage(src, c), line[x]);
       }
+    }
   }
 
   struct PlacedMask {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gui/platform_sdl/sdl_platform.h"
+#include "gui/render/path_raster.h"
 #include "gui/render/gl_renderer.h"
 #include "gui/render/software_renderer.h"
 #include "gui/text/freetype_text_system.h"
@@ -76,6 +77,39 @@ TEST(SoftwarePathMasks, RecolouredOrMovedByWholePixelsPathsAreNotStrokedAgain) {
     std::vector<uint32_t> expected;
     fresh.draw(scene, {kW, kH}, {0, 0, 0, 1}, expected);
     EXPECT_LE(worst(pixels, expected), 8) << c.what;
+  }
+}
+
+// A path's pixels are its colour times its coverage over what lies below, for faint and opaque
+// colours alike: each channel within a step of the exact blend, and never past its alpha.
+TEST(SoftwarePathMasks, PixelsBlendTheColourByTheirCoverage) {
+  FreeTypeTextSystem text;
+  const Rgba below{0.2f, 0.4f, 0.6f, 1};
+  for (const auto& [alpha, opacity] : {std::pair{1.0f, 1.0f}, {0.05f, 1.0f}, {0.6f, 0.5f}, {1.0f, 0.02f}}) {
+    Scene scene;
+    Path tri;
+    tri.contours = {{{5.3f, 4}, {90, 10.6f}, {20, 60.2f}}};
+    tri.content_mask = {{{0, 0}, {100, 70}}};
+    tri.color = {0.9f, 0.3f, 0.1f, alpha};
+    tri.opacity = opacity;
+    const PathMask mask = rasterize_path(tri, tri.content_mask.bounds);
+    scene.insert(tri);
+    scene.finish();
+    SoftwareRenderer r(text);
+    std::vector<uint32_t> px;
+    r.draw(scene, {100, 70}, below, px);
+    int off = 0;
+    for (int y = 0; y < 70; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const int mx = x - mask.bounds.origin.x, my = y - mask.bounds.origin.y;
+        const bool in = mx >= 0 && my >= 0 && mx < mask.bounds.size.width && my < mask.bounds.size.height;
+        const float k = in ? float(mask.coverage[size_t(my) * size_t(mask.bounds.size.width) + size_t(mx)]) / 255 * alpha * opacity : 0;
+        const float want[4] = {0.9f * k + below.r * (1 - k), 0.3f * k + below.g * (1 - k), 0.1f * k + below.b * (1 - k), 1};
+        const uint32_t got = px[size_t(y) * 100 + size_t(x)];
+        const int channel[4] = {int(got >> 16 & 0xFF), int(got >> 8 & 0xFF), int(got & 0xFF), int(got >> 24)};
+        for (int c = 0; c < 4; ++c) off = std::max(off, std::abs(channel[c] - int(std::lround(want[c] * 255))));
+      }
+    EXPECT_LE(off, 2) << "alpha " << alpha << ", opacity " << opacity;
   }
 }
 
