@@ -2,11 +2,12 @@
 // 60,000 imports, which the architecture mode draws as 240 blocks and about 1,800 links (scale:1;
 // the dependencies mode at the same size too). The pointer moves from one block onto another and
 // the frame lights the new one's links and dims the rest: the view's paint (the scene built and
-// put in order), without the renderer.
+// put in order), and with render:1 the CPU renderer's frame of it too (its text aside: the test
+// platform's fonts are not the renderer's).
 //
 // Instructions per frame:
 //   CX_BENCH_ITERATIONS=20 valgrind --tool=callgrind --collect-atstart=no
-//     build/src/corvex_codebase_graph_bench --benchmark_filter='BM_CodebaseHoverFrame/mode:2'
+//     build/src/corvex_codebase_graph_bench --benchmark_filter='BM_CodebaseHoverFrame/mode:2/render:0'
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "api/client.h"
 #include "assets/assets.h"
 #include "bench/growth.h"
+#include "gui/render/software_renderer.h"
 #include "gui/test_platform.h"
+#include "gui/text/freetype_text_system.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
 #include "state/graph/codebase_graph.h"
@@ -118,11 +121,18 @@ void BM_CodebaseHoverFrame(benchmark::State& state) {
       if (auto hit = g.hit_test(at); hit && hit != first) first = hit, spots.push_back(at);
     }
   if (spots.size() < 2) return state.SkipWithError("no blocks to hover");
+  const bool render = state.range(1) != 0;
+  gui::FreeTypeTextSystem fonts;
+  gui::SoftwareRenderer renderer(fonts);
+  std::vector<uint32_t> pixels;
+  const gui::Size<int> size{1600, 1000};
+  if (render) renderer.draw(p.w->window().scene(), size, {0, 0, 0, 1}, pixels);
   std::size_t k = 0;
   growth::Measure m(state, "hover", 1);
   for (auto _ : state) {
     p.w->dispatch_mouse_move_at(spots[++k % 2]);
     p.w->draw();
+    if (render) renderer.draw(p.w->window().scene(), size, {0, 0, 0, 1}, pixels);
   }
   m.done();
   const gui::Scene& scene = p.w->window().scene();
@@ -130,6 +140,13 @@ void BM_CodebaseHoverFrame(benchmark::State& state) {
   state.counters["quads"] = static_cast<double>(scene.quads().size());
   state.counters["sprites"] = static_cast<double>(scene.monochrome_sprites().size());
 }
-BENCHMARK(BM_CodebaseHoverFrame)->ArgName("mode")->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond)->Apply(growth::iterations);
+BENCHMARK(BM_CodebaseHoverFrame)
+    ->ArgNames({"mode", "render"})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(growth::iterations);
 
 }  // namespace
