@@ -510,7 +510,7 @@ bool GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
             if (!empty) tile = im.path_atlas.insert(mask.bounds.size.width, mask.bounds.size.height, mask.coverage.data());
             // Kept only in the atlas: a mask on a texture of its own lives for this frame.
             if (keyed && (empty || tile))
-              im.paths.emplace(std::move(key), Impl::PathTile{tile, {{bounds.origin.x - at.x, bounds.origin.y - at.y}, bounds.size}});
+              im.paths.emplace(key, Impl::PathTile{tile, {{bounds.origin.x - at.x, bounds.origin.y - at.y}, bounds.size}});
             if (empty) continue;
           }
           if (!tile) {

@@ -50,13 +50,17 @@ inline bool path_key(const Path& p, PathKey& key, Point<int>& anchor) {
   if (p.contours.empty() || p.contours.front().empty()) return false;
   const DevicePoint first = p.contours.front().front();
   const float ax = std::floor(first.x), ay = std::floor(first.y);
-  auto q = [](float v) { return static_cast<int64_t>(std::llround(std::clamp(double(v) * 16.0, -1e15, 1e15))); };
+  // Rounded half away from zero (as llround, without its call: a frame keys thousands of points).
+  auto q = [](float v) {
+    const double x = std::clamp(double(v) * 16.0, -1e15, 1e15);
+    return static_cast<int64_t>(x + (x >= 0 ? 0.5 : -0.5));
+  };
   auto bits = [](float v) {
     uint32_t u;
     std::memcpy(&u, &v, sizeof u);
     return int64_t(u);
   };
-  key = {int64_t(p.mode), int64_t(p.closed), bits(p.stroke_width), bits(p.dash_offset), int64_t(p.dashes.size())};
+  key.assign({int64_t(p.mode), int64_t(p.closed), bits(p.stroke_width), bits(p.dash_offset), int64_t(p.dashes.size())});
   for (float d : p.dashes) key.push_back(bits(d));
   float l = first.x, t = first.y, r = first.x, b = first.y;
   for (const auto& c : p.contours) {

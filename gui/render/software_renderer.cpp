@@ -476,13 +476,15 @@ struct SoftwareRenderer::Impl {
     std::shared_ptr<const PathSpans> mask;
     Point<int> at;
   };
+  PathKey scratch_key;  // the last path's, its storage kept for the next
   PlacedMask path_mask(const Path& p) {
-    PathKey key;
     Point<int> at;
+    PathKey& key = scratch_key;
     if (!render_common::path_key(p, key, at)) return {std::make_shared<PathSpans>(rasterize_path_spans(p, p.content_mask.bounds)), {}};
     const DeviceBounds& clip = p.content_mask.bounds;
-    auto [it, fresh] = paths.try_emplace(std::move(key));
-    if (fresh) {
+    auto it = paths.find(key);
+    if (it == paths.end()) {
+      it = paths.emplace(key, CachedPath{}).first;
       auto mask = std::make_shared<PathSpans>(rasterize_path_spans(p, clip));
       mask->bounds.origin.x -= at.x;
       mask->bounds.origin.y -= at.y;
