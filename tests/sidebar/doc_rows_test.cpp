@@ -307,6 +307,35 @@ TEST_F(DocumentRows, AMoveTheHubRefusesIsUndoneByTheReload) {
   EXPECT_EQ(writes(), "");
 }
 
+// A dropped document takes its new place before the hub answers; when the hub refuses the move and
+// cannot list the documents either, the row goes back by itself beside the notice.
+TEST_F(DocumentRows, ARefusedMoveGoesBackWhenTheHubCannotBeReloaded) {
+  show_documents();
+  route(R"({"method": "POST", "path": "/api/documents/{id}/move", "status": 409, "body": {"error": "locked"}, "delayMs": 300})");
+  route(R"({"method": "GET", "path": "/api/documents", "status": 503, "body": {"error": "down"}})");
+  auto top = [&](const char* id) { return window->bounds_of(id)->origin.y; };
+  ASSERT_LT(top("doc-d-guides"), top("doc-d-arch"));
+  drag("doc-d-arch", "doc-d-guides", 0.1f, false);
+  const auto guides = *window->bounds_of("doc-d-guides");
+  const gui::Point<gui::Pixels> above{guides.origin.x + gui::px(40), guides.origin.y + guides.size.height * 0.2f};
+  window->simulate_mouse_move(above, gui::MouseButton::Left);
+  // While the hub holds the move, the row is already in its new place.
+  std::optional<bool> moved_at_once;
+  on_main_when_requested("POST", "/api/documents/d-arch/move", std::nullopt, [&](gui::App&) {
+    window->draw();
+    moved_at_once = top("doc-d-arch") < top("doc-d-guides");
+  });
+  window->simulate_mouse_up(above);
+  t.run_until_parked();
+  join_helpers();
+  EXPECT_EQ(moved_at_once, true);
+  window->draw();
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0], "Document change not saved: locked");
+  EXPECT_LT(top("doc-d-guides"), top("doc-d-arch")) << "the refused move stays";
+  EXPECT_EQ(read().document_changes_pending, 0u);
+}
+
 // A closed folder hides what it holds, but the document open from the sidebar stays in sight right
 // under it, however deep inside it lies; once another page opens, it goes with the rest.
 TEST_F(DocumentRows, AClosedFolderKeepsTheOpenDocumentUnderIt) {

@@ -260,29 +260,39 @@ void apply_tree_change(Sidebar& s, const std::string& dragged, const std::option
     if (!place) return;
   }
   if (place->parent) s.open_folders.insert(*place->parent);
+  std::vector<api::DocumentEntry> before = wd->documents;
   ::documents::move_entry(wd->documents, dragged, place->parent, place->before);
   send_change(
       s, wd->workspace_id,
-      [id = dragged, place = *place](const api::ApiClient& c) { return c.post_document_move(id, place.parent, place.before); }, w, cx);
+      [id = dragged, place = *place](const api::ApiClient& c) { return c.post_document_move(id, place.parent, place.before); }, w, cx,
+      std::move(before));
   cx.notify();
 }
 
 void send_change(Sidebar& s, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write, gui::Window& w,
-                 gui::Context<Sidebar>& cx) {
+                 gui::Context<Sidebar>& cx, std::optional<std::vector<api::DocumentEntry>> before) {
   ++s.document_changes_pending;
+  // What the local change left, so that a refusal takes back only that change and not a list that
+  // has been replaced since.
+  std::optional<std::vector<api::DocumentEntry>> after;
+  if (before)
+    if (WorkspaceDocuments* wd = list_of_workspace(s, workspace)) after = wd->documents;
   spawn_apply_request(
       s,
-      [workspace, write = std::move(write)](const api::ApiClient& c) -> api::Result<ApplyStep> {
+      [workspace, write = std::move(write), before = std::move(before), after = std::move(after)](
+          const api::ApiClient& c) -> api::Result<ApplyStep> {
         std::optional<api::Failure> failed;
         if (auto r = write(c); !r) failed = r.take_error();
         std::optional<std::vector<api::DocumentEntry>> fresh;
         if (auto l = c.get_documents(workspace)) fresh = std::move(*l);
-        return ApplyStep([workspace, failed = std::move(failed), fresh = std::move(fresh)](Sidebar& me, gui::Window& win,
-                                                                                           gui::Context<Sidebar>& c2) {
+        return ApplyStep([workspace, failed = std::move(failed), fresh = std::move(fresh), before, after](
+                             Sidebar& me, gui::Window& win, gui::Context<Sidebar>& c2) {
           if (me.document_changes_pending > 0) --me.document_changes_pending;
           if (failed) kit::push_notification(win, c2.app(), api::failure_text("Document change not saved", *failed));
-          if (fresh)
-            if (WorkspaceDocuments* wd = list_of_workspace(me, workspace)) wd->documents = std::move(*fresh);
+          WorkspaceDocuments* wd = list_of_workspace(me, workspace);
+          if (fresh && wd) wd->documents = std::move(*fresh);
+          // Refused, and the hub's list did not come either: the change goes back by itself.
+          else if (failed && wd && before && after && wd->documents == *after) wd->documents = *before;
           if (!failed) changes::bump(changes::ChangeTopic::Documents);
           c2.notify();
         });

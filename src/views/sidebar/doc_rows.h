@@ -41,9 +41,12 @@ void apply_tree_change(Sidebar& sidebar, const std::string& dragged, const std::
 // One change to a workspace's documents: `write` on the hub (none for a plain reload), then the
 // workspace's list read again whatever the write's outcome, so that the hub's state replaces a
 // local change it refused ("Document change not saved: …"). A reload that fails leaves the list as
-// it is. While a change is out, the documents feed's answers wait.
+// it is, except that a change made ahead of a refused write goes back to `before` (the list as it
+// was before that change) when nothing has replaced the list since. While a change is out, the
+// documents feed's answers wait.
 void send_change(Sidebar& sidebar, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write,
-                 gui::Window& window, gui::Context<Sidebar>& cx);
+                 gui::Window& window, gui::Context<Sidebar>& cx,
+                 std::optional<std::vector<api::DocumentEntry>> before = std::nullopt);
 
 // What the editor of one document takes from the sidebar, all of it from the document's own
 // workspace (whichever one the sidebar shows): that workspace's documents, the groups and spaces a
