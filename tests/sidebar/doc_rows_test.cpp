@@ -532,7 +532,8 @@ TEST_F(DocumentRows, MenusAndTheMiddleButton) {
 }
 
 // The guides of an open folder's children: an elbow to each child, and a line running on from
-// every child but the last, 1 px past its bottom to meet the next one; all of it grows with the zoom.
+// every child but the last across the gap to the next one. At every zoom a line and its elbow are
+// one stroke: the same whole pixels wide, on the same pixels, so neither reads fainter.
 TEST_F(DocumentRows, GuidesJoinEachChildAndStopAtTheLast) {
   show_documents();
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
@@ -545,25 +546,30 @@ TEST_F(DocumentRows, GuidesJoinEachChildAndStopAtTheLast) {
     c.notify();
   });
   const std::string kids[] = {"doc-d-setup", "doc-g2", "doc-g3"};
-  for (std::uint32_t zoom : {100u, 150u}) {
+  auto whole = [](float v) { return std::abs(v - std::round(v)) < 0.01f; };
+  for (std::uint32_t zoom : {50u, 100u, 150u}) {
     SCOPED_TRACE(zoom);
     views_test::ZoomScope scope(zoom);
     with_sidebar([](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { c.notify(); });
     t.run_until_parked();
     window->draw();
     const float z = float(zoom) / 100;
+    const float stroke = std::max(1.0f, std::round(z));
     const gui::Hsla guide = ui::pal().tree_guide;
     std::vector<gui::Bounds<float>> lines, elbows;
     for (const auto& q : window->scene().quads()) {
       if (!q.background.is_transparent() && views_test::same_color(q.background.solid, guide)) lines.push_back(q.bounds);
       if (q.border_widths.left > 0 && q.border_widths.bottom > 0 && views_test::same_color(q.border_colors.left, guide)) {
-        EXPECT_GT(q.corner_radii.bottom_left, 4 * z);  // rounded (the frame keeps a radius within half the width)
+        EXPECT_GT(q.corner_radii.bottom_left, 4 * z);  // rounded
+        EXPECT_FLOAT_EQ(q.border_widths.left, stroke);
+        EXPECT_FLOAT_EQ(q.border_widths.bottom, stroke);
         elbows.push_back(q.bounds);
       }
     }
+    // Found within a pixel of where the guide belongs: its strokes sit on whole pixels.
     auto at = [](const std::vector<gui::Bounds<float>>& found, float x, float y) -> std::optional<gui::Bounds<float>> {
       for (const auto& b : found)
-        if (std::abs(b.origin.x - x) < 0.5f && std::abs(b.origin.y - y) < 0.5f) return b;
+        if (std::abs(b.origin.x - x) <= 0.51f && std::abs(b.origin.y - y) <= 0.51f) return b;
       return std::nullopt;
     };
     for (std::size_t i = 0; i < 3; ++i) {
@@ -573,16 +579,21 @@ TEST_F(DocumentRows, GuidesJoinEachChildAndStopAtTheLast) {
       const float x = row->origin.x.value - 12 * z, top = row->origin.y.value;
       auto elbow = at(elbows, x, top);
       ASSERT_TRUE(elbow);
-      EXPECT_NEAR(elbow->size.width, 10 * z, 0.01f);
-      EXPECT_NEAR(elbow->size.height, 14.5f * z, 0.01f);
+      EXPECT_TRUE(whole(elbow->origin.x) && whole(elbow->origin.y)) << elbow->origin.x << ", " << elbow->origin.y;
+      EXPECT_NEAR(elbow->size.width, 10 * z, 1.0f);
+      EXPECT_NEAR(elbow->size.height, 14.5f * z, 1.0f);
       auto line = at(lines, x, top);
       if (i == 2) {
         EXPECT_FALSE(line) << "the last child's line runs on";
         continue;
       }
       ASSERT_TRUE(line);
-      EXPECT_NEAR(line->size.width, z, 0.01f);
-      EXPECT_NEAR(line->origin.y + line->size.height, row->origin.y.value + row->size.height.value + z, 0.01f);
+      EXPECT_FLOAT_EQ(line->origin.x, elbow->origin.x);
+      EXPECT_FLOAT_EQ(line->origin.y, elbow->origin.y);
+      EXPECT_FLOAT_EQ(line->size.width, stroke);
+      EXPECT_TRUE(whole(line->origin.y + line->size.height));
+      // It reaches the next child's elbow, with no gap between them.
+      EXPECT_GE(line->origin.y + line->size.height, window->bounds_of(kids[i + 1])->origin.y.value - 0.51f);
     }
   }
 }

@@ -2,7 +2,12 @@
 // group keeps, carets, tab and pane rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tree_support.h"
+#include "../support/ui_fixture.h"
+#include "views/ui/common.h"
 #include "views/sidebar/tree_folds.h"
 
 using namespace sidebar;
@@ -214,6 +219,49 @@ TEST_F(Tree, GuidesJoinEachChildAndStopAtTheLast) {
   EXPECT_FLOAT_EQ(r1->origin.x.value - row->origin.x.value, 27);  // 15 px margin + 12 px padding
   EXPECT_FLOAT_EQ(r1->size.height.value, 28);
   EXPECT_FLOAT_EQ(r3->origin.y.value - r1->origin.y.value, 2 * 29);
+}
+
+// At 50 % and 150 % the tree's guides still read as one line each: every stroke lies on whole
+// pixels and is whole pixels wide, and each elbow on a running line shares that line's pixels.
+TEST_F(Tree, GuidesStayOneStrokeAtEveryZoom) {
+  show();
+  for (std::uint32_t zoom : {50u, 150u}) {
+    SCOPED_TRACE(zoom);
+    views_test::ZoomScope scope(zoom);
+    with_sidebar([](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { c.notify(); });
+    t.run_until_parked();
+    window->draw();
+    const float stroke = std::max(1.0f, std::round(float(zoom) / 100));
+    auto whole = [](float v) { return std::abs(v - std::round(v)) < 0.01f; };
+    const gui::Hsla guide = ui::pal().tree_guide;
+    std::vector<gui::Bounds<float>> lines;
+    std::vector<gui::Bounds<float>> elbows;
+    for (const auto& q : window->scene().quads()) {
+      // Thin fills are the lines (the colour also paints wider things); left-and-bottom borders the elbows.
+      if (!q.background.is_transparent() && views_test::same_color(q.background.solid, guide) && q.bounds.size.width < 3)
+        lines.push_back(q.bounds);
+      else if (q.border_widths.left > 0 && q.border_widths.bottom > 0 && views_test::same_color(q.border_colors.left, guide)) {
+        EXPECT_FLOAT_EQ(q.border_widths.left, stroke);
+        elbows.push_back(q.bounds);
+      }
+    }
+    ASSERT_GT(lines.size(), 3u);
+    ASSERT_GT(elbows.size(), 3u);
+    for (const auto& l : lines) {
+      EXPECT_TRUE(whole(l.origin.x) && whole(l.origin.y)) << l.origin.x << ", " << l.origin.y;
+      EXPECT_FLOAT_EQ(l.size.width, stroke);
+    }
+    std::size_t on_a_line = 0;
+    for (const auto& e : elbows) {
+      EXPECT_TRUE(whole(e.origin.x) && whole(e.origin.y)) << e.origin.x << ", " << e.origin.y;
+      for (const auto& l : lines)
+        if (std::abs(l.origin.y - e.origin.y) < 0.01f && std::abs(l.origin.x - e.origin.x) < 1.5f) {
+          EXPECT_FLOAT_EQ(l.origin.x, e.origin.x);
+          ++on_a_line;
+        }
+    }
+    EXPECT_GT(on_a_line, 0u);
+  }
 }
 
 }  // namespace

@@ -62,4 +62,17 @@ api::AgentCounts hidden_agent_totals(const Sidebar& sidebar, const std::vector<c
 gui::AnyElement render_children_column(std::vector<gui::AnyElement> children);
 gui::AnyElement tree_guide(gui::AnyElement child, bool last);
 
+// The guide strokes of one row, in px at 100 % zoom from the left edge of the layer that paints
+// them: vertical lines through the layer's full height (and `overrun` logical px past it), and the
+// elbow that turns towards the row.
+struct GuideMarks {
+  std::vector<float> lines;
+  float elbow = 0;
+  float overrun = 0;
+};
+// Paints the marks on whole device pixels and whole pixels wide, so that a line and the elbow on
+// it cover the same pixels at any zoom: a stroke of a fractional width or place is blended into
+// fainter pixels, and where a line and an elbow overlap the two blends add up to a darker one.
+gui::AnyElement guide_layer(GuideMarks marks);
+
 }  // namespace sidebar

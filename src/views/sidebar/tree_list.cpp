@@ -163,26 +163,13 @@ struct Walk {
   }
 };
 
-// The guides' strokes sit on whole pixels and are whole pixels wide: at a zoom that makes them
-// fractional, the vertical lines and the corners' borders would land on different pixels and leave
-// gaps between the rows.
-gui::Pixels guide_x(float v) { return px(std::round(v * ui::zoom())); }
-gui::Pixels guide_width() { return px(std::max(1.0f, std::round(ui::zoom()))); }
-
 gui::AnyElement guides(const TreeLine& line) {
-  const auto& p = ui::pal();
-  const gui::Pixels stroke = guide_width();
-  auto layer = gui::div().absolute().top(px(0)).bottom(px(0)).left(px(0)).w(zpx(27.0f * float(line.depth)));
-  for (std::uint32_t i = 0; i + 1 < line.depth; ++i) {
-    if (line.continues & Walk::bit(i)) {
-      layer.child(gui::div().absolute().left(guide_x(27.0f * float(i) + 15)).top(px(0)).bottom(px(0)).w(stroke).bg(p.tree_guide));
-    }
-  }
-  float x = 27.0f * float(line.depth - 1) + 15;
-  if (!line.last) layer.child(gui::div().absolute().left(guide_x(x)).top(px(0)).bottom(px(0)).w(stroke).bg(p.tree_guide));
-  layer.child(gui::div().absolute().left(guide_x(x)).top(px(0)).w(zpx(10)).h(zpx(14.5f)).border_l(stroke).border_b(stroke)
-                  .border_color(p.tree_guide).rounded_bl(zpx(6)));
-  return gui::AnyElement(std::move(layer));
+  GuideMarks marks;
+  for (std::uint32_t i = 0; i + 1 < line.depth; ++i)
+    if (line.continues & Walk::bit(i)) marks.lines.push_back(27.0f * float(i) + 15);
+  marks.elbow = 27.0f * float(line.depth - 1) + 15;
+  if (!line.last) marks.lines.push_back(marks.elbow);
+  return guide_layer(std::move(marks));
 }
 
 }  // namespace

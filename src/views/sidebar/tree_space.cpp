@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
@@ -69,18 +70,48 @@ const api::TabSummary* flattened_tab(const api::SpaceSummary& space) {
   return single_agent_tab(space);
 }
 
+gui::AnyElement guide_layer(GuideMarks marks) {
+  const gui::Hsla colour = ui::pal().tree_guide;
+  const float z = ui::zoom();
+  auto paint = [marks = std::move(marks), colour, z](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+    const float scale = w.scale_factor() > 0 ? w.scale_factor() : 1.0f;
+    auto snap = [scale](float v) { return std::round(v * scale) / scale; };
+    const float stroke = std::max(1.0f, std::round(z * scale)) / scale;
+    const float x0 = b.origin.x.value, top = snap(b.origin.y.value);
+    const float bottom = snap(b.origin.y.value + b.size.height.value + marks.overrun);
+    for (float x : marks.lines) {
+      const float left = snap(x0 + x * z);
+      w.paint_quad({{px(left), px(top)}, {px(stroke), px(bottom - top)}}, {}, colour, {}, gui::transparent());
+    }
+    const float left = snap(x0 + marks.elbow * z), right = snap(x0 + (marks.elbow + 10) * z);
+    const float low = snap(b.origin.y.value + 14.5f * z);  // a 28 px row's middle
+    gui::Corners<gui::Pixels> radii;
+    radii.bottom_left = px(6 * z);
+    gui::Edges<gui::Pixels> edges;
+    edges.left = edges.bottom = px(stroke);
+    w.paint_quad({{px(left), px(top)}, {px(right - left), px(low - top)}}, radii, gui::transparent(), edges, colour);
+  };
+  return gui::AnyElement(gui::canvas(nullptr, std::move(paint)).absolute().top(px(0)).bottom(px(0)).left(px(0)).w(zpx(0)));
+}
+
+// The column's gap between children; a line runs across it to the next child's line.
+constexpr float kChildGap = 1;
+
 gui::AnyElement tree_guide(gui::AnyElement child, bool last) {
-  const auto& p = ui::pal();
   auto guide = gui::div().relative_().flex().flex_col();
-  if (!last) guide.child(gui::div().absolute().left(zpx(-12)).top(px(0)).bottom(zpx(-1)).w(zpx(1)).bg(p.tree_guide));
-  guide.child(gui::div().absolute().left(zpx(-12)).top(px(0)).w(zpx(10)).h(zpx(14.5f)).border_l(zpx(1)).border_b(zpx(1))
-                  .border_color(p.tree_guide).rounded_bl(zpx(6)));
+  GuideMarks marks;
+  marks.elbow = -12;
+  if (!last) {
+    marks.lines.push_back(-12);
+    marks.overrun = kChildGap;
+  }
+  guide.child(guide_layer(std::move(marks)));
   guide.child(std::move(child));
   return gui::AnyElement(std::move(guide));
 }
 
 gui::AnyElement render_children_column(std::vector<gui::AnyElement> children) {
-  auto column = gui::div().flex().flex_col().ml(zpx(15)).pl(zpx(12)).gap(px(1));
+  auto column = gui::div().flex().flex_col().ml(zpx(15)).pl(zpx(12)).gap(px(kChildGap));
   for (std::size_t i = 0; i < children.size(); ++i) column.child(tree_guide(std::move(children[i]), i + 1 == children.size()));
   return gui::AnyElement(std::move(column));
 }
