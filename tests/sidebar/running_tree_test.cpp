@@ -154,12 +154,12 @@ TEST(RunTree, FlattenSkipsOwnProcessesUnlessShownAndCountsActivity) {
 
 namespace {
 
-// The rows drop their CPU and memory label when the list is too narrow for their depth.
+// The rows drop their CPU and memory label when the sidebar is too narrow for their depth: its
+// width less 27 px a level must leave 240 px. The rule reads the sidebar's width, so a row is right
+// on the first frame the running tab draws, and the list's own paddings do not count against it.
 class RunRowWidth : public running_test::RunningTest {
  protected:
   std::string row_text(std::string_view id) {
-    draw();  // the list's width is known from the frame before
-    draw();
     std::string text = scene_text(*window, id);
     std::erase(text, '\n');
     std::erase(text, ' ');
@@ -167,15 +167,27 @@ class RunRowWidth : public running_test::RunningTest {
   }
 };
 
-TEST_F(RunRowWidth, NestedRowsDropTheirMetricsInANarrowList) {
-  start();
-  // The 300 px column: a row under a space keeps its label, one a level deeper does not.
-  EXPECT_NE(row_text("run-p-48102").find("179MB"), std::string::npos);
-  EXPECT_EQ(row_text("run-b-queue:h-web-build").find("393MB"), std::string::npos);
-  // A queued build keeps only its place in the queue.
-  const std::string queued = row_text("run-b-queue:h-api-test");
-  EXPECT_EQ(queued.find("waiting"), std::string::npos);
-  EXPECT_NE(queued.find("1st"), std::string::npos);
+TEST_F(RunRowWidth, NestedRowsDropTheirMetricsInANarrowSidebar) {
+  struct Case {
+    float width;
+    bool process_label;  // a row under its space (one level)
+    bool build_label;    // a build under the space's builds (two levels)
+  };
+  for (const Case c : {Case{300, true, true}, Case{280, true, false}, Case{260, false, false}}) {
+    SCOPED_TRACE(c.width);
+    set_column_width(c.width);
+    SidebarViewTest::start();
+    draw();  // the spaces tab first, as the program starts
+    with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.content_tab = 3; });
+    t.run_until_parked();
+    window->draw();  // the running tab's first frame
+    EXPECT_EQ(row_text("run-p-48102").find("179MB") != std::string::npos, c.process_label);
+    EXPECT_EQ(row_text("run-b-queue:h-web-build").find("393MB") != std::string::npos, c.build_label);
+    // A queued build says it waits where there is room, and keeps at least its place in the queue.
+    const std::string queued = row_text("run-b-queue:h-api-test");
+    EXPECT_EQ(queued.find("waiting") != std::string::npos, c.build_label);
+    EXPECT_NE(queued.find("1st"), std::string::npos);
+  }
 }
 
 }  // namespace

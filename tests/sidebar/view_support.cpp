@@ -39,9 +39,10 @@ namespace {
 
 struct Column {
   std::optional<gui::Entity<sidebar::Sidebar>>* sidebar;
+  const float* width;
   gui::AnyElement render(gui::Window&, gui::Context<Column>&) {
     auto d = gui::div();
-    d.w(gui::px(300)).h(gui::px(900)).flex().flex_col();
+    d.w(gui::px(*width)).h(gui::px(900)).flex().flex_col();
     if (*sidebar) d.child(gui::AnyView(**sidebar));
     return d;
   }
@@ -55,7 +56,8 @@ void SidebarViewTest::SetUp() {
   // The program's other fixtures point the state folder elsewhere: these tests take their own.
   ::setenv("XDG_STATE_HOME", view_state_dir().c_str(), 1);
   kit::init(t.app());
-  auto column = t.app().new_entity<Column>([this](auto&) { return Column{&sidebar}; });
+  auto column = t.app().new_entity<Column>([this](auto&) { return Column{&sidebar, &column_width}; });
+  relayout_column = [this, column] { column.update(t.app(), [](Column&, gui::Context<Column>& c) { c.notify(); }); };
   root = kit::Root::make(t.app(), gui::AnyView(column));
   auto r = *root;
   gui::WindowOptions options;

@@ -3,6 +3,7 @@
 // column, as the window frame does.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,13 @@ class SidebarViewTest : public ::testing::Test {
   std::optional<gui::Entity<kit::Root>> root;
   std::optional<gui::TestWindow> window;
   std::optional<gui::Entity<sidebar::Sidebar>> sidebar;
+  // The sidebar's column is 300 px wide, as the window frame sizes it, unless set otherwise.
+  void set_column_width(float width) {
+    column_width = width;
+    relayout_column();
+  }
+  float column_width = 300;
+  std::function<void()> relayout_column;
   std::vector<sidebar::SidebarEvent> events;
   std::vector<gui::Subscription> subscriptions;
 };

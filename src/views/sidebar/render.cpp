@@ -94,6 +94,12 @@ gui::AnyElement Sidebar::render(gui::Window& w, gui::Context<Sidebar>& cx) {
     weak.update(app, [](Sidebar& me, gui::Context<Sidebar>& c2) { end_drag(me, c2); });
   });
   root = with_root_gestures(std::move(root), cx);
+  root.child(gui::probe([width = this->width, weak = cx.weak_entity()](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App& app) {
+               const bool moved = *width != b.size.width.value;
+               *width = b.size.width.value;
+               // The rows' width rules read it: a new width draws them again.
+               if (moved) weak.update(app, [](Sidebar&, gui::Context<Sidebar>& c) { c.notify(); });
+             }).absolute().top(px(0)).left(px(0)).size_full());
   root.child(render_header(*this, w, cx));
   if (auto notice = render_notice(*this, cx)) root.child(std::move(*notice));
 

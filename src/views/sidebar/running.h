@@ -81,7 +81,7 @@ struct RowPlace {
   std::string space_name;
   std::optional<std::string> label;  // the context label from the tree
   unsigned depth = 1;
-  float width = 0;  // the list's laid-out width; 0 before the first layout
+  float width = 0;  // the sidebar's laid-out width; 0 before the first layout
 };
 gui::AnyElement process_row(Sidebar& sidebar, const api::RunningProcess& process, const RowPlace& place, gui::Context<Sidebar>& cx);
 gui::AnyElement container_row(Sidebar& sidebar, const api::RunningContainer& container, const RowPlace& place,

@@ -1,7 +1,6 @@
 // The running section's frame: its header and badge, the grouping control, the groups of the
 // run tree (by space or by kind), the loading, failed and empty states, and the toggle for the
 // product's own processes.
-#include <unordered_map>
 #include <unordered_set>
 
 #include "gui/window.h"
@@ -24,18 +23,6 @@ using gui::rems;
 using run_tree::RunNode;
 
 namespace {
-
-// The laid-out width of each sidebar's running list, kept between frames for the rows' width rule.
-struct ListWidths {
-  std::unordered_map<const Sidebar*, ui::BoundsCell> cells;
-};
-
-ui::BoundsCell width_cell(const Sidebar& s, gui::App& cx) {
-  if (!cx.has_global<ListWidths>()) cx.set_global(ListWidths{});
-  auto& cell = cx.global_mut<ListWidths>().cells[&s];
-  if (!cell) cell = std::make_shared<gui::Bounds<gui::Pixels>>();
-  return cell;
-}
 
 std::string space_pair_label(const api::SpaceSummary& space) {
   if (space.git && space.git->branch) return *space.git->branch;
@@ -252,20 +239,13 @@ gui::AnyElement render_section(Sidebar& s, gui::Window&, gui::Context<Sidebar>& 
 
   const auto covered = covered_spaces(s);
   const auto entries = run_tree::flatten(listing, s.run_show_corvex);
-  auto cell = width_cell(s, cx.app());
-  Frame frame{s, cx, listing, entries, covered, cell->size.width.value};
+  Frame frame{s, cx, listing, entries, covered, *s.width};
   std::vector<gui::AnyElement> rows;
   if (s.run_by_kind) frame.by_kind(rows);
   else frame.by_space(rows);
 
   auto list = gui::div();
-  list.id("running-list").relative_().flex().flex_col().gap(ui::zpx(1))
-      .child(gui::AnyElement(gui::probe([cell, weak](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App& app) {
-                               const bool moved = cell->size.width != b.size.width;
-                               *cell = b;
-                               // The rows' width rule reads this width: a new one draws them again.
-                               if (moved) weak.update(app, [](Sidebar&, gui::Context<Sidebar>& c) { c.notify(); });
-                             }).absolute().top(px(0)).left(px(0)).size_full()));
+  list.id("running-list").relative_().flex().flex_col().gap(ui::zpx(1));
   if (rows.empty()) {
     list.child(empty_note("Nothing running in this workspace's spaces. Dev servers, builds and Docker containers of a "
                           "space's folder show here.")

@@ -346,6 +346,9 @@ class Sidebar {
       std::make_shared<std::unordered_map<std::string, gui::Bounds<gui::Pixels>>>();
   gui::Subscription inbox_watch;  // redraws when the inbox (pills, agent cards) changes
   std::uint8_t content_tab = 0;  // 0 spaces, 1 agents, 2 pulls, 3 running
+  // The sidebar's own laid-out width at the last frame, 0 before the first: the running rows'
+  // width rule reads it, so that a row does not wait for its own list's layout.
+  std::shared_ptr<float> width = std::make_shared<float>(0.0f);
   bool run_by_kind = false;       // the running section groups by kind, else by space
   bool run_show_corvex = false;   // the running section shows the program's own processes
   bool agents_by_space = false;   // the agents section groups by space, else by state
