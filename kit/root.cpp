@@ -316,14 +316,20 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
 
   if (!toasts_.empty()) {
     auto list = gui::div();
-    // The element to stay clear of is measured after each frame that shows notifications (only
+    // The elements to stay clear of are measured after each frame that shows notifications (only
     // then: a frame with work after it is never drawn as animations alone); until the first
-    // measure the list is drawn unseen, so it never shows over the element, even for a frame.
+    // measure the list is drawn unseen, so it never shows over them, even for a frame.
     gui::Pixels bottom = t.px(16);
     if (!above_.empty()) {
-      w.after_frame([self, id = above_](gui::Window& win, gui::App& app) {
-        auto b = win.bounds_of(id);
-        const float top = b && b->size.height.value > 0 ? b->origin.y.value : -1;
+      // Only what reaches into the list's column is in the way.
+      const float right = w.viewport_size().width.value - t.px(16).value, left = right - t.px(320).value;
+      w.after_frame([self, ids = above_, left, right](gui::Window& win, gui::App& app) {
+        float top = -1;
+        for (const auto& id : ids) {
+          auto b = win.bounds_of(id);
+          if (!b || b->size.height.value <= 0 || b->right().value <= left || b->left().value >= right) continue;
+          if (top < 0 || b->origin.y.value < top) top = b->origin.y.value;
+        }
         self.update(app, [&](Root& me, gui::Context<Root>& c) {
           if (me.above_measured_ && me.above_top_ == top) return;
           me.above_top_ = top;

@@ -87,9 +87,10 @@ class Root {
   void push_notification(gui::SharedString key, gui::SharedString text, gui::Context<Root>& cx,
                          std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
   std::vector<gui::SharedString> notifications() const;
-  // The notifications stand clear above this element while a frame draws it: a program's own
-  // pile of cards in the same corner.
-  void keep_notifications_above(gui::SharedString element_id) { above_ = std::move(element_id); }
+  // The notifications stand clear above these elements while a frame draws one of them reaching
+  // into the notifications' column: a program's own pile of cards in the same corner, a banner
+  // along the bottom.
+  void keep_notifications_above(std::vector<gui::SharedString> element_ids) { above_ = std::move(element_ids); }
 
   gui::AnyElement render(gui::Window& w, gui::Context<Root>& cx);
 
@@ -119,8 +120,8 @@ class Root {
   std::vector<Dialog> dialogs_;
   std::optional<Popover> popover_;
   std::vector<Toast> toasts_;
-  gui::SharedString above_;
-  float above_top_ = -1;         // its top edge in the last frame drawn with notifications; -1: none
+  std::vector<gui::SharedString> above_;
+  float above_top_ = -1;         // the highest top edge in the way in the last such frame; -1: none
   bool above_measured_ = false;  // measured since the notifications appeared
   uint64_t next_id_ = 1;
 };

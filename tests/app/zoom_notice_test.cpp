@@ -5,6 +5,7 @@
 #include "state/keymap.h"
 #include "views/app/actions.h"
 #include "views/app/commands_host.h"
+#include "views/hosts/reconnecting_banner.h"
 
 namespace {
 
@@ -67,6 +68,36 @@ TEST_F(ZoomInRoot, TheNoticeStandsAboveTheNoticeCards) {
   cards = window_->bounds_of("notice-stack");
   ASSERT_TRUE(list && cards);
   EXPECT_LE(list->bottom().value, cards->top().value) << "the zoom's card over the notice cards";
+}
+
+// With no notice cards showing, the zoom's card must still leave the reconnecting banner readable
+// where a narrow window brings the banner under the card's column; in a wide window the banner
+// lies left of it and the card keeps its corner.
+TEST_F(ZoomInRoot, TheNoticeStandsClearOfTheReconnectingBanner) {
+  // A hub that never answers: the banner shows.
+  connection_ = corvex::remote::Connection::create(corvex::remote::Host::local("http://127.0.0.1:1"));
+  open();
+  for (int i = 0; i < 200 && !window_->bounds_of("reconnecting-pill"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    t_.advance_clock(reconnecting::Reconnecting::kTick);
+    settle();
+    window_->draw();
+  }
+  ASSERT_TRUE(window_->bounds_of("reconnecting-pill"));
+  auto card_bottom = [&](int width) {
+    window_->window().platform_window().resize({gui::px(static_cast<float>(width)), gui::px(800)});
+    run("view.zoom-in");
+    window_->draw();
+    window_->draw();
+    auto list = window_->bounds_of("notifications");
+    EXPECT_TRUE(list);
+    return list ? list->bottom().value : 0.f;
+  };
+  EXPECT_NEAR(card_bottom(1280), 800 - 16 * 1.1f, 0.5f);
+  const float narrow = card_bottom(560);
+  const auto pill = window_->bounds_of("reconnecting-pill");
+  ASSERT_TRUE(pill);
+  EXPECT_LE(narrow, pill->top().value) << "the zoom's card over the reconnecting banner";
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ gui::AnyView build_root_view(const launch::LaunchOptions& options, gui::Window& 
 
 gui::AnyView with_kit_root(gui::Entity<CorvexApp> root, gui::App& cx) {
   auto kit_root = kit::Root::make(cx, gui::AnyView(root));
-  // Toasts (the zoom's, a failed write's) stand above the notice cards that share their corner.
-  kit_root.update(cx, [](kit::Root& r, gui::Context<kit::Root>&) { r.keep_notifications_above("notice-stack"); });
+  // Toasts (the zoom's, a failed write's) stand above the notice cards that share their corner,
+  // and above the reconnecting banner where a narrow window or a large zoom brings it under them.
+  kit_root.update(cx, [](kit::Root& r, gui::Context<kit::Root>&) { r.keep_notifications_above({"notice-stack", "reconnecting-pill"}); });
   return gui::AnyView(kit_root);
 }
 
