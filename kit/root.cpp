@@ -245,7 +245,8 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
       };
       box.on_action<dialog::FocusNext>([cycle](const dialog::FocusNext&, gui::Window& w, gui::App&) { cycle(1, w); });
       box.on_action<dialog::FocusPrevious>([cycle](const dialog::FocusPrevious&, gui::Window& w, gui::App&) { cycle(-1, w); });
-      box.on_action<dialog::Cancel>([self](const dialog::Cancel&, gui::Window& w, gui::App& app) {
+      box.on_action<dialog::Cancel>([self, on_cancel = content.on_cancel](const dialog::Cancel&, gui::Window& w, gui::App& app) {
+        if (on_cancel && on_cancel(w, app)) return;
         self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_dialog(w, c); });
       });
     }

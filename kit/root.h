@@ -34,6 +34,9 @@ struct DialogContent {
   std::vector<gui::FocusHandle> focus_order = {};
   // This frame's width, in place of the one the dialog was opened with (a zoom that changed).
   std::optional<gui::Pixels> width = std::nullopt;
+  // Asked first by Escape, wherever the focus is in the dialog: true when the content took it
+  // (closed a menu of its own), and the dialog stays open.
+  std::function<bool(gui::Window&, gui::App&)> on_cancel = {};
 };
 using DialogBuilder = std::function<DialogContent(gui::Window&, gui::App&)>;
 

@@ -348,6 +348,17 @@ TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   keys("escape");
   EXPECT_EQ(dialogs(), 1u);
   EXPECT_FALSE(has(text("branch-list"), "Start the new branch from"));
+  // So does a press on the dialog's own edge, which gives the dialog the focus; the next Escape
+  // then closes the dialog from there.
+  click("pick-base");
+  ASSERT_TRUE(has(text("branch-list"), "Start the new branch from"));
+  const auto frame = w->bounds_of("dialog-" + std::to_string(picker->read(t.app()).dialog));
+  ASSERT_TRUE(frame);
+  w->simulate_click_at({frame->left() + gui::px(1), frame->top() + frame->size.height * 0.5f});
+  settle();
+  keys("escape");
+  EXPECT_EQ(dialogs(), 1u);
+  EXPECT_FALSE(has(text("branch-list"), "Start the new branch from"));
   keys("escape");
   EXPECT_EQ(dialogs(), 0u);
 }

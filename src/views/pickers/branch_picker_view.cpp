@@ -200,6 +200,15 @@ gui::Entity<BranchPicker> open(api::ApiClient client, std::string space_id, bool
                           if (!field.focus_handle().is_focused(w)) field.focus(w);
                         });
     content.body = gui::AnyView(picker);
+    // Escape with the focus on the dialog itself (a press on its edge) closes the base menu first,
+    // as it does from the search field.
+    content.on_cancel = [picker](gui::Window& w, gui::App& a) {
+      bool took = false;
+      picker.update(a, [&](BranchPicker& me, gui::Context<BranchPicker>& c) {
+        if (me.choosing_base) took = me.on_key("escape", w, c);
+      });
+      return took;
+    };
     content.focus_order = {input.read(app).focus_handle()};
     content.width = ui::zpx(560);
     return content;
