@@ -239,3 +239,32 @@ TEST_F(Reactions, ReadsTheSidebar) {
   r.on_sidebar_changed(bar, inputs, t.app());
   EXPECT_EQ(shown_ids(), std::vector<std::string>{"corvex:needsYou:c1"});
 }
+
+// Every window's root hears the same sidebar change: the program plays its cue once, however far
+// apart the windows' feeds bring it, and a later change of the agent is heard again.
+TEST_F(Reactions, AChangeSeenByTwoWindowsPlaysOneCue) {
+  sound.when = sounds::AlertWhen::Always;
+  auto first = make(), second = make();
+  data.conversations = {conversation("a", AgentActivity::Working)};
+  change(first);
+  change(second);
+  data.conversations[0].activity = AgentActivity::Blocked;
+  change(first);
+  change(second);  // five seconds later
+  EXPECT_EQ(cues, std::vector<sounds::SoundCue>{sounds::SoundCue::NeedsYou});
+  data.conversations[0].activity = AgentActivity::Working;
+  change(second);
+  change(first);
+  data.conversations[0].activity = AgentActivity::Blocked;
+  change(second);
+  change(first);
+  EXPECT_EQ(cues, (std::vector<sounds::SoundCue>{sounds::SoundCue::NeedsYou, sounds::SoundCue::NeedsYou}));
+  // A window on another host has agents of its own, whatever their ids.
+  inputs.host = "other";
+  auto elsewhere = make();
+  data.conversations[0].activity = AgentActivity::Working;
+  change(elsewhere);
+  data.conversations[0].activity = AgentActivity::Blocked;
+  change(elsewhere);
+  EXPECT_EQ(cues.size(), 3u);
+}

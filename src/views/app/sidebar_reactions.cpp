@@ -1,5 +1,7 @@
 #include "views/app/sidebar_reactions.h"
 
+#include <map>
+
 #include "gui/app.h"
 #include "state/notices/sounds_player.h"
 #include "state/notices/sounds_store.h"
@@ -27,6 +29,13 @@ attention::Preferences notification_preferences(const notifications::NotifyPrefs
   out.owner_gate = p.owner_gate;
   return out;
 }
+
+// Shared by every window of the program: the pause between cues, and each agent's state as any
+// window last saw it (by host and key).
+struct HeardAgents {
+  sounds::CueGate gate;
+  std::map<std::string, attention::AgentSoundSnapshot> seen;
+};
 
 }  // namespace
 
@@ -64,8 +73,19 @@ void SidebarReactions::update_agent_sounds(const ReactionData& data, const React
   std::vector<attention::AgentSoundSnapshot> now;
   attention::append_sound_snapshot(data.conversations, data.shell_agents, now);
   std::optional<std::vector<attention::AgentSoundSnapshot>> before = std::exchange(sound_snapshot_, std::move(now));
+  if (!cx.has_global<HeardAgents>()) cx.set_global(HeardAgents{});
+  HeardAgents& heard = cx.global_mut<HeardAgents>();
+  // A change another window saw already has had its cue there (or was held back there).
+  std::set<std::string> seen_elsewhere;
+  for (const auto& a : *sound_snapshot_) {
+    auto [at, fresh] = heard.seen.try_emplace(inputs.host + '\n' + a.key, a);
+    if (fresh) continue;
+    if (at->second == a) seen_elsewhere.insert(a.key);
+    at->second = a;
+  }
   if (!before) return;
   std::vector<attention::AttentionEvent> events = attention::sound_events(*before, *sound_snapshot_, inputs.muted);
+  std::erase_if(events, [&](const attention::AttentionEvent& e) { return seen_elsewhere.count(e.key) > 0; });
   if (events.empty()) return;
   std::vector<sounds::CueAlert> alerts;
   alerts.reserve(events.size());
@@ -73,7 +93,7 @@ void SidebarReactions::update_agent_sounds(const ReactionData& data, const React
   std::set<std::string> shown;
   attention::insert_agents_of_tab(data.conversations, data.shell_agents, data.shown_tab, shown);
   sounds::SoundPrefs prefs = sinks_.sound_prefs(cx);
-  if (auto cue = gate_.pick(prefs, alerts, inputs.minute_of_day, inputs.focused, shown, inputs.now))
+  if (auto cue = heard.gate.pick(prefs, alerts, inputs.minute_of_day, inputs.focused, shown, inputs.now))
     sinks_.play(*cue, prefs);
 }
 

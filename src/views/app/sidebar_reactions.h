@@ -35,6 +35,7 @@ struct ReactionInputs {
   bool studio = false;
   int minute_of_day = 0;  // local time
   std::chrono::steady_clock::time_point now{};
+  std::string host;  // the window's host: agents of two hosts are told apart by it
 };
 
 // The sidebar's records the reactions read, copied or borrowed for one update.
@@ -73,6 +74,8 @@ class SidebarReactions {
   void update(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx);
 
   // At most one cue for the agents' changes since the previous call; the first call only records.
+  // The windows of the program share the two-second pause and what they last saw of each agent,
+  // so a change that every window's sidebar brings sounds once.
   void update_agent_sounds(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx);
   void update_notifications(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx);
 
@@ -86,7 +89,6 @@ class SidebarReactions {
 
   ReactionSinks sinks_;
   std::optional<std::vector<attention::AgentSoundSnapshot>> sound_snapshot_;
-  sounds::CueGate gate_;
   std::optional<attention::NotificationState> state_;
   std::vector<attention::NoticeEntry> notices_;
   std::uint64_t notice_generation_ = 0;
