@@ -16,7 +16,13 @@ struct Holder {
   gui::Entity<reconnecting::Reconnecting> banner;
   gui::Subscription sub;
   int reconnected = 0;
-  gui::AnyElement render(gui::Window&, gui::Context<Holder>&) { return gui::div().size_full().child(gui::AnyView(banner)); }
+  float width = 0;  // the area the banner is drawn in, as narrow as a squeezed page; 0: the window
+  gui::AnyElement render(gui::Window&, gui::Context<Holder>&) {
+    auto area = gui::div().relative_().h_full().child(gui::AnyView(banner));
+    if (width > 0) area.w(gui::px(width));
+    else area.w_full();
+    return gui::AnyElement(std::move(area));
+  }
 };
 
 TEST(ReconnectingAge, Texts) {
@@ -45,7 +51,7 @@ TEST(ReconnectingBanner, ShownWhileTheHubIsStoppedAndGoneOnceItAnswersAgain) {
           [&](gui::Context<reconnecting::Reconnecting>& rc) { return reconnecting::Reconnecting(connection, rc); });
       auto s = c.subscribe(b, [](Holder& me, gui::Entity<reconnecting::Reconnecting>&, const reconnecting::Reconnected&,
                                  gui::Context<Holder>&) { ++me.reconnected; });
-      return Holder{b, std::move(s), 0};
+      return Holder{b, std::move(s), 0, 0};
     });
     return gui::AnyView(holder);
   });
@@ -71,6 +77,25 @@ TEST(ReconnectingBanner, ShownWhileTheHubIsStoppedAndGoneOnceItAnswersAgain) {
   EXPECT_TRUE(w.bounds_of("reconnecting-pill"));
   EXPECT_TRUE(w.bounds_of("reconnecting-age"));  // it answered once before
   EXPECT_EQ(reconnected_count(), 0);
+  // In a page squeezed narrower than the pill, "Reconnecting…" keeps its one line, whole; the age
+  // gives way.
+  const float one_line = w.bounds_of("reconnecting-text")->size.height.value;
+  holder.update(t.app(), [](Holder& h, gui::Context<Holder>& c) {
+    h.width = 150;
+    c.notify();
+  });
+  w.draw();
+  auto pill = w.bounds_of("reconnecting-pill"), text = w.bounds_of("reconnecting-text"), age = w.bounds_of("reconnecting-age");
+  ASSERT_TRUE(pill && text && age);
+  EXPECT_FLOAT_EQ(text->size.height.value, one_line) << "the word broken over two lines";
+  EXPECT_LE(pill->right().value, 150.5f);
+  EXPECT_LE(age->right().value, pill->right().value);
+  EXPECT_FLOAT_EQ(age->size.height.value, one_line);
+  holder.update(t.app(), [](Holder& h, gui::Context<Holder>& c) {
+    h.width = 0;
+    c.notify();
+  });
+  w.draw();
 
   hub = std::make_unique<fixture_hub_launch::Hub>(std::vector<std::string>{"--no-token", "--max-seconds", "120", "--port", port});
   ASSERT_TRUE(hub->ok()) << hub->error();

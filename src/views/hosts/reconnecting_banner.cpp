@@ -58,6 +58,7 @@ gui::AnyElement Reconnecting::render(gui::Window&, gui::Context<Reconnecting>&) 
   const float z = static_cast<float>(state::zoom::current()) / 100.0f;
   auto pill = gui::div()
                   .id("reconnecting-pill")
+                  .max_w(gui::relative(1.0f))
                   .flex()
                   .flex_row()
                   .items_center()
@@ -73,9 +74,11 @@ gui::AnyElement Reconnecting::render(gui::Window&, gui::Context<Reconnecting>&) 
                   .text_size(gui::px(12 * z))
                   .text_color(pal.fg_subtle);
   pill.child(gui::div().id("reconnecting-dot").flex_none().size(gui::px(6 * z)).rounded(gui::px(9999)).bg(pal.warning));
-  pill.child(gui::div().id("reconnecting-text").child("Reconnecting\u2026"));
+  // In a page narrower than the pill the word stays whole on its line, and the age is cut short.
+  pill.child(gui::div().id("reconnecting-text").flex_none().whitespace_nowrap().child("Reconnecting\u2026"));
   if (health_.last_success)
-    pill.child(gui::div().id("reconnecting-age").text_color(pal.fg_faint).child("last answer " + shown_age(health_) + " ago"));
+    pill.child(gui::div().id("reconnecting-age").min_w(gui::px(0)).truncate().text_color(pal.fg_faint)
+                   .child("last answer " + shown_age(health_) + " ago"));
   return gui::div()
       .id("reconnecting")
       .absolute()
