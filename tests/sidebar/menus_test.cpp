@@ -597,4 +597,31 @@ TEST_F(Menus, DeletingADocumentOrFolderSaysWhatGoesAndThatItCannotBeUndone) {
   EXPECT_EQ(count("DELETE", "/api/documents/d-guides"), 1u);
 }
 
+// A delete the hub refuses while it cannot list the documents either gives the entries back.
+TEST_F(Menus, ARefusedDeleteGivesTheEntriesBackWhenTheHubCannotBeReloaded) {
+  start();
+  route(R"({"method": "DELETE", "path": "/api/documents/{id}", "status": 409, "body": {"error": "locked"}})");
+  route(R"({"method": "GET", "path": "/api/documents", "status": 503, "body": {"error": "down"}})");
+  auto ids = [&] {
+    std::vector<std::string> out;
+    for (const auto& wd : read().documents)
+      for (const auto& d : wd.documents) out.push_back(d.id);
+    return out;
+  };
+  const auto before = ids();
+  api::DocumentEntry folder;
+  for (const auto& wd : read().documents)
+    for (const auto& d : wd.documents)
+      if (d.id == "d-guides") folder = d;
+  ASSERT_EQ(folder.id, "d-guides");
+  choose(build([&](const Sidebar& s, const auto& w) { return document_menu_entries(s, folder, w); }), "Delete…");
+  ASSERT_TRUE(confirm);
+  t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) { confirm(w, a); });
+  EXPECT_NE(ids(), before);  // gone at once
+  t.run_until_parked();
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0], "Document change not saved: locked");
+  EXPECT_EQ(ids(), before);
+}
+
 }  // namespace

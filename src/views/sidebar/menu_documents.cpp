@@ -168,12 +168,17 @@ void delete_document(Sidebar& s, const api::DocumentEntry& entry, gui::Window& w
                       // The page of a document that goes gives way first.
                       if (const auto* open = std::get_if<state::page::Document>(&me.open_target))
                         if (std::find(going.begin(), going.end(), open->id) != going.end()) open_target(me, state::page::Home{}, c);
-                      // The entry and all inside it leave the tree at once; the reload confirms.
-                      if (auto* list = documents_of(me, ws))
+                      // The entry and all inside it leave the tree at once; the reload confirms, and a
+                      // refusal brings them back.
+                      std::optional<std::vector<api::DocumentEntry>> before;
+                      if (auto* list = documents_of(me, ws)) {
+                        before = *list;
                         std::erase_if(*list, [&](const api::DocumentEntry& d) {
                           return std::find(going.begin(), going.end(), d.id) != going.end();
                         });
-                      documents::send_change(me, ws, [id](const api::ApiClient& cl) { return cl.delete_document(id); }, win, c);
+                      }
+                      documents::send_change(me, ws, [id](const api::ApiClient& cl) { return cl.delete_document(id); }, win, c,
+                                             std::move(before));
                     });
                   },
                   w, cx.app());
