@@ -57,13 +57,14 @@ std::unique_ptr<Fixture> card_page(std::function<gui::AnyView(gui::App&)> make, 
 }
 
 TEST(PullRequestCard, FallbackWithoutACacheEntry) {
-  remember({});
+  // The cache lives as long as the program and is only ever added to: addresses no other test
+  // remembers, whatever order the tests run in.
   struct Case {
     PullRequestEntry entry;
     bool studio;
     const char* want;
   } cases[] = {
-      {{"https://github.com/o/r/pull/42", "OPEN", 42, false}, false, "Pullrequest#42\u00b7OPEN"},
+      {{"https://github.com/o/uncached/pull/42", "OPEN", 42, false}, false, "Pullrequest#42\u00b7OPEN"},
       {{"https://gitlab.com/o/r/-/merge_requests/7", "OPEN", 7, true}, false, "Mergerequest!7\u00b7Draft"},
       {{"https://gitlab.example.org/o/r/-/merge_requests/7", "MERGED", 7, false}, true, "Updatetoreview!7\u00b7MERGED"},
   };
