@@ -131,7 +131,9 @@ TEST_F(TerminalViewTest, RefusalsInARowWaitLongerEachTime) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == 1 && view().reconnecting(); }));
   app_.advance_clock(250ms);
-  ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == 2 && view().reconnecting(); }));
+  // The hub logs the second socket before its refusal reaches the view, which still says it is
+  // reconnecting meanwhile: the second wait starts once the view has let that socket go.
+  ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == 2 && !view().connected() && view().reconnecting(); }));
   app_.advance_clock(250ms);  // half the second wait
   settle(w);
   EXPECT_EQ(wire().opens.size(), 2u);
