@@ -124,7 +124,6 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
                        const std::shared_ptr<TerminalSink>& sink,
                        const std::optional<std::string>& banner) {
   std::shared_ptr<Session> s;
-  bool fresh = false;
   {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(key);
@@ -139,10 +138,11 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
       s->cols = cols ? cols : 80;
       s->rows = rows ? rows : 24;
       sessions_[key] = s;
-      fresh = true;
       // A path with its own first output (an agent's screen) stays scripted even beside real shells.
       s->scripted = !shell_ || banner.has_value();
       if (s->scripted) append(*s, banner ? *banner : "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
+      // Before the header goes out: what the client types once it has it finds the shell's pty.
+      else start_program(s, {shell_command_});
     } else {
       s = it->second;
     }
@@ -161,7 +161,6 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
     sink->send(header(s->stream, s->offset, s->cols, s->rows, resumed) + s->history.substr(from));
     s->sinks.push_back(sink);
   }
-  if (fresh && !s->scripted) start_shell(s);
 }
 
 void Terminals::detach(const std::string& key, const TerminalSink* sink) {
@@ -285,8 +284,8 @@ bool Terminals::spawn(const std::string& key, const std::vector<std::string>& ar
     s->scripted = false;
     s->on_status = std::move(on_status);
     sessions_[key] = s;
+    return start_program(s, argv);
   }
-  return start_program(s, argv);
 }
 
 void Terminals::end(const std::string& key) {
@@ -340,8 +339,6 @@ json Terminals::describe() const {
   return out;
 }
 
-void Terminals::start_shell(const std::shared_ptr<Session>& s) { start_program(s, {shell_command_}); }
-
 bool Terminals::start_program(const std::shared_ptr<Session>& s, const std::vector<std::string>& argv) {
   winsize ws{};
   ws.ws_col = s->cols;
@@ -353,7 +350,6 @@ bool Terminals::start_program(const std::shared_ptr<Session>& s, const std::vect
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) {
     if (status[0] >= 0) ::close(status[0]), ::close(status[1]);
-    std::lock_guard lock(mutex_);
     append(*s, "fixture hub: could not start a shell\r\n");
     s->ended = true;
     return false;
@@ -380,13 +376,10 @@ bool Terminals::start_program(const std::shared_ptr<Session>& s, const std::vect
   // Non-blocking: the reader thread and an OutputReader may both find it readable once, as the
   // reading changes hands; the one that comes second reads nothing.
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-  {
-    std::lock_guard lock(mutex_);
-    s->master = master;
-    s->status = status[0];
-    s->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    s->pid = pid;
-  }
+  s->master = master;
+  s->status = status[0];
+  s->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  s->pid = pid;
   ++readers_;
   std::thread([this, s] {
     reader(s);

@@ -95,7 +95,7 @@ class Terminals {
 
  private:
   void append(Session& s, const std::string& bytes);  // with the lock held
-  void start_shell(const std::shared_ptr<Session>& s);
+  // Starts `argv` in a pty for `s`, with the lock held: input that comes after finds the pty.
   bool start_program(const std::shared_ptr<Session>& s, const std::vector<std::string>& argv);
   void input(Session& s, const std::string& data, std::string& to_program);  // with the lock held
   static void write_all(int fd, const std::string& bytes);
