@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "gui/platform_sdl/sdl_platform.h"
@@ -323,8 +324,19 @@ TEST(X11Pinch, DeltasAreChangesSinceTheLastStep) {
 TEST(CursorTheme, HandsAndDragFormsFromTheThemeByTheirNames) {
   // A theme of our own with an open hand under its first name and a closed hand only under its
   // second; no link cursor.
-  auto dir = std::filesystem::temp_directory_path() / ("cursor-theme-" + std::to_string(getpid()));
+  // libXcursor reads XCURSOR_PATH once, at the first cursor any test of this program looked up; its
+  // default path starts at ~/.icons. So the theme is in a home of the test's own, found either way,
+  // beside a "default" theme (where a name missing from a theme is looked up) that adds nothing.
+  auto home = std::filesystem::temp_directory_path() / ("cursor-home-" + std::to_string(getpid()));
+  auto dir = home / ".icons";
   std::filesystem::create_directories(dir / "t" / "cursors");
+  std::filesystem::create_directories(dir / "default");
+  std::ofstream(dir / "default" / "index.theme") << "[Icon Theme]\nInherits=t\n";
+  struct Home {
+    std::optional<std::string> was;
+    ~Home() { was ? setenv("HOME", was->c_str(), 1) : unsetenv("HOME"); }
+  } restore{getenv("HOME") ? std::optional<std::string>(getenv("HOME")) : std::nullopt};
+  setenv("HOME", home.c_str(), 1);
   auto save = [&](const char* name, int size, int hot) {
     XcursorImages* images = XcursorImagesCreate(1);
     XcursorImage* img = XcursorImageCreate(size, size);
@@ -373,7 +385,7 @@ TEST(CursorTheme, HandsAndDragFormsFromTheThemeByTheirNames) {
       EXPECT_EQ(set[0], set[4]) << "made once";
     }
   }
-  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace
