@@ -684,6 +684,17 @@ std::vector<uint32_t> rgb_of(const RenderImage& frame, int width) {
     }
   return out;
 }
+// GL's swaps reach the server on the driver's own connection, which the test's XSync does not
+// wait for: the screen is read until it shows `want` (or a few seconds have gone).
+std::vector<uint32_t> screen_once_shown(Screen& screen, int width, int height, const std::vector<uint32_t>& want) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::vector<uint32_t> px = screen_pixels(screen, width, height);
+  while (px != want && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    px = screen_pixels(screen, width, height);
+  }
+  return px;
+}
 std::vector<uint32_t> columns(const std::vector<uint32_t>& px, int stride, int width) {
   std::vector<uint32_t> out;
   for (size_t row = 0; row + size_t(stride) <= px.size(); row += size_t(stride)) out.insert(out.end(), px.begin() + long(row), px.begin() + long(row) + width);
@@ -730,7 +741,7 @@ TEST(X11FirstFrame, DamagedFramesReachTheScreenAsWholeOnes) {
   (*window)->draw(animated_scene(p.text_system(), 0.9f));
   auto kept = (*window)->read_frame();
   ASSERT_TRUE(kept);
-  const std::vector<uint32_t> shown = screen_pixels(screen, 800, 600);
+  const std::vector<uint32_t> shown = screen_once_shown(screen, 800, 600, rgb_of(*kept, 800));
   // A window of its own draws the same frame whole.
   WindowOptions options;
   options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(900), px(600)}};
