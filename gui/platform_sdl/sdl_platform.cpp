@@ -63,8 +63,12 @@ Result<void> SdlWindow::adopt() {
 }
 
 void SdlWindow::destroy_sdl_window(SDL_Window* w) {
+  const sdl::X11Target sdl_side = own_ ? sdl::x11_target(w) : sdl::X11Target{};
   SDL_DestroyWindow(w);
-  // SDL leaves a window it did not make: it goes with our connection.
+  // SDL leaves a window it did not make: it goes with our connection. What SDL sent about it as
+  // it let it go (its cursor) is taken by the server first: after the window, it is an X error
+  // that ends the program when SDL closes its connection.
+  if (sdl_side) sdl::x11_sync(sdl_side.display);
   own_.reset();
 }
 

@@ -219,6 +219,10 @@ X11Target x11_target(SDL_Window* window) {
   return {d, w};
 }
 
+void x11_sync(void* display) {
+  if (display) XSync(static_cast<Display*>(display), False);
+}
+
 namespace {
 // A keysym's character, for the keysyms that are one: Latin-1 and the Unicode range.
 std::optional<char32_t> keysym_char(KeySym k) {

@@ -76,6 +76,8 @@ struct X11Target {
   explicit operator bool() const { return display && window; }
 };
 X11Target x11_target(SDL_Window* window);
+// Waits until the X server has taken every request sent on `display` (XSync).
+void x11_sync(void* display);
 // The window SDL adopted (SDL_CreateWindowFrom) gets what SDL selects on the windows it makes:
 // the events it handles, on SDL's connection, SDL's idea of its focus and position, and without a
 // window manager the focus SDL gives a window it shows.
