@@ -286,7 +286,9 @@ TEST_F(WestonDesktopTest, AnotherClientsDragAndSelection) {
   xtest.press(true);
   xtest.press(false);
   ASSERT_TRUE(pump_until([&] { return window->is_active(); }));
-  auto got = read_until(ClipboardKind::Clipboard, [](const ClipboardItem& i) { return i.text() != nullptr; });
+  // SDL gives up reading another client's text after a few milliseconds and answers an empty
+  // one: on a busy machine the other client may not have written it yet, so it is read again.
+  auto got = read_until(ClipboardKind::Clipboard, [](const ClipboardItem& i) { return i.text() && !i.text()->empty(); });
   ASSERT_TRUE(got);
   EXPECT_EQ(*got->text(), "/tmp/a b.png");
 }
