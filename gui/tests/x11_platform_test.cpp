@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/platform_sdl/sdl_x11.h"
@@ -332,10 +333,15 @@ TEST(CursorTheme, HandsAndDragFormsFromTheThemeByTheirNames) {
   std::filesystem::create_directories(dir / "t" / "cursors");
   std::filesystem::create_directories(dir / "default");
   std::ofstream(dir / "default" / "index.theme") << "[Icon Theme]\nInherits=t\n";
-  struct Home {
-    std::optional<std::string> was;
-    ~Home() { was ? setenv("HOME", was->c_str(), 1) : unsetenv("HOME"); }
-  } restore{getenv("HOME") ? std::optional<std::string>(getenv("HOME")) : std::nullopt};
+  // Put back after: a compositor a later test starts would look for its cursors in this theme.
+  struct Saved {
+    std::vector<std::pair<const char*, std::optional<std::string>>> was;
+    ~Saved() {
+      for (auto& [name, value] : was) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+  } restore;
+  for (const char* name : {"HOME", "XCURSOR_PATH", "XCURSOR_THEME", "DISPLAY"})
+    restore.was.emplace_back(name, getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt);
   setenv("HOME", home.c_str(), 1);
   auto save = [&](const char* name, int size, int hot) {
     XcursorImages* images = XcursorImagesCreate(1);
