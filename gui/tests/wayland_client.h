@@ -5,6 +5,8 @@
 // is pressed in its corner.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -274,12 +276,23 @@ class WaylandClient {
   static void s_send(void* d, wl_data_source* source, const char* type, int32_t fd) {
     WaylandClient* c = of(d);
     const auto& offers = source == c->selection_source_ ? c->options_.selection : c->options_.drag;
+    // A reader may give up early (SDL's clipboard waits a few milliseconds) and close its end, or
+    // stop reading: a real client goes on with a write error, not SIGPIPE or a wait without end.
+    sigset_t pipe_set;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_set, nullptr);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     for (const auto& o : offers)
       if (o.type == type) {
         std::size_t at = 0;
         while (at < o.bytes.size()) {
           ssize_t n = write(fd, o.bytes.data() + at, o.bytes.size() - at);
           if (n < 0 && errno == EINTR) continue;
+          if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 5000) > 0) continue;
+          }
           if (n <= 0) break;
           at += std::size_t(n);
         }
