@@ -19,7 +19,14 @@ namespace gui::dbus {
 Bus::Bus(std::unique_ptr<sdbus::IConnection> connection) : connection_(std::move(connection)) {
   connection_->setMethodCallTimeout(std::chrono::duration_cast<std::chrono::microseconds>(kCallTimeout).count());
   unique_name_ = connection_->getUniqueName();
-  connection_->enterEventLoopAsync();
+  // sdbus's own loop thread throws when the bus goes away (the session ends, the daemon dies),
+  // and an exception leaving a thread ends the program: calls fail from then on instead.
+  loop_ = std::thread([c = connection_.get()] {
+    try {
+      c->enterEventLoop();
+    } catch (const sdbus::Error&) {
+    }
+  });
 }
 
 Bus::~Bus() {
@@ -27,6 +34,7 @@ Bus::~Bus() {
     connection_->leaveEventLoop();
   } catch (const sdbus::Error&) {
   }
+  if (loop_.joinable()) loop_.join();
 }
 
 Result<std::shared_ptr<Bus>> Bus::session() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "gui/result.h"
@@ -48,6 +49,7 @@ class Bus {
   explicit Bus(std::unique_ptr<sdbus::IConnection> connection);
   std::unique_ptr<sdbus::IConnection> connection_;
   std::string unique_name_;
+  std::thread loop_;  // the bus thread
 };
 
 // "file://" URI of an absolute path, percent-encoding everything but unreserved bytes and "/".
