@@ -13,6 +13,7 @@
 #include <limits>
 #include <thread>
 
+#include "base/unicode_text.h"
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/window.h"
 #include "theme/gallery.h"
@@ -72,37 +73,9 @@ std::string after_first_space(std::string_view line) {
   return sp == std::string_view::npos ? std::string() : std::string(line.substr(sp + 1));
 }
 
-std::u32string decode(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-    if (i + len > s.size()) break;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(c);
-    i += len;
-  }
-  return out;
-}
-
-std::string encode(char32_t c) {
+std::string utf8(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  unicode_text::append(out, c);
   return out;
 }
 
@@ -190,7 +163,7 @@ Command parse_line(std::string_view line) {
   } else if (name == "resize") {
     s.push_back(step::Resize{number(w, 1), number(w, 2)});
   } else if (name == "type") {
-    for (char32_t c : decode(after_first_space(line))) s.push_back(step::TypeChar{c});
+    for (char32_t c : unicode_text::to_u32(after_first_space(line))) s.push_back(step::TypeChar{c});
   } else if (name == "wait") {
     s.push_back(step::Wait{to_millis(number(w, 1))});
   } else if (name == "zoom") {
@@ -211,14 +184,14 @@ gui::Keystroke keystroke_for(char32_t c) {
   } else if (c >= U'A' && c <= U'Z') {
     k.key = std::string(1, static_cast<char>(c - U'A' + U'a'));
     k.modifiers.shift = true;
-    k.key_char = encode(c);
+    k.key_char = utf8(c);
   } else if (c >= 192) {
-    k.key = encode(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+    k.key = utf8(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
     k.modifiers.shift = u_isupper(static_cast<UChar32>(c));
-    k.key_char = encode(c);
+    k.key_char = utf8(c);
   } else {
-    k.key = encode(c);
-    k.key_char = encode(c);
+    k.key = utf8(c);
+    k.key_char = utf8(c);
   }
   return k;
 }
@@ -310,8 +283,17 @@ void read_script(std::string path, gui::Sender<std::string> lines) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   while (fd >= 0) {
     struct stat st {};
-    // A regular file would otherwise repeat its commands for as long as the program runs.
-    const bool once = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool known = ::fstat(fd, &st) == 0;
+    // A directory opens but never reads: opening it again and again would spin for ever.
+    if (known && S_ISDIR(st.st_mode)) {
+      std::string out = "CX_DRIVER: " + path + " is a directory, not a script or a pipe; the test driver is off\n";
+      std::fwrite(out.data(), 1, out.size(), stderr);
+      std::fflush(stderr);
+      break;
+    }
+    // Only a pipe waits for its next writer: a regular file would otherwise repeat its commands
+    // for as long as the program runs, and a device such as /dev/null would end again at once.
+    const bool once = !known || !S_ISFIFO(st.st_mode);
     if (!send_lines(fd, lines) || once) break;
     // The pipe never lacks a reader between two writers: one that opens while this end meets the
     // previous writer's end keeps its lines for the new descriptor instead of losing them to the

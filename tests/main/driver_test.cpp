@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "gui/test_platform.h"
@@ -69,6 +71,8 @@ TEST(DriverCommands, WaitsTypingAndMarks) {
   EXPECT_EQ(typed[0], Step(step::TypeChar{U'H'}));
   EXPECT_EQ(typed[5], Step(step::TypeChar{U' '}));
   EXPECT_EQ(parse_line("type  two").steps.size(), 4u);  // spaces after the first one are typed
+  // A broken sequence types one replacement character and leaves the next character whole.
+  EXPECT_EQ(parse_line("type \xC3(").steps, (std::vector<Step>{step::TypeChar{U'\uFFFD'}, step::TypeChar{U'('}}));
 
   EXPECT_EQ(parse_line("mark ready").mark, "ready");
   EXPECT_EQ(parse_line("mark").mark, "");
@@ -214,6 +218,26 @@ TEST(DriverReader, ReadsARegularFileOnceAndAPipeAgainForEachWriter) {
   EXPECT_EQ(got, sent);
   { auto gone = std::move(prx); }  // the reader ends at its next send
   std::ofstream(fifo) << "three\n";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DriverReader, APathThatNeverReadsEndsTheReaderAndADirectorySaysSo) {
+  auto dir = std::filesystem::temp_directory_path() / ("corvex-driver-dir-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (std::string path : {dir.string(), std::string("/dev/null")}) {
+    testing::internal::CaptureStderr();
+    auto [tx, rx] = gui::channel<std::string>();
+    auto done = std::make_shared<std::promise<void>>();
+    std::thread([path, tx = std::move(tx), done]() mutable {
+      read_script(path, std::move(tx));
+      done->set_value();
+    }).detach();
+    bool ended = done->get_future().wait_for(2s) == std::future_status::ready;
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ended) << path;
+    EXPECT_EQ(rx.try_recv(), std::nullopt) << path;
+    EXPECT_EQ(said, path == "/dev/null" ? "" : "CX_DRIVER: " + path + " is a directory, not a script or a pipe; the test driver is off\n");
+  }
   std::filesystem::remove_all(dir);
 }
 
