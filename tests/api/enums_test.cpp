@@ -54,20 +54,6 @@ TEST(Enums, ExactStringsAndExpectedLists) {
   EXPECT_EQ(wire_name(AlertSound::Knock), "knock");
 }
 
-TEST(Enums, LenientReaders) {
-  json::Value is_not("is-not"), other("isnot"), number(1);
-  EXPECT_EQ(read_filter_op(&is_not), FilterOp::IsNot);
-  EXPECT_EQ(read_filter_op(&other), FilterOp::Is);
-  EXPECT_EQ(read_filter_op(&number), FilterOp::Is);
-  EXPECT_EQ(read_filter_op(nullptr), FilterOp::Is);
-
-  json::Value board("board"), asc("asc"), wrong("Board");
-  EXPECT_EQ(read_issue_layout(&board), IssueLayout::Board);
-  EXPECT_EQ(read_issue_layout(&wrong), std::nullopt);
-  EXPECT_EQ(read_sort_direction(&asc), SortDirection::Asc);
-  EXPECT_EQ(read_sort_direction(&wrong), std::nullopt);
-}
-
 // Every enumeration of the hub's records and the program's files: each string reads back to the value that writes it,
 // the one-key object form reads the same, and an unknown string fails naming the expected strings
 // in declaration order, or reads as the catch-all.

@@ -227,6 +227,34 @@ TEST(IssueTexts, ShortDates) {
   for (auto [in, out] : cases) EXPECT_EQ(short_date(in), out) << in;
 }
 
+// Layout, direction and a condition's op are read whole and case-sensitively; anything else
+// keeps the default ("is" for an op).
+TEST(IssueViewRecords, LayoutDirectionAndOpReadExactStringsOnly) {
+  struct Case {
+    const char* text;
+    Layout layout;
+    Direction direction;
+    FilterOp op;
+  };
+  const Case cases[] = {
+      {R"({"layout": "board", "direction": "asc", "filters": [{"field": "label", "op": "is-not"}]})", Layout::Board,
+       Direction::Asc, FilterOp::IsNot},
+      {R"({"layout": "list", "direction": "desc", "filters": [{"field": "label", "op": "is"}]})", Layout::List,
+       Direction::Desc, FilterOp::Is},
+      {R"({"layout": "Board", "direction": "ASC", "filters": [{"field": "label", "op": "isnot"}]})", Layout::List,
+       Direction::Desc, FilterOp::Is},
+      {R"({"layout": 1, "direction": null, "filters": [{"field": "label", "op": 1}]})", Layout::List, Direction::Desc,
+       FilterOp::Is},
+  };
+  for (const Case& c : cases) {
+    ViewState s = ViewState::from_value(*json::parse(c.text), ViewState::defaults());
+    EXPECT_EQ(s.layout, c.layout) << c.text;
+    EXPECT_EQ(s.direction, c.direction) << c.text;
+    ASSERT_EQ(s.filters.size(), 1u) << c.text;
+    EXPECT_EQ(s.filters[0].op, c.op) << c.text;
+  }
+}
+
 TEST(IssueViewRecords, ReadLenientlyAndRoundTrip) {
   json::Value v = *json::parse(R"({"ordering": "title", "properties": ["due", "id", "id", "bogus"],
       "filters": [{"field": "status", "op": "weird", "values": ["todo", "nope", ""]}, {"field": "colour"}],

@@ -30,31 +30,4 @@ CX_ENUM_TABLE(SettingsScope, {"workspace", SettingsScope::Workspace}, {"host", S
 
 #undef CX_ENUM_TABLE
 
-std::string_view wire_name(IssueLayout v) { return v == IssueLayout::List ? "list" : "board"; }
-std::string_view wire_name(SortDirection v) { return v == SortDirection::Asc ? "asc" : "desc"; }
-std::string_view wire_name(FilterOp v) { return v == FilterOp::Is ? "is" : "is-not"; }
-
-namespace {
-const json::String* text_of(const json::Value* value) { return value ? value->get_string() : nullptr; }
-}  // namespace
-
-std::optional<IssueLayout> read_issue_layout(const json::Value* value) {
-  const json::String* s = text_of(value);
-  if (s && *s == "list") return IssueLayout::List;
-  if (s && *s == "board") return IssueLayout::Board;
-  return std::nullopt;
-}
-
-std::optional<SortDirection> read_sort_direction(const json::Value* value) {
-  const json::String* s = text_of(value);
-  if (s && *s == "asc") return SortDirection::Asc;
-  if (s && *s == "desc") return SortDirection::Desc;
-  return std::nullopt;
-}
-
-FilterOp read_filter_op(const json::Value* value) {
-  const json::String* s = text_of(value);
-  return s && *s == "is-not" ? FilterOp::IsNot : FilterOp::Is;
-}
-
 }  // namespace api

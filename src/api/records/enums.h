@@ -7,7 +7,6 @@
 // Every enumeration reads its strings whole and case-sensitively; the JSON reader's failure names
 // the expected strings in declaration order.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,20 +47,6 @@ std::string_view wire_name(GraphPaint v);
 enum class AppMode { Dev, Studio };
 JSON_TYPE(AppMode);
 std::string_view wire_name(AppMode v);
-
-// A saved issues view's "layout" and "direction": any other value takes the view's default,
-// which only the view knows, so the readers give none for it.
-enum class IssueLayout { List, Board };
-std::string_view wire_name(IssueLayout v);
-std::optional<IssueLayout> read_issue_layout(const json::Value* value);
-enum class SortDirection { Asc, Desc };
-std::string_view wire_name(SortDirection v);
-std::optional<SortDirection> read_sort_direction(const json::Value* value);
-
-// A saved filter's "op": "is-not" only for exactly that string, "is" otherwise.
-enum class FilterOp { Is, IsNot };
-std::string_view wire_name(FilterOp v);
-FilterOp read_filter_op(const json::Value* value);
 
 // The scope of a settings page in the embedded navigation.
 enum class SettingsScope { Workspace, Host, Computer };
