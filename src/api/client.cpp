@@ -144,7 +144,11 @@ Result<std::optional<json::Value>> ApiClient::send_json(const std::string& metho
   if (!answer) return answer.take_error();
   Result<HubAnswer> checked = check_status(method, path, std::move(*answer));
   if (!checked) return checked.take_error();
-  if (checked->status == 204 || checked->body.empty()) return std::optional<json::Value>();
+  // No answer: 204, or a body of nothing but white space (the hub did what was asked).
+  if (checked->status == 204 ||
+      std::all_of(checked->body.begin(), checked->body.end(),
+                  [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }))
+    return std::optional<json::Value>();
   Result<json::Value> value = detail::read_value(checked->body);
   if (!value) {
     // The hub did what was asked; an answer the caller only reads for extras is then none.

@@ -230,10 +230,18 @@ TEST_F(BehaviourTest, DownloadsReplaceTheTargetOnlyWhenWhole) {
 }
 
 TEST_F(BehaviourTest, ClosingAPaneSucceedsWithOrWithoutTheTab) {
-  hub().add_route(R"({"method":"DELETE","path":"/api/tabs/{t}/panes/{p}","times":1,"status":204})");
-  auto closed = paired().delete_tab_pane("t1", "p1");
-  ASSERT_TRUE(closed.ok()) << closed.error().message;
-  EXPECT_FALSE(closed->tab.has_value());
+  for (const char* none : {R"("status":204)", R"("empty":true)", R"("text":" \n")", R"("body":{})", R"("body":{"tab":null})"}) {
+    hub().add_route(std::string(R"({"method":"DELETE","path":"/api/tabs/{t}/panes/{p}","times":1,)") + none + "}");
+    auto closed = paired().delete_tab_pane("t1", "p1");
+    ASSERT_TRUE(closed.ok()) << none << ": " << closed.error().message;
+    EXPECT_FALSE(closed->tab.has_value()) << none;
+  }
+  hub().add_route(R"({"method":"DELETE","path":"/api/tabs/{t}/panes/{p}","times":1,"body":{"tab":{"id":"t1","spaceId":"s1",
+      "number":1,"label":"1","panes":[],"layout":{"kind":"pane","paneId":"p1"}}}})");
+  auto with_tab = paired().delete_tab_pane("t1", "p1");
+  ASSERT_TRUE(with_tab.ok()) << with_tab.error().message;
+  ASSERT_TRUE(with_tab->tab.has_value());
+  EXPECT_EQ(with_tab->tab->id, "t1");
   hub().add_route(R"({"method":"DELETE","path":"/api/tabs/{t}/panes/{p}","times":1,"body":{"tab":7}})");
   EXPECT_NE(outcome(paired().delete_tab_pane("t1", "p1")), "ok");
   hub().add_route(R"({"method":"DELETE","path":"/api/tabs/{t}/panes/{p}","times":1,"status":409,"body":{"error":"Last pane"}})");

@@ -84,6 +84,7 @@ TEST_F(FrameTest, SendJsonEmptyAndTrailingAnswers) {
   const std::vector<Case> cases = {
       {R"("status":204,"text":"{\"a\":1}")", "none"},
       {R"("status":200,"empty":true)", "none"},
+      {R"("text":" \r\n\t")", "none"},
       {R"("text":"{}\n")", "{}"},
       {R"("text":"{}x")", "error"},
       {R"("text":"<html>")", "error"},

@@ -74,48 +74,4 @@ TEST(FreeTerminalSpace, Cases) {
       [](std::string_view t) { return value_of<FreeTerminalSpace>(std::string(t)); });
 }
 
-TEST(WriteAnswer, NothingAnsweredIsAnError) {
-  const std::string path = "/api/tabs/t1/panes/p1";
-  struct Row {
-    WriteAnswer answer;
-    const char* expect;
-  };
-  for (const Row& row : {Row{{204, ""}, "POST /api/spaces answered nothing"},
-                         Row{{200, ""}, "POST /api/spaces answered nothing"},
-                         Row{{201, " \r\n\t"}, "POST /api/spaces answered nothing"},
-                         Row{{200, R"({"id": "s1"})"}, "ok"},
-                         Row{{200, R"({"id": )"}, "EOF while parsing a value"},
-                         Row{{200, R"(<html>)"}, "expected value"},
-                         Row{{200, R"({"id": "s1"} {})"}, "trailing characters"}}) {
-    auto r = read_write_answer<Created>("POST", "/api/spaces", row.answer);
-    EXPECT_EQ(error_of(r), row.expect) << row.answer.body;
-  }
-  auto tab = read_write_answer<TabSummary>("PATCH", "/api/tabs/t1", {200, kTab});
-  ASSERT_TRUE(tab) << tab.error().message;
-  EXPECT_EQ(tab->id, "t1");
-  EXPECT_EQ(error_of(read_write_answer<TabSummary>("PATCH", "/api/tabs/t1", {204, ""})),
-            "PATCH /api/tabs/t1 answered nothing");
-}
-
-// Closing a pane succeeds whether the hub answers with the tab, an empty object or no content.
-TEST(WriteAnswer, ClosingAPaneMayAnswerNoContent) {
-  const std::string path = "/api/tabs/t1/panes/p1";
-  for (WriteAnswer a : {WriteAnswer{204, ""}, WriteAnswer{200, ""}, WriteAnswer{200, "{}"},
-                        WriteAnswer{200, R"({"tab": null})"}}) {
-    auto r = read_closed_pane_answer(path, a);
-    ASSERT_TRUE(r) << a.status << " " << a.body << ": " << r.error().message;
-    EXPECT_EQ(r->tab, std::nullopt);
-  }
-  auto with_tab = read_closed_pane_answer(path, {200, R"({"tab": )" + kTab + "}"});
-  ASSERT_TRUE(with_tab) << with_tab.error().message;
-  EXPECT_EQ(with_tab->tab->id, "t1");
-  EXPECT_EQ(error_of(read_closed_pane_answer(path, {200, R"({"tab": 3})"})),
-            "invalid type: integer `3`, expected struct TabSummary");
-}
-
-TEST(WriteAnswer, TheErrorNamesMethodAndPath) {
-  EXPECT_EQ(answered_nothing_error("DELETE", "/api/tabs/t/panes/p").message,
-            "DELETE /api/tabs/t/panes/p answered nothing");
-}
-
 }  // namespace
