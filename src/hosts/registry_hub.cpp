@@ -38,25 +38,6 @@ thread_local std::optional<HostProfile> cached_profile;
 
 namespace registry {
 
-std::string post_hosts_body(const Host& host) {
-  json::Writer w;
-  w.begin_object().member("id", host.id).member("name", host.name).key("urls").begin_array();
-  for (const auto& u : host.urls) w.write(u);
-  w.end_array();
-  auto optional = [&](const char* key, const std::optional<std::string>& v) {
-    w.key(key);
-    if (v)
-      w.write(*v);
-    else
-      w.null();
-  };
-  optional("token", host.token);
-  optional("publicKey", host.public_key);
-  optional("relayUrl", host.relay_url);
-  w.end_object();
-  return w.take();
-}
-
 Result<HubHandOver> hand_hosts_to_hub(const ::api::ApiClient& hub, const std::vector<Host>& stored,
                                       const std::string& hub_url) {
   auto reading = plain(hub.get_hosts());

@@ -66,7 +66,6 @@ Result<HubHandOver> hand_hosts_to_hub(const ::api::ApiClient& hub, const std::ve
 // Hands hosts over, merges the hub's list into the file, and gives the hub's own entry.
 Result<::api::HubHost> sync_hub(const HostRegistry& registry);
 // The body of POST /api/hosts.
-std::string post_hosts_body(const Host& host);
 std::vector<HostMenuEntry> host_menu_entries(const std::vector<Host>& hosts, const std::string& current_key);
 std::vector<HostRemoveEntry> host_remove_entries(const std::vector<Host>& hosts);
 // Changes an item's icon on the hub that keeps it.

@@ -62,12 +62,6 @@ TEST(HostLabels, MenuEntriesAndLabels) {
   EXPECT_EQ(host_profile::display_label(local), "Desk");
 }
 
-TEST(HostHandOver, PostBody) {
-  Host h = host("a", "A");
-  EXPECT_EQ(registry::post_hosts_body(h),
-            R"({"id":"a","name":"A","urls":["http://a"],"token":null,"publicKey":null,"relayUrl":null})");
-}
-
 #ifdef CORVEX_HAS_FIXTURE_HUB
 
 std::string control(const std::string& base, const std::string& method, const std::string& path,
@@ -132,12 +126,16 @@ TEST_F(HubSync, HandsOverAndMerges) {
 
   auto log = json::parse(control(hub.url(), "GET", "/__fixture/requests"));
   ASSERT_TRUE(log);
-  std::vector<std::string> calls;
+  std::vector<std::string> calls, posted;
   for (const auto& e : log->as_array()) {
     const std::string method = e.find("method")->as_string();
     const std::string path = e.find("path")->as_string();
     if (path.rfind("/api/hosts", 0) == 0) calls.push_back(method + " " + path);
+    if (method == "POST" && path == "/api/hosts") posted.push_back(e.find("body")->as_string());
   }
+  // The one host with a token that the hub did not list yet, its missing keys as nulls.
+  EXPECT_EQ(posted, (std::vector<std::string>{
+                        R"({"id":"a","name":"A","urls":["http://a"],"token":"ta","publicKey":null,"relayUrl":null})"}));
   EXPECT_EQ(calls, (std::vector<std::string>{"GET /api/hosts", "POST /api/hosts", "PATCH /api/hosts/a",
                                              "PUT /api/hosts/a/icon", "GET /api/hosts", "GET /api/hosts/a/icon"}));
 }
