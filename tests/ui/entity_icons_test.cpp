@@ -56,6 +56,9 @@ TEST(EntityIcon, DecisionOrder) {
   inherited.source = api::IconSource::Inherited;
   api::IconAppearance chosen = inherited;
   chosen.source = api::IconSource::Custom;
+  // A shape word this client does not know draws like no shape: a chosen one keeps the branch icon.
+  api::IconAppearance chosen_unknown = chosen;
+  chosen_unknown.draw = api::IconUnknown{};
   struct Case {
     const char* what;
     EntityIcon icon;
@@ -67,6 +70,8 @@ TEST(EntityIcon, DecisionOrder) {
        [] { return *parse_color("#ff0000"); }},
       {"inherited branch", {inherited, "b", nullptr, EntityIconKind::Branch}, "icons/branch.svg", [] { return ui::pal().fg_subtle; }},
       {"chosen branch", {chosen, "b", nullptr, EntityIconKind::Branch}, "glyphs/box.svg", [] { return *parse_color("#ff0000"); }},
+      {"chosen branch of an unknown shape", {chosen_unknown, "b", nullptr, EntityIconKind::Branch}, "icons/branch.svg",
+       [] { return ui::pal().fg_subtle; }},
       {"terminal", {unknown_glyph, "t", nullptr, EntityIconKind::Terminal}, "icons/terminal.svg", [] { return ui::pal().fg_faint; }},
   };
   for (const Case& c : cases) {

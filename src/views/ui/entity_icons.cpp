@@ -85,13 +85,11 @@ gui::AnyElement image_element(const EntityIcon& e, float size) {
 gui::AnyElement icon_element(const EntityIcon& e, float size) {
   const api::IconAppearance& a = e.appearance;
   if (e.kind == EntityIconKind::Brain || e.kind == EntityIconKind::Terminal) return default_icon(e, std::nullopt, size);
-  bool drawn = !std::holds_alternative<api::IconDefault>(a.draw);
+  bool drawn = !a.draw.draws_default();
   if (e.kind == EntityIconKind::Branch && !(drawn && a.source == api::IconSource::Custom)) return default_icon(e, std::nullopt, size);
   std::optional<gui::Hsla> color = a.color ? parse_color(*a.color) : std::nullopt;
-  api::IconFill fill = a.fill                          ? *a.fill
-                       : a.custom && a.custom->fill    ? *a.custom->fill
-                       : e.kind == EntityIconKind::Workspace || e.kind == EntityIconKind::Host ? api::IconFill::Background
-                                                                                                : api::IconFill::Icon;
+  api::IconFill fill = a.effective_fill().value_or(
+      e.kind == EntityIconKind::Workspace || e.kind == EntityIconKind::Host ? api::IconFill::Background : api::IconFill::Icon);
   if (!drawn) {
     // The hub drew nothing of its own: the entity's picture, else its kind's icon.
     if (e.image) return image_element(e, size);
