@@ -415,8 +415,7 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
       std::vector<std::string> lines;
       if (!config.roots.empty()) lines.push_back(std::to_string(discovery->repositories.size()) + " repositories found.");
       for (const api::DiscoveryRoot& root : discovery->roots)
-        if (root.status != "ok" || root.truncated)
-          lines.push_back(root.detail ? *root.detail : root.path + ": the list may be incomplete.");
+        if (!root.is_sound()) lines.push_back(root.problem_text());
       auto notes = gui::div().id("discovery-notes").flex().flex_col().px_(rems(1));
       for (AnyElement& row : settings::line_rows(lines)) notes.child(std::move(row));
       repos.child(std::move(notes));

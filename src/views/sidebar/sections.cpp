@@ -88,8 +88,7 @@ struct Builder {
     const auto& d = *sb.discovery;
     bool all = d.config.mode == api::DiscoveryMode::All;
     for (const auto& root : d.roots) {
-      if (root.status == "ok" && !root.truncated) continue;
-      out.push_back(mk(K::Warning, "", root.detail ? *root.detail : root.path + ": the list may be incomplete."));
+      if (!root.is_sound()) out.push_back(mk(K::Warning, "", root.problem_text()));
     }
     std::size_t hidden = 0, shown = 0;
     for (const auto& r : d.repositories) {
