@@ -120,20 +120,11 @@ TEST(WritingStatus, KeysSeatsAndModels) {
   EXPECT_EQ(minimal.seat_in_use(), "claude");
   EXPECT_EQ(minimal.model_in_use(), "");
 
-  auto openai_only = read_both<WritingStatus>(
-      status_with(R"("keys": {"openai": {"configured": true}}, "keyConfigured": true, "keyHint": "…4f")"));
-  EXPECT_TRUE(openai_only.key_for(WritingProvider::Openai).configured);
-  EXPECT_EQ(openai_only.key_for(WritingProvider::Anthropic), (WritingKey{true, "…4f"}));
-  auto anthropic_off =
-      read_both<WritingStatus>(status_with(R"("keys": {"anthropic": {"configured": false}}, "keyConfigured": true)"));
-  EXPECT_FALSE(anthropic_off.key_for(WritingProvider::Anthropic).configured);
   auto other_entry = read_both<WritingStatus>(status_with(R"("keys": {"ollama": {"configured": true, "hint": "x"}})"));
-  EXPECT_EQ(other_entry.keys->size(), 1u);
-  EXPECT_EQ(other_entry.key_for(WritingProvider::Ollama), WritingKey{});
-  EXPECT_FALSE(other_entry.key_for(WritingProvider::Openai).configured);
+  EXPECT_EQ(other_entry.keys->size(), 1u);  // kept, though no route reads it
   auto twice = read_both<WritingStatus>(
       status_with(R"("keys": {"anthropic": {"configured": false}, "anthropic": {"configured": true}})"));
-  EXPECT_TRUE(twice.key_for(WritingProvider::Anthropic).configured);
+  EXPECT_TRUE(twice.keys->at("anthropic").configured);  // the last of a repeated key
   EXPECT_TRUE(read_both<WritingStatus>(status_with(R"("keys": {})")).keys.has_value());
   EXPECT_EQ(*read_both<WritingStatus>(status_with(R"("blocked": "")")).blocked, "");
   EXPECT_EQ(read_both<WritingStatus>(status_with(R"("billing": {"local": null})")).billing, WritingBilling::Local);

@@ -99,6 +99,13 @@ TEST(WritingKeys, KeysMapAndTheOlderFields) {
       "keys":{"anthropic":{"configured":false},"openai":{"configured":true,"hint":"…9z"}}})");
   EXPECT_EQ(writing::key_state(both, WritingProvider::Anthropic), (api::WritingKey{false, std::nullopt}));
   EXPECT_EQ(writing::key_state(both, WritingProvider::Openai), (api::WritingKey{true, "…9z"}));
+  // A map without Anthropic's entry still falls back to the older fields; an entry of another
+  // route is never read.
+  WritingStatus openai_only = status_of(R"({"settings":{"provider":"anthropic"},"usage":{"month":"2026-12","spentUsd":0,"requests":0,"recent":[]},"keyConfigured":true,"keyHint":"…4f",
+      "keys":{"openai":{"configured":true},"ollama":{"configured":true,"hint":"x"}}})");
+  EXPECT_EQ(writing::key_state(openai_only, WritingProvider::Anthropic), (api::WritingKey{true, "…4f"}));
+  EXPECT_EQ(writing::key_state(openai_only, WritingProvider::Openai), (api::WritingKey{true, std::nullopt}));
+  EXPECT_EQ(writing::key_state(openai_only, WritingProvider::Ollama), std::nullopt);
 }
 
 TEST(WritingChanges, SavedTextsAndTheCap) {

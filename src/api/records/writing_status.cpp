@@ -22,17 +22,6 @@ JSON_TYPE(WritingStatus) {
 corvex::Result<WritingStatus> WritingStatus::from_json(std::string_view t) { return records::read_text<WritingStatus>(t); }
 corvex::Result<WritingStatus> WritingStatus::from_value(const json::Value& v) { return records::read_value<WritingStatus>(v); }
 
-WritingKey WritingStatus::key_for(WritingProvider provider) const {
-  // Only the two API routes hold keys; other entries of `keys` are kept but never consulted.
-  if (provider != WritingProvider::Anthropic && provider != WritingProvider::Openai) return WritingKey{};
-  if (keys) {
-    auto it = keys->find(std::string(wire_name(provider)));
-    if (it != keys->end()) return it->second;
-  }
-  if (provider == WritingProvider::Anthropic) return WritingKey{key_configured, key_hint};
-  return WritingKey{};
-}
-
 std::string WritingStatus::seat_in_use() const {
   if (settings.agent_seat) return *settings.agent_seat;
   if (agent) return agent->default_seat;

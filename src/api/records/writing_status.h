@@ -24,9 +24,6 @@ struct WritingStatus {
   WritingUsage usage;
   std::optional<std::string> blocked;
 
-  // The key state of an API provider: its entry in `keys`; without one, "anthropic" falls back
-  // to the single-key fields and "openai" has no key. The other routes never have one.
-  WritingKey key_for(WritingProvider provider) const;
   // The seat of the agent route: the chosen seat, else the host's default, else "claude".
   std::string seat_in_use() const;
   // The model that writes under the current settings, as the views label it.
