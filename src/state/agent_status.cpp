@@ -1,8 +1,6 @@
 #include "state/agent_status.h"
 
 #include <chrono>
-#include <cmath>
-#include <limits>
 
 #include "base/unicode_text.h"
 
@@ -65,11 +63,8 @@ std::string ordinal(std::uint32_t n) {
 }
 
 std::string elapsed_since(const api::AgentWaiting& w, std::int64_t now_ms) {
-  // Saturating: a clock far ahead of the hub must not overflow.
-  double ms = static_cast<double>(now_ms) - static_cast<double>(w.since);
-  if (ms < 0) ms = 0;
-  double secs = std::round(ms / 1000.0);
-  std::int64_t s = secs >= 9.2e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(secs);
+  const std::int64_t ms = w.waited_ms(now_ms);
+  const std::int64_t s = ms / 1000 + (ms % 1000 >= 500 ? 1 : 0);  // to the nearest second, halves up
   std::string e = elapsed(s);
   if (w.kind == api::WaitingKind::Queued)
     return "Waiting for a build slot: " + w.command + " (" + ordinal(w.position.value_or(1)) + " in line, " + e + ")";
