@@ -182,10 +182,10 @@ TEST(ChatPartRead, Defaults) {
 
   auto with_input = part_from_text(J("{'kind':'tool','id':'t1','tool':'Bash','status':'x','input':{'command':'ls'}}"));
   ASSERT_TRUE(reads(with_input));
-  EXPECT_EQ(api::tool_input_line(std::get<ChatPart::Tool>(*with_input).input), "ls");
+  EXPECT_EQ(json::to_text(std::get<ChatPart::Tool>(*with_input).input), R"({"command":"ls"})");
   auto string_input = part_from_text(J("{'kind':'tool','id':'t1','tool':'Bash','status':'x','input':'ls'}"));
   ASSERT_TRUE(reads(string_input));
-  EXPECT_EQ(api::tool_input_line(std::get<ChatPart::Tool>(*string_input).input), "\"ls\"");
+  EXPECT_EQ(json::to_text(std::get<ChatPart::Tool>(*string_input).input), R"("ls")");
 
   auto perm = part_from_text(J("{'kind':'permission','id':'p1','tool':'Edit','status':'pending'}"));
   ASSERT_TRUE(reads(perm));

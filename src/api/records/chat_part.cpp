@@ -119,11 +119,4 @@ corvex::Result<std::size_t> ChatPart::match_variant(std::string_view tag) {
   return records::unknown_variant(tag, kPartTags);
 }
 
-std::string tool_input_line(const json::Value& input) {
-  if (const json::Value* command = input.find("command")) {
-    if (const json::String* s = command->get_string()) return *s;
-  }
-  return json::to_text(input);
-}
-
 }  // namespace api

@@ -116,8 +116,5 @@ struct ChatPart : std::variant<ChatTextPart, ChatThinkingPart, ChatToolPart, Cha
 };
 JSON_TYPE(ChatPart);
 
-// The line a tool call or permission request shows for its input: the "command" member when the
-// input is an object whose "command" is a string, else the input written out as JSON.
-std::string tool_input_line(const json::Value& input);
 
 }  // namespace api
