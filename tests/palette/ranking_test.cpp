@@ -149,18 +149,24 @@ TEST(Frecency, Weights) {
   EXPECT_EQ(frecency(many, kNow), 80u);
 }
 
+// A use as choosing a palette row records it: in memory at once, then merged into the file.
+static void choose_row(std::string_view id, std::int64_t now) {
+  palette::note_use(id, now);
+  palette::write_usage();
+}
+
 TEST(Usage, RecordAndFile) {
   fs::path dir = fs::temp_directory_path() / ("corvex-usage-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::path file = dir / "x.palette.json";
 
   palette::load_usage(file);  // missing folder: empty map, and writes fail silently
-  palette::record_use("nav.home", kNow);
+  choose_row("nav.home", kNow);
   EXPECT_EQ(palette::frecency_of("nav.home", kNow), 8u);
   EXPECT_FALSE(fs::exists(dir));
 
   fs::create_directories(dir);
-  for (int i = 1; i <= 11; ++i) palette::record_use("a", i);
+  for (int i = 1; i <= 11; ++i) choose_row("a", i);
   auto snap = palette::usage_snapshot();
   EXPECT_EQ(snap.at("a").size(), 10u);
   EXPECT_EQ(snap.at("a").front(), 2);
@@ -186,12 +192,12 @@ TEST(Usage, TwoProcessesKeepEachOthersUses) {
   palette::load_usage(file);  // both start on the missing file
   pid_t other = start_child([&] {
     palette::load_usage(file);
-    palette::record_use("nav.issues", 5);
-    palette::record_use("nav.home", 7);
+    choose_row("nav.issues", 5);
+    choose_row("nav.home", 7);
     return true;
   });
   ASSERT_TRUE(child_succeeded(other));
-  palette::record_use("nav.home", 9);
+  choose_row("nav.home", 9);
   palette::load_usage(file);  // the next start
   EXPECT_EQ(palette::usage_snapshot(), (palette::UsageMap{{"nav.home", {7, 9}}, {"nav.issues", {5}}})) << read_text(file);
 }

@@ -299,11 +299,6 @@ void write_usage() {
   });
 }
 
-void record_use(std::string_view id, std::int64_t now) {
-  note_use(id, now);
-  write_usage();
-}
-
 UsageMap usage_snapshot() {
   std::lock_guard lock(g_lock);
   return g_usage;

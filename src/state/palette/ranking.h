@@ -80,8 +80,6 @@ void note_use(std::string_view id, std::int64_t now);
 // Merges the uses in memory into the file (another process's uses kept; silently keeping memory
 // on failure). Any thread: the merge is a union, so writes may land in any order.
 void write_usage();
-// Both, on the calling thread.
-void record_use(std::string_view id, std::int64_t now);
 UsageMap usage_snapshot();
 std::string usage_text(const UsageMap& map);
 
