@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/growth.h"
+#include "bench/hub_client.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
@@ -100,14 +101,6 @@ void BM_BoardLanes(benchmark::State& st) {
 }
 BENCHMARK(BM_BoardLanes)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
-api::ApiClient nowhere() {
-  corvex::remote::Host h;
-  h.id = "bench";
-  h.name = "Bench";
-  h.urls = {"http://127.0.0.1:9"};
-  return api::ApiClient(corvex::remote::Connection::create(h));
-}
-
 // The board in a window wide enough for its six columns, its records handed over and drawn.
 struct Page {
   gui::TestApp t;
@@ -118,7 +111,7 @@ struct Page {
   Page(int scale, bool lanes) {
     std::filesystem::remove(prefs);
     kit::init(t.app());
-    board = board::AgentsKanban::make(t.app(), nowhere(), prefs);
+    board = board::AgentsKanban::make(t.app(), bench::nowhere_client(), prefs);
     gui::WindowOptions options;
     options.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(1720), gui::px(900)}};
     auto e = *board;

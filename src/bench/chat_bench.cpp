@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/growth.h"
+#include "bench/hub_client.h"
 #include "bench/keystroke.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
@@ -20,14 +21,6 @@
 #include "views/chat/view.h"
 
 namespace {
-
-api::ApiClient nowhere() {
-  corvex::remote::Host h;
-  h.id = "bench";
-  h.name = "Bench";
-  h.urls = {"http://127.0.0.1:9"};
-  return api::ApiClient(corvex::remote::Connection::create(h));
-}
 
 api::ChatHistory history(std::size_t n) {
   api::ChatHistory h;
@@ -59,7 +52,7 @@ struct Bench {
 
   Bench() {
     kit::init(t.app());
-    view = chat::ChatView::make(t.app(), nowhere(), "c-bench", std::string("coder"));
+    view = chat::ChatView::make(t.app(), bench::nowhere_client(), "c-bench", std::string("coder"));
     auto v = *view;
     window = std::make_unique<gui::TestWindow>(t.open_window([v](gui::Window&, gui::App&) { return gui::AnyView(v); }));
     t.run_until_parked();

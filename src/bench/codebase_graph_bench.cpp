@@ -20,6 +20,7 @@
 #include "api/client.h"
 #include "assets/assets.h"
 #include "bench/growth.h"
+#include "bench/hub_client.h"
 #include "gui/render/software_renderer.h"
 #include "gui/test_platform.h"
 #include "gui/text/freetype_text_system.h"
@@ -64,13 +65,7 @@ api::CodebaseFiles big_space() {
   return f;
 }
 
-std::shared_ptr<const api::ApiClient> nowhere() {
-  corvex::remote::Host h;
-  h.id = "bench";
-  h.name = "bench";
-  h.urls = {"http://127.0.0.1:9"};
-  return std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
-}
+std::shared_ptr<const api::ApiClient> nowhere() { return std::make_shared<const api::ApiClient>(bench::nowhere_client()); }
 
 struct Page {
   gui::TestApp t;

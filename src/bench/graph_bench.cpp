@@ -17,6 +17,7 @@
 #include "api/client.h"
 #include "assets/assets.h"
 #include "bench/growth.h"
+#include "bench/hub_client.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
@@ -72,13 +73,7 @@ const Laid& laid(int scale) {
   return made.emplace(scale, std::move(l)).first->second;
 }
 
-std::shared_ptr<const api::ApiClient> nowhere() {
-  corvex::remote::Host h;
-  h.id = "bench";
-  h.name = "bench";
-  h.urls = {"http://127.0.0.1:9"};
-  return std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
-}
+std::shared_ptr<const api::ApiClient> nowhere() { return std::make_shared<const api::ApiClient>(bench::nowhere_client()); }
 
 struct Page {
   gui::TestApp t;

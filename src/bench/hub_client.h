@@ -17,4 +17,13 @@ inline api::ApiClient hub_client(const std::string& url) {
   return api::ApiClient(corvex::remote::Connection::create(host));
 }
 
+// A client of a hub that is not there (a closed port): for benches that draw views without one.
+inline api::ApiClient nowhere_client() {
+  corvex::remote::Host host;
+  host.id = "bench";
+  host.name = "Bench";
+  host.urls = {"http://127.0.0.1:9"};
+  return api::ApiClient(corvex::remote::Connection::create(host));
+}
+
 }  // namespace bench

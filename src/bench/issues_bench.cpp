@@ -16,6 +16,7 @@
 
 #include "assets/assets.h"
 #include "bench/growth.h"
+#include "bench/hub_client.h"
 #include "bench/keystroke.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
@@ -80,14 +81,6 @@ void BM_GroupByLabelWithSearch(benchmark::State& st) { group(st, issue_view::Gro
 BENCHMARK(BM_GroupByStatus)->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupByLabelWithSearch)->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
 
-api::ApiClient nowhere() {
-  corvex::remote::Host h;
-  h.id = "bench";
-  h.name = "Bench";
-  h.urls = {"http://127.0.0.1:9"};
-  return api::ApiClient(corvex::remote::Connection::create(h));
-}
-
 // The page in a window of 1600 x 1000 with the issues of one workspace and twelve labels; no
 // workspace is named for loading, so nothing goes to the (absent) hub.
 struct Page {
@@ -105,7 +98,7 @@ struct Page {
     theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
     theme::sync_kit(t.app());
     IssuesPage::register_keys(t.app());
-    page = IssuesPage::make(t.app(), nowhere(), "all");
+    page = IssuesPage::make(t.app(), bench::nowhere_client(), "all");
     root = kit::Root::make(t.app(), gui::AnyView(*page));
     gui::WindowOptions options;
     options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1600), px(1000)}};

@@ -18,6 +18,7 @@
 #include "assets/assets.h"
 #include "bench/agent_records.h"
 #include "bench/growth.h"
+#include "bench/hub_client.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "kit/root.h"
@@ -140,14 +141,6 @@ listing::Feeds board_feeds(int scale, int turn) {
 }
 
 // A client of no hub: the board asks it for its settings and gets nothing.
-api::ApiClient nowhere() {
-  corvex::remote::Host h;
-  h.id = "bench";
-  h.name = "Bench";
-  h.urls = {"http://127.0.0.1:9"};
-  return api::ApiClient(corvex::remote::Connection::create(h));
-}
-
 struct Page {
   gui::TestApp t;
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvex_listing_pages_bench";
@@ -169,7 +162,7 @@ struct Page {
     if (kind == ListingKind::PullRequests) s.filters_path = dir / "filters.json";
     if (board) {
       s.canvas = true;
-      s.client = nowhere();
+      s.client = bench::nowhere_client();
       s.force_view = agents_view::AgentsView::Kanban;
     }
     page = ListingPage::make(t.app(), std::move(s));
