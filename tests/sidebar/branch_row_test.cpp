@@ -1,6 +1,8 @@
 // A repository's branch row folded: the marker counts the agents of the tabs it hides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tree_support.h"
 
 using namespace sidebar;
@@ -69,6 +71,38 @@ TEST_F(BranchRow, FoldedItsMarkerCountsTheAgentsItHides) {
       EXPECT_TRUE(shown("tab." + *c.selected + ".label"));  // kept in view under the fold
     }
   }
+}
+
+template <class E>
+std::size_t count_of(const std::vector<SidebarEvent>& events) {
+  auto is = [](const SidebarEvent& e) { return std::holds_alternative<E>(e); };
+  return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), is));
+}
+
+// Ctrl+click opens the checkout in a new tab, as its space row does; it does not fold the row.
+TEST_F(BranchRow, CtrlClickOpensTheCheckoutInANewTabAndAPlainClickFolds) {
+  show();
+  auto repo = space("r", "repo", {tab("t1", "r", 1, "build"), tab("t2", "r", 2, "review")});
+  repo.git = api::GitInfo{std::string("main"), "repo", true, false, std::nullopt};
+  repo.children = {space("w", "repo: fix", {}, api::SpaceKind::Worktree)};
+  api::SpaceListing listing;
+  listing.ungrouped = {repo};
+  use_listing(listing);
+  ASSERT_TRUE(shown("branch-row-r"));
+  events.clear();
+  window->simulate_click("branch-row-r", gui::MouseButton::Left, 1, gui::Modifiers{.control = true});
+  t.run_until_parked();
+  ASSERT_EQ(count_of<OpenSpaceAgain>(events), 1u);
+  EXPECT_EQ(std::get<OpenSpaceAgain>(events.back()).space_id, "r");
+  EXPECT_FALSE(read().folded.count("branch.r"));
+  EXPECT_TRUE(shown("tab.t1"));
+  events.clear();
+  t.advance_clock(std::chrono::seconds(2));
+  window->simulate_click("branch-row-r");
+  t.run_until_parked();
+  EXPECT_TRUE(read().folded.count("branch.r"));
+  EXPECT_EQ(count_of<OpenSpaceAgain>(events), 0u);
+  EXPECT_EQ(count_of<OpenSpace>(events), 0u);
 }
 
 }  // namespace

@@ -87,9 +87,10 @@ gui::AnyElement branch_row_element(Sidebar& s, const api::SpaceSummary& space, b
 
   std::optional<std::string> tab_id = single ? std::optional(single->id) : std::nullopt;
   std::optional<std::string> conversation_id = pane ? pane->conversation_id : std::nullopt;
-  row.on_click(gui::listener(cx.weak_entity(), [multi, key, id, tab_id, conversation_id](Sidebar& me, const gui::ClickEvent&,
+  // Ctrl+click opens the checkout in a new tab, as on its space row; a plain click folds a row of tabs.
+  row.on_click(gui::listener(cx.weak_entity(), [multi, key, id, tab_id, conversation_id](Sidebar& me, const gui::ClickEvent& e,
                                                                                          gui::Window&, gui::Context<Sidebar>& c) {
-    if (multi) fold_row(me, key, c);
+    if (multi && !e.up.modifiers.control) fold_row(me, key, c);
     else open_space(me, id, tab_id, std::nullopt, conversation_id, c);
   }));
 
