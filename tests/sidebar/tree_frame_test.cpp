@@ -2,6 +2,7 @@
 // selection (the page shown), its folds and its drops.
 #include <gtest/gtest.h>
 
+#include "../support/scene_text.h"
 #include "view_support.h"
 #include "views/menu/menu.h"
 #include "views/sidebar/render_parts.h"
@@ -181,6 +182,33 @@ TEST_F(TreeFrame, APaneRowDragsAsThePageOfItsSpaceAtThatPane) {
   EXPECT_EQ(*w.active_drag_type(), std::type_index(typeid(DragPayload)));
   window->simulate_mouse_up(tab_row);
   t.run_until_parked();
+}
+
+// The ghost that follows a row dragged as its page names what was picked up.
+TEST_F(TreeFrame, ARowDraggedAsItsPageShowsItsOwnNameOnTheGhost) {
+  start();
+  click("caret.tab.t-web-3");
+  struct Case {
+    const char* row;
+    const char* ghost;
+  };
+  const Case cases[] = {
+      {"pane.p-web-tests", "npm test"},                  // a pane row: its title
+      {"conversation.c-checkout", "Review checkout flow"},  // an agent's pane: the agent's row title
+      {"branch-row-s-web", "web"},                       // the checkout: its space
+  };
+  for (const Case& c : cases) {
+    draw();
+    ASSERT_TRUE(shown(c.row)) << c.row;
+    auto from = window->center_of(c.row);
+    window->simulate_drag_to(from, from + gui::Point<gui::Pixels>{gui::px(30), gui::px(40)}, false);
+    t.run_until_parked();
+    // Read where the ghost lies: a row's text under it may read back too.
+    std::string ghost = scene_text(*window, "page-ghost");
+    EXPECT_NE(ghost.find(no_spaces(c.ghost)), std::string::npos) << c.row << ": " << ghost;
+    window->simulate_mouse_up(from);
+    t.run_until_parked();
+  }
 }
 
 }  // namespace

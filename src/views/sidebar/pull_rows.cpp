@@ -286,7 +286,7 @@ gui::AnyElement pull_row_impl(Sidebar& s, const api::PullRequestSummary& pr, std
     });
   });
   const SidebarTarget page = state::page::PullRequest{space.id, pr.number};
-  row = attach_page_drag(false, std::move(row), RowTarget(page));
+  row = attach_page_drag(false, std::move(row), RowTarget(page), pull_request_title(pr));
   std::optional<api::ConversationSummary> linked_copy;
   if (linked) linked_copy = *linked;
   auto menu_row = with_row_menu(std::move(row), key, RowTarget(page),

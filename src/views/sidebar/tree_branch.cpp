@@ -96,7 +96,7 @@ gui::AnyElement branch_row_element(Sidebar& s, const api::SpaceSummary& space, b
 
   RowTarget target;
   if (!space.draft) target = SpacePlace{id, tab_id, pane ? std::optional(pane->id) : std::nullopt, space.name};
-  row = attach_page_drag(false, std::move(row), target);
+  row = attach_page_drag(false, std::move(row), target, single ? tab_rows::tab_number_and_label(*single).label : space.name);
   // The menu: the space's entries, inside the tab section when the row stands for its one agent.
   auto copy = std::make_shared<const api::SpaceSummary>(space);
   std::optional<OpenTab> open;

@@ -158,7 +158,7 @@ gui::AnyElement render_conversation_item(Sidebar& s, const api::ConversationSumm
     std::string name = c.space_id;
     if (auto sp = find_space(s, c.space_id)) name = sp->name;
     target = SpacePlace{c.space_id, c.tab->id, std::nullopt, name};
-    row = attach_page_drag(false, std::move(row), target);
+    row = attach_page_drag(false, std::move(row), target, conversation_title(c));
     row = add_middle_click(std::move(row), target, cx);
   }
   row.w_full();

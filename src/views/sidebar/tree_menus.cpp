@@ -27,11 +27,13 @@ std::optional<state::SavedPage> page_of(const RowTarget& target) {
   return std::nullopt;
 }
 
-gui::Div attach_page_drag(bool tree_drag, gui::Div row, const RowTarget& target) {
+gui::Div attach_page_drag(bool tree_drag, gui::Div row, const RowTarget& target, std::string label) {
   if (tree_drag) return row;
   auto page = page_of(target);
   if (!page) return row;
-  row.on_drag<page_link::PageDrag>(page_link::PageDrag{std::move(*page), std::nullopt},
+  std::optional<std::string> shown;
+  if (!label.empty()) shown = std::move(label);
+  row.on_drag<page_link::PageDrag>(page_link::PageDrag{std::move(*page), std::move(shown)},
                                    [](const page_link::PageDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) {
                                      return gui::AnyView(app.new_entity<page_link::PageGhost>(
                                          [&](auto&) { return page_link::PageGhost::from_drag(d); }));

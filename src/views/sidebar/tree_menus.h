@@ -39,8 +39,9 @@ gui::Div add_middle_click(gui::Div row, const RowTarget& target, gui::Context<Si
 // pane; none for an empty target or a page that is never saved.
 std::optional<state::SavedPage> page_of(const RowTarget& target);
 // Unless the row is already dragged by the tree itself (`tree_drag`), makes it a drag source of
-// its page, with the page's title following the pointer.
-gui::Div attach_page_drag(bool tree_drag, gui::Div row, const RowTarget& target);
+// its page; the ghost following the pointer names what the row shows (`label`), as the page's
+// kind alone ("Space") would not tell one row from another.
+gui::Div attach_page_drag(bool tree_drag, gui::Div row, const RowTarget& target, std::string label);
 
 // Wraps the row `id` as "context-menu-{id}" with the row's own entries, headed by "Open in new
 // tab" when the target is not empty (which also gets the middle press).

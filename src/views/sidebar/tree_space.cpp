@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/workbench/titles.h"
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
 #include "views/sidebar/folds.h"
@@ -237,7 +238,7 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, Spa
     const Kind kind = drag == SpaceRowDrag::TopLevel ? Kind::Space : Kind::Worktree;
     row = drop_target(make_draggable(std::move(row), {kind, id, space.name}, cx), drop_key, std::move(rule), cx);
   } else if (!space.draft) {
-    row = attach_page_drag(false, std::move(row), target);
+    row = attach_page_drag(false, std::move(row), target, flat ? tab_rows::tab_number_and_label(*flat).label : space.name);
   }
   // The menu: the space's entries, inside the tab section for a flattened row.
   auto copy = std::make_shared<const api::SpaceSummary>(space);

@@ -210,7 +210,7 @@ gui::AnyElement render_tab_pane_row(Sidebar& s, const api::SpaceSummary& space, 
       auto row = render_conversation_row(s, *c, std::move(title), std::nullopt, cx, pane.id);
       row = wrap_create_in_conversation(s, std::move(row), *c, cx);
       // A pane row is no tree drag source: it drags as the page of its space at that pane.
-      row = attach_page_drag(false, std::move(row), target);
+      row = attach_page_drag(false, std::move(row), target, parts.primary);
       row = add_middle_click(std::move(row), target, cx);
       row.w_full();
       return conversation_menu_host(cx.app(), "conversation." + c->id, gui::AnyElement(std::move(row)), cx.weak_entity(), *c,
@@ -229,7 +229,7 @@ gui::AnyElement render_tab_pane_row(Sidebar& s, const api::SpaceSummary& space, 
                                                                      gui::Context<Sidebar>& c) {
     open_space_by_id(me, *tab_copy, pane_copy.get(), c);
   }));
-  row = attach_page_drag(false, std::move(row), target);
+  row = attach_page_drag(false, std::move(row), target, parts.primary);
   return with_row_menu(std::move(row), key, target,
                        [tab_copy, pane_copy](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) {
                          return close_pane_entry(*tab_copy, *pane_copy, tab_menu_entries(*tab_copy, weak), weak);
