@@ -44,6 +44,7 @@ TEST_F(TreeDrag, SpaceOverAGroupHeaderShowsALineAboveOrHighlightsIt) {
   EXPECT_TRUE(shown("group-header:g2.drop-above"));
   EXPECT_EQ(read().drop_target, (DropTarget{"group-header:g2", DropPosition::Before}));
   EXPECT_TRUE(shown("drag-ghost"));
+  EXPECT_NE(text("drag-ghost").find("delta"), std::string::npos) << text("drag-ghost");  // the row's name, not its id
   window->simulate_mouse_move(window->center_of("group.g2") + gui::Point<gui::Pixels>{gui::px(0), gui::px(8)},
                               gui::MouseButton::Left);
   t.run_until_parked();
