@@ -275,6 +275,32 @@ TEST_F(DocumentRows, TheLowerHalfOfAFolderTakesADocumentIntoIt) {
   t.run_until_parked();
 }
 
+// A folder never goes into itself or below itself: over its own rows a dragged folder shows no
+// line and a release there sends nothing.
+TEST_F(DocumentRows, AFolderDraggedOverItsOwnDocumentsShowsNoPlaceToDrop) {
+  show_documents();
+  route(R"({"method": "POST", "path": "/api/documents/{id}/move", "status": 204})");
+  click("doc-d-guides");
+  ASSERT_TRUE(shown("doc-d-setup"));
+  clear_log();
+  for (float at : {0.2f, 0.8f}) {
+    SCOPED_TRACE(at);
+    drag("doc-d-guides", "doc-d-setup", at, false);
+    EXPECT_FALSE(read().drop_target);
+    EXPECT_FALSE(shown("doc:d-setup.drop-above"));
+    EXPECT_FALSE(shown("doc:d-setup.drop-below"));
+    window->simulate_mouse_up(window->center_of("doc-d-setup"));
+    t.run_until_parked();
+  }
+  EXPECT_EQ(writes(), "");
+  // Beside another row it still moves.
+  drag("doc-d-guides", "doc-d-arch", 0.8f, false);
+  EXPECT_EQ(read().drop_target, (DropTarget{"doc:d-arch", DropPosition::After}));
+  window->simulate_mouse_up(window->center_of("doc-d-arch"));
+  t.run_until_parked();
+  EXPECT_EQ(seen("POST", "/api/documents/d-guides/move").size(), 1u);
+}
+
 TEST_F(DocumentRows, AMoveTheHubRefusesIsUndoneByTheReload) {
   show_documents();
   route(R"({"method": "POST", "path": "/api/documents/{id}/move", "status": 409, "body": {"error": "locked"}})");

@@ -58,6 +58,14 @@ WorkspaceDocuments* list_of_workspace(Sidebar& s, std::string_view workspace) {
   return ::documents::Drop::Into;
 }
 
+// Whether dropping `dragged` there would move it: both in one workspace's list, and no folder
+// put into itself or below itself. Where it would not, the row shows no place to drop.
+bool tree_change_applies(Sidebar& s, const std::string& dragged, const std::string& target, DropPosition position) {
+  WorkspaceDocuments* wd = list_holding(s, dragged);
+  return wd && list_holding(s, target) == wd &&
+         ::documents::drop_place(wd->documents, dragged, target, to_drop(position)).has_value();
+}
+
 // The position a drag over the row would take: before in the upper half; in the lower half after
 // a document, into a folder.
 std::optional<DropPosition> position_over(const gui::DragMoveEvent& e, bool folder) {
@@ -141,12 +149,12 @@ gui::AnyElement render_document_row(Sidebar& s, const api::DocumentEntry& doc, b
   register_drop_zone(s, key, documents::document_drop_zone(doc.id));
   if (is_drop_into(s, key)) drop_into_style(row);
   if (auto bar = drop_bar(s, key)) row.child(std::move(*bar));
-  row.on_drag_move<DragPayload>([weak, key, folder](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
+  row.on_drag_move<DragPayload>([weak, key, id = doc.id, folder](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
     const auto& item = e.drag<DragPayload>();
     std::optional<DropPosition> at = position_over(e, folder);
     weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
       DropRule rule = [&](const DragPayload& p, bool) -> std::optional<DropPosition> {
-        return can_drop(me, key, p) ? at : std::nullopt;
+        return at && can_drop(me, key, p) && tree_change_applies(me, p.id, id, *at) ? at : std::nullopt;
       };
       bool changed = track_drop_target(me, key, rule, item, at.has_value(), false);
       if (!me.drag) {
