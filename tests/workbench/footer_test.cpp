@@ -272,6 +272,22 @@ TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-login/seat {\"seat\":\"claude:home\",\"when\":\"now\"}"});
 }
 
+TEST_F(ViewTest, AContextThatNamesNoToolStillOffersTheClaudeSeats) {
+  // The element reads as a Claude account and invites a switch; its menu must let one be chosen.
+  Bench::route("GET", "/api/conversations/c-login/context",
+               R"("body":{"conversationId":"c-login","seat":"claude:work","account":{"email":"dev@example.com"},"context":{"usedPercent":40},"limits":{}})",
+               100);
+  b.open_web("t-web-2");
+  win().draw();
+  hub().control("DELETE", "/__fixture/requests");
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  win().draw();
+  ASSERT_EQ(menu_labels(b.t.app()), (std::vector<std::string>{"Claude Code", "dev@example.com", "claude:home", "-", "Codex", "Personal"}));
+  win().simulate_click("menu-item-seat-claude:home");
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-login/seat {\"seat\":\"claude:home\",\"when\":\"now\"}"});
+}
+
 TEST_F(ViewTest, ASeatListThatComesAfterTheUserMovedOnOpensNoMenu) {
   std::vector<api::SeatAccount> seats(2);
   seats[0].tool = seats[1].tool = "claude";

@@ -324,7 +324,7 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
   }
 
   if (account) {
-    const std::string logo_tool = c.tool.empty() ? "claude" : c.tool;
+    const std::string logo_tool = account_tool(c);
     const bool switchable = logo_tool == "claude" && c.agent_launcher.value_or("") != "direct";
     const bool switching = me.switching_conversation() == conversation;
     auto seat = gui::div()
@@ -381,6 +381,8 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
   }
   return gui::AnyElement(std::move(root));
 }
+
+std::string account_tool(const api::AgentContext& c) { return c.tool.empty() ? "claude" : c.tool; }
 
 std::vector<SeatGroup> seat_menu_groups(const std::vector<api::SeatAccount>& seats, const std::string& current_seat,
                                         const std::string& tool) {
@@ -469,7 +471,8 @@ void Workbench::build_seat_menu(const std::string& conversation, const std::stri
     };
   };
   std::vector<kit::MenuItem> items;
-  const auto groups = seat_menu_groups(*seats, c.seat, c.tool);
+  // The seats of the tool the account element names are the ones to choose from.
+  const auto groups = seat_menu_groups(*seats, c.seat, account_tool(c));
   auto label_of = [&](const std::string& seat) {
     for (const auto& g : groups)
       for (const auto& e : g.entries)

@@ -31,6 +31,10 @@ struct SeatGroup {
   std::vector<SeatEntry> entries;
   bool operator==(const SeatGroup&) const = default;
 };
+// The tool whose accounts an agent's account element offers: the context's, "claude" when the hub
+// names none.
+std::string account_tool(const api::AgentContext& c);
+
 // Grouped by tool in the order tools first appear, the agent's own tool first.
 std::vector<SeatGroup> seat_menu_groups(const std::vector<api::SeatAccount>& seats, const std::string& current_seat,
                                         const std::string& tool);
