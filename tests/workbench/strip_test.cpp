@@ -117,6 +117,20 @@ TEST_F(StripTest, TheCloseControlShowsOnlyWhileTheChipIsHovered) {
   EXPECT_FLOAT_EQ(opacity(), 1);
 }
 
+TEST_F(StripTest, AHoveredNumberedChipKeepsItsNumberInSight) {
+  open_chips();
+  win().simulate_hover("tab.t-num");
+  win().draw();
+  // A cut label fades out under the close control; a number stands whole beside it.
+  const auto label = bounds("tab-label-t-num");
+  const gui::DeviceBounds text{{label.origin.x.value, label.origin.y.value}, {label.size.width.value, label.size.height.value}};
+  for (const auto& q : win().scene().quads()) {
+    if (q.opacity > 0 && q.background.kind == gui::Background::Kind::LinearGradient) {
+      EXPECT_FALSE(q.bounds.intersects(text)) << "a fade lies over the number";
+    }
+  }
+}
+
 TEST_F(StripTest, AStatusBadgesRingTakesTheChipsBackground) {
   open_chips();
   const auto& pal = theme::palette();

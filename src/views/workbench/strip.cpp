@@ -136,25 +136,29 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
 
   // Close control, shown while the chip is hovered.
   const gui::Hsla control_bg = active ? pal.control_active : pal.hover;
-  chip.child(gui::div()
-                 .id("close-tab-" + id)
-                 .absolute()
-                 .top(px(0))
-                 .bottom(px(0))
-                 .right(zoomed(4))
-                 .pl(zoomed(2))
-                 .flex()
-                 .items_center()
-                 .bg(control_bg)
-                 .opacity(0)
-                 .group_hover("tab-" + id, [](gui::StyleRefinement& s) { s.opacity(1); })
-                 .child(gui::div()
-                            .absolute()
-                            .top(px(0))
-                            .bottom(px(0))
-                            .left(zoomed(-16))
-                            .w(zoomed(16))
-                            .bg(gui::linear_gradient(90, control_bg.opacity(0), control_bg)))
+  auto close = gui::div()
+                   .id("close-tab-" + id)
+                   .absolute()
+                   .top(px(0))
+                   .bottom(px(0))
+                   .right(zoomed(4))
+                   .pl(zoomed(2))
+                   .flex()
+                   .items_center()
+                   .bg(control_bg)
+                   .opacity(0)
+                   .group_hover("tab-" + id, [](gui::StyleRefinement& s) { s.opacity(1); });
+  // A cut label fades out under the control; a number stands whole in the room kept beside it,
+  // where a fade would all but hide it.
+  if (tab.label_source != api::LabelSource::Number)
+    close.child(gui::div()
+                    .absolute()
+                    .top(px(0))
+                    .bottom(px(0))
+                    .left(zoomed(-16))
+                    .w(zoomed(16))
+                    .bg(gui::linear_gradient(90, control_bg.opacity(0), control_bg)));
+  chip.child(close
                  .child(gui::div()
                             .id("close-tab-button-" + id)
                             .size(zoomed(16))
