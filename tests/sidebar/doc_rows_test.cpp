@@ -362,6 +362,34 @@ TEST_F(DocumentRows, ARefusedMoveGoesBackWhenTheHubCannotBeReloaded) {
   EXPECT_EQ(read().document_changes_pending, 0u);
 }
 
+// A link chosen in a row's "Link to" menu counts at once; when the hub refuses it and cannot list
+// the documents either, the count goes back beside the notice.
+TEST_F(DocumentRows, ARefusedLinkGoesBackWhenTheHubCannotBeReloaded) {
+  show_documents();
+  route(R"({"method": "PATCH", "path": "/api/documents/{id}", "status": 409, "body": {"error": "locked"}, "delayMs": 300})");
+  route(R"({"method": "GET", "path": "/api/documents", "status": 503, "body": {"error": "down"}})");
+  ASSERT_EQ(text("doc-d-arch.links"), "1");
+  click("context-menu-doc-d-arch", gui::MouseButton::Right);
+  window->simulate_hover("menu-row-Link to");
+  t.advance_clock(400ms);
+  window->window().refresh();
+  window->draw();
+  ASSERT_TRUE(shown("menu-row-api"));
+  std::optional<std::string> count_at_once;
+  on_main_when_requested("PATCH", "/api/documents/d-arch", std::nullopt, [&](gui::App&) {
+    window->draw();
+    count_at_once = text("doc-d-arch.links");
+  });
+  click("menu-row-api");
+  join_helpers();
+  window->draw();
+  EXPECT_EQ(count_at_once, "2");
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0], "Document change not saved: locked");
+  EXPECT_EQ(text("doc-d-arch.links"), "1") << "the refused link stays";
+  EXPECT_EQ(read().document_changes_pending, 0u);
+}
+
 // A closed folder hides what it holds, but the document open from the sidebar stays in sight right
 // under it, however deep inside it lies; once another page opens, it goes with the rest.
 TEST_F(DocumentRows, AClosedFolderKeepsTheOpenDocumentUnderIt) {

@@ -193,9 +193,13 @@ void toggle_link(Sidebar& s, const api::DocumentEntry& entry, api::DocumentLinkK
   auto it = std::find_if(links.begin(), links.end(), [&](const api::DocumentLink& l) { return l.kind == kind && l.id == target; });
   if (it != links.end()) links.erase(it);
   else links.push_back(api::DocumentLink{kind, target});
-  if (auto* docs = documents_of(s, entry.workspace_id))
+  // Shown at once; a refusal the hub's list cannot replace takes it back.
+  std::optional<std::vector<api::DocumentEntry>> before;
+  if (auto* docs = documents_of(s, entry.workspace_id)) {
+    before = *docs;
     for (api::DocumentEntry& d : *docs)
       if (d.id == entry.id) d.links = links;
+  }
   cx.notify();
   documents::send_change(
       s, entry.workspace_id,
@@ -204,7 +208,7 @@ void toggle_link(Sidebar& s, const api::DocumentEntry& entry, api::DocumentLinkK
         if (!r) return r.take_error();
         return {};
       },
-      w, cx);
+      w, cx, std::move(before));
 }
 
 }  // namespace
