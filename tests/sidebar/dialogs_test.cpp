@@ -62,13 +62,14 @@ TEST_F(Dialogs, RenameGroupShowsTheTrimmedNameAtOnceAndSendsItAsTyped) {
     const char* typed;
     const char* route;
     const char* shown_at_once;
+    const char* after_the_answer;  // the reload fails: what the sidebar then shows
     std::vector<std::string> notices;
   };
   const Case cases[] = {
-      {"accepted", "  Platform  ", R"({"method": "PATCH", "path": "/api/groups/{id}", "times": 1, "status": 204})", "Platform", {}},
-      {"blank", "   ", R"({"method": "PATCH", "path": "/api/groups/{id}", "times": 1, "status": 204})", "Product", {}},
-      {"refused", "Platform", R"({"method": "PATCH", "path": "/api/groups/{id}", "times": 1, "status": 500, "body": {"error": "x"}})",
-       "Platform", {"Group name not saved: the server did not answer."}},
+      {"accepted", "  Platform  ", R"({"method": "PATCH", "path": "/api/groups/{id}", "times": 1, "status": 204, "delayMs": 200})", "Platform", "Platform", {}},
+      {"blank", "   ", R"({"method": "PATCH", "path": "/api/groups/{id}", "times": 1, "status": 204, "delayMs": 200})", "Product", "Product", {}},
+      {"refused", "Platform", R"({"method": "PATCH", "path": "/api/groups/{id}", "times": 1, "status": 500, "body": {"error": "x"}, "delayMs": 200})",
+       "Platform", "Product", {"Group name not saved: the server did not answer."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,12 +79,16 @@ TEST_F(Dialogs, RenameGroupShowsTheTrimmedNameAtOnceAndSendsItAsTyped) {
     choose(group_menu(), "Rename…");
     ASSERT_EQ(dialogs(), 1u);
     EXPECT_NE(scene_text(*window).find(no_spaces("Rename group")), std::string::npos);
+    std::optional<std::string> at_once;  // while the hub holds the rename
+    on_main_when_requested("PATCH", "/api/groups/g-product", std::nullopt, [&](gui::App&) { at_once = group_name(); });
     answer(c.typed);
     t.run_until_parked();
+    join_helpers();
+    EXPECT_EQ(at_once, c.shown_at_once);
     EXPECT_EQ(dialogs(), 0u);
     EXPECT_EQ(body_of("PATCH", "/api/groups/g-product"), json::Value::object({{"name", std::string(c.typed)}}));
     EXPECT_EQ(notices(), c.notices);
-    EXPECT_EQ(group_name(), c.shown_at_once);
+    EXPECT_EQ(group_name(), c.after_the_answer);
     EXPECT_EQ(count("GET", "/api/spaces"), 1u);  // the refresh asked the hub again
     // The next reload that succeeds shows what the hub holds.
     with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.request_reload(); });

@@ -91,30 +91,83 @@ void show_dialog(dialogs::PromptOptions options, gui::Window& w, gui::Context<Si
 
 namespace {
 
-dialogs::Apply rename_apply(gui::WeakEntity<Sidebar> weak, std::string id) {
-  return [weak, id](const std::string& text, gui::Window&, gui::App& app) {
-    weak.update(app, [&](Sidebar& s, gui::Context<Sidebar>& c) { rename_locally(s, id, text, c); });
-  };
+// What a rename showed at once, and whether the hub refused it.
+struct RenameOutcome {
+  std::mutex lock;
+  std::optional<std::string> shown;
+  bool refused = false;
+};
+
+void restore_space(api::SpaceSummary& sp, const std::string& id, const std::string& shown, const std::string& before) {
+  if (sp.id == id && sp.name == shown) sp.name = before;
+  for (api::SpaceSummary& c : sp.children) restore_space(c, id, shown, before);
+}
+
+void restore_name(api::SpaceListing& l, const std::string& id, const std::string& shown, const std::string& before) {
+  for (api::GroupListing& g : l.groups) {
+    if (g.id == id && g.name == shown) g.name = before;
+    for (api::SpaceSummary& sp : g.spaces) restore_space(sp, id, shown, before);
+  }
+  for (api::SpaceSummary& sp : l.ungrouped) restore_space(sp, id, shown, before);
+}
+
+// The new name shows at once. A refused one goes back to the name before it wherever the sidebar
+// still shows it, so that a reload which fails too leaves no name the hub does not hold.
+dialogs::PromptOptions rename_prompt(gui::SharedString title, std::string id, std::string before, gui::SharedString failure_words,
+                                     std::function<api::Result<void>(const std::string&)> write, gui::WeakEntity<Sidebar> weak) {
+  auto outcome = std::make_shared<RenameOutcome>();
+  return dialogs::PromptOptions::make(std::move(title),
+                                      [write = std::move(write), outcome](std::string text) -> api::Result<void> {
+                                        api::Result<void> r = write(text);
+                                        if (!r) {
+                                          std::lock_guard<std::mutex> g(outcome->lock);
+                                          outcome->refused = true;
+                                        }
+                                        return r;
+                                      })
+      .with_value(gui::SharedString(before))
+      .with_apply_now(std::move(failure_words),
+                      [weak, id, outcome](const std::string& text, gui::Window&, gui::App& app) {
+                        weak.update(app, [&](Sidebar& s, gui::Context<Sidebar>& c) {
+                          rename_locally(s, id, text, c);
+                          std::string shown(trimmed(text));
+                          if (shown.empty()) return;
+                          std::lock_guard<std::mutex> g(outcome->lock);
+                          outcome->shown = std::move(shown);
+                        });
+                      })
+      .with_done([weak, id, before, outcome](gui::Window&, gui::App& app) {
+        std::optional<std::string> shown;
+        {
+          std::lock_guard<std::mutex> g(outcome->lock);
+          if (outcome->refused) shown = outcome->shown;
+        }
+        if (!shown || *shown == before) return;
+        weak.update(app, [&](Sidebar& s, gui::Context<Sidebar>& c) {
+          if (s.listing) restore_name(*s.listing, id, *shown, before);
+          for (WorkspaceListing& wl : s.workspace_listings) restore_name(wl.listing, id, *shown, before);
+          for (WorkspaceListing& wl : s.other_workspace_listings) restore_name(wl.listing, id, *shown, before);
+          c.notify();
+        });
+      });
 }
 
 }  // namespace
 
 void rename_group_dialog(Sidebar& s, const std::string& group_id, const std::string& name, gui::Window& w, gui::Context<Sidebar>& cx) {
   Client client = shared_client(s);
-  show_dialog(dialogs::PromptOptions::make("Rename group",
-                                           [client, group_id](std::string text) { return client->patch_group_name(group_id, text); })
-                  .with_value(gui::SharedString(name))
-                  .with_apply_now("Group name not saved", rename_apply(cx.weak_entity(), group_id)),
+  show_dialog(rename_prompt("Rename group", group_id, name, "Group name not saved",
+                            [client, group_id](const std::string& text) { return client->patch_group_name(group_id, text); },
+                            cx.weak_entity()),
               w, cx);
 }
 
 void rename_space_dialog(Sidebar& s, const api::SpaceSummary& space, gui::Window& w, gui::Context<Sidebar>& cx) {
   Client client = shared_client(s);
-  show_dialog(dialogs::PromptOptions::make("Rename space",
-                                           [client, id = space.id](std::string text) { return client->patch_space_name(id, text); })
-                  .with_hint(gui::SharedString(space.path))
-                  .with_value(gui::SharedString(space.name))
-                  .with_apply_now("Space name not saved", rename_apply(cx.weak_entity(), space.id)),
+  show_dialog(rename_prompt("Rename space", space.id, space.name, "Space name not saved",
+                            [client, id = space.id](const std::string& text) { return client->patch_space_name(id, text); },
+                            cx.weak_entity())
+                  .with_hint(gui::SharedString(space.path)),
               w, cx);
 }
 
