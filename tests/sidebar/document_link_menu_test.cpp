@@ -136,4 +136,18 @@ TEST_F(DocumentLinkMenu, AChoiceLinksOrUnlinksThatTargetAndSavesIt) {
   EXPECT_EQ(saved[1].body.find("g-product"), std::string::npos) << saved[1].body;
 }
 
+// A link the hub refuses goes back, also when the document cannot be read again.
+TEST_F(DocumentLinkMenu, ARefusedLinkGoesBackWhenTheDocumentCannotBeReloaded) {
+  WorkspaceDocuments both;
+  both.groups = {{"g-product", "Product"}};
+  both.spaces = {{"s-web", "Web"}};
+  open(both);
+  route(R"([{"method":"PATCH","path":"/api/documents/d-arch","status":409,"body":{"error":"locked"}},)"
+        R"({"method":"GET","path":"/api/documents/d-arch","status":503,"body":{"error":"down"}}])");
+  window->simulate_click("menu-row-Web");
+  t.run_until_parked();
+  EXPECT_EQ(page->read(t.app()).document()->entry.links, (std::vector<api::DocumentLink>{{api::DocumentLinkKind::Group, "g-product"}}));
+  EXPECT_EQ(notices(), (std::vector<std::string>{"locked"}));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // reading time, outline, outgoing [[links]], backlinks and citing issues.
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "gui/window.h"
 #include "kit/root.h"
@@ -206,16 +207,18 @@ void EditorPage::toggle_link(const api::DocumentLink& link, gui::Context<EditorP
 
 void EditorPage::save_links(std::vector<api::DocumentLink> links, gui::Context<EditorPage>& cx) {
   if (!document_) return;
-  document_->entry.links = links;
+  std::vector<api::DocumentLink> before = std::exchange(document_->entry.links, links);
   cx.notify();
   auto client = client_;
   std::string id = id_;
-  cx.spawn([client, id, links](gui::WeakEntity<EditorPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+  cx.spawn([client, id, links, before](gui::WeakEntity<EditorPage> self, gui::AsyncApp acx) -> gui::Task<void> {
       auto work = acx.background_spawn([client, id, links] { return client->patch_document(id, std::nullopt, std::nullopt, links); });
       auto r = co_await work;
-      self.update(acx, [&r](EditorPage& me, gui::Context<EditorPage>& c) {
+      self.update(acx, [&r, &links, &before](EditorPage& me, gui::Context<EditorPage>& c) {
         if (!r.ok()) {
           notice(c.app(), r.error().message);
+          // The refused links go back at once: the reload may fail, or give way to unsaved text.
+          if (me.document_ && me.document_->entry.links == links) me.document_->entry.links = before;
           me.load(false, c);  // the hub's links come back
         } else {
           me.announce_saved(r.value().entry, c);
