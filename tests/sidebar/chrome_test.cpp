@@ -37,6 +37,28 @@ TEST_F(Chrome, TheSearchButtonAsksForTheOverlayAndSwitchersFlipTheirMenus) {
   EXPECT_TRUE(frame_cells(const_cast<Sidebar&>(read())).workspace_switcher.size.width > gui::px(0));  // painted bounds kept
 }
 
+// In a 560 px window the workspace list still opens beside "Switch workspace", where it fits, and
+// not over it: a click on the row that opened it does not choose "General".
+TEST_F(Chrome, TheWorkspaceListOpensBesideItsRowInANarrowWindow) {
+  start();
+  t.platform().windows.back()->resize({gui::px(560), gui::px(700)});
+  click("workspace-switcher");
+  draw();
+  window->simulate_hover("menu-row-Switch workspace");
+  t.advance_clock(std::chrono::milliseconds(400));
+  window->window().refresh();
+  draw();
+  draw();  // the list is placed again once its own width is known
+  auto row = window->bounds_of("menu-row-Switch workspace");
+  auto general = window->bounds_of("menu-row-General");
+  ASSERT_TRUE(row && general);
+  EXPECT_GE(general->origin.x, row->origin.x + row->size.width);
+  EXPECT_LE(general->origin.x + general->size.width, gui::px(560));
+  window->simulate_click("menu-row-Switch workspace");
+  t.run_until_parked();
+  EXPECT_FALSE(read().all_workspaces);
+}
+
 // A workspace without an icon of its own shows its letter tile in the switcher's menu, as in the
 // header, not a space's glyph.
 TEST_F(Chrome, TheWorkspaceMenuShowsWorkspacesAsTiles) {

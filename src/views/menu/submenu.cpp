@@ -251,6 +251,11 @@ gui::AnyElement submenu_row(const std::shared_ptr<SubmenuState>& s, gui::Window&
 
   if (s->open && s->child && s->row_bounds) {
     auto placement = child_placement(*s->row_bounds, w.viewport_size().width);
+    // Once drawn, the child's own width decides: one narrower than the widest may still fit on
+    // the right, and on the left a narrow window would push it back over its own row.
+    if (!placement.to_right && s->child_bounds &&
+        s->row_bounds->right() + zpx(12) + s->child_bounds->size.width + zpx(8) <= w.viewport_size().width)
+      placement = {{s->row_bounds->right() + zpx(12), placement.at.y}, true};
     const gui::Pixels margin = zpx(8);
     gui::Point<gui::Pixels> at = placement.at;
     if (s->child_bounds) {
