@@ -145,6 +145,38 @@ TEST_F(Dialogs, MoveToGroupStartsWithTheGroupsNameAndStaysOpenWhenRefused) {
   EXPECT_FALSE(events.empty());
 }
 
+// A press on the dialog's words takes the focus from the field; Enter still confirms, once, and
+// Escape still cancels.
+TEST_F(Dialogs, EnterConfirmsAfterAPressTookTheFocusFromTheField) {
+  start();
+  const api::SpaceSummary api_space = space_named("s-api");
+  route(R"({"method": "POST", "path": "/api/spaces/{id}/group", "status": 204})");
+  clear_log();
+  choose(space_menu(api_space, "g-product"), "Move to group…");
+  window->simulate_click("prompt-hint");
+  window->simulate_keystrokes("enter");
+  t.run_until_parked();
+  EXPECT_EQ(dialogs(), 0u);
+  EXPECT_EQ(body_of("POST", "/api/spaces/s-api/group"), json::Value::object({{"groupName", "Product"}}));
+
+  // An optimistic prompt closes at once: the Enter that confirmed it applies it once.
+  route(R"({"method": "PATCH", "path": "/api/groups/{id}", "status": 204})");
+  hold_listing();
+  clear_log();
+  choose(group_menu(), "Rename…");
+  answer("Platform");
+  t.run_until_parked();
+  EXPECT_EQ(count("PATCH", "/api/groups/g-product"), 1u);
+
+  clear_log();
+  choose(space_menu(api_space, "g-product"), "Move to group…");
+  window->simulate_click("prompt-hint");
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_EQ(dialogs(), 0u);
+  EXPECT_EQ(count("POST", "/api/spaces/s-api/group"), 0u);
+}
+
 TEST_F(Dialogs, RenameBranchNamesTheBranchInItsTitle) {
   start();
   api::SpaceSummary fix = space_named("s-web");

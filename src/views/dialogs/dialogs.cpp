@@ -229,10 +229,13 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
   });
   state.update(cx, [&](PromptState& s, gui::Context<PromptState>&) { s.enter = std::move(sub); });
   auto focused = std::make_shared<bool>(false);
+  // The field's nearest focusable ancestor: a press on the dialog's words leaves the focus here,
+  // where Enter still confirms.
+  gui::FocusHandle body_focus = cx.focus_handle();
   kit::DialogOptions o;
   o.width = ui::zpx(520);
   o.close_button = false;
-  kit::DialogId dialog = kit::open_dialog(w, cx, o, [state, opts, focused](gui::Window& w, gui::App& cx) {
+  kit::DialogId dialog = kit::open_dialog(w, cx, o, [state, opts, focused, body_focus](gui::Window& w, gui::App& cx) {
     const PromptState& s = state.read(cx);
     if (!*focused) {
       *focused = true;
@@ -246,7 +249,13 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
       }
     }
     const auto& p = ui::pal();
-    auto body = gui::div().w_full().flex().flex_col().gap(rems(0.75f));
+    auto body = gui::div().w_full().flex().flex_col().gap(rems(0.75f)).track_focus(body_focus).tab_stop(false)
+                    .on_key_down([state, opts, body_focus](const gui::KeyDownEvent& e, gui::Window& w, gui::App& cx) {
+                      // The field's own Enter confirms through its event.
+                      if (e.keystroke.key != "enter" || e.keystroke.modifiers.any() || !body_focus.is_focused(w)) return;
+                      w.stop_propagation();
+                      submit_prompt(state, *opts, std::nullopt, w, cx);
+                    });
     if (opts->hint) body.child(gui::div().id("prompt-hint").text_size(ui::zpx(12)).text_color(p.fg_subtle).child(*opts->hint));
     body.child(gui::div().id("prompt-input").w_full().flex().flex_col().child(gui::AnyView(s.input)));
     if (s.error) body.child(gui::div().id("prompt-error").text_size(ui::zpx(12)).text_color(p.danger).child(gui::SharedString(*s.error)));
