@@ -221,6 +221,9 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     box.id(gui::SharedString("dialog-" + std::to_string(dg.id))).key_context("Dialog").track_focus(dg.focus).occlude()
         .relative_().flex().flex_col().w(content.width.value_or(dg.options.width.value_or(t.px(480)))).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
         .border_1().border_color(t.overlay_border()).shadow({gui::BoxShadow{t.shadow, {px(0), t.px(8)}, t.px(32), px(0)}});
+    // A press on the dialog's own surface (its title, its words, the space between) is taken here,
+    // so the focus stays with the field or button that had it and keys still reach it.
+    box.on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window&, gui::App&) {});
     if (dg.options.placement == DialogPlacement::Center) box.rounded(t.px(10)).max_h(gui::relative(0.9f));
     else if (dg.options.placement == DialogPlacement::SheetRight) box.h_full();
     else box.w_full().max_h(gui::relative(0.8f)).rounded_t(t.px(10));

@@ -235,6 +235,27 @@ TEST(Root, TheThemesInterfaceSizeIsTheWindowsRem) {
   EXPECT_EQ(f.w->bounds_of("half")->size.width, px(10));
 }
 
+// A press on the dialog's own surface (its title, the space around its content) leaves the keys
+// with the field that had them: typing and Enter still reach it.
+TEST(Dialogs, APressOnTheDialogsTitleKeepsTheFieldTypedInto) {
+  std::optional<gui::Entity<kit::TextEditor>> field;
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  field = kit::TextEditor::make(f.t.app(), kit::EditorOptions::input());
+  f.with_root([&](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.open_dialog({px(400)}, [&](gui::Window&, gui::App&) { return kit::DialogContent{"Rename", gui::AnyView(*field), {}}; }, w, c);
+  });
+  f.w->window().focus(field->read(f.t.app()).focus_handle());
+  f.w->draw();
+  for (const char* place : {"dialog-title", "dialog-body"}) {
+    auto b = *f.w->bounds_of(place);
+    f.w->simulate_click_at({b.origin.x + px(2), b.origin.y + px(2)});
+    f.w->draw();
+    EXPECT_TRUE(field->read(f.t.app()).focus_handle().is_focused(f.w->window())) << place;
+  }
+  f.w->simulate_input("typed");
+  EXPECT_EQ(field->read(f.t.app()).text(), "typed");
+}
+
 TEST(Dialogs, TabReachesEveryFieldAndButtonOfTheDialogOnly) {
   std::vector<gui::Entity<kit::TextEditor>> fields;
   int saved = 0;
