@@ -36,6 +36,10 @@ api::PullRequestGroup ready_pull(std::string url, std::uint32_t number) {
   return g;
 }
 
+struct Blank {
+  gui::AnyElement render(gui::Window&, gui::Context<Blank>&) { return gui::AnyElement(gui::div()); }
+};
+
 class Reactions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -267,4 +271,52 @@ TEST_F(Reactions, AChangeSeenByTwoWindowsPlaysOneCue) {
   data.conversations[0].activity = AgentActivity::Blocked;
   change(elsewhere);
   EXPECT_EQ(cues.size(), 3u);
+}
+
+// With two windows open, the focused one decides: a change that an unfocused window hears first
+// plays no cue for an agent the focused window shows, and none at all under "unfocused".
+TEST_F(Reactions, TheFocusedWindowDecidesWhicheverWindowHearsTheChangeFirst) {
+  auto blank = [](gui::Window&, gui::App& cx) { return gui::AnyView(cx.new_entity<Blank>([](gui::Context<Blank>&) { return Blank{}; })); };
+  gui::TestWindow front = t.open_window(blank), back = t.open_window(blank);
+  auto activate = [&](std::size_t i, bool on) { t.platform().windows[i]->callbacks.on_active_change(on); };
+  activate(1, false);
+  activate(0, true);
+  ASSERT_EQ(t.app().active_window(), front.id());
+  struct Win {
+    views::SidebarReactions r;
+    views::ReactionInputs in;
+  };
+  std::vector<Win> wins;
+  wins.push_back({make(), inputs});
+  wins.push_back({make(), inputs});
+  wins[0].in.window = front.id();
+  wins[0].in.focused = true;
+  wins[1].in.window = back.id();
+  data.conversations = {conversation("a", AgentActivity::Working), conversation("b", AgentActivity::Working)};
+  data.conversations[0].tab.emplace().id = "t-a";
+  data.conversations[1].tab.emplace().id = "t-b";
+  auto hear = [&](Win& w, std::optional<std::string> tab) {
+    data.shown_tab = std::move(tab);
+    w.r.update(data, w.in, t.app());
+    w.in.now += 5s;
+  };
+  hear(wins[0], "t-a");
+  hear(wins[1], "t-b");
+  // The back window hears "a" finish first; the front window shows "a".
+  data.conversations[0].activity = AgentActivity::Idle;
+  hear(wins[1], "t-b");
+  hear(wins[0], "t-a");
+  EXPECT_TRUE(cues.empty());
+  // "b" is shown only in the back window: it sounds.
+  data.conversations[1].activity = AgentActivity::Idle;
+  hear(wins[1], "t-b");
+  hear(wins[0], "t-a");
+  EXPECT_EQ(cues, std::vector<sounds::SoundCue>{sounds::SoundCue::Finished});
+  // "Only while unfocused": the program has a focused window, so nothing sounds.
+  cues.clear();
+  sound.when = sounds::AlertWhen::Unfocused;
+  data.conversations[1].activity = AgentActivity::Blocked;
+  hear(wins[1], "t-b");
+  hear(wins[0], "t-a");
+  EXPECT_TRUE(cues.empty());
 }

@@ -38,6 +38,7 @@ void CorvexApp::react_to_sidebar(gui::Context<CorvexApp>& cx) {
   in.minute_of_day = sounds::local_minute_of_day(std::chrono::system_clock::now());
   in.now = cx.app().now();
   if (connection) in.host = connection->host().id;
+  in.window = window_id;
   reactions.on_sidebar_changed(sidebar.read(cx), in, cx.app());
   if (!notice_stack || reactions.notices() == shown_notices) return;
   // The stack takes what left and what is new; the cards that stay keep their place.

@@ -30,11 +30,16 @@ attention::Preferences notification_preferences(const notifications::NotifyPrefs
   return out;
 }
 
-// Shared by every window of the program: the pause between cues, and each agent's state as any
-// window last saw it (by host and key).
+// Shared by every window of the program: the pause between cues, each agent's state as any
+// window last saw it (by host and key), and the agents each window shows (by window id).
 struct HeardAgents {
+  struct Screen {
+    std::string host;
+    std::set<std::string> shown;
+  };
   sounds::CueGate gate;
   std::map<std::string, attention::AgentSoundSnapshot> seen;
+  std::map<gui::WindowId, Screen> screens;
 };
 
 }  // namespace
@@ -83,6 +88,20 @@ void SidebarReactions::update_agent_sounds(const ReactionData& data, const React
     if (at->second == a) seen_elsewhere.insert(a.key);
     at->second = a;
   }
+  std::set<std::string> shown;
+  attention::insert_agents_of_tab(data.conversations, data.shell_agents, data.shown_tab, shown);
+  bool focused = inputs.focused;
+  const std::set<std::string>* on_screen = &shown;
+  static const std::set<std::string> kNone;
+  if (inputs.window) {
+    std::erase_if(heard.screens, [&](const auto& s) { return s.first != *inputs.window && !cx.window(s.first); });
+    heard.screens[*inputs.window] = {inputs.host, shown};
+    // The change may reach this window first: the window the user looks at decides.
+    std::optional<gui::WindowId> active = cx.active_window();
+    focused = active.has_value();
+    auto at = active ? heard.screens.find(*active) : heard.screens.end();
+    on_screen = at != heard.screens.end() && at->second.host == inputs.host ? &at->second.shown : &kNone;
+  }
   if (!before) return;
   std::vector<attention::AttentionEvent> events = attention::sound_events(*before, *sound_snapshot_, inputs.muted);
   std::erase_if(events, [&](const attention::AttentionEvent& e) { return seen_elsewhere.count(e.key) > 0; });
@@ -90,10 +109,8 @@ void SidebarReactions::update_agent_sounds(const ReactionData& data, const React
   std::vector<sounds::CueAlert> alerts;
   alerts.reserve(events.size());
   for (const auto& e : events) alerts.push_back({e.key, e.cue == attention::Cue::NeedsYou});
-  std::set<std::string> shown;
-  attention::insert_agents_of_tab(data.conversations, data.shell_agents, data.shown_tab, shown);
   sounds::SoundPrefs prefs = sinks_.sound_prefs(cx);
-  if (auto cue = heard.gate.pick(prefs, alerts, inputs.minute_of_day, inputs.focused, shown, inputs.now))
+  if (auto cue = heard.gate.pick(prefs, alerts, inputs.minute_of_day, focused, *on_screen, inputs.now))
     sinks_.play(*cue, prefs);
 }
 

@@ -6,6 +6,7 @@
 //   reactions.on_sidebar_changed(sidebar.read(cx), views::ReactionInputs{...}, cx);
 //   // sounds first, then notifications; the notice list goes to `sinks.notices` when it changes
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -36,6 +37,9 @@ struct ReactionInputs {
   int minute_of_day = 0;  // local time
   std::chrono::steady_clock::time_point now{};
   std::string host;  // the window's host: agents of two hosts are told apart by it
+  // The window's id. With it, a cue follows the program's focus and what its focused window
+  // shows, whichever window hears the change first; without it, `focused` and this window's tab.
+  std::optional<std::uint64_t> window;
 };
 
 // The sidebar's records the reactions read, copied or borrowed for one update.
