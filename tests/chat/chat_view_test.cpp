@@ -414,6 +414,36 @@ TEST_F(ChatViewTest, ReleasingTheViewEndsTheStreamWithoutReconnecting) {
 
 namespace {
 
+// The working row and the failure banner come right after the last message, as the list's last
+// row, not pinned to the bottom of a tall pane far below it.
+TEST_F(ChatViewTest, ThinkingAndTheFailureFollowTheLastMessage) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-live")) == 1; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "user", R"({"kind":"text","text":"hi"})") + "}");
+  ASSERT_TRUE(settle([&] { return read().messages.size() == 1; }));
+  window().simulate_click("chat-input");
+  window().simulate_input("Fix the rounding");
+  window().simulate_keystrokes("enter");
+  auto below_message = [&](const std::string& id) {
+    window().draw();
+    auto message = window().bounds_of("chat-message-m1");
+    auto row = window().bounds_of(id);
+    auto list = window().bounds_of("chat-list");
+    if (!message || !row || !list) return false;
+    float gap = row->origin.y.value - (message->origin.y.value + message->size.height.value);
+    float room = list->origin.y.value + list->size.height.value - (row->origin.y.value + row->size.height.value);
+    return gap >= 0 && gap <= 40 && room > 200;
+  };
+  EXPECT_TRUE(below_message("chat-thinking"));
+  window().simulate_keystrokes("escape");
+  hub().add_route(R"({"path":"/api/conversations/c-live/chat/messages","method":"POST","status":500,"body":{"error":"hub is down"}})");
+  window().simulate_input("Then run the tests");
+  window().simulate_keystrokes("enter");
+  ASSERT_TRUE(settle([&] { return read().turn.failure.has_value(); }));
+  EXPECT_TRUE(below_message("chat-failure"));
+  EXPECT_TRUE(drawn("chat-retry"));
+}
+
 TEST_F(ChatViewTest, ComposerSendsTheTrimmedTextOnEnterAndEscapeStops) {
   open("c-live");
   ASSERT_TRUE(settle([&] { return !read().loading; }));

@@ -306,7 +306,7 @@ gui::Entity<ChatView> ChatView::make(gui::App& app, api::ApiClient api, std::str
           else if (e.kind == kit::EditorEvent::Kind::Change)
             view->update(app, [](ChatView&, gui::Context<ChatView>& c) { c.notify(); });
         });
-    v.rows.emplace(0, [self](std::size_t ix, gui::Window& w, gui::App& app) -> gui::AnyElement {
+    v.rows.emplace(1, [self](std::size_t ix, gui::Window& w, gui::App& app) -> gui::AnyElement {
       auto e = self.upgrade();
       if (!e) return gui::div();
       return message_row(const_cast<ChatView&>(e->read(app)), self, ix, w, app);
@@ -446,8 +446,20 @@ void ChatView::rebuild_rows() {
     for (std::size_t i = 0; i < segs.size(); ++i) row_refs.push_back(RowRef{m->id, i});
     segments.emplace(m->id, std::move(segs));
   }
-  if (rows) rows->reset(row_refs.size());
+  if (rows) rows->reset(row_refs.size() + 1);  // and the tail row
   list_watch_->top.reset();  // the view moved the list, not the user
+}
+
+std::string ChatView::tail_key() const {
+  std::string key = current_activity() == ChatActivity::Waiting ? "w" : "";
+  if (turn.failure) {
+    key += "|f" + *turn.failure + (turn.last_sent ? "|r" : "");
+    // The banner leaves its text out when one of the last two messages shows it.
+    for (std::size_t i = order.size(), seen = 0; i-- > 0 && seen < 2; ++seen) key += "|" + order[i];
+  } else if (error) {
+    key += "|e" + *error;
+  }
+  return key;
 }
 
 void ChatView::list_spliced(std::size_t from, std::size_t to, std::size_t count) {

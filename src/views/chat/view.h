@@ -159,6 +159,8 @@ class ChatView {
   // The message's rows after it changed; `grew` when only its text grew at the end.
   void rows_changed(const std::string& id, bool added, bool grew);
   void toggle_fold(const std::string& key, gui::Context<ChatView>& cx);
+  // What the list's last row, after the messages, shows: "Thinking…", the failure or the error.
+  std::string tail_key() const;
   // Replaces rows [from, to) with `count` rows of unknown height.
   void list_spliced(std::size_t from, std::size_t to, std::size_t count);
   void report_failure(const std::string& text, gui::App& cx);
@@ -182,6 +184,7 @@ class ChatView {
   // The interface zoom the list's row heights were measured at.
   float rows_zoom_ = 0;
   std::optional<std::uint64_t> recheck_since_;
+  std::string tail_key_;
   gui::Subscription composer_events_;
   ClosedFlag closed_;
   std::vector<gui::Task<void>> tasks_;

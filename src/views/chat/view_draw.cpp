@@ -254,9 +254,69 @@ gui::AnyElement render_part(ChatView& view, const Self& self, const api::ChatMes
 
 }  // namespace
 
+namespace {
+
+// The last row of the list, after the messages: "Thinking…" while the reply has not begun, then
+// the send's failure with Retry, or the load's error. It scrolls with the messages.
+gui::AnyElement tail_row(ChatView& view, const gui::WeakEntity<ChatView>& self) {
+  const auto& p = ui::pal();
+  auto tail = gui::div().id("chat-tail").w_full().max_w(ui::zpx(768)).mx_auto().flex().flex_col().gap(ui::zpx(8));
+  bool any = false;
+  if (view.current_activity() == ChatActivity::Waiting) {
+    // Three dots that brighten one after the other over 1.4 s; still while animations are off.
+    auto dots_at = [c = p.fg_faint](float t) {
+      auto row = gui::div().flex().items_center().gap(ui::zpx(3));
+      for (int i = 0; i < 3; ++i) {
+        float phase = t - static_cast<float>(i) * 0.2f;
+        phase -= std::floor(phase);
+        float o = 0.3f + 0.7f * std::max(0.0f, 1.0f - std::fabs(phase - 0.25f) * 4.0f);
+        row.child(gui::div().w(ui::zpx(4)).h(ui::zpx(4)).rounded(gui::px(9999)).bg(c).opacity(o));
+      }
+      return gui::AnyElement(std::move(row));
+    };
+    auto working = gui::div().id("chat-thinking").h(ui::zpx(24)).flex().items_center().gap(gui::rems(0.5f)).text_size(ui::zpx(13))
+                       .text_color(p.fg_faint);
+    if (view.animate) working.child(gui::with_animation("chat-working", gui::Animation(std::chrono::milliseconds(1400)).repeating(), dots_at));
+    else working.child(dots_at(0.25f));
+    working.child("Thinking\u2026");
+    tail.child(std::move(working));
+    any = true;
+  }
+  if (view.turn.failure) {
+    bool repeated = false;
+    std::size_t seen = 0;
+    auto shown = display_messages(view.messages);
+    for (auto it = shown.rbegin(); it != shown.rend() && seen < 2; ++it, ++seen) {
+      if ((*it)->error && *(*it)->error == *view.turn.failure) repeated = true;
+      for (const auto& part : (*it)->parts)
+        if (const auto* n = std::get_if<api::ChatNoticePart>(&part); n && n->text == *view.turn.failure) repeated = true;
+    }
+    auto banner = gui::div().id("chat-failure").flex().flex_wrap().items_center().gap(gui::rems(0.5f));
+    if (!repeated) banner.child(gui::div().id("chat-failure-text").text_size(ui::zpx(12)).text_color(p.danger).child(*view.turn.failure));
+    if (view.turn.last_sent)
+      banner.child(gui::div().id("chat-retry").h(ui::zpx(24)).px_(ui::zpx(10)).flex().items_center().rounded(gui::px(9999)).border_1()
+                       .border_color(p.line).bg(p.control).text_size(ui::zpx(12)).font_weight(gui::FontWeight::Medium)
+                       .text_color(p.fg_subtle).cursor_pointer().hover([c = p.control_active](gui::StyleRefinement& s) { s.bg(c); })
+                       .child("Retry").on_click(on_view(self, [](ChatView& v, gui::Context<ChatView>& c) { v.retry(c); })));
+    banner.child(gui::div().id("chat-dismiss-failure").w(ui::zpx(28)).h(ui::zpx(28)).rounded(ui::zpx(6)).flex().items_center()
+                     .justify_center().cursor_pointer().hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); })
+                     .child(ui::icon("close", p.fg_subtle, 14 * ui::zoom()))
+                     .on_click(on_view(self, [](ChatView& v, gui::Context<ChatView>& c) { v.dismiss_failure(c); })));
+    tail.child(std::move(banner));
+    any = true;
+  } else if (view.error) {
+    any = true;
+    tail.child(gui::div().id("chat-error").text_size(ui::zpx(12)).text_color(p.danger).child(*view.error));
+  }
+  if (any) tail.pt(ui::zpx(10)).pb(ui::zpx(10));
+  return gui::AnyElement(gui::div().flex().flex_col().child(std::move(tail)));
+}
+
+}  // namespace
+
 gui::AnyElement message_row(ChatView& view, const gui::WeakEntity<ChatView>& self, std::size_t ix, gui::Window& w,
                             gui::App& cx) {
-  if (ix >= view.row_refs.size()) return gui::AnyElement(gui::div());
+  if (ix >= view.row_refs.size()) return ix == view.row_refs.size() ? tail_row(view, self) : gui::AnyElement(gui::div());
   const RowRef& ref = view.row_refs[ix];
   auto found = view.messages.find(ref.message);
   auto segs = view.segments.find(ref.message);
@@ -566,7 +626,13 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
     }
   }
   if (lw.hardly) follow = true;
-  if (follow && !row_refs.empty()) rows->scroll_to({row_refs.size() - 1, gui::px(1e9f)});
+  // The tail row (after the messages) is measured again whenever what it shows changes.
+  std::string tail = tail_key();
+  if (rows && tail != tail_key_) {
+    tail_key_ = std::move(tail);
+    list_spliced(row_refs.size(), row_refs.size() + 1, 1);
+  }
+  if (follow && !row_refs.empty()) rows->scroll_to({row_refs.size(), gui::px(1e9f)});
   bool at_bottom = lw.at_bottom;
 
   auto frame = gui::div().id("chat-view").flex().flex_col().size_full().px_(ui::zpx(8)).bg(p.app).text_color(p.fg)
@@ -633,51 +699,6 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
   list.child(gui::div().relative_().flex_1().min_h(gui::px(0)).flex().flex_col()
                  .child(gui::list(*rows).flex_1().min_h(gui::px(0)))
                  .child(gui::probe(std::move(watch)).absolute().top(gui::px(0)).left(gui::px(0)).size_full()));
-  auto tail = gui::div().w_full().max_w(ui::zpx(768)).mx_auto().flex().flex_col().gap(ui::zpx(8)).flex_none();
-  if (act == ChatActivity::Waiting) {
-    // Three dots that brighten one after the other over 1.4 s; still while animations are off.
-    auto dots_at = [c = p.fg_faint](float t) {
-      auto row = gui::div().flex().items_center().gap(ui::zpx(3));
-      for (int i = 0; i < 3; ++i) {
-        float phase = t - static_cast<float>(i) * 0.2f;
-        phase -= std::floor(phase);
-        float o = 0.3f + 0.7f * std::max(0.0f, 1.0f - std::fabs(phase - 0.25f) * 4.0f);
-        row.child(gui::div().w(ui::zpx(4)).h(ui::zpx(4)).rounded(gui::px(9999)).bg(c).opacity(o));
-      }
-      return gui::AnyElement(std::move(row));
-    };
-    auto working = gui::div().id("chat-thinking").h(ui::zpx(24)).flex().items_center().gap(gui::rems(0.5f)).text_size(ui::zpx(13))
-                       .text_color(p.fg_faint);
-    if (animate) working.child(gui::with_animation("chat-working", gui::Animation(std::chrono::milliseconds(1400)).repeating(), dots_at));
-    else working.child(dots_at(0.25f));
-    working.child("Thinking\u2026");
-    tail.child(std::move(working));
-  }
-  if (turn.failure) {
-    bool repeated = false;
-    std::size_t seen = 0;
-    auto shown = display_messages(messages);
-    for (auto it = shown.rbegin(); it != shown.rend() && seen < 2; ++it, ++seen) {
-      if ((*it)->error && *(*it)->error == *turn.failure) repeated = true;
-      for (const auto& part : (*it)->parts)
-        if (const auto* n = std::get_if<api::ChatNoticePart>(&part); n && n->text == *turn.failure) repeated = true;
-    }
-    auto banner = gui::div().id("chat-failure").flex().flex_wrap().items_center().gap(gui::rems(0.5f));
-    if (!repeated) banner.child(gui::div().id("chat-failure-text").text_size(ui::zpx(12)).text_color(p.danger).child(*turn.failure));
-    if (turn.last_sent)
-      banner.child(gui::div().id("chat-retry").h(ui::zpx(24)).px_(ui::zpx(10)).flex().items_center().rounded(gui::px(9999)).border_1()
-                       .border_color(p.line).bg(p.control).text_size(ui::zpx(12)).font_weight(gui::FontWeight::Medium)
-                       .text_color(p.fg_subtle).cursor_pointer().hover([c = p.control_active](gui::StyleRefinement& s) { s.bg(c); })
-                       .child("Retry").on_click(on_view(weak, [](ChatView& v, gui::Context<ChatView>& c) { v.retry(c); })));
-    banner.child(gui::div().id("chat-dismiss-failure").w(ui::zpx(28)).h(ui::zpx(28)).rounded(ui::zpx(6)).flex().items_center()
-                     .justify_center().cursor_pointer().hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); })
-                     .child(ui::icon("close", p.fg_subtle, 14 * ui::zoom()))
-                     .on_click(on_view(weak, [](ChatView& v, gui::Context<ChatView>& c) { v.dismiss_failure(c); })));
-    tail.child(std::move(banner));
-  } else if (error) {
-    tail.child(gui::div().id("chat-error").text_size(ui::zpx(12)).text_color(p.danger).child(*error));
-  }
-  list.child(std::move(tail));
   list_area.child(std::move(list));
   if (!at_bottom && !follow) {
     list_area.child(gui::div().absolute().left(gui::px(0)).right(gui::px(0)).bottom(ui::zpx(12)).flex().justify_center()
