@@ -46,12 +46,6 @@ TEST(ConversationEnded, Cases) {
   EXPECT_EQ(ConversationEnded::from_json(R"({"at": 1, "exitCode": -1})")->exit_code, -1);
 }
 
-TEST(ConversationEnded, StatusText) {
-  EXPECT_EQ((ConversationEnded{1, std::nullopt}).status_text(), "Ended");
-  EXPECT_EQ((ConversationEnded{1, 0}).status_text(), "Ended (exit 0)");
-  EXPECT_EQ((ConversationEnded{1, -9}).status_text(), "Ended (exit -9)");
-}
-
 TEST(OpenedPullRequest, Cases) {
   records_test::expect_cases(
       {

@@ -27,11 +27,6 @@ JSON_TYPE(OpenedPullRequest) {
   return r;
 }
 
-std::string ConversationEnded::status_text() const {
-  if (!exit_code) return "Ended";
-  return "Ended (exit " + std::to_string(*exit_code) + ")";
-}
-
 corvex::Result<ConversationStep> ConversationStep::from_json(std::string_view text) {
   return records::read_text<ConversationStep>(text);
 }

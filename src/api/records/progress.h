@@ -25,9 +25,6 @@ struct ConversationEnded {
   int64_t at = 0;
   std::optional<int64_t> exit_code;
 
-  // "Ended", or "Ended (exit {code})" when the exit code is known.
-  std::string status_text() const;
-
   static corvex::Result<ConversationEnded> from_json(std::string_view text);
   bool operator==(const ConversationEnded&) const = default;
 };
