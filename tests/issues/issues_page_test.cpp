@@ -693,6 +693,47 @@ TEST_F(IssuesPageTest, TheWritesOfOneIssueGoOneAfterTheOther) {
   EXPECT_TRUE(me().writes.empty());
 }
 
+// The hub's answer to the first of two writes knows nothing of the second, nor does a list read
+// again before the hub has both: the issue keeps the changes still on their way, or the list (fed
+// back from the sidebar) would show them undone until the last answer came.
+TEST_F(IssuesPageTest, AnAnswerToAnEarlierWriteKeepsTheChangeStillOnItsWay) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  std::vector<api::IssuePriority> drawn;  // the row's priority after each hand-over
+  auto sidebar = f->t.app().subscribe_entity<app::PageRequest>(page.id(), [&](gui::App& cx, const app::PageRequest& r) {
+    const auto* changed = std::get_if<app::page_request::IssueChanged>(&r);
+    if (!changed) return;
+    page.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+      p.set_data({changed->issue}, std::map<std::string, std::string>{{"w-demo", "Demo workspace"}}, {{"s-web", "web"}}, {"w-demo"}, c);
+      drawn.push_back(p.issues->front().priority);
+    });
+  });
+  // The hub's answers, in turn (the newest route answers first): the first write's, then the second's.
+  auto answer = [](std::string_view priority) {
+    return std::string(R"({"method":"PATCH","path":"/api/issues/i-1","times":1,"body":{"id":"i-1","identifier":"DEMO-1",)"
+                       R"("workspaceId":"w-demo","number":1,"title":"Issue i-1","status":"done","priority":")") +
+           std::string(priority) +
+           R"(","labelIds":[],"parentId":null,"links":[],"position":1,"dueDate":null,"estimate":null,"createdBy":"owner",)"
+           R"("reviewedAt":null,"createdAt":1,"updatedAt":2,"completedAt":null,"archivedAt":null}})";
+  };
+  hub().add_route(answer("urgent"));
+  hub().add_route(answer("none"));
+  with([&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.set_issue_status("i-1", api::IssueStatus::Done, f->window(), c);
+    p.set_issue_priority("i-1", api::IssuePriority::Urgent, f->window(), c);
+    // The list read again meanwhile (the hub's change stream) is the hub's, without either change.
+    p.set_data({issue("i-1", api::IssueStatus::Todo)}, std::map<std::string, std::string>{{"w-demo", "Demo workspace"}},
+               {{"s-web", "web"}}, {"w-demo"}, c);
+    drawn.push_back(p.issues->front().priority);
+  });
+  EXPECT_EQ(me().issues->front().status, api::IssueStatus::Done);
+  settle([&] { return me().writes.empty(); });
+  ASSERT_EQ(requests_to("PATCH", "/api/issues/i-1").size(), 2u);
+  using P = api::IssuePriority;
+  // Picked, then kept through the reload and both answers: never drawn undone in between.
+  EXPECT_EQ(drawn, std::vector<P>(5, P::Urgent));
+  EXPECT_EQ(me().issues->front().status, api::IssueStatus::Done);
+}
+
 // A fold is written over what other views stored in the file since the page read it.
 TEST_F(IssuesPageTest, AFoldKeepsTheFoldsOthersWroteMeanwhile) {
   hand({issue("i-1", api::IssueStatus::Todo)});

@@ -77,11 +77,20 @@ gui::Task<void> write_task(Self self, gui::AsyncApp cx, std::string id, IssuesPa
   auto job = cx.background_spawn([call] { return call(); });
   auto answer = co_await job;
   self.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
-    if (gui::Window* w = c.app().window(write.window)) {
-      if (answer) c.emit(app::PageRequest(app::page_request::IssueChanged{answer.value()}));
-      else kit::push_notification(*w, c.app(), gui::SharedString(api::failure_text(write.words, answer.error())));
-    }
     auto it = p.writes.find(id);
+    if (gui::Window* w = c.app().window(write.window)) {
+      if (answer) {
+        // The answer predates the writes queued behind this one: their changes stay on screen
+        // until their own answers.
+        api::IssueEntry shown = answer.value();
+        if (it != p.writes.end())
+          for (std::size_t i = 1; i < it->second.size(); ++i)
+            if (it->second[i].redo) it->second[i].redo(shown);
+        c.emit(app::PageRequest(app::page_request::IssueChanged{std::move(shown)}));
+      } else {
+        kit::push_notification(*w, c.app(), gui::SharedString(api::failure_text(write.words, answer.error())));
+      }
+    }
     if (it == p.writes.end()) return;
     if (!it->second.empty()) it->second.erase(it->second.begin());
     if (it->second.empty()) p.writes.erase(it);
@@ -139,6 +148,12 @@ void IssuesPage::set_data(std::vector<api::IssueEntry> list, std::optional<std::
                           gui::Context<IssuesPage>& cx) {
   for (const auto& id : ids)
     if (workspace_ids.insert(id).second) load_labels(id, cx);
+  // A list read before the hub has an issue's writes still on their way shows them as picked.
+  if (!writes.empty())
+    for (auto& i : list)
+      if (auto it = writes.find(i.id); it != writes.end())
+        for (const auto& w : it->second)
+          if (w.redo) w.redo(i);
   if (issues && *issues == list && workspaces == names && spaces == space_list) return;
   issues = std::make_shared<const std::vector<api::IssueEntry>>(std::move(list));
   workspaces = std::move(names);
@@ -599,7 +614,13 @@ void IssuesPage::change_issue(const std::string& id, api::IssuePatch patch, gui:
     for (const auto& i : *issues)
       if (i.id == id) cx.emit(app::PageRequest(app::page_request::IssueChanged{i}));
   cx.notify();
-  queue_write(id, {"Issue change not saved", [client = api, id, patch] { return client.patch_issue(id, patch); }, w.id()}, cx);
+  queue_write(id,
+              {"Issue change not saved", [client = api, id, patch] { return client.patch_issue(id, patch); }, w.id(),
+               [patch](api::IssueEntry& e) {  // the page changes only these two
+                 if (patch.status) e.status = *patch.status;
+                 if (patch.priority) e.priority = *patch.priority;
+               }},
+              cx);
 }
 
 void IssuesPage::move_issue(const std::string& id, const std::string& group_value, const std::optional<std::string>& before,
@@ -627,7 +648,12 @@ void IssuesPage::move_issue(const std::string& id, const std::string& group_valu
   for (const auto& i : *issues)
     if (i.id == id) cx.emit(app::PageRequest(app::page_request::IssueChanged{i}));
   cx.notify();
-  queue_write(id, {"Issue move not saved", [client = api, id, before, st = *status] { return client.post_issue_move(id, before, st); }, w.id()},
+  queue_write(id,
+              {"Issue move not saved", [client = api, id, before, st = *status] { return client.post_issue_move(id, before, st); }, w.id(),
+               [st = *status, position](api::IssueEntry& e) {
+                 e.status = st;
+                 e.position = position;
+               }},
               cx);
 }
 

@@ -267,6 +267,8 @@ class IssuesPage {
     std::string words;  // "Issue change not saved"
     std::function<api::Result<api::IssueEntry>()> call;
     gui::WindowId window = 0;
+    // The write's change, made again on the hub's answer to an earlier write of the issue.
+    std::function<void(api::IssueEntry&)> redo;
   };
   std::map<std::string, std::vector<PendingWrite>> writes;
   void queue_write(const std::string& id, PendingWrite write, gui::Context<IssuesPage>& cx);
