@@ -138,6 +138,30 @@ TEST(TwoWriters, SessionIssueViewsMergeViewByView) {
   EXPECT_EQ(saved[1].state, json::Value::object({{"grouping", "priority"}})) << read_text(path);
 }
 
+// Two processes changing two display choices of the same view (the layout here, sub-issues
+// there) keep both: the other's choice is not put back by this one's stale copy of the view.
+TEST(TwoWriters, SessionIssueViewChoicesMergeChoiceByChoice) {
+  TempFolder dir("two-view-choices");
+  const fs::path path = dir / "app.json";
+  {
+    state::Session start;
+    start.issue_views["w1"].states = {{"all", json::Value::object({{"layout", "list"}, {"showSubIssues", true}})}};
+    state::SessionWrites(state::Session{}).write(path, start);
+  }
+  state::Session mine = state::Session::load(path);
+  state::SessionWrites writes(mine);
+  state::Session theirs = state::Session::load(path);
+  state::SessionWrites other(theirs);
+  mine.issue_views["w1"].states[0].second = json::Value::object({{"layout", "board"}, {"showSubIssues", true}});
+  writes.write(path, mine);
+  theirs.issue_views["w1"].states[0].second = json::Value::object({{"layout", "list"}, {"showSubIssues", false}});
+  in_other_process([&] { other.write(path, theirs); });
+  const state::Session both = state::Session::load(path);
+  const auto& states = both.issue_views.at("w1").states;
+  ASSERT_EQ(states.size(), 1u) << read_text(path);
+  EXPECT_EQ(states[0].second, json::Value::object({{"layout", "board"}, {"showSubIssues", false}})) << read_text(path);
+}
+
 // A keyed file (sections.json, agents-view.json): a key this process set once is not put back
 // by its next save of another key.
 // Reopening the only tab this one closed empties its list; the tab the other closed stays

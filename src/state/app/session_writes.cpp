@@ -24,10 +24,12 @@ Merge session_rule(const ObjectWrites::Path& path) {
     return Merge::Whole;
   }
   if (top == "issue_views") {
-    // A workspace's saved views by their ids, each view one record; the edits of each view apart.
+    // A workspace's saved views by their ids, each view one record; the edits of each view apart,
+    // choice by choice (layout, grouping, ...), so that two processes changing two choices of one
+    // view keep both; a list choice (the filters, the properties) is one record.
     if (path.size() <= 2) return Merge::Members;
     if (path[2] == "saved") return path.size() == 3 ? Merge::ById : Merge::Whole;
-    if (path[2] == "states") return path.size() == 3 ? Merge::Members : Merge::Whole;
+    if (path[2] == "states") return path.size() <= 4 ? Merge::Members : Merge::Whole;
     return Merge::Whole;
   }
   if (top == "muted_agents" || top == "closed_tabs") return Merge::Elements;
