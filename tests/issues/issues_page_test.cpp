@@ -534,6 +534,14 @@ TEST_F(IssuesPageTest, TheColumnUnderADraggedCardIsMarkedUntilTheDragEnds) {
   EXPECT_FALSE(me().drag_column || me().drag_issue);
   EXPECT_TRUE(requests_to("POST", "/api/issues/i-3/move").empty());
   EXPECT_TRUE(requests_to("PATCH", "/api/issues/i-3").empty());
+
+  // Let go over the free part of the column: the issue takes the column's status.
+  f->w->simulate_drag_to(card->center(), {todo->center().x, todo->bottom() - gui::px(20)}, true);
+  settle([&] { return !requests_to("PATCH", "/api/issues/i-3").empty(); });
+  auto sent = requests_to("PATCH", "/api/issues/i-3");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::parse(sent[0].find("body")->as_string())->find("status")->as_string(), "todo");
+  EXPECT_EQ(me().issues->at(1).status, api::IssueStatus::Todo);
 }
 
 TEST_F(IssuesPageTest, SaveAsNewViewKeepsThePresetConditionsAsFilters) {
