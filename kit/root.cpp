@@ -295,10 +295,12 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
       // Judged once the frame is drawn: while it is being built the tree is half made, and a menu
       // opened from the dialog since the last frame is only in this one. Only while this dialog is
       // still the top one: a dialog closed meanwhile has given the focus back already.
-      w.after_frame([h, self, id = dg.id](gui::Window& win, gui::App& app) {
+      w.after_frame([h, home = content.home_focus, self, id = dg.id](gui::Window& win, gui::App& app) {
         bool still_top = false;
         self.update(app, [&](Root& me, gui::Context<Root>&) { still_top = !me.dialogs_.empty() && me.dialogs_.back().id == id; });
-        if (still_top && !h.contains_focused(win) && !h.is_focused(win)) win.focus(h);
+        if (!still_top) return;
+        if (h.is_focused(win) && home && *home && win.focus_contains(h.id(), home->id())) win.focus(*home);
+        else if (!h.contains_focused(win) && !h.is_focused(win)) win.focus(h);
       });
     }
   }

@@ -37,6 +37,10 @@ struct DialogContent {
   // Asked first by Escape, wherever the focus is in the dialog: true when the content took it
   // (closed a menu of its own), and the dialog stays open.
   std::function<bool(gui::Window&, gui::App&)> on_cancel = {};
+  // The field the dialog is typed into: whenever the focus would rest on the dialog itself (a
+  // press on its frame or padding), it goes back there, so typing and the field's keys go on.
+  // Unset: the dialog keeps it.
+  std::optional<gui::FocusHandle> home_focus = std::nullopt;
 };
 using DialogBuilder = std::function<DialogContent(gui::Window&, gui::App&)>;
 

@@ -348,8 +348,8 @@ TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
   keys("escape");
   EXPECT_EQ(dialogs(), 1u);
   EXPECT_FALSE(has(text("branch-list"), "Start the new branch from"));
-  // So does a press on the dialog's own edge, which gives the dialog the focus; the next Escape
-  // then closes the dialog from there.
+  // So does a press on the dialog's own edge, which leaves the focus in the search field; the
+  // next Escape then closes the dialog.
   click("pick-base");
   ASSERT_TRUE(has(text("branch-list"), "Start the new branch from"));
   const auto frame = w->bounds_of("dialog-" + std::to_string(picker->read(t.app()).dialog));
@@ -551,6 +551,36 @@ TEST_F(BranchPickerTest, AFailedLoadShowsItsText) {
   EXPECT_TRUE(has(text("branch-list-note"), "not a git repository"));
   keys("enter");
   EXPECT_TRUE(posts("/api/spaces/s-web/branch/switch").empty());
+}
+
+
+// A press on the dialog's frame, outside the picker, leaves the search field typed into: the arrows
+// move the highlight and the typed text lands in the field, with no click on it first.
+TEST_F(BranchPickerTest, APressOnTheDialogsFrameKeepsTheSearchFieldTyped) {
+  open(true);
+  settle();
+  const auto frame = w->bounds_of("dialog-" + std::to_string(picker->read(t.app()).dialog));
+  ASSERT_TRUE(frame);
+  const auto field = w->bounds_of("branch-picker");
+  ASSERT_TRUE(field);
+  struct Spot { const char* where; gui::Point<gui::Pixels> at; };
+  const Spot spots[] = {
+      {"left edge", {frame->left() + gui::px(1), frame->top() + frame->size.height * 0.5f}},
+      {"side padding", {frame->left() + gui::px(8), field->top() + field->size.height * 0.5f}},
+      {"bottom padding", {frame->left() + frame->size.width * 0.5f, frame->bottom() - gui::px(4)}},
+  };
+  for (const Spot& s : spots) {
+    SCOPED_TRACE(s.where);
+    w->simulate_click_at(s.at);
+    settle();
+    const std::size_t before = highlighted();
+    keys("down");
+    EXPECT_NE(highlighted(), before);
+    keys("up");
+  }
+  w->simulate_input("ma");
+  settle();
+  EXPECT_EQ(picker->read(t.app()).query, "ma");
 }
 
 }  // namespace

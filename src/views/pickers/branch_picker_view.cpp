@@ -210,6 +210,7 @@ gui::Entity<BranchPicker> open(api::ApiClient client, std::string space_id, bool
       return took;
     };
     content.focus_order = {input.read(app).focus_handle()};
+    content.home_focus = input.read(app).focus_handle();
     content.width = ui::zpx(560);
     return content;
   });
