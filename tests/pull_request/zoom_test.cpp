@@ -107,18 +107,32 @@ TEST_F(PrZoomTest, TheSumsAreNeverDrawnUnderTheLayoutControl) {
   }
 }
 
-// Short of room the title wraps between its words; the request's number stays whole on one line.
-TEST_F(PrZoomTest, TheTitlesNumberStaysWholeInANarrowWindow) {
+// Short of room the title wraps between its words, the request's number following the last one;
+// no word is cut while the line can hold it.
+TEST_F(PrZoomTest, TheTitleWrapsBetweenItsWordsInANarrowWindow) {
   open();
-  ASSERT_TRUE(w->bounds_of("pr-title-number"));
-  const auto whole = w->bounds_of("pr-title-number")->size;
-  t.platform().windows.back()->resize({gui::px(420), gui::px(800)});
   app::apply_zoom(t.app(), 150);
-  settle();
-  ASSERT_TRUE(w->bounds_of("pr-title-number"));
-  const auto narrow = w->bounds_of("pr-title-number")->size;
-  EXPECT_NEAR(narrow.height.value, whole.height.value * 1.5f, 0.5f) << "one line";
-  EXPECT_NEAR(narrow.width.value, whole.width.value * 1.5f, 0.5f);
+  for (float width : {420.f, 200.f}) {
+    t.platform().windows.back()->resize({gui::px(width), gui::px(800)});
+    settle();
+    std::vector<std::string> lines;
+    std::string text = scene_text(*w, "pr-title");
+    for (std::size_t at = 0; at <= text.size();) {
+      std::size_t end = std::min(text.find('\n', at), text.size());
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().ends_with("#42")) << "the number follows the last word: " << text << " at " << width << " px";
+    std::string joined;
+    for (const std::string& line : lines) joined += line;
+    EXPECT_EQ(joined, no_spaces("Fix the login redirect #42"));
+    for (const char* word : {"Fix", "the", "login", "redirect"}) {
+      bool whole = false;
+      for (const std::string& line : lines) whole |= line.find(word) != std::string::npos;
+      EXPECT_TRUE(whole) << word << " is cut: " << text << " at " << width << " px";
+    }
+  }
 }
 
 // In a narrow window the commits keep their titles: a card's counts and then its sha give way,

@@ -145,21 +145,22 @@ gui::AnyElement branch_chip(std::string name) {
 gui::AnyElement header(const PullRequestPage& page, const Words& w, std::int64_t now) {
   const Colors c = colors();
   const api::PullRequestView& v = page.view.value;
+  // One paragraph: short of room it wraps between words, and the number follows the last word
+  // instead of holding a column of its own beside the title.
+  const std::string suffix = " " + std::string(w.prefix) + std::to_string(v.number);
+  std::vector<gui::TextRun> runs;
+  runs.emplace_back().len = v.title.size();
+  gui::TextRun& number_run = runs.emplace_back();
+  number_run.len = suffix.size();
+  number_run.color = c.faint;
+  number_run.weight = gui::FontWeight::Normal;
   auto title = gui::div()
                    .id("pr-title")
                    .text_size(ui::zpx(18))
                    .line_height(ui::zpx(24))
                    .font_weight(gui::FontWeight::Semibold)
                    .text_color(c.text)
-                   .child(v.title)
-                   .child(gui::div()
-                              .id("pr-title-number")
-                              .flex_none()
-                              .whitespace_nowrap()
-                              .font_weight(gui::FontWeight::Normal)
-                              .text_color(c.faint)
-                              .child(" " + std::string(w.prefix) + std::to_string(v.number)));
-  title.flex().flex_row().items_start().gap(gui::px(0));
+                   .child(gui::styled_text(gui::SharedString(v.title + suffix), std::move(runs)));
   auto [word, color] = state_word(v.status);
   auto facts = gui::div()
                    .flex()
