@@ -489,6 +489,34 @@ TEST_F(BranchPickerTest, ALongBranchListScrollsWithItsScrollbar) {
   EXPECT_TRUE(shown("branch-list-scrollbar")) << "forty rows overflow the list";
 }
 
+// The arrows keep the highlighted row in sight in a list longer than its box, at both ends of
+// the wrap: Enter never chooses a row the user cannot see.
+TEST_F(BranchPickerTest, TheArrowsKeepTheHighlightedRowInSight) {
+  std::string local;
+  for (int i = 0; i < 30; ++i) local += std::string(i ? "," : "") + R"({"name": "feature/b)" + std::to_string(i) + R"("})";
+  hub().add_route(R"({"path": "/api/spaces/s-web/branches", "body": {"local": [)" + local + R"(], "remotes": []}})");
+  open(true);
+  settle();
+  auto in_sight = [&] {
+    w->draw();
+    const auto list = w->bounds_of("branch-list");
+    const auto row = w->bounds_of("branch-row-" + std::to_string(highlighted()));
+    return list && row && row->top() >= list->top() - gui::px(0.5f) && row->bottom() <= list->bottom() + gui::px(0.5f);
+  };
+  ASSERT_EQ(highlighted(), 0u);
+  for (int i = 0; i < 14; ++i) keys("down");
+  EXPECT_EQ(highlighted(), 14u);
+  EXPECT_TRUE(in_sight()) << "moved down past the box";
+  keys("down");
+  EXPECT_TRUE(in_sight());
+  for (int i = 0; i < 15; ++i) keys("down");
+  EXPECT_EQ(highlighted(), 0u) << "wrapped to the first";
+  EXPECT_TRUE(in_sight()) << "back at the top";
+  keys("up");
+  EXPECT_EQ(highlighted(), 29u);
+  EXPECT_TRUE(in_sight()) << "wrapped to the last";
+}
+
 // Relative luminance as contrast ratios take it.
 double luminance(gui::Rgba c) {
   auto lin = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };

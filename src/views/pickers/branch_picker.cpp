@@ -79,6 +79,7 @@ bool BranchPicker::on_key(std::string_view key, gui::Window& window, gui::Contex
   if (key == "up" || key == "down") {
     if (count == 0) return false;
     highlighted = key == "up" ? (highlighted + count - 1) % count : (highlighted + 1) % count;
+    reveal_highlighted = true;
     cx.notify();
     return true;
   }
@@ -89,6 +90,7 @@ bool BranchPicker::on_key(std::string_view key, gui::Window& window, gui::Contex
       choosing_base = false;
       const std::size_t rows = visible_rows().size();
       highlighted = rows == 0 ? 0 : rows - 1;
+      reveal_highlighted = true;
       cx.notify();
     } else {
       kit::close_dialog(window, cx.app());
@@ -106,6 +108,7 @@ void BranchPicker::choose(std::size_t ix, gui::Context<BranchPicker>& cx) {
     choosing_base = false;
     std::size_t rows = visible_rows().size();
     highlighted = rows == 0 ? 0 : rows - 1;
+    reveal_highlighted = true;
     cx.notify();
     return;
   }

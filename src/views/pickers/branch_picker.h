@@ -75,6 +75,7 @@ class BranchPicker {
   bool switch_mode = false, choosing_base = false, submitting = false, fetching = false;
   gui::Entity<kit::TextEditor> input;
   gui::ScrollHandle list_scroll;  // the branch list, shared with its scrollbar
+  bool reveal_highlighted = false;  // the keys moved the highlight: the next frame scrolls it into sight
   std::uint32_t submits = 0;  // requests sent
   kit::DialogId dialog = 0;   // the dialog that holds it: a submit's answer closes only that one
 

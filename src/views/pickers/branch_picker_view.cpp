@@ -1,6 +1,8 @@
 // The branch picker's view and its dialog: the source tabs with the fetch button, the search
 // field, the list (loading rows, the failure, the base menu, branch rows or an empty text), the
 // last error and the footer with the key hint, Cancel and the submit button.
+#include <utility>
+
 #include "kit/controls.h"
 #include "kit/root.h"
 #include "kit/scrollbar.h"
@@ -64,7 +66,7 @@ gui::AnyElement skeleton_row(std::size_t ix) {
       .child(gui::div().flex_1().child(ui::placeholder_line(gui::relative(widths[ix % 4]), 12 * z, shade)));
 }
 
-gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& cx) {
+gui::AnyElement BranchPicker::render(gui::Window& window, gui::Context<BranchPicker>& cx) {
   const auto& p = ui::pal();
   const float z = ui::zoom();
   Self weak = cx.weak_entity();
@@ -98,7 +100,9 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
   root.child(std::move(sources));
   root.child(gui::div().w_full().child(gui::AnyView(input)));
 
-  auto list = gui::div().id("branch-list").w_full().flex().flex_col().gap(px(1));
+  // The rows are the scroll box's own children, so that the one the arrows move to can be shown.
+  auto list = gui::div().id("branch-list").w_full().max_h(zpx(320)).min_h(px(0)).overflow_y_scroll().track_scroll(list_scroll)
+                  .flex().flex_col().gap(px(1));
   auto note = [&](std::string text, gui::Hsla colour) {
     return gui::div().id("branch-list-note").py(zpx(8)).px_(zpx(10)).text_size(zpx(12)).text_color(colour).child(gui::SharedString(std::move(text)));
   };
@@ -110,7 +114,7 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
     case ListingState::Kind::Failed: list.child(note(listing.error, p.danger)); break;
     case ListingState::Kind::Loaded:
       if (choosing_base) {
-        list.child(gui::div().id("branch-base-heading").py(zpx(4)).px_(zpx(10)).text_size(zpx(12)).text_color(p.fg_faint).child("Start the new branch from"));
+        list.child(gui::div().id("branch-base-heading").flex_none().py(zpx(4)).px_(zpx(10)).text_size(zpx(12)).text_color(p.fg_faint).child("Start the new branch from"));
         std::vector<std::string> bases = base_candidates();
         for (std::size_t i = 0; i < bases.size(); ++i)
           list.child(list_row(weak, highlighted, i,
@@ -155,9 +159,17 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
       }
       break;
   }
-  root.child(gui::div().relative_().w_full().flex().flex_col().min_h(px(0))
-                 .child(gui::div().id("branch-list-scroll").w_full().max_h(zpx(320)).min_h(px(0)).overflow_y_scroll().track_scroll(list_scroll)
-                            .child(std::move(list)))
+  if (std::exchange(reveal_highlighted, false) && listing.loaded()) {
+    // Once this frame has laid the rows out: the base menu's rows follow its heading.
+    const std::size_t child = highlighted + (choosing_base ? 1 : 0);
+    window.after_frame([scroll = list_scroll, child](gui::Window& w, gui::App&) mutable {
+      const gui::Point<gui::Pixels> before = scroll.offset();
+      scroll.scroll_to_child(child);
+      if (scroll.offset() != before) w.refresh();
+    });
+  }
+  root.child(gui::div().id("branch-list-scroll").relative_().w_full().flex().flex_col().min_h(px(0))
+                 .child(std::move(list))
                  .child(kit::vertical_scrollbar("branch-list-scrollbar", list_scroll)));
   if (error) root.child(gui::div().id("branch-error").text_size(zpx(12)).text_color(p.danger).child(gui::SharedString(*error)));
 
