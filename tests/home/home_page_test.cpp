@@ -519,7 +519,7 @@ TEST_F(HomeView, SpacePickerInAShortWindowOpensAboveItsChip) {
 }
 
 // The page as narrow as a small window with the sidebar open leaves it: the composer's controls
-// stay inside it, whole, and the hint row stays one line.
+// stay inside it, whole, and so does the hint row.
 TEST_F(HomeView, NarrowPageKeepsTheComposerControlsWhole) {
   open(285);
   feed(demo_feeds());
@@ -539,7 +539,8 @@ TEST_F(HomeView, NarrowPageKeepsTheComposerControlsWhole) {
   }
   EXPECT_GT(model->size.width.value, 40.0f);  // "Default" and its chevron, not squeezed away
   EXPECT_LT(check->size.height.value, 20.0f) << "the checkbox label wrapped";
-  EXPECT_LT(hints->size.height.value, 20.0f) << "the hint row wrapped";
+  // The key hint does not fit beside the checkbox: it goes under it rather than being cut away.
+  EXPECT_LE(hints->origin.x.value + hints->size.width.value, composer->origin.x.value + composer->size.width.value + 0.5f);
 }
 
 TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {

@@ -4,6 +4,7 @@
 
 #include "../app/root_fixture.h"
 #include "../support/focus_ring.h"
+#include "../support/scene_text.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 #include "views/app/actions.h"
@@ -519,6 +520,21 @@ TEST_F(HomeInRoot, InANarrowZoomedWindowThePickBarHoldsItsButtons) {
   settle();
   ASSERT_TRUE(home_page().agent);
   EXPECT_TRUE(home_page().agent->is_chat());
+}
+
+// There the hint under the composer is wider than the row beside the checkbox: it goes onto lines
+// of its own and is read whole, rather than being cut down to nothing.
+TEST_F(HomeInRoot, InANarrowZoomedWindowTheKeyHintIsReadWhole) {
+  open_narrow_zoomed();
+  window_->window().platform_window().resize({gui::px(760), gui::px(1100)});  // the row in view
+  settle();
+  ASSERT_TRUE(wait_shown("home-hints"));
+  std::string shown = scene_text(*window_, "home-hints");
+  std::erase(shown, '\n');
+  EXPECT_NE(no_spaces(shown).find("StartinthebackgroundEntertostartShift+Enterforanewline"), std::string::npos) << shown;
+  const auto hints = window_->bounds_of("home-hints"), composer = window_->bounds_of("home-composer");
+  ASSERT_TRUE(hints && composer);
+  EXPECT_LE(hints->right().value, composer->right().value + 1);
 }
 
 }  // namespace

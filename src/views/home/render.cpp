@@ -534,13 +534,15 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
 gui::AnyElement hint_row(gui::App& app, HomePage& page, Self self) {
   const auto& p = ui::pal();
   return gui::AnyElement(
-      gui::div().id("home-hints").flex().items_center().justify_between().gap(rems(0.75f)).mt(px(-16 * z())).px_(px(13 * z()))
+      // Too narrow for both on one line (a small window, a large zoom), the key hint goes under the
+      // checkbox, at the right, and wraps there rather than being cut down to nothing.
+      gui::div().id("home-hints").flex().flex_wrap().items_center().justify_between().gap(rems(0.75f)).mt(px(-16 * z())).px_(px(13 * z()))
           .text_size(px(11 * z())).text_color(p.fg_faint)
           .child(checkbox(app, "home-background", page.background, "Start in the background",
                           [self](bool on, gui::App& a) {
                             self.update(a, [&](HomePage& me, gui::Context<HomePage>& c) { me.on_background_toggle(on, c); });
                           }))
-          .child(one_line(gui::div()).child("Enter to start \u00b7 Shift+Enter for a new line")));
+          .child(gui::div().ml(gui::auto_length()).min_w(px(0)).text_right().child("Enter to start \u00b7 Shift+Enter for a new line")));
 }
 
 // ---- the space picker
