@@ -6,6 +6,7 @@
 #include "state/changes.h"
 #include "state/listing/filters.h"
 #include "views/app/zoom.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -300,6 +301,55 @@ TEST(ProcessListing, ANarrowJobRowKeepsItsTitle) {
   ASSERT_TRUE(b.shown(row));
   EXPECT_EQ(b.text(row).rfind("CI/unit", 0), 0u) << b.text(row);
   EXPECT_LE(b.w->bounds_of("runner-job-github-h/r1/demo/web/100/1/unit tests/0")->right().value, 500.5f);
+}
+
+// A job's GitHub button is faint at rest and lights up under the pointer, as the other small
+// buttons of the page do.
+TEST(ProcessListing, AJobsGithubButtonLightsUpUnderThePointer) {
+  Bench b(ListingKind::Processes);
+  push_running(b, feed());
+  api::RunnersOverview overview;
+  overview.manager = true;
+  api::RunnerHostSummary host;
+  host.host.name = "box";
+  api::RunnerSummary runner;
+  runner.host_id = "h";
+  runner.name = "r1";
+  api::RunnerJob job;
+  job.repo = "demo/web";
+  job.run_id = 100;
+  job.attempt = 1;
+  job.job = "unit tests";
+  job.url = "https://github.com/demo/web/actions/runs/100";
+  runner.jobs = {job};
+  host.runners = {runner};
+  overview.hosts = {host};
+  b.act([&](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.runners = overview;
+    c.notify();
+  });
+  const std::string button = "runner-job-github-h/r1/demo/web/100/1/unit tests/0";
+  ASSERT_TRUE(b.shown(button));
+  auto icon_colour = [&]() -> std::optional<gui::Rgba> {
+    b.w->draw();
+    const auto area = b.w->bounds_of(button);
+    const float scale = b.w->window().scale_factor();
+    if (!area) return std::nullopt;
+    for (const auto& s : b.w->scene().monochrome_sprites()) {
+      if (!std::holds_alternative<gui::SvgKey>(s.source)) continue;
+      gui::Point<gui::Pixels> centre{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                     gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+      if (area->contains(centre)) return s.color;
+    }
+    return std::nullopt;
+  };
+  const auto rest = icon_colour();
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(*rest, ui::pal().fg_faint.to_rgba());
+  b.w->simulate_hover(button);
+  const auto hovered = icon_colour();
+  ASSERT_TRUE(hovered);
+  EXPECT_EQ(*hovered, ui::pal().fg.to_rgba());
 }
 
 // A workspace running a thousand processes: only the rows in view are built, so the page stays

@@ -380,22 +380,23 @@ gui::AnyElement runners_fold(const ListingPage& page, gui::Context<ListingPage>&
       if (job.job_id && job.finished_at)
         log = runner_log_url(page.client, "runner-job:" + runner->host_id + "/" + job.repo + "/" + std::to_string(*job.job_id));
       std::string target = log.value_or(job.url);
-      gui::Hsla fg = p.fg;
       auto job_row = runner_row("list-runner-job-" + job_key, true)
                          // The job's name keeps room for its first words however narrow the page.
                          .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(zpx(96)).truncate().text_color(p.fg_subtle)
                                     .child(gui::SharedString(job.title())))
                          .child(fixed_text(job.status_word(), p.fg_subtle))
                          .child(fixed_text(local_time_label(job.started_at), p.fg_faint))
+                         // The icon takes the button's colour, faint at rest and full under the pointer.
                          .child(gui::div().id(gui::SharedString("runner-job-github-" + job_key)).group("runner-job-github").flex()
-                                    .flex_none().tooltip_text(gui::SharedString(std::string("Open on GitHub")))
+                                    .flex_none().text_color(p.fg_faint)
+                                    .group_hover("runner-job-github", [fg = p.fg](gui::StyleRefinement& s) { s.text_color(fg); })
+                                    .tooltip_text(gui::SharedString(std::string("Open on GitHub")))
                                     .on_click([url = job.url](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                                       w.stop_propagation();
                                       app.platform().open_url(url);
                                     })
-                                    .child(ui::icon("open", p.fg_faint, 14 * ui::zoom())))
+                                    .child(gui::svg("icons/open.svg").size(px(14 * ui::zoom())).flex_none()))
                          .on_click([target](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(target); });
-      (void)fg;
       fold.child(std::move(job_row));
     }
   }
