@@ -537,4 +537,28 @@ TEST_F(HomeInRoot, InANarrowZoomedWindowTheKeyHintIsReadWhole) {
   EXPECT_LE(hints->right().value, composer->right().value + 1);
 }
 
+// There the recent conversations and the open pull requests do not fit side by side: the pull
+// requests go under the conversations, each section as wide as those above, its title on one line.
+TEST_F(HomeInRoot, InANarrowZoomedWindowTheRecentAndPullRequestSectionsStack) {
+  open_narrow_zoomed();
+  window_->window().platform_window().resize({gui::px(760), gui::px(2400)});  // every section in view
+  settle();
+  ASSERT_TRUE(wait_shown("home-section-Open pull requests"));
+  window_->draw();
+  const auto working = window_->bounds_of("home-section-Working");
+  const auto recent = window_->bounds_of("home-section-Recent conversations");
+  const auto pulls = window_->bounds_of("home-section-Open pull requests");
+  ASSERT_TRUE(working && recent && pulls);
+  EXPECT_GE(pulls->origin.y.value, recent->origin.y.value + recent->size.height.value);
+  for (const auto& b : {*recent, *pulls}) {
+    EXPECT_NEAR(b.origin.x.value, working->origin.x.value, 1.0f);
+    EXPECT_NEAR(b.size.width.value, working->size.width.value, 1.0f);
+  }
+  // One line: the title, cut at its end if it must be, then "View all" whole.
+  const std::string shown = no_spaces(scene_text(*window_, "home-section-Recent conversations"));
+  const std::string head = shown.substr(0, shown.find('\n'));
+  EXPECT_EQ(head.rfind("Recentcon", 0), 0u) << shown;
+  EXPECT_TRUE(head.size() >= 7 && head.substr(head.size() - 7) == "Viewall") << shown;
+}
+
 }  // namespace

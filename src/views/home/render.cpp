@@ -108,8 +108,10 @@ ViewAll view_all_target(Self self, std::uint8_t kind) {
 gui::AnyElement section(gui::App& app, const std::string& title, bool show_count, std::size_t count,
                         std::vector<gui::AnyElement> rows, std::optional<ViewAll> all) {
   const auto& p = ui::pal();
-  auto left = gui::div().flex().items_center().gap(rems(0.5f)).font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle).child(title);
-  if (show_count) left.child(gui::div().text_color(p.fg_faint).child(std::to_string(count)));
+  // In a narrow column the title gives way, cut at its end, before its count and "View all".
+  auto left = gui::div().flex().items_center().gap(rems(0.5f)).min_w(px(0)).font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle)
+                  .child(one_line(gui::div()).child(title));
+  if (show_count) left.child(gui::div().flex_none().text_color(p.fg_faint).child(std::to_string(count)));
   auto head = gui::div().flex().items_center().justify_between().gap(rems(0.5f)).px_(rems(0.25f)).text_size(px(12 * z())).child(std::move(left));
   if (all) {
     const std::string id = "home-all-" + title;
@@ -617,6 +619,12 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
 
 // ---- the page
 
+namespace {
+// The width (at 100 %) below which the two sections side by side no longer share a line: each
+// then takes the whole line, also one narrower than this.
+constexpr float kPairColumnMin = 240;
+}  // namespace
+
 gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
   const auto& p = ui::pal();
   const float zz = z();
@@ -694,18 +702,20 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
   }
   if (!lists.recent.empty() || !lists.pulls.empty()) {
     // Two equal columns, each section filling its own (a section in a row would take only its
-    // content's width).
-    auto pair = gui::div().flex().gap(rems(2));
+    // content's width). Too narrow for two (a small window, a large zoom), the pull requests go
+    // under the conversations, each as wide as the sections above, rather than two slivers whose
+    // titles break letter by letter.
+    auto pair = gui::div().flex().flex_wrap().gap(rems(2));
     if (!lists.recent.empty()) {
       std::vector<gui::AnyElement> rows;
       for (const auto* c : lists.recent) rows.push_back(conversation_row(cx.app(), *this, *c, self, true, now));
-      pair.child(gui::div().flex_1().min_w(px(0)).flex().flex_col().child(section(cx.app(), "Recent conversations", false, 0, std::move(rows),
+      pair.child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(kPairColumnMin * zz)).min_w(px(0)).flex().flex_col().child(section(cx.app(), "Recent conversations", false, 0, std::move(rows),
                                                                  is_studio ? std::nullopt : std::optional<ViewAll>(view_all_target(self, 1)))));
     }
     if (!lists.pulls.empty()) {
       std::vector<gui::AnyElement> rows;
       for (std::size_t i = 0; i < lists.pulls.size() && i < kRecentLimit; ++i) rows.push_back(pull_request_row(cx.app(), *this, lists.pulls[i], now));
-      pair.child(gui::div().flex_1().min_w(px(0)).flex().flex_col().child(section(cx.app(), "Open " + std::string(wording.plural), true, lists.pulls.size(),
+      pair.child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(kPairColumnMin * zz)).min_w(px(0)).flex().flex_col().child(section(cx.app(), "Open " + std::string(wording.plural), true, lists.pulls.size(),
                                                                  std::move(rows), view_all_target(self, 2))));
     }
     content.child(std::move(pair));
