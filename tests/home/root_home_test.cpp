@@ -561,4 +561,36 @@ TEST_F(HomeInRoot, InANarrowZoomedWindowTheRecentAndPullRequestSectionsStack) {
   EXPECT_TRUE(head.size() >= 7 && head.substr(head.size() - 7) == "Viewall") << shown;
 }
 
+// There a pull request's row is too narrow for its place and its number: the place is cut where
+// the number starts, rather than drawn under it.
+TEST_F(HomeInRoot, InANarrowZoomedWindowARowsPlaceIsNotDrawnUnderItsNumber) {
+  open_narrow_zoomed();
+  window_->window().platform_window().resize({gui::px(760), gui::px(2400)});  // every section in view
+  settle();
+  ASSERT_TRUE(wait_shown("home-section-Open pull requests"));
+  const auto section = window_->bounds_of("home-section-Open pull requests");
+  ASSERT_TRUE(section);
+  window_->draw();
+  const float scale = window_->window().scale_factor();
+  struct Glyph {
+    float y, left, right;
+  };
+  std::vector<Glyph> glyphs;
+  for (const auto& s : window_->scene().monochrome_sprites()) {
+    if (!std::holds_alternative<gui::RenderGlyphParams>(s.source)) continue;
+    const float left = s.bounds.origin.x / scale, right = (s.bounds.origin.x + s.bounds.size.width) / scale;
+    const float cx = (left + right) / 2, cy = (s.bounds.origin.y + s.bounds.size.height / 2) / scale;
+    if (!section->contains(gui::Point<gui::Pixels>{gui::px(cx), gui::px(cy)})) continue;
+    const auto& m = s.content_mask.bounds;
+    if (cx * scale < m.origin.x || cx * scale > m.origin.x + m.size.width) continue;  // clipped away
+    glyphs.push_back({std::round(s.bounds.origin.y / scale), left, right});
+  }
+  ASSERT_FALSE(glyphs.empty());
+  std::sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.y != b.y ? a.y < b.y : a.left < b.left; });
+  for (std::size_t i = 1; i < glyphs.size(); ++i)
+    if (glyphs[i].y == glyphs[i - 1].y) {
+      EXPECT_GE(glyphs[i].left, glyphs[i - 1].right - 1.0f) << "two glyphs drawn over each other at y " << glyphs[i].y;
+    }
+}
+
 }  // namespace

@@ -158,7 +158,9 @@ gui::AnyElement group_avatar(const PickerGroup& group, float size, float letter)
 gui::AnyElement where_element(const HomePage& page, const std::string& space_id) {
   const auto& p = ui::pal();
   WhereLine w = where_line(page.groups, page.spaces, space_id);
-  auto row = gui::div().flex().items_center().gap(rems(0.25f)).min_w(px(0));
+  // Narrower than its group and glyph, which do not shrink, the line is cut at its own end: what
+  // follows it in the row (a pull request's number, the context meter) is not drawn over it.
+  auto row = gui::div().flex().items_center().gap(rems(0.25f)).min_w(px(0)).overflow_hidden();
   if (!w.space) return gui::AnyElement(std::move(row).child(gui::div().flex_none().child(w.text)));
   if (w.group)
     row.child(gui::div().flex().flex_none().items_center().gap(rems(0.25f))
