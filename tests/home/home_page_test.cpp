@@ -543,6 +543,32 @@ TEST_F(HomeView, NarrowPageKeepsTheComposerControlsWhole) {
   EXPECT_LE(hints->origin.x.value + hints->size.width.value, composer->origin.x.value + composer->size.width.value + 0.5f);
 }
 
+// The launch and model buttons open their menus and close them again, as every menu button
+// does: a click on the button whose menu is open leaves it closed.
+TEST_F(HomeView, ALaunchButtonClosesTheMenuItOpened) {
+  open();
+  feed(demo_feeds());
+  for (int i = 0; i < 50 && !page().agent_options; ++i) settle();
+  ASSERT_TRUE(page().agent_options);
+  using B = HomePage::MenuButton;
+  auto click = [&](const char* id) {
+    w->simulate_click(id);
+    settle();
+    return page().open_menu ? page().menu_button : B::None;
+  };
+  EXPECT_EQ(click("home-agent-picker"), B::Launch);
+  EXPECT_EQ(click("home-agent-picker"), B::None);
+  EXPECT_EQ(click("home-agent-picker"), B::Launch);
+  EXPECT_EQ(click("home-model-picker"), B::Model) << "the other button's menu takes its place";
+  EXPECT_EQ(click("home-model-picker"), B::None);
+  // Closed otherwise (Escape), the next click opens it.
+  EXPECT_EQ(click("home-model-picker"), B::Model);
+  w->simulate_keystrokes("escape");
+  settle();
+  EXPECT_FALSE(page().open_menu);
+  EXPECT_EQ(click("home-model-picker"), B::Model);
+}
+
 TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
   open();
   feed(demo_feeds());

@@ -466,9 +466,10 @@ gui::Point<gui::Pixels> menu_position(const gui::Bounds<gui::Pixels>& b) {
   return {gui::px(left), gui::px(b.origin.y.value + b.size.height.value + 4 * z)};
 }
 
-void HomePage::show_menu(const std::vector<menu::MenuEntry>& entries, const gui::Bounds<gui::Pixels>& button, gui::Window& w,
-                         gui::Context<HomePage>& cx) {
+void HomePage::show_menu(const std::vector<menu::MenuEntry>& entries, MenuButton which, const gui::Bounds<gui::Pixels>& button,
+                         gui::Window& w, gui::Context<HomePage>& cx) {
   if (open_menu) forget_menu(cx);
+  menu_button = which;
   auto popup = menu::popup_menu(entries, w, cx.app());
   const gui::Pixels width = ui::zpx(240);
   popup.update(cx.app(), [&](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_options({width, width}); });
@@ -482,6 +483,7 @@ void HomePage::show_menu(const std::vector<menu::MenuEntry>& entries, const gui:
 
 void HomePage::forget_menu(gui::Context<HomePage>& cx) {
   open_menu.reset();
+  menu_button = MenuButton::None;
   menu_dismissed = {};
   cx.notify();
 }
@@ -495,17 +497,20 @@ std::function<void(AgentPick, gui::Window&, gui::App&)> pick_handler(Self self) 
 }  // namespace
 
 void HomePage::open_launch_menu(gui::Window& w, gui::Context<HomePage>& cx) {
+  // The click of a press that closed this button's own menu: the menu stays closed.
+  if (std::exchange(pressed_open, MenuButton::None) == MenuButton::Launch) return;
   if (!agent_options) return;
   AgentPick pick = AgentPick::resolve(agent, *agent_options);
-  show_menu(launch_options_menu(*agent_options, pick, false, pick_handler(cx.weak_entity())), *launch_bounds, w, cx);
+  show_menu(launch_options_menu(*agent_options, pick, false, pick_handler(cx.weak_entity())), MenuButton::Launch, *launch_bounds, w, cx);
 }
 
 void HomePage::open_model_menu(gui::Window& w, gui::Context<HomePage>& cx) {
+  if (std::exchange(pressed_open, MenuButton::None) == MenuButton::Model) return;
   if (!agent_options) return;
   AgentPick pick = AgentPick::resolve(agent, *agent_options);
   auto items = mode_menu(*agent_options, pick, pick_handler(cx.weak_entity()));
   if (items.empty()) return;
-  show_menu(items, *model_bounds, w, cx);
+  show_menu(items, MenuButton::Model, *model_bounds, w, cx);
 }
 
 // ---- the menus' items

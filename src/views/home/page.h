@@ -116,6 +116,11 @@ class HomePage {
   // The launch menus.
   ui::BoundsCell launch_bounds, model_bounds;
   std::optional<gui::Entity<kit::PopupMenu>> open_menu;
+  // The button whose menu is open, and the button pressed while its own menu was open: that
+  // press closes the menu, and its click does not open it again.
+  enum class MenuButton : std::uint8_t { None, Launch, Model };
+  MenuButton menu_button = MenuButton::None;
+  MenuButton pressed_open = MenuButton::None;
   gui::Point<gui::Pixels> menu_at;
   gui::Subscription menu_dismissed;
   gui::Subscription composer_sub, picker_sub;
@@ -123,7 +128,7 @@ class HomePage {
 
  private:
   HomePrefs prefs() const;
-  void show_menu(const std::vector<menu::MenuEntry>& entries, const gui::Bounds<gui::Pixels>& button, gui::Window& w,
+  void show_menu(const std::vector<menu::MenuEntry>& entries, MenuButton which, const gui::Bounds<gui::Pixels>& button, gui::Window& w,
                  gui::Context<HomePage>& cx);
 };
 

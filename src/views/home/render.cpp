@@ -433,6 +433,17 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
   const bool can_send = page.can_send(cx.app());
   const bool pending = page.pending_since.has_value();
   auto column = gui::div().id("home-composer-column").flex().flex_col();
+  // A press on the launch or model button while that button's menu is open closes the menu (as
+  // a press anywhere outside it does); the click that follows leaves it closed.
+  column.capture_mouse_down(gui::MouseButton::Left, [self](const gui::MouseDownEvent& e, gui::Window&, gui::App& a) {
+    self.update(a, [&](HomePage& me, gui::Context<HomePage>&) {
+      using B = HomePage::MenuButton;
+      me.pressed_open = B::None;
+      if (!me.open_menu) return;
+      if (me.menu_button == B::Launch && me.launch_bounds->contains(e.position)) me.pressed_open = B::Launch;
+      if (me.menu_button == B::Model && me.model_bounds->contains(e.position)) me.pressed_open = B::Model;
+    });
+  });
   const bool bar = dev && page.agent_options;
   if (bar) {
     AgentPick pick = AgentPick::resolve(page.agent, *page.agent_options);
