@@ -167,3 +167,16 @@ TEST(ListingZoom, ANarrowProcessesHeaderKeepsItsGroupingSwitch) {
   ASSERT_TRUE(group);
   EXPECT_LE(group->origin.x.value + group->size.width.value, 320.f);
 }
+
+// A page narrower than the search field (a 560 px window beside the sidebar): the field takes the
+// bar's width instead of running out of the page.
+TEST(ListingZoom, InANarrowPageTheSearchFieldStaysInside) {
+  Bench b(ListingKind::Agents);
+  Zoomed z(b.t.app(), 110);
+  b.t.platform().windows.back()->resize({gui::px(260), gui::px(800)});
+  b.push(demo_feeds());
+  const auto field = b.w->bounds_of("agents-filters-search"), bar = b.w->bounds_of("agents-filters");
+  ASSERT_TRUE(field && bar);
+  EXPECT_LE(field->origin.x.value + field->size.width.value, bar->origin.x.value + bar->size.width.value + 0.5f);
+  EXPECT_LE(field->origin.x.value + field->size.width.value, 260.5f);
+}

@@ -392,7 +392,9 @@ gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<Lis
   std::vector<gui::AnyElement> controls;
   std::vector<Pill> pills;
   if (page.search)
+    // No wider than the bar: a page narrower than the field (a small window) keeps it inside.
     controls.push_back(gui::AnyElement(gui::div().id(gui::SharedString(bar_id + "-search")).w(zpx(search_width(cx.app(), page.kind))).flex_none()
+                                           .max_w(gui::relative(1)).min_w(px(0))
                                            .child(ui::search_field(*page.search).w_full())));
   auto change = [weak](std::function<void(ListingPage&)> f) {
     return [weak, f](gui::Window&, gui::App& app) {
