@@ -160,6 +160,20 @@ TEST_F(ShortcutsTest, ARecordedChordIsSavedAtOnce) {
   EXPECT_EQ(text("record-terminal.new"), "Notset");
 }
 
+// From the keyboard: Tab reaches a shortcut's button and Enter starts recording it; the keys
+// pressed next are the new chord, Tab included.
+TEST_F(ShortcutsTest, TheKeyboardReachesAndRecordsAShortcut) {
+  open();
+  click("shortcuts-search");
+  ASSERT_TRUE(w->window().focus_next());  // Tab, as the window's binding moves the focus
+  press("enter");
+  ASSERT_TRUE(state().recording == std::optional<std::string>("app.palette"));
+  EXPECT_EQ(saved("app.palette"), std::vector<std::string>{}) << "nothing unbound on the way";
+  press("ctrl-alt-p");
+  EXPECT_EQ(saved("app.palette"), std::vector<std::string>{"ctrl+alt+p"});
+  EXPECT_FALSE(state().recording);
+}
+
 TEST_F(ShortcutsTest, TwoKeysInARowOrOneAfterTheWait) {
   open();
   click("record-document.new");

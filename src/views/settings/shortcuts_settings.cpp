@@ -212,7 +212,8 @@ AnyElement ShortcutsSettings::command_row(const keymap::CommandSpec& command, co
                     })
                     .child(gui::SharedString(label));
 
-  auto control = gui::div().flex().flex_row().items_center().gap(rems(0.5f)).child(std::move(record));
+  // Reached by Tab like the buttons beside it; Enter starts the recording.
+  auto control = gui::div().flex().flex_row().items_center().gap(rems(0.5f)).child(ui::tab_stop(std::move(record)));
   auto act = [weak](auto f) {
     return [weak, f](gui::Window&, gui::App& app) {
       weak.update(app, [&](ShortcutsSettings& me, gui::Context<ShortcutsSettings>& c) { f(me, c); });
