@@ -587,6 +587,33 @@ TEST_F(PageTest, TheMarkedThemeIsPickedAgainOnceAnotherProcessChoseOtherwise) {
   EXPECT_EQ(state().theme.mode.kind, theme::ThemeMode::Kind::Dark);
 }
 
+// From the keyboard: Tab reaches the theme cards and the link to every theme, as it reaches the
+// zoom buttons, and Enter picks the card or opens the themes.
+TEST_F(PageTest, TabReachesTheThemeCardsAndEnterPicksOne) {
+  open(S::Appearance);
+  settle();
+  auto ringed = [&](std::string_view id) { return test_support::focus_ringed(*w, ui::pal().accent, id); };
+  ASSERT_TRUE(shown("theme-card-dark"));
+  std::vector<std::string> reached;
+  for (int i = 0; i < 40 && !ringed("zoom-in"); ++i) {
+    ASSERT_TRUE(w->window().focus_next());
+    w->draw();
+    for (const char* id : {"theme-card-system", "theme-card-dark", "theme-card-light", "appearance-all-themes"})
+      if (ringed(id) && (reached.empty() || reached.back() != id)) reached.push_back(id);
+  }
+  EXPECT_EQ(reached, (std::vector<std::string>{"theme-card-system", "theme-card-dark", "theme-card-light", "appearance-all-themes"}));
+  for (int i = 0; i < 40 && !ringed("theme-card-dark"); ++i) {
+    ASSERT_TRUE(w->window().focus_next());
+    w->draw();
+  }
+  ASSERT_TRUE(ringed("theme-card-dark"));
+  w->simulate_keystrokes("enter");
+  settle();
+  const auto path = theme::file_path(state::app_id());
+  for (int i = 0; i < 100 && theme::load(path).mode.kind != theme::ThemeMode::Kind::Dark; ++i) settle();
+  EXPECT_EQ(theme::load(path).mode.kind, theme::ThemeMode::Kind::Dark);
+}
+
 TEST_F(PageTest, ThemesApplyAtOnceAndTheGalleryIsSearched) {
   open(S::Appearance);
   settle();

@@ -596,7 +596,7 @@ std::vector<AnyElement> appearance(SectionContext& sc, Weak weak) {
                           });
                         })
                         .child("View all themes");
-  more.child(menu::with_context_menu(sc.cx.app(), "appearance-all-themes", std::move(all_themes),
+  more.child(menu::with_context_menu(sc.cx.app(), "appearance-all-themes", ui::tab_stop(std::move(all_themes)),
                                      state::SavedPage::from_page(state::page::AppSettings{AppSettingsSection::Themes}),
                                      "View all themes"));
   std::vector<AnyElement> theme_rows;

@@ -5,6 +5,7 @@
 #include "gui/window.h"
 #include "base/unicode_text.h"
 #include "theme/gallery.h"
+#include "views/ui/buttons.h"
 #include "views/ui/common.h"
 
 namespace app_settings {
@@ -105,7 +106,8 @@ AnyElement theme_card(const theme::ThemeSetting& current, const ThemeChoice& ite
                              .child(gui::SharedString(item.description)));
   // The current card too: the handler writes nothing unless another process chose otherwise since.
   card.on_click([pick, mode = item.mode](const gui::ClickEvent&, gui::Window& w, gui::App& app) { pick(mode, w, app); });
-  return card;
+  // Reached by Tab, and picked by Enter, as by a click.
+  return ui::tab_stop(std::move(card));
 }
 
 AnyElement section_header(const std::string& label, std::optional<std::size_t> count) {
