@@ -138,10 +138,13 @@ TEST(ProcessListing, AGoneSpaceIsSetAsideAndClearTakesEveryChoiceBack) {
 
 TEST(ProcessListing, TheMenuOfARow) {
   Bench b(ListingKind::Processes);
-  push_running(b, feed());
+  listing::RunningFeed two_ports = feed();
+  std::get<api::RunningListing>(two_ports.state).spaces[0].processes[0].ports = {5173, 24678};
+  push_running(b, two_ports);
   b.w->simulate_click("list-process-p41", gui::MouseButton::Right);
   b.redraw();
-  for (const char* row : {"menu-row-Open localhost:5173 in browser", "menu-row-Copy address", "menu-row-Copy command",
+  for (const char* row : {"menu-row-Open localhost:5173 in browser", "menu-row-Open localhost:24678 in browser",
+                          "menu-row-Copy address", "menu-row-Copy command",
                           "menu-row-Copy details", "menu-row-Show details", "menu-row-Open space", "menu-row-Stop server",
                           "menu-row-Open agent \u00b7 Fix the login redirect"})
     EXPECT_TRUE(b.shown(row)) << row;
@@ -154,7 +157,7 @@ TEST(ProcessListing, TheMenuOfARow) {
   auto top = [&](const std::string& id) { return b.w->bounds_of(id)->origin.y.value; };
   const float step = top("menu-row-Show details") - top("menu-row-Copy details");
   EXPECT_GT(top("menu-row-Stop server") - top("menu-row-Open space"), step + 1.f);
-  b.click("menu-row-Copy address");
+  b.click("menu-row-Copy address");  // the first port's, with two
   EXPECT_EQ(b.t.platform().read_from_clipboard(), std::optional<std::string>("http://localhost:5173"));
 }
 
