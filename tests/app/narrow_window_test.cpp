@@ -123,6 +123,33 @@ TEST_F(NarrowWindow, TheSideColumnsGiveWayToThePage) {
   EXPECT_GE(drawn("main-card").size.width.value, 280.f);
 }
 
+// 560 px at 150 % holds 373 px of interface: not the sidebar's least beside a usable page. The
+// sidebar gives way there without anything being stored, and the toggle still shows it.
+TEST_F(NarrowWindow, AZoomedNarrowWindowGivesThePageTheRoomUntilTheSidebarIsShown) {
+  open_at(560, R"({"zoom_percent": 150})");
+  const auto layout = [&] { return read_text(dir_ / "layout.json"); };
+  drawn("main-card");
+  EXPECT_FALSE(window_->bounds_of("sidebar-column"));
+  EXPECT_GE(drawn("main-card").size.width.value, 500.f);
+  EXPECT_EQ(layout().find("\"sidebar_collapsed\": true"), std::string::npos) << layout();
+
+  // A wide window draws it again, as it was.
+  window_->window().platform_window().resize({px(1280), px(800)});
+  EXPECT_EQ(drawn("sidebar-column").size.width.value, 264.f * 1.5f);
+  window_->window().platform_window().resize({px(560), px(800)});
+  drawn("main-card");
+  EXPECT_FALSE(window_->bounds_of("sidebar-column"));
+
+  // Shown by the user, it stays while the window is this narrow; hidden again, that is kept.
+  click("sidebar-toggle");
+  EXPECT_EQ(drawn("sidebar-column").size.width.value, 264.f * 1.5f);
+  EXPECT_EQ(drawn("main-card").origin.x.value, 264.f * 1.5f);
+  click("sidebar-toggle");
+  EXPECT_FALSE(window_->bounds_of("sidebar-column"));
+  settle();
+  EXPECT_NE(layout().find("\"sidebar_collapsed\": true"), std::string::npos) << layout();
+}
+
 // The issue's properties in the context panel need its least width: a window with no room for it
 // beside the page hides the panel rather than cutting its rows at the window's edge.
 TEST_F(NarrowWindow, TheContextPanelNeverNarrowsBelowItsLeast) {

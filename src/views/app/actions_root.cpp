@@ -16,8 +16,8 @@ bool CorvexApp::leave_settings(gui::Window& window, gui::Context<CorvexApp>& cx)
   return true;
 }
 
-void CorvexApp::toggle_sidebar(gui::Context<CorvexApp>& cx) {
-  frame.update(cx, [](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& c) { f.toggle_sidebar(c); });
+void CorvexApp::toggle_sidebar(gui::Window& window, gui::Context<CorvexApp>& cx) {
+  frame.update(cx, [&](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& c) { f.toggle_sidebar(window, c); });
   cx.notify();
 }
 
@@ -75,7 +75,7 @@ void CorvexApp::bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx) {
   };
   on(corvex::About{}, app_settings);
   on(corvex::OpenAppSettings{}, app_settings);
-  on(corvex::ToggleSidebar{}, [](CorvexApp& me, gui::Window&, gui::Context<CorvexApp>& c) { me.toggle_sidebar(c); });
+  on(corvex::ToggleSidebar{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.toggle_sidebar(w, c); });
   on(corvex::ToggleContextPanel{}, [](CorvexApp& me, gui::Window&, gui::Context<CorvexApp>& c) {
     me.frame.update(c, [](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& fc) {
       f.set_context_open(!f.sizes.context_open, fc);

@@ -283,7 +283,7 @@ class CorvexApp {
   // ---- actions (actions_root.cpp)
   // Back to the page before the settings; false away from them.
   bool leave_settings(gui::Window& window, gui::Context<CorvexApp>& cx);
-  void toggle_sidebar(gui::Context<CorvexApp>& cx);
+  void toggle_sidebar(gui::Window& window, gui::Context<CorvexApp>& cx);
   // Runs a registry command the root view handles; false for the others.
   bool run_command(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx);

@@ -357,7 +357,7 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
                  .flex_none()
                  .h(gui::px(45 * z))
                  .mt(gui::rems(0.5f))
-                 .ml(frame.read(cx).sizes.sidebar_collapsed ? gui::rems(0.5f) : gui::rems(0))
+                 .ml(frame.read(cx).sidebar_drawn(window) ? gui::rems(0) : gui::rems(0.5f))
                  .mr(context_shown ? gui::rems(0) : gui::rems(0.5f))
                  .pt(gui::rems(0.25f))
                  .gap(gui::rems(0.25f))

@@ -219,8 +219,15 @@ void WindowFrame::save_context(gui::Context<WindowFrame>& cx) {
   writer.write(cx.app(), layout);
 }
 
-void WindowFrame::toggle_sidebar(gui::Context<WindowFrame>& cx) {
-  sizes.sidebar_collapsed = !sizes.sidebar_collapsed;
+bool WindowFrame::sidebar_drawn(const gui::Window& w) const {
+  if (sizes.sidebar_collapsed) return false;
+  return sidebar_kept_narrow || w.viewport_size().width.value / zoom_factor() >= kDefault + kPageLeast;
+}
+
+void WindowFrame::toggle_sidebar(gui::Window& w, gui::Context<WindowFrame>& cx) {
+  const bool drawn = sidebar_drawn(w);
+  sizes.sidebar_collapsed = drawn;
+  sidebar_kept_narrow = !drawn;
   save_sidebar(cx);
   cx.notify();
 }
@@ -252,10 +259,11 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
   bool toggle_shown = (has_content && (page_wants_context || sizes.context_open)) ||
                       (sizes.context_open && !has_content && context_has_content);
   ui::frame::set_context_toggle_shown(toggle_shown);  // the shared page header reads it
-  bool sidebar_shown = !sizes.sidebar_collapsed;
+  // A narrow window keeps the page usable: the sidebar narrows down to its least and, with no
+  // room for a page beside that, gives way until the user shows it; the context panel narrows
+  // down to its own least and then gives way altogether. What is stored stays as it is.
+  bool sidebar_shown = sidebar_drawn(w);
   bool context_shown = sizes.context_open && has_content && context.has_value();
-  // A narrow window keeps the page usable: the sidebar narrows down to its least, the context
-  // panel down to its own and then gives way altogether. The stored widths stay as they are.
   const float viewport = w.viewport_size().width.value / z;
   float sidebar_width = sizes.sidebar_width, context_width = sizes.context_width;
   if (sidebar_shown) sidebar_width = std::max(kDefault, std::min(sidebar_width, viewport - kPageLeast));
@@ -324,12 +332,11 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
       .mt(tabs_element ? gui::Length(px(0)) : gui::Length(rems(0.5f))).ml(sidebar_shown ? gui::Length(px(0)) : gui::Length(rems(0.5f)))
       .mr(context_shown ? gui::Length(px(0)) : gui::Length(rems(0.5f))).mb(rems(0.5f));
   if (main_element) card.child(std::move(*main_element));
-  bool collapsed = sizes.sidebar_collapsed;
   auto sidebar_toggle = round_toggle(cx.app(), "sidebar-toggle", "sidebar", sidebar_shown, true,
-                                     gui::SharedString(std::string(collapsed ? "Show sidebar" : "Hide sidebar")));
+                                     gui::SharedString(std::string(sidebar_shown ? "Hide sidebar" : "Show sidebar")));
   sidebar_toggle.absolute().top(px(8 * z)).left(px(8 * z))
-      .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-        weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.toggle_sidebar(c2); });
+      .on_click([weak](const gui::ClickEvent&, gui::Window& win, gui::App& app) {
+        weak.update(app, [&](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.toggle_sidebar(win, c2); });
       });
   card.child(std::move(sidebar_toggle));
   if (toggle_shown) {

@@ -113,6 +113,8 @@ class WindowFrame {
   std::function<void(bool open, gui::App&)> on_context_open;  // tells the context panel
 
   FrameSizes sizes;
+  // Shown by the user in a window too narrow to hold it beside a page (this run only).
+  bool sidebar_kept_narrow = false;
   state::ClientLayout layout;
   LayoutWriter writer;
   // Draws the window again when an age it shows ("5m") would read differently.
@@ -120,7 +122,11 @@ class WindowFrame {
 
   WindowFrame(gui::AnyView sidebar, state::ClientLayout layout, std::filesystem::path layout_path);
 
-  void toggle_sidebar(gui::Context<WindowFrame>& cx);
+  // Whether the sidebar column is drawn in this window: not collapsed, and either the window holds
+  // it beside a page of usable width or the user showed it there.
+  bool sidebar_drawn(const gui::Window& window) const;
+  // Hides a drawn sidebar, shows one that is not (also where it gave way to the page).
+  void toggle_sidebar(gui::Window& window, gui::Context<WindowFrame>& cx);
   void set_context_open(bool open, gui::Context<WindowFrame>& cx);
   void save_sidebar(gui::Context<WindowFrame>& cx);
   void save_context(gui::Context<WindowFrame>& cx);
