@@ -298,10 +298,13 @@ Div&& Div::tooltip_text(SharedString text) {
   // A plain tooltip; the component kit styles its own through `tooltip`. Each line of the text is
   // a line of its own. Its sizes are in rems (12 px text at a 16 px rem), so it follows the
   // window's interface size as the content does.
-  ix().tooltip_ = [text = std::move(text)](Window&, App&) {
+  ix().tooltip_ = [text = std::move(text)](Window&, App& cx) {
+    TextTooltipStyle style{rgb(0x202020), white(), std::nullopt};
+    if (cx.has_global<TextTooltipStyle>()) style = cx.global<TextTooltipStyle>();
     auto box = div();
-    box.id("tooltip").occlude().flex().flex_col().px_(rems(0.5f)).py(rems(0.25f)).rounded(rems(0.25f)).bg(rgb(0x202020))
-        .text_color(white()).text_size(rems(0.75f)).whitespace_nowrap();
+    box.id("tooltip").occlude().flex().flex_col().px_(rems(0.5f)).py(rems(0.25f)).rounded(rems(0.25f)).bg(style.background)
+        .text_color(style.text).text_size(rems(0.75f)).whitespace_nowrap();
+    if (style.border) box.border_1().border_color(*style.border);
     std::string_view rest = text.view();
     for (;;) {
       std::size_t nl = rest.find('\n');

@@ -283,6 +283,14 @@ class Div;
 Div div();
 
 // The styled, interactive container.
+// The colours of `Div::tooltip_text`'s box, an app global: a component kit sets it with its
+// theme, so that plain tooltips look like its own. Unset, a dark box with white text.
+struct TextTooltipStyle {
+  Hsla background;
+  Hsla text;
+  std::optional<Hsla> border;
+};
+
 class Div : public Element, public Styled<Div, Style> {
  public:
   Div();
@@ -347,6 +355,7 @@ class Div : public Element, public Styled<Div, Style> {
   // A touchpad pinch over this element (bubbles like the wheel; `w.stop_propagation()` keeps it).
   Div&& on_pinch(std::function<void(const PinchEvent&, Window&, App&)> f);
   Div&& tooltip(std::function<AnyView(Window&, App&)> build);
+  // A plain text tooltip, drawn in the app's `TextTooltipStyle` when one is set.
   Div&& tooltip_text(SharedString text);
 
   // Drag and drop.

@@ -1,5 +1,7 @@
 #include "kit/theme.h"
 
+#include "gui/element.h"
+
 namespace kit {
 
 Theme Theme::dark() {
@@ -61,6 +63,10 @@ const Theme& theme(gui::App& cx) {
   return cx.global<Theme>();
 }
 
-void set_theme(gui::App& cx, Theme theme) { cx.set_global(std::move(theme)); }
+void set_theme(gui::App& cx, Theme theme) {
+  // The framework's plain tooltips take the look of the kit's own.
+  cx.set_global(gui::TextTooltipStyle{theme.popover, theme.popover_foreground, theme.overlay_border()});
+  cx.set_global(std::move(theme));
+}
 
 }  // namespace kit

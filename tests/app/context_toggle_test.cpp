@@ -1,7 +1,9 @@
 // The context toggle in the main card's corner: when it is drawn, what its tooltip says, and what a
 // click on it does on a page with context and on one without.
 #include "../support/scene_text.h"
+#include "kit/theme.h"
 #include "root_fixture.h"
+#include "theme/setting.h"
 
 namespace {
 
@@ -69,6 +71,34 @@ TEST_F(ContextToggle, AWindowWithNoRoomForThePanelSaysSo) {
   settle();
   window_->window().platform_window().resize({gui::px(1280), gui::px(800)});
   EXPECT_TRUE(wait_shown("context-column"));
+}
+
+// The toggles' tooltips are the framework's plain ones: in the light theme they are drawn as the
+// kit's own tooltips are, not as the dark box they are without a theme.
+TEST_F(ContextToggle, ATogglesTooltipTakesTheLightTheme) {
+  theme::ThemeSetting light;
+  light.mode.kind = theme::ThemeMode::Kind::Light;
+  theme::apply(light, false, t_.app());
+  open_with("{}");
+  ASSERT_TRUE(wait_shown("sidebar-toggle"));
+  window_->simulate_hover("sidebar-toggle");
+  t_.advance_clock(std::chrono::seconds(2));
+  t_.run_until_parked();
+  window_->draw();
+  const auto tip = window_->bounds_of("tooltip");
+  ASSERT_TRUE(tip);
+  const float s = window_->window().scale_factor();
+  std::optional<gui::Rgba> fill;
+  for (const auto& q : window_->scene().quads())
+    if (std::abs(q.bounds.origin.x / s - tip->origin.x.value) < 1 && std::abs(q.bounds.origin.y / s - tip->origin.y.value) < 1 &&
+        std::abs(q.bounds.size.width / s - tip->size.width.value) < 1)
+      fill = q.background.solid;
+  const kit::Theme& kit_theme = kit::theme(t_.app());
+  EXPECT_EQ(kit_theme.mode, kit::ThemeMode::Light);
+  ASSERT_TRUE(fill);
+  EXPECT_EQ(*fill, kit_theme.popover.to_rgba());
+  EXPECT_EQ(scene_text(*window_, "tooltip"), no_spaces("Hide sidebar"));
+  theme::apply(theme::ThemeSetting{{theme::ThemeMode::Kind::Dark, 0}, {}, {}}, true, t_.app());  // process-wide
 }
 
 }  // namespace
