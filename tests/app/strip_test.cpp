@@ -187,6 +187,23 @@ TEST_F(StripTest, TheActiveTabIsBroughtIntoView) {
   EXPECT_LE(last->right(), list->right() + gui::px(0.5f));
 }
 
+// A tab opened from the new-tab search lands at the end of a full strip and is the one shown.
+TEST_F(StripTest, ATabOpenedAtTheEndOfAFullStripIsBroughtIntoView) {
+  open(session_with_tabs(20, 0, "t0"));
+  window_->draw();
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
+    me.open_in_new_app_tab(state::SavedPage(state::saved::Graph{}), std::nullopt, w, c);
+  });
+  settle();
+  window_->draw();
+  const std::string id = root().session.app_tabs.active;
+  ASSERT_EQ(id, root().session.app_tabs.tabs.back().id);
+  const auto list = window_->bounds_of("app-tab-list"), tab = window_->bounds_of("app-tab-" + id);
+  ASSERT_TRUE(list && tab);
+  EXPECT_GE(tab->left(), list->left());
+  EXPECT_LE(tab->right(), list->right() + gui::px(0.5f));
+}
+
 TEST_F(StripTest, MenuPinsClosesOthersAndReopens) {
   open(session_with_tabs(4, 1, "t0"));
   window_->simulate_click("app-tab-t2", gui::MouseButton::Right);

@@ -752,6 +752,8 @@ void CorvexApp::open_in_new_app_tab(const state::SavedPage& target, std::optiona
   if (activate) {
     background_anchor.reset();
     tabs.active = tab.id;
+    // Opened past the strip's right end, it is scrolled to once it is laid out.
+    tab_bounds.scroll_to_child(at);
     open_page_target(target, window, cx);
   } else if (!tabs.active.empty()) {
     background_anchor = tab.id;
