@@ -449,3 +449,33 @@ TEST_F(TerminalViewTest, QueriesInTheReplayedPastAreNotAnsweredAgain) {
   ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 4; }));
   EXPECT_EQ(inputs()[3].substr(inputs()[3].size() - 1), "R");
 }
+
+// The paste prompt lies over the grid: a press on its buttons is the prompt's, not the program's
+// or the selection's.
+TEST_F(TerminalViewTest, PressesOnThePastePromptStayOffTheGrid) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[?1000h");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().has_mode(term::kMouseMode); }));
+  app_.platform().clipboard = "ls\x03";
+  w.simulate_keystrokes("ctrl-shift-v");
+  settle(w, 20ms);
+  w.simulate_click("terminal-paste-clean");
+  ASSERT_TRUE(wait_for(w, [&] { return !inputs().empty(); }));
+  settle(w, 50ms);
+  EXPECT_EQ(inputs(), std::vector<std::string>{"ls"}) << "no mouse report for the button's press";
+
+  output("\x1b[?1000l");
+  ASSERT_TRUE(wait_for(w, [&] { return !view().emulator().has_mode(term::kMouseMode); }));
+  w.simulate_keystrokes("ctrl-shift-v");
+  settle(w, 20ms);
+  auto prompt = w.bounds_of("terminal-paste-prompt");
+  ASSERT_TRUE(prompt);
+  auto from = gui::Point<gui::Pixels>{prompt->origin.x + gui::px(4), prompt->origin.y + gui::px(8)};
+  auto to = gui::Point<gui::Pixels>{prompt->origin.x + gui::px(120), prompt->origin.y + gui::px(8)};
+  w.simulate_mouse_down(from, gui::MouseButton::Left, 1, {});
+  w.simulate_mouse_move(to, gui::MouseButton::Left);
+  w.simulate_mouse_up(to, gui::MouseButton::Left, 1, {});
+  settle(w, 20ms);
+  EXPECT_FALSE(view().emulator().has_selection()) << "a drag over the prompt selects nothing beneath it";
+}

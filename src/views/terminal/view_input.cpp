@@ -57,6 +57,7 @@ void TerminalView::answer_paste(bool send_raw, gui::Context<TerminalView>& cx) {
   std::string text = send_raw ? *pending_paste_ : terminal_input::strip_paste_controls(*pending_paste_);
   pending_paste_.reset();
   send_input(terminal_input::paste_bytes(text, emulator_->has_mode(term::kBracketedPaste)), cx);
+  cx.notify();  // the prompt goes now, not with the echo
 }
 
 void TerminalView::copy_selection(gui::App& app) {
@@ -567,6 +568,9 @@ gui::AnyElement TerminalView::paste_prompt(gui::Context<TerminalView>& cx) {
       .border_color(pal.menu_line)
       .text_color(pal.fg)
       .text_size(ui::zpx(12))
+      // Presses on the prompt are its own: the grid beneath would report them to the program or
+      // start a selection.
+      .occlude()
       .child(gui::div().flex_1().child(gui::SharedString("The pasted text holds control characters that the program would run as keys.")))
       .child(button("terminal-paste-clean", "Paste without them", false))
       .child(button("terminal-paste-raw", "Paste as it is", true))
