@@ -1,5 +1,8 @@
 // The card menu's hub actions against the fixture hub: what the hub received, what the user is
 // asked and told, and what the owner hears.
+#include <chrono>
+#include <thread>
+
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
 #include "views_fixture.h"
@@ -256,4 +259,49 @@ TEST(CanvasPreview, CtrlWheelOverAPreviewZoomsTheCanvas) {
   pan_by(20000);
   EXPECT_TRUE(b.shown("canvas-preview-tab:l"));
   EXPECT_EQ(b.state().preview_count(), 1u);
+}
+
+// The middle button pans the canvas wherever it is pressed: over a live preview too, where the
+// terminal would otherwise paste the selection into the agent.
+TEST(CanvasPreview, MiddleDragOverAPreviewPansTheCanvasAndTypesNothing) {
+  ActionBench b;
+  b.show({space({agent("l", CardState::Idle, "c-live")})}, {conversation("c-live", api::AgentActivity::Idle)});
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(true, cx);
+    return 0;
+  });
+  b.settle();
+  ASSERT_TRUE(b.shown("canvas-preview-tab:l"));
+  // What the agent's terminal has received, and whether the preview is attached to it.
+  bool attached = false;
+  auto inputs = [&] {
+    std::vector<std::string> out;
+    auto terminals = json::parse(hub().control("GET", "/__fixture/terminals"));
+    if (terminals && terminals->is_array())
+      for (const json::Value& t : terminals->as_array())
+        if (t.find("key")->as_string() == "conversations/c-live") {
+          attached = t.find("attached")->as_number().as_double() > 0;
+          for (const json::Value& input : t.find("inputs")->as_array()) out.push_back(input.as_string());
+        }
+    return out;
+  };
+  auto wait = [&](int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      b.settle();
+    }
+  };
+  for (int i = 0; i < 100 && (inputs(), !attached); ++i) wait(20);
+  ASSERT_TRUE(attached) << "the preview never attached";
+  b.t.platform().primary = "rm -rf build\n";
+  const auto at = b.w->center_of("canvas-preview-tab:l");
+  const auto to = gui::Point<gui::Pixels>{at.x + gui::px(40), at.y + gui::px(30)};
+  const canvas::Pt pan = b.state().pan();
+  b.w->simulate_mouse_move(at);
+  b.w->simulate_mouse_down(at, gui::MouseButton::Middle);
+  b.w->simulate_mouse_move(to, gui::MouseButton::Middle);
+  b.w->simulate_mouse_up(to, gui::MouseButton::Middle);
+  wait(300);
+  EXPECT_EQ(b.state().pan(), (canvas::Pt{pan.x + 40, pan.y + 30}));
+  for (const std::string& input : inputs()) EXPECT_EQ(input.find("rm -rf"), std::string::npos) << input;
 }

@@ -362,6 +362,12 @@ struct CardRender {
                        win.stop_propagation();
                        self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) { c.mark_seen(key, cc); });
                      })
+                     // The middle button pans the canvas here as anywhere else; the terminal
+                     // would take it first and paste the selection into the agent.
+                     .capture_mouse_down(gui::MouseButton::Middle, [self](const gui::MouseDownEvent& e, gui::Window& win, gui::App& a) {
+                       win.stop_propagation();
+                       self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) { c.on_middle_mouse_down(e, win, cc); });
+                     })
                      .child(gui::AnyElement(gui::AnyView(*view)));
       if (me.dragging_ && me.dragging_->moved)
         box.child(gui::div().absolute().inset(px(0)).cursor(gui::CursorStyle::ClosedHand).on_mouse_down(
