@@ -42,6 +42,7 @@ TEST(ListingBoard, TheKanbanViewShowsTheBoardWithTheFeedsIssues) {
 
   b.click("agents-view-canvas");
   EXPECT_FALSE(b.shown("kanban"));
+  EXPECT_EQ(b.text("canvas-title"), "Runningagents");
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
       canvas::AgentCanvas::Options o;
       o.api = p.client;
       o.key = "all";  // its scope in canvas.json
-      o.title = "Agents";
+      o.title = "Running agents";
       p.canvas = canvas::AgentCanvas::make(cx.app(), std::move(o));
       // A card opened on the canvas opens its agent; a change made there reloads the lists.
       p.canvas_sub = cx.subscribe(*p.canvas, [](ListingPage&, gui::Entity<canvas::AgentCanvas>&, const canvas::CanvasEvent& e,
