@@ -672,6 +672,25 @@ TEST(CanvasView, DoubleClickOpensTheCardsTab) {
   EXPECT_EQ(std::get<canvas::event::Open>(b.events[0]), (canvas::event::Open{"s-web", "a", "p-a", "c-1"}));
 }
 
+// Two quick clicks on a card's fold button fold it and unfold it; they are no double click on
+// the card, which would leave the canvas for its tab.
+TEST(CanvasView, ADoubleClickOnTheFoldButtonOpensNothing) {
+  Bench b;
+  CanvasCard group = agent("g", CardState::Idle, "c-1");
+  CanvasCard pane = agent("p", CardState::Idle);
+  pane.kind = CardKind::Pane;
+  pane.key = "pane:p";
+  group.children = {pane};
+  b.show({space({group})});
+  b.w->simulate_click("canvas-fold-tab:g", gui::MouseButton::Left, 1);
+  b.redraw();
+  EXPECT_FALSE(b.shown("canvas-card-pane:p"));
+  b.w->simulate_click("canvas-fold-tab:g", gui::MouseButton::Left, 2);
+  b.redraw();
+  EXPECT_TRUE(b.shown("canvas-card-pane:p"));
+  EXPECT_TRUE(b.events.empty());
+}
+
 // A right press on a card's open menu (it opens where the card was pressed) leaves the menu
 // open and holding the focus: Escape still closes it.
 TEST(CanvasView, ARightPressOnTheOpenCardMenuKeepsEscapeWorking) {

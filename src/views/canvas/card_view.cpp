@@ -189,7 +189,10 @@ struct CardRender {
             .hover([h = p.hover, m = p.fg_muted](gui::StyleRefinement& s) { s.bg(h).text_color(m); })
             .child(std::to_string(card.children.size()))
             .child(gui::AnyElement(ui::icon("caret", p.fg_faint, 10 * z()).rotate_quarter_turns(folded ? -1 : 0)))
-            .on_click([self, key = card.key](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+            // The press goes on to the card (it selects it); the click stays here, so that a
+            // second quick click folds back instead of opening the card as a double click.
+            .on_click([self, key = card.key](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
+              win.stop_propagation();
               self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) { c.toggle_collapsed(key, cc); });
             }));
   }
