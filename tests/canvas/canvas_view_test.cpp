@@ -813,6 +813,31 @@ TEST(CanvasView, SpaceHeldPansWithTheSelectToolUntilItIsLetGo) {
   EXPECT_EQ(drag_background(), (canvas::Pt{0, 0}));
 }
 
+// Space let go while the keys were elsewhere (a field, another window) never reaches the canvas:
+// losing the keys ends the hold, so the Select tool drags cards again instead of panning.
+TEST(CanvasView, SpaceHeldWhenTheCanvasLosesTheKeysPansNoMore) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle)})});
+  b.w->simulate_click("canvas-select");
+  b.redraw();
+  auto drag_background = [&] {
+    const canvas::Pt before = b.state().pan();
+    b.w->simulate_mouse_down({px(900), px(600)}, gui::MouseButton::Left);
+    b.w->simulate_mouse_move({px(920), px(610)}, gui::MouseButton::Left);
+    b.w->simulate_mouse_up({px(920), px(610)}, gui::MouseButton::Left);
+    b.redraw();
+    return canvas::Pt{b.state().pan().x - before.x, b.state().pan().y - before.y};
+  };
+  EXPECT_EQ(drag_background(), (canvas::Pt{0, 0}));
+  b.w->simulate_keystrokes("space");
+  b.redraw();
+  ASSERT_TRUE(b.state().space_held());
+  gui::FocusHandle field = b.t.app().focus_handle();
+  b.w->window().focus(field);
+  b.redraw();
+  EXPECT_EQ(drag_background(), (canvas::Pt{0, 0}));  // the press gives the canvas the keys back
+}
+
 TEST(CanvasView, HoveringALinkLightsItsCreatorAndWhatItCreated) {
   Bench b;
   // Space b was created by the agent of tab a in space a.

@@ -577,6 +577,12 @@ void AgentCanvas::on_key_up(const gui::KeyUpEvent& e, gui::Window&, gui::Context
   }
 }
 
+void AgentCanvas::on_blur(gui::Context<AgentCanvas>& cx) {
+  if (!space_held_) return;
+  space_held_ = false;
+  cx.notify();
+}
+
 void AgentCanvas::on_left_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx) {
   if (const PlacedCard* small = glyph_card_at(e.position)) {
     w.stop_propagation();

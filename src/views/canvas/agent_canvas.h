@@ -235,6 +235,8 @@ class AgentCanvas {
   // ---- pointer, wheel and keys of the root element
   void on_key_down(const gui::KeyDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
   void on_key_up(const gui::KeyUpEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  // The keys went elsewhere: a space let go there never comes back as a key up.
+  void on_blur(gui::Context<AgentCanvas>& cx);
   void on_left_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
   void on_middle_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
   void on_mouse_move(const gui::MouseMoveEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);

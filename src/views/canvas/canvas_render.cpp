@@ -643,6 +643,7 @@ struct CanvasRender {
     root.on_key_up(gui::listener(self, [](AgentCanvas& c, const gui::KeyUpEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {
       c.on_key_up(e, win, cc);
     }));
+    root.on_blur([self](gui::Window&, gui::App& a) { self.update(a, [](AgentCanvas& c, gui::Context<AgentCanvas>& cc) { c.on_blur(cc); }); });
     root.on_mouse_down(gui::MouseButton::Left,
                        gui::listener(self, [](AgentCanvas& c, const gui::MouseDownEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {
                          c.on_left_mouse_down(e, win, cc);
