@@ -739,3 +739,28 @@ TEST(BlockEditor, TheMenuOpensAtTheCaretAfterItsTrigger) {
 }
 
 }  // namespace
+
+namespace {
+
+// A right or middle press on the open menu is no press on the page: the menu stays, and so do the
+// field's focus and the keys typed next.
+TEST(BlockEditor, OtherButtonsOnTheMenuKeepItAndTheCaret) {
+  for (gui::MouseButton b : {gui::MouseButton::Right, gui::MouseButton::Middle}) {
+    Editor ed("");
+    ed.focus(0);
+    ed.type("/head");
+    ASSERT_TRUE(ed.e().menu());
+    auto row = ed.w->bounds_of("slash-row-1");
+    ASSERT_TRUE(row);
+    ed.w->simulate_click_at(row->center(), b);
+    ed.settle();
+    EXPECT_TRUE(ed.e().menu()) << int(b);
+    EXPECT_TRUE(ed.field_focused(0)) << int(b);
+    ed.type("ing");
+    ed.keys("enter");
+    EXPECT_EQ(ed.kinds(), std::vector<Kind>{Kind::Heading}) << int(b);
+    EXPECT_EQ(ed.md(), "# \n") << int(b);
+  }
+}
+
+}  // namespace

@@ -395,6 +395,10 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
   gui::Pixels x = std::clamp(caret->origin.x, margin, gui::max(margin, win.width - zp(300) - margin));
   gui::Bounds<gui::Pixels> line{{x - margin, caret->origin.y}, {px(0), caret->size.height}};
   auto popup = gui::div();
+  // A right or middle press on the menu is taken here, or it would count as a press on the page
+  // and take the focus, and with it the menu, from the row being typed in.
+  auto keep_focus = [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); };
+  popup.on_mouse_down(gui::MouseButton::Right, keep_focus).on_mouse_down(gui::MouseButton::Middle, keep_focus);
   // A column, so the list and its rows take the popup's width rather than their content's.
   popup.id("slash-menu").occlude().flex_col().w(zp(300)).py(zp(6))
       .rounded(zp(12)).border(px(1)).border_color(p.menu_line).bg(p.menu)
