@@ -763,4 +763,37 @@ TEST(BlockEditor, OtherButtonsOnTheMenuKeepItAndTheCaret) {
   }
 }
 
+// A drag that starts in a row and goes on over the rows below or above it keeps selecting in its
+// own row, as far as the pointer's column: the selection does not stop where the pointer left it.
+TEST(BlockEditor, ADragOverOtherRowsGoesOnSelectingInItsRow) {
+  Editor ed("first row\n\nsecond row text\n\nthird row\n");
+  auto first = ed.w->bounds_of(ed.block_id(0));
+  auto third = ed.w->bounds_of(ed.block_id(2));
+  ASSERT_TRUE(first && third);
+  auto field = ed.e().field(1);
+  auto at = [&](std::size_t offset) {
+    auto b = field.read(ed.t.app()).bounds_of_offset(offset);
+    EXPECT_TRUE(b);
+    return b ? b->origin.x + px(1) : px(0);
+  };
+  auto start = field.read(ed.t.app()).bounds_of_offset(7);
+  ASSERT_TRUE(start);
+  ed.w->simulate_mouse_down({at(7), start->origin.y + start->size.height * 0.5f});
+  ed.settle();
+  ed.w->simulate_mouse_move({at(13), third->origin.y + third->size.height * 0.5f}, gui::MouseButton::Left);
+  ed.settle();
+  EXPECT_EQ(field.read(ed.t.app()).selection(), (std::pair<std::size_t, std::size_t>{7, 13}));
+  gui::Point<gui::Pixels> above{at(2), first->origin.y + first->size.height * 0.5f};
+  ed.w->simulate_mouse_move(above, gui::MouseButton::Left);
+  ed.settle();
+  EXPECT_EQ(field.read(ed.t.app()).selection(), (std::pair<std::size_t, std::size_t>{2, 7}));
+  ed.w->simulate_mouse_up(above);
+  ed.settle();
+  // The release over another row ends the drag there: moves after it select nothing more.
+  ed.w->simulate_mouse_move({at(13), third->origin.y + px(2)}, gui::MouseButton::Left);
+  ed.settle();
+  EXPECT_EQ(field.read(ed.t.app()).selection(), (std::pair<std::size_t, std::size_t>{2, 7}));
+  EXPECT_TRUE(ed.field_focused(1));
+}
+
 }  // namespace

@@ -448,6 +448,15 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
     if (!e) return std::nullopt;
     return e->read(app).focused_field(win);
   });
+  // A field hears the moves over itself only: a drag that started in a row goes on selecting in it
+  // while the pointer is over the other rows (the row's own line nearest the pointer).
+  col.on_mouse_move([self](const gui::MouseMoveEvent& e, gui::Window& win, gui::App& app) {
+    if (e.pressed_button != gui::MouseButton::Left) return;
+    auto ed = self.upgrade();
+    if (!ed) return;
+    if (auto f = ed->read(app).focused_field(win))
+      f->update(app, [&](RichField& rf, gui::Context<RichField>& c) { rf.on_mouse_move(e.position, c); });
+  });
   auto view = view_;
   col.child(gui::div().relative_().size_full()
                 .child(gui::canvas([view](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *view = b; },
