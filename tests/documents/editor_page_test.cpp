@@ -1032,3 +1032,52 @@ TEST_F(EditorPageTest, AttachingPutsTheFileInTheBodyAndItsBlockDownloadsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save that is still out when the page closes answers after the closing save: the draft it
+// leaves must not outlive the closing save, or the next opening puts that older text back.
+TEST_F(EditorPageTest, ASaveAnsweringAfterTheClosingSaveLeavesNoOlderDraft) {
+  hub().add_route(kSavedArch);
+  hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","status":503,"delayMs":1200,"times":1,
+      "body":{"error":"hub busy"}})");
+  {
+    Page p("d-arch");
+    p.type_body("Z");
+    // While the body's save waits for the hub, the title changes and the page closes.
+    std::atomic<bool> closed{false};
+    std::thread helper([&] {
+      std::this_thread::sleep_for(300ms);
+      p.app.dispatcher().dispatch_on_main([&] {
+        p.set_title("Renamed");
+        p.app.app().close_window(p.window->id());
+        p.sub = {};
+        p.saved_sub = {};
+        p.page = {};
+        p.app.app().update([](gui::App&) {});
+        closed = true;
+      });
+    });
+    p.app.advance_clock(450ms);
+    helper.join();
+    p.app.run_until_parked();
+    ASSERT_TRUE(closed);
+    p.window.reset();
+  }
+  auto patches = wait_for_requests("PATCH", "/api/documents/d-arch", 2);
+  ASSERT_EQ(patches.size(), 2u);
+  EXPECT_NE(patches[1].body.find("\"title\":\"Renamed\""), std::string::npos);
+  EXPECT_NE(patches[1].body.find('Z'), std::string::npos);
+  std::this_thread::sleep_for(1500ms);  // both answers are in
+  EXPECT_FALSE(document_drafts::load("d-arch"));
+
+  Page again("d-arch");
+  for (int i = 0; i < 100 && again.me().load_state() != EditorPage::LoadState::Loaded; ++i) {
+    std::this_thread::sleep_for(20ms);
+    again.settle();
+  }
+  again.wait_save();
+  EXPECT_EQ(requests("PATCH", "/api/documents/d-arch").size(), 2u);  // nothing older is written back
+}
+
+}  // namespace

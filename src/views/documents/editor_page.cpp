@@ -53,14 +53,41 @@ constexpr auto kSaveDelay = std::chrono::milliseconds(400);
 // Closing saves still out, by document. A page opened again for the document reads it after them:
 // read before, it would show the text from before the last edit, and its next save would write
 // over that edit. The wait is on the background executor and bounded.
+// A closing save in turn waits for the page's own save still out (`timed`): answering after it,
+// that save would leave its older text on disk as the draft, or remove the closing save's draft.
 struct ClosingSaves {
   std::mutex mutex;
   std::condition_variable done;
-  std::map<std::string, int> out;
+  std::map<std::string, int> out, timed;
 };
 ClosingSaves& closing_saves() {
   static auto* c = new ClosingSaves();
   return *c;
+}
+// Counts one timed save of the document from its start until its draft is written (or its task
+// is dropped unrun).
+struct TimedSave {
+  std::string id;
+  explicit TimedSave(std::string doc) : id(std::move(doc)) {
+    std::lock_guard lock(closing_saves().mutex);
+    ++closing_saves().timed[id];
+  }
+  TimedSave(const TimedSave&) = delete;
+  TimedSave& operator=(const TimedSave&) = delete;
+  ~TimedSave() {
+    ClosingSaves& c = closing_saves();
+    {
+      std::lock_guard lock(c.mutex);
+      auto it = c.timed.find(id);
+      if (it != c.timed.end() && --it->second <= 0) c.timed.erase(it);
+    }
+    c.done.notify_all();
+  }
+};
+void wait_for_timed_saves(const std::string& id) {
+  ClosingSaves& c = closing_saves();
+  std::unique_lock lock(c.mutex);
+  c.done.wait_for(lock, std::chrono::seconds(30), [&] { return !c.timed.count(id); });
 }
 void closing_save_started(const std::string& id) {
   std::lock_guard lock(closing_saves().mutex);
@@ -177,6 +204,7 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
       closing_save_started(id);
       try {
         std::thread([client, id, sp, now] {
+          wait_for_timed_saves(id);
           auto r = client->patch_document(id, sp.title, sp.content, std::nullopt);
           if (r.ok()) (void)document_drafts::remove(id);
           else (void)document_drafts::save(id, {now.first, now.second});
@@ -242,6 +270,7 @@ void EditorPage::load(bool focus_after, gui::Context<EditorPage>& cx) {
   std::string id = id_;
   cx.spawn([client, id, focus_after](gui::WeakEntity<EditorPage> self, gui::AsyncApp acx) -> gui::Task<void> {
       auto work = acx.background_spawn([client, id]() {
+        wait_for_timed_saves(id);
         wait_for_closing_saves(id);
         return std::make_pair(client->get_document(id), document_drafts::load(id));
       });
@@ -343,11 +372,13 @@ void EditorPage::save_now(gui::Context<EditorPage>& cx) {
   save_in_flight_ = true;
   auto client = client_;
   std::string id = id_;
-  cx.spawn([client, id, sp, now](gui::WeakEntity<EditorPage> self, gui::AsyncApp acx) -> gui::Task<void> {
-      auto work = acx.background_spawn([client, id, sp, now] {
+  auto out = std::make_shared<TimedSave>(id);
+  cx.spawn([client, id, sp, now, out](gui::WeakEntity<EditorPage> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+      auto work = acx.background_spawn([client, id, sp, now, out = std::move(out)]() mutable {
         auto r = client->patch_document(id, sp.title, sp.content, std::nullopt);
         if (r.ok()) (void)document_drafts::remove(id);
         else (void)document_drafts::save(id, {now.first, now.second});
+        out.reset();
         return r;
       });
       auto r = co_await work;
