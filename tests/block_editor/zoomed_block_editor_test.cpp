@@ -28,12 +28,12 @@ struct Editor {
   gui::Entity<BlockEditor> editor;
   std::optional<gui::TestWindow> w;
 
-  explicit Editor(std::string_view markdown) {
+  explicit Editor(std::string_view markdown, gui::WindowOptions options = {}) {
     kit::init(t.app(), nullptr);
     views::RichField::register_keys(t.app());
     editor = BlockEditor::make(t.app());
     auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(editor)}; });
-    w.emplace(zoom_test::open_in_root(t, gui::AnyView(host)));
+    w.emplace(zoom_test::open_in_root(t, gui::AnyView(host), std::move(options)));
     editor.update(t.app(), [&](BlockEditor& e, auto& cx) { e.set_markdown(markdown, cx); });
     settle();
   }
@@ -62,7 +62,10 @@ class ZoomedBlockEditor : public ::testing::Test {
 
 TEST_F(ZoomedBlockEditor, RowsTailAndMenuFollowAChangeOfTheZoom) {
   for (std::uint32_t percent : {150u, 50u}) {
-    Editor ed("# Title\n\nA paragraph of text.\n\n- [ ] a task\n\n```\ncode\n```\n\n");
+    // A window tall enough for the whole menu under the rows at 150 %.
+    gui::WindowOptions tall;
+    tall.bounds = gui::Bounds<gui::Pixels>{{px(0), px(0)}, {px(1280), px(1100)}};
+    Editor ed("# Title\n\nA paragraph of text.\n\n- [ ] a task\n\n```\ncode\n```\n\n", tall);
     // The slash menu in a new row under the others.
     ed.editor.update(ed.t.app(), [](BlockEditor& b, auto& cx) { b.click_tail(cx); });
     ed.settle();
@@ -136,6 +139,47 @@ TEST_F(ZoomedBlockEditor, AWideTableStaysInsideItsColumn) {
     inside("block-" + key);
     inside("table-" + key);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Zoomed in, with the caret half way down the window, the menu fits neither under the line typed
+// in nor above it: it is shortened to the larger side rather than pushed over that line.
+TEST_F(ZoomedBlockEditor, AMenuTooTallForEitherSideStillLeavesTheLineTypedInVisible) {
+  std::string markdown;
+  for (int i = 0; i < 24; ++i) markdown += "line " + std::to_string(i) + "\n\n";
+  Editor ed(markdown);
+  app::apply_zoom(ed.t.app(), 150);
+  ed.settle();
+  const gui::Pixels height = ed.w->window().viewport_size().height;
+  // The drawn row nearest the middle of the window.
+  std::size_t row = 0;
+  float best = 1e9f;
+  for (std::size_t i = 0; i < ed.e().row_count(); ++i)
+    if (auto b = ed.w->bounds_of(ed.block(i)); b && std::abs((b->top() + b->bottom()).value / 2 - height.value / 2) < best) {
+      best = std::abs((b->top() + b->bottom()).value / 2 - height.value / 2);
+      row = i;
+    }
+  ed.focus(row);
+  ed.w->simulate_keystrokes("end");
+  ed.settle();
+  ed.w->simulate_input(" /");
+  ed.settle();
+  ASSERT_TRUE(ed.e().menu());
+  auto line = ed.w->bounds_of(ed.block(row));
+  auto popup = ed.w->bounds_of("slash-menu");
+  ASSERT_TRUE(line && popup);
+  EXPECT_TRUE(popup->bottom() <= line->top() || popup->top() >= line->bottom())
+      << "menu " << popup->top().value << ".." << popup->bottom().value << ", line " << line->top().value << ".."
+      << line->bottom().value;
+  EXPECT_GE(popup->top().value, 0.f);
+  EXPECT_LE(popup->bottom().value, height.value);
+  // Its rows still scroll into reach.
+  auto list = ed.w->bounds_of("slash-menu-list");
+  ASSERT_TRUE(list);
+  EXPECT_GT(list->size.height.value, 100.f);
 }
 
 }  // namespace

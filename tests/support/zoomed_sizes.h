@@ -39,9 +39,9 @@ inline Drawn drawn(gui::TestWindow& w, const std::string& id) {
 }
 
 // In the kit's root, as the program shows every view: its rem follows the zoom.
-inline gui::TestWindow open_in_root(gui::TestApp& t, gui::AnyView view) {
+inline gui::TestWindow open_in_root(gui::TestApp& t, gui::AnyView view, gui::WindowOptions options = {}) {
   auto root = kit::Root::make(t.app(), std::move(view));
-  return t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+  return t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }, std::move(options));
 }
 
 struct Case {

@@ -341,10 +341,19 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
   float z = ui::zoom();
   auto zp = [z](float v) { return px(v * z); };
 
+  // Where the menu's full height fits on neither side of the line typed in (zoomed in, the caret
+  // half way down), the list is shortened to the larger side, so that the menu never covers it.
+  gui::Size<gui::Pixels> win = w.viewport_size();
+  const gui::Pixels margin = zp(8);
+  const gui::Pixels chrome = zp(12) + px(2);  // the popup's padding and border
+  gui::Pixels below = win.height - margin - (caret->origin.y + caret->size.height + zp(4));
+  gui::Pixels above = caret->origin.y - zp(4) - margin;
+  gui::Pixels list_h = gui::max(zp(34), gui::min(zp(340), gui::max(below, above) - chrome));
+
   auto items = menu_items();
   std::size_t hi = items.empty() ? 0 : std::min(menu_->selected, items.size() - 1);
   auto list = gui::div();
-  list.id("slash-menu-list").flex_col().overflow_y_scroll().max_h(zp(340));
+  list.id("slash-menu-list").flex_col().overflow_y_scroll().max_h(list_h);
   if (auto h = heading_of(menu_->mode); !h.empty())
     list.child(gui::div().text_size(zp(12)).text_color(p.fg_faint).pt(gui::rems(0.25f)).pr(zp(14)).pb(zp(6)).pl(zp(14))
                    .child(std::string(h) + " \xC2\xB7 \xE2\x8C\xAB back"));
@@ -390,8 +399,6 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
   // 4 below the caret's line, or 4 above it where the menu's own height does not fit below, so
   // that it never covers what is typed; inside the window with a margin of 8 (the wrapper's
   // padding, which takes no clicks).
-  gui::Size<gui::Pixels> win = w.viewport_size();
-  const gui::Pixels margin = zp(8);
   gui::Pixels x = std::clamp(caret->origin.x, margin, gui::max(margin, win.width - zp(300) - margin));
   gui::Bounds<gui::Pixels> line{{x - margin, caret->origin.y}, {px(0), caret->size.height}};
   auto popup = gui::div();
