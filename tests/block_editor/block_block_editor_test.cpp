@@ -797,3 +797,23 @@ TEST(BlockEditor, ADragOverOtherRowsGoesOnSelectingInItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enter in a page's title goes on in the first row that takes text: a divider shows no field,
+// so what was typed into it would vanish.
+TEST(BlockEditor, TheTitlesEnterSkipsALeadingDivider) {
+  Editor ed("---\n\ntext\n");
+  ed.update([](BlockEditor& b, auto& cx) { b.focus_first_row(cx); });
+  ed.type("x");
+  EXPECT_EQ(ed.focused(), 1u);
+  EXPECT_EQ(ed.md(), "---\n\nxtext\n");
+  // With dividers only, an empty paragraph after them takes the text.
+  Editor only("---\n");
+  only.update([](BlockEditor& b, auto& cx) { b.focus_first_row(cx); });
+  only.type("y");
+  EXPECT_EQ(only.kinds(), (std::vector<Kind>{Kind::Divider, Kind::Paragraph}));
+  EXPECT_EQ(only.md(), "---\n\ny\n");
+}
+
+}  // namespace

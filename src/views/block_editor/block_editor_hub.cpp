@@ -69,8 +69,14 @@ void block_editor::drop_pending_comments(std::vector<api::IssueComment>& comment
 
 void BlockEditor::focus_first_row(Ctx& cx) {
   if (doc_.size() == 0) return;
-  place_caret({0, 0}, cx);
-  cx.notify();
+  // A divider draws no field: keys sent to it would be lost from sight.
+  for (std::size_t i = 0; i < doc_.size(); ++i)
+    if (doc_.rows()[i].kind.tag != Kind::Divider) {
+      place_caret({i, 0}, cx);
+      cx.notify();
+      return;
+    }
+  click_tail(cx);
 }
 
 bool BlockEditor::leave_for_page(Ctx& cx) {
