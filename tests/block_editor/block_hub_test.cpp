@@ -942,4 +942,30 @@ TEST(BlockEditorHub, TheDemoDocumentShowsEveryKindOfBlock) {
   EXPECT_EQ(again.markdown(), f.e().markdown());
 }
 
+// A press on the panel beside its prompt and chips, with any button, leaves the prompt the keys:
+// typing goes on there and Escape still closes the panel.
+TEST(BlockEditorHub, APressOnThePanelLeavesThePromptItsKeys) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  for (gui::MouseButton b : {gui::MouseButton::Left, gui::MouseButton::Right, gui::MouseButton::Middle}) {
+    Fixture f("Plan for the week.\n");
+    f.w->simulate_keystrokes("end ctrl-j");
+    f.settle();
+    ASSERT_TRUE(f.e().assistant_open());
+    auto panel = f.w->bounds_of("ai-panel");
+    auto chips = f.w->bounds_of("ai-chips");
+    ASSERT_TRUE(panel && chips);
+    // The panel's own padding, right of the last chip row.
+    f.w->simulate_click_at({panel->right() - px(4), chips->origin.y + chips->size.height * 0.5f}, b);
+    f.settle();
+    f.w->simulate_input("tomorrow");
+    f.settle();
+    EXPECT_NE(scene_text(*f.w, "ai-prompt").find("tomorrow"), std::string::npos) << int(b);
+    f.w->simulate_keystrokes("escape");
+    f.settle();
+    EXPECT_FALSE(f.e().assistant_open()) << int(b);
+    EXPECT_EQ(f.e().markdown(), "Plan for the week.\n") << int(b);
+  }
+}
+
 }  // namespace

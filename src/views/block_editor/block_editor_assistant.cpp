@@ -388,6 +388,11 @@ std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window& w, Ctx&
       .on_key_down([self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
         self.update(app, [&](BlockEditor& me, Ctx& c) { me.on_assistant_key(e, win, c); });
       });
+  // A press on the panel beside its prompt and buttons is taken here: as a press on the page it
+  // would take the keys from the prompt, and with them the Escape that closes the panel.
+  auto keep_keys = [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); };
+  for (gui::MouseButton b : {gui::MouseButton::Left, gui::MouseButton::Right, gui::MouseButton::Middle})
+    panel.on_mouse_down(b, keep_keys);
   auto header = gui::div();
   header.flex_row().items_center().gap(gui::rems(0.5f)).px_(gui::rems(0.25f))
       .child(ui::icon("sparkles", p.accent, 14 * ui::zoom()))
