@@ -342,6 +342,27 @@ TEST(ContextLibrary, ALibraryFileOpensWithTheAgentThatWroteIt) {
   EXPECT_EQ(std::get<pe::OpenConversationFile>(p.events[1]).conversation, "c-other");  // no writer named: the followed agent
 }
 
+// A file the hub names without a path is still listed, under its title, beside the tree of the
+// others, and a click on it opens its link.
+TEST(ContextLibrary, AFileWithoutAPathIsListedToo) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-other/library","body":{"scope":"agent","items":[)"
+                            R"({"kind":"file","key":"f1","title":"notes.txt","url":"https://example.com/notes.txt"},)"
+                            R"({"kind":"file","key":"f2","title":"c.ts","path":"/home/demo/src/api/src/c.ts"}]}})");
+  auto pane = rate_pane();
+  pane.conversation_id = "c-other";
+  p.focus(pane);
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  EXPECT_TRUE(p.shows("written-file-lib:src/c.ts"));
+  ASSERT_TRUE(p.shows("library-item-file-f1"));
+  EXPECT_NE(p.text_of("library-item-file-f1").find("notes.txt"), std::string::npos);
+  p.f->w->simulate_click("library-item-file-f1");
+  p.settle();
+  EXPECT_TRUE(p.events.empty());
+  ASSERT_EQ(p.f->t.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(p.f->t.platform().opened_urls[0], "https://example.com/notes.txt");
+}
+
 // Kinds the panel has no group for are not listed, so the tab does not count them either.
 TEST(ContextLibrary, TheTabCountsOnlyTheItemsItLists) {
   const std::string file = R"({"kind":"file","key":"f1","title":"b.ts","path":"/home/demo/src/api/src/b.ts"})";

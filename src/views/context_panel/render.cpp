@@ -221,6 +221,24 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
   const auto& folds = prefs.read(cx).prefs;
   auto body = gui::div().id("library-body").flex().flex_col().gap(ui::zpx(24)).child(std::move(top));
   auto prefs_entity = prefs;
+  auto item_rows = [&](const std::vector<const api::LibraryItem*>& items) {
+    auto list = gui::div().flex().flex_col().mx(ui::zpx(-8));
+    for (const auto* it : items) {
+      std::optional<std::string> label;
+      if (loaded_scope != library::LibraryScope::Agent && it->conversation_id) label = conversation_label(it->conversation_id);
+      // Beyond this agent two agents can hold the same item: the other agent's row carries its
+      // agent, so that each row keeps its own hover and tooltip.
+      std::string id = "library-item-" + it->kind + "-" + it->key;
+      if (it->conversation_id && (!pane || it->conversation_id != pane->conversation_id)) id += "@" + *it->conversation_id;
+      auto entry = library::item_row(id, *it, label, now, false, p.menu);
+      api::LibraryItem copy = *it;
+      entry.on_click([self, copy](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+        self.update(a, [&](ContextPanel& me, gui::Context<ContextPanel>& c) { me.open_library_item(copy, w, c); });
+      });
+      list.child(std::move(entry));
+    }
+    return list;
+  };
   for (const auto& group : groups) {
     const bool open_group = !folds.library_group_closed(group.kind);
     auto header = section_header("library-group-" + group.kind, group.title, open_group, group.items.size());
@@ -234,9 +252,15 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
     auto section = gui::div().flex().flex_col().gap(ui::zpx(8)).child(std::move(header));
     if (group.kind == "file") {
       std::vector<std::string> paths;
-      for (const auto* it : group.items)
+      std::vector<const api::LibraryItem*> pathless;
+      for (const auto* it : group.items) {
         if (it->path) paths.push_back(*it->path);
-      section.child(written_files_list("lib", paths, library::file_owners(group.items), cx));
+        else pathless.push_back(it);
+      }
+      if (!paths.empty()) section.child(written_files_list("lib", paths, library::file_owners(group.items), cx));
+      // A file the hub names without a path has no place in the tree, yet the group counts it
+      // and the search finds it: it gets a row of its own.
+      if (!pathless.empty()) section.child(item_rows(pathless));
     } else if (group.kind == "image") {
       if (pane && pane->conversation_id) {
         const float gap = 6 * ui::zoom();
@@ -285,22 +309,7 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
         section.child(gui::div());
       }
     } else {
-      auto list = gui::div().flex().flex_col().mx(ui::zpx(-8));
-      for (const auto* it : group.items) {
-        std::optional<std::string> label;
-        if (loaded_scope != library::LibraryScope::Agent && it->conversation_id) label = conversation_label(it->conversation_id);
-        // Beyond this agent two agents can hold the same item: the other agent's row carries its
-        // agent, so that each row keeps its own hover and tooltip.
-        std::string id = "library-item-" + it->kind + "-" + it->key;
-        if (it->conversation_id && (!pane || it->conversation_id != pane->conversation_id)) id += "@" + *it->conversation_id;
-        auto entry = library::item_row(id, *it, label, now, false, p.menu);
-        api::LibraryItem copy = *it;
-        entry.on_click([self, copy](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
-          self.update(a, [&](ContextPanel& me, gui::Context<ContextPanel>& c) { me.open_library_item(copy, w, c); });
-        });
-        list.child(std::move(entry));
-      }
-      section.child(std::move(list));
+      section.child(item_rows(group.items));
     }
     body.child(std::move(section));
   }
