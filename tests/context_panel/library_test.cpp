@@ -276,6 +276,43 @@ TEST(ContextLibrary, ClicksOnAThumbnailStillLoadingOpenOneViewer) {
   EXPECT_EQ(p.f->dialogs(), 1u);
 }
 
+// An image that answers after the user left the agent's pane opens no viewer over what they went to.
+TEST(ContextLibrary, AViewerStillLoadingWhenThePaneGoesOpensNothing) {
+  for (bool to_another_agent : {false, true}) {
+    SCOPED_TRACE(to_another_agent ? "another agent" : "another page");
+    PanelFixture p;
+    ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","delayMs":300,"contentType":"image/png",)"
+                              R"("base64":"iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII="})");
+    ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","status":500,"times":2,"body":{"error":"down"}})");
+    p.focus(rate_pane());
+    ASSERT_TRUE(p.settle([&] {
+      if (!loaded(p) || p.me().images.size() != 2) return false;
+      for (const auto& [k, e] : p.me().images)
+        if (e.state != context_panel::Load::Failed) return false;
+      return true;
+    }));
+    std::string id = "thumb-" + library::image_key("c-rate", "bench-chart.png", 1764999940000.0 - 900e3);
+    std::replace(id.begin(), id.end(), '\0', ':');
+    // Pressed and let go without waiting for the answer, as the user does.
+    const auto thumb = p.f->bounds(id);
+    const gui::Point<gui::Pixels> at{thumb.origin.x + gui::px(4), thumb.origin.y + gui::px(4)};
+    p.f->w->simulate_mouse_move(at);
+    p.f->w->draw();
+    p.f->w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+    p.f->w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+    std::optional<context_panel::PaneContext> next;
+    if (to_another_agent) {
+      next = rate_pane();
+      next->conversation_id = "c-other";
+    }
+    p.focus(next);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    p.settle();
+    p.settle();
+    EXPECT_EQ(p.f->dialogs(), 0u);
+  }
+}
+
 // The library runs longer than the panel, so its body overflows and scrolls: the thumbnails stay
 // square at every zoom all the same.
 TEST(ContextLibrary, ImageThumbnailsStaySquareInAnOverflowingLibrary) {

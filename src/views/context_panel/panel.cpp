@@ -177,6 +177,9 @@ void ContextPanel::set_focus(std::optional<PaneContext> next, gui::Context<Conte
   if (!pane && !next) return;
   if (pane && next && *pane == *next) return;
   const bool changed = agent_changed(pane, next);
+  // A viewer still loading belongs to the pane it was asked from: once the user has left it
+  // (another agent, or a page without one), the answer opens nothing over what they went to.
+  if (changed || !next) ++viewer_asks;
   pane = std::move(next);
   if (changed) {
     library_items.clear();
