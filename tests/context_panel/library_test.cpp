@@ -635,6 +635,35 @@ TEST(ContextLibrary, ALateAnswerForWhatIsNoLongerShownIsDropped) {
   }
 }
 
+
+// A slow answer for the agent the user left does not hold up the library of the one they went to.
+TEST(ContextLibrary, AnotherAgentsLibraryDoesNotWaitForASlowAnswer) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/library","delayMs":3000,)"
+                            R"("body":{"scope":"agent","items":[{"kind":"link","key":"slow","title":"Slow"}]}})");
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-login/library",)"
+                            R"("body":{"scope":"agent","items":[{"kind":"link","key":"quick","title":"Quick"}]}})");
+  p.focus_only(rate_pane());
+  p.meanwhile(100, [](auto& me, auto& c) {
+    auto other = rate_pane();
+    other.heading = "Fix the login redirect";
+    other.conversation_id = "c-login";
+    me.set_focus(other, c);
+  });
+  // When the quick library shows, against the slow answer still on its way.
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::duration> shown_after;
+  gui::Subscription watch = p.f->t.app().observe_entity(p.panel->id(), [&](gui::App& a) {
+    const auto& me = p.panel->read(a);
+    if (!shown_after && me.library_loaded && !me.library_items.empty() && me.library_items[0].key == "quick")
+      shown_after = std::chrono::steady_clock::now() - start;
+  });
+  p.settle();
+  ASSERT_TRUE(shown_after.has_value());
+  EXPECT_LT(*shown_after, std::chrono::milliseconds(2000));
+  EXPECT_TRUE(p.shows("library-item-link-quick"));
+}
+
 }  // namespace
 
 namespace {

@@ -90,13 +90,25 @@ gui::Task<void> library_loop(Self self, gui::AsyncApp cx, std::shared_ptr<Wake> 
       if (scope != library::LibraryScope::Agent) a.list = api.get_json<std::vector<api::ConversationSummary>>("/api/conversations");
       return a;
     });
-    LibraryAnswer answer = co_await request;
+    // A wake while the answer is on its way (another agent, scope, or the panel shown again) asks
+    // afresh at once: the panel never waits on a slow answer it no longer wants.
+    auto raced = co_await gui::race(std::move(request), wake->recv());
+    if (raced.index() == 1) {
+      if (!std::get<1>(raced)) co_return;
+      continue;
+    }
+    LibraryAnswer answer = std::move(std::get<0>(raced));
     app = cx.app();
     if (!app) co_return;
+    bool moved_on = false;
     const bool alive = self.update(*app, [&](ContextPanel& p, gui::Context<ContextPanel>& c) {
       p.apply_library(t.conversation, t.scope, std::move(answer.view), std::move(answer.list), c);
+      auto now = library_target(p);
+      moved_on = !now || now->conversation != t.conversation || now->scope != t.scope;
     });
     if (!alive) co_return;
+    // The wake that came with the answer was taken by the race: what the panel wants now is loaded now.
+    if (moved_on) continue;
     if (changes::sum(library_topics()) == baseline) {
       auto wait = changes::wait_for_topics(cx, library_topics(), 60s);
       auto woken = wake->recv();
