@@ -143,8 +143,7 @@ TEST(ContextTabs, AltDigitsPickOfferedTabsOnly) {
   EXPECT_EQ(p.me().selected_tab, context_panel::PanelTab::Codebase);
   EXPECT_TRUE(press("alt-2"));  // already there: stopped, nothing emitted
   EXPECT_FALSE(press("alt-3"));
-  EXPECT_FALSE(press("ctrl-alt-1"));
-  EXPECT_FALSE(press("alt-0"));
+  for (const char* other : {"ctrl-alt-1", "shift-alt-1", "alt-0"}) EXPECT_FALSE(press(other)) << other;
   ASSERT_EQ(p.events.size(), 1u);
   EXPECT_TRUE(std::get<pe::TabChanged>(p.events[0]).codebase);
   // Each tab names its key in its tooltip.

@@ -1,5 +1,8 @@
 // The shared image viewer: fitting, the header, and the action that closes the dialog first.
 #include "../support/ui_fixture.h"
+#include "kit/root.h"
+#include "state/shell_prefs.h"
+#include "theme/palette.h"
 #include "views/dialogs/image_viewer.h"
 
 namespace {
@@ -44,6 +47,17 @@ TEST(ImageViewer, HeaderAndAction) {
   f.w->simulate_click("image-viewer-open");
   f.redraw();
   EXPECT_EQ(dialogs_when_run, 0u);
+  EXPECT_EQ(f.dialogs(), 0u);
+  // The caller sizes the box for the zoom; the dialog's own 32 px grow with it.
+  state::zoom::set(150);
+  theme::set_zoom_percent(150);
+  f.t.app().update([&](gui::App& cx) { dialogs::open_image_viewer(f.window(), cx, v); });
+  f.redraw();
+  EXPECT_EQ(f.bounds("dialog-2").size.width, f.bounds("image-viewer-box").size.width + gui::px(48));
+  state::zoom::set(100);
+  theme::set_zoom_percent(100);
+  f.t.app().update([&](gui::App& cx) { kit::close_dialog(f.window(), cx); });
+  f.redraw();
   EXPECT_EQ(f.dialogs(), 0u);
 }
 
