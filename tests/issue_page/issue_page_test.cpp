@@ -11,6 +11,7 @@
 #include "page_connection.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
+#include "base/unicode_text.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
 #include "json/json.h"
@@ -305,6 +306,52 @@ TEST_F(IssuePageView, AFailedCommentComesBackIntoTheBox) {
   EXPECT_EQ(log("POST /api/issues/i-2/comments").size(), 1u);
   EXPECT_NE(page().comment_editor.read(t.app()).markdown().find("Retry me"), std::string::npos);
   for (const auto& c : page().issue->comments) EXPECT_NE(c.id.rfind("pending-", 0), 0u) << c.id;
+}
+
+// Switching app tabs builds the page again: what the comment box held comes back with it.
+TEST_F(IssuePageView, TheCommentBoxKeepsItsTextWhenThePageIsBuiltAgain) {
+  // As a tab switch does it: the new page is made while the old one is still there.
+  auto rebuild = [&](const std::string& id) {
+    std::optional<gui::TestWindow> old;
+    old.emplace(*w);
+    auto old_page = page_;
+    w.reset();
+    open(id);
+    old->window().close();
+    old_page = {};
+    t.app().update([](gui::App&) {});  // the effect cycle releases dropped entities
+    settle();
+  };
+  auto box = [&] { return page().comment_editor.read(t.app()).markdown(); };
+  route(R"({"method": "POST", "path": "/api/issues/i-2/comments", "status": 500, "body": {"error": "down"}})");
+  open("i-2");
+  page().comment_editor.update(t.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
+    e.set_markdown("Retry me", c);
+  });
+  w->simulate_click("issue-comment");
+  settle();
+  ASSERT_NE(box().find("Retry me"), std::string::npos);
+  rebuild("i-2");
+  EXPECT_NE(box().find("Retry me"), std::string::npos) << box();
+  EXPECT_NE(text("issue-comment-box").find("Retryme"), std::string::npos);
+
+  // Another issue's box starts empty; text typed but never sent is kept as well.
+  rebuild("i-1");
+  EXPECT_EQ(unicode_text::trim(box()), "");
+  w->simulate_click("issue-comment-editor");
+  w->simulate_input("Half written");
+  settle();
+  rebuild("i-1");
+  EXPECT_NE(box().find("Half written"), std::string::npos) << box();
+
+  // A box emptied by a post that went through comes back empty.
+  control("DELETE", "/__fixture/routes", std::nullopt);
+  rebuild("i-2");
+  w->simulate_click("issue-comment");
+  settle();
+  EXPECT_EQ(log("POST /api/issues/i-2/comments").size(), 2u);
+  rebuild("i-2");
+  EXPECT_EQ(unicode_text::trim(box()), "");
 }
 
 // Whether the page, each time it drew again after the comment was posted, still showed it.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 
 #include "api/failure.h"
@@ -24,6 +25,29 @@
 namespace {
 
 using Self = IssuePage::Self;
+
+// What each issue's comment box holds, kept as it changes, by the id the page was opened with: a
+// tab switch builds the page again (the new page is made before the old one goes), and the new
+// one starts from it. Main thread only.
+struct UnsentComments {
+  std::unordered_map<std::string, std::string> by_issue;
+};
+
+std::string unsent_comment(const gui::App& app, const std::string& id) {
+  if (!app.has_global<UnsentComments>()) return {};
+  const auto& kept = app.global<UnsentComments>().by_issue;
+  auto it = kept.find(id);
+  return it == kept.end() ? std::string() : it->second;
+}
+
+void keep_unsent_comment(gui::App& app, const std::string& id, std::string markdown) {
+  const bool empty = unicode_text::trim(markdown).empty();
+  if (empty && unsent_comment(app, id).empty()) return;
+  app.update_global<UnsentComments>([&](UnsentComments& g, gui::App&) {
+    if (empty) g.by_issue.erase(id);
+    else g.by_issue[id] = std::move(markdown);
+  });
+}
 
 gui::Task<void> watch_loop(Self self, gui::AsyncApp cx) {
   using namespace std::chrono_literals;
@@ -162,6 +186,7 @@ gui::Task<void> comment_task(Self self, gui::AsyncApp cx, api::ApiClient client,
       // The stand-in goes, and the text comes back into the box unless something new was typed.
       if (p.issue) views::block_editor::drop_pending_comments(p.issue->comments, text);
       p.comment_editor.update(c, [&](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) { e.restore_unsent(text, ec); });
+      keep_unsent_comment(c.app(), p.id, p.comment_editor.read(c).markdown());
       if (gui::Window* w = c.app().window(window))
         kit::push_notification(*w, c.app(), gui::SharedString(api::failure_text("Comment not sent", answer.error())));
     }
@@ -200,7 +225,7 @@ gui::Entity<IssuePage> IssuePage::make(gui::App& app, api::ApiClient client, std
       e.set_tail_height(12 * z);
       e.set_placeholder("Leave a comment, or type / for commands\u2026", ec);
       // A new editor holds no row at all: the lone empty paragraph shows the placeholder and takes clicks.
-      e.set_markdown("", ec);
+      e.set_markdown(unsent_comment(ec.app(), id), ec);
       e.set_mention_source(views::block_editor::mention_source(shared));
       e.set_writing_service(views::block_editor::writing_service(shared));
       e.set_diagram_service(views::block_editor::diagram_service(shared));
@@ -453,8 +478,10 @@ void IssuePage::on_comment_event(const views::BlockEditorEvent& e, gui::Context<
   using K = views::BlockEditorEvent::Kind;
   if (e.kind == K::Submit) post_comment(cx);
   else if (e.kind == K::OpenLink) open_link(e.target, cx);
-  else if (e.kind == K::Changed) cx.notify();
-  else if (e.kind == K::OpenWritingSettings)
+  else if (e.kind == K::Changed) {
+    keep_unsent_comment(cx.app(), id, comment_editor.read(cx).markdown());
+    cx.notify();
+  } else if (e.kind == K::OpenWritingSettings)
     cx.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{state::AppSettingsSection::Writing}}));
 }
 
@@ -482,6 +509,7 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
     e.set_markdown("", ec);
     if (typing) e.focus_first_row(ec);
   });
+  keep_unsent_comment(cx.app(), id, "");
   cx.spawn([client = client, id = issue->issue.id, text, pending_id, window = window_id](Self s, gui::AsyncApp acx) {
       return comment_task(s, acx, client, id, text, pending_id, window);
     }).detach();
