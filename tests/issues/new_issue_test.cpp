@@ -4,6 +4,7 @@
 #include "../support/hub_page.h"
 #include "../support/ui_fixture.h"
 #include "json/json.h"
+#include "views/app/zoom.h"
 #include "views/dialogs/issue_dialogs.h"
 
 namespace {
@@ -180,6 +181,25 @@ TEST_F(NewIssueDialog, AnOpenPickerMenuLeavesTheFooterAsItWas) {
   EXPECT_EQ(text("new-issue-status"), "Backlog");
   EXPECT_EQ(views_test::without_spaces(text("new-issue-priority")), "Nopriority");
   EXPECT_EQ(views_test::without_spaces(text("new-issue-more")), "Createmore");
+}
+
+// A narrow window at a large zoom leaves the dialog less room than its footer wants: the footer
+// goes onto a second line and everything in it stays inside the dialog.
+TEST_F(NewIssueDialog, TheFooterStaysInsideANarrowDialog) {
+  app::apply_zoom(f->t.app(), 150);
+  f->window().platform_window().resize({gui::px(560), gui::px(800)});
+  open({"w-demo", {{"w-demo", "Demo"}}, issues::kNoPreset, std::nullopt});
+  const auto dialog = f->bounds("dialog-footer");
+  for (const char* id : {"new-issue-status", "new-issue-priority", "new-issue-more", "new-issue-cancel", "new-issue-create"}) {
+    const auto b = f->bounds(id);
+    EXPECT_GE(b.origin.x.value, dialog.origin.x.value) << id;
+    EXPECT_LE(b.origin.x.value + b.size.width.value, dialog.origin.x.value + dialog.size.width.value) << id;
+    EXPECT_LE(b.origin.y.value + b.size.height.value, dialog.origin.y.value + dialog.size.height.value) << id;
+  }
+  f->w->simulate_click("new-issue-cancel");
+  f->redraw();
+  EXPECT_EQ(f->dialogs(), 0u);
+  app::apply_zoom(f->t.app(), 100);
 }
 
 // While the hub starts the agent the button says so: the press alone, with the answer still

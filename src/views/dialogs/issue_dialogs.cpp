@@ -293,7 +293,9 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
                       set([](NewIssueState& x) { x.create_more = !x.create_more; })(w, a);
                     });
     kit::focus_ring(more, cx);
-    auto footer = gui::div().w_full().flex().flex_row().items_center().justify_end().gap(rems(0.5f));
+    // A dialog narrower than the row (a small window, a large zoom) puts the buttons on a line of
+    // their own rather than pushing the pickers out past its left edge.
+    auto footer = gui::div().w_full().flex().flex_row().flex_wrap().items_center().justify_end().gap(rems(0.5f));
     // The pickers' labels are 12 px and never cut: an open menu must not squeeze the row.
     footer.child(gui::div().flex().flex_none().items_center().gap(rems(0.25f)).mr(gui::auto_length()).text_size(ui::zpx(12))
                      .whitespace_nowrap().child(std::move(status_picker)).child(std::move(priority_picker)));
