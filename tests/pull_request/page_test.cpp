@@ -198,8 +198,8 @@ TEST_F(PageTest, ALeftPressGivesThePageItsKeysAndEscapeOffTheChecksGoesOnToTheWi
   EXPECT_EQ(escapes_passed_on, 1) << "on the checks, the page takes it";
 }
 
-// A field on the page (the checks' log search) keeps the keys while it is pressed; a press
-// elsewhere on the page takes them back, so escape leaves the checks again.
+// A field on the page (the checks' log search) keeps the keys while it is pressed; Escape in it,
+// or a press elsewhere on the page, gives them back, so the next escape leaves the checks.
 struct FieldView {
   gui::Entity<kit::TextEditor> input;
   gui::AnyElement render(gui::Window&, gui::Context<FieldView>&) {
@@ -207,7 +207,7 @@ struct FieldView {
   }
 };
 
-TEST_F(PageTest, APressBesideAFieldOnThePageGivesTheKeysBackToThePage) {
+TEST_F(PageTest, EscapeInAFieldOrAPressBesideItGivesTheKeysBackToThePage) {
   checks_view = [](const std::string&, std::uint32_t, gui::App& cx) -> std::optional<gui::AnyView> {
     auto input = ui::search_input(cx, "Search logs");
     return gui::AnyView(cx.new_entity<FieldView>([&](auto&) { return FieldView{input}; }));
@@ -218,7 +218,14 @@ TEST_F(PageTest, APressBesideAFieldOnThePageGivesTheKeysBackToThePage) {
   click("test-field");
   EXPECT_FALSE(page().focus_handle.is_focused(w->window())) << "the pressed field takes the focus";
   keys("escape");
-  EXPECT_EQ(page().tab, Tab::Checks) << "escape belongs to the field";
+  EXPECT_EQ(page().tab, Tab::Checks) << "the first escape only leaves the field";
+  EXPECT_TRUE(page().focus_handle.is_focused(w->window()));
+  keys("escape");
+  EXPECT_EQ(page().tab, Tab::Files);
+
+  act([](auto& p, auto& c) { p.toggle_checks(c); });
+  click("test-field");
+  ASSERT_FALSE(page().focus_handle.is_focused(w->window()));
   click("pr-title");
   EXPECT_TRUE(page().focus_handle.is_focused(w->window()));
   keys("escape");

@@ -704,7 +704,20 @@ gui::AnyElement PullRequestPage::render(gui::Window& window, Ctx& cx) {
       body.child(commits_tab(*this, cx, now));
       break;
     case Tab::Checks:
-      if (checks) body.child(gui::div().id("pr-checks").flex_1().min_h(gui::px(0)).flex().flex_col().child(*checks));
+      if (checks) {
+        // The page's keys stay out of a field, so Escape in one (the log search) would go nowhere:
+        // it hands the keys back to the page instead, and the next Escape leaves the tab.
+        auto pane = gui::div().id("pr-checks").flex_1().min_h(gui::px(0)).flex().flex_col();
+        pane.on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
+          if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
+          weak.update(app, [&](PullRequestPage& p, Ctx&) {
+            if (p.focus_handle.is_focused(win)) return;
+            win.focus(p.focus_handle);
+            win.stop_propagation();
+          });
+        });
+        body.child(std::move(pane).child(*checks));
+      }
       else body.child(conversation_skeleton());
       break;
   }
