@@ -597,6 +597,24 @@ TEST_F(PageTest, TheConversationLoadsBehindItsPlaceholders) {
   EXPECT_TRUE(has_text("pr-conversation", "Closes"));
 }
 
+// The tree keeps its width beside a wide diff; in a narrow page it gives way so that the diff
+// keeps half the room instead of a sliver.
+TEST_F(PageTest, InANarrowPageTheTreeGivesWayToTheDiff) {
+  open();
+  EXPECT_FLOAT_EQ(w->bounds_of("pr-file-tree")->size.width.value, 264);
+  const float hints_height = w->bounds_of("pr-key-hints")->size.height.value;
+  for (float width : {300.f, 480.f}) {
+    t.platform().windows.back()->resize({gui::px(width), gui::px(800)});
+    settle();
+    const float tree = w->bounds_of("pr-file-tree")->size.width.value;
+    const float diff = w->bounds_of("pr-diff")->size.width.value;
+    EXPECT_LT(tree, 264) << width;
+    EXPECT_GE(diff, width * 0.5f - 1) << width;
+    EXPECT_TRUE(shown("pr-file-src/auth/login.ts")) << "the tree is still there, only narrower";
+    EXPECT_FLOAT_EQ(w->bounds_of("pr-key-hints")->size.height.value, hints_height) << "the hints are cut, not wrapped";
+  }
+}
+
 // A branch name longer than its room ends in an ellipsis on one line.
 TEST_F(PageTest, ALongBranchNameIsCutOnOneLine) {
   json::Value v = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));

@@ -54,11 +54,13 @@ gui::AnyElement view_options_button(PullRequestPage& page, Ctx& cx) {
 
 gui::AnyElement filter_bar(PullRequestPage& page, Ctx& cx) {
   const Colors c = colors();
-  auto row = gui::div().flex().items_center().gap(gui::rems(0.25f)).text_size(ui::zpx(12));
+  // A tree narrower than the chips cuts them at its edge rather than breaking their words.
+  auto row = gui::div().flex().items_center().gap(gui::rems(0.25f)).text_size(ui::zpx(12)).whitespace_nowrap();
   for (FileFilter f : {FileFilter::All, FileFilter::Unviewed, FileFilter::Commented}) {
     const bool on = page.file_filter == f;
     auto chip = gui::div()
                     .id("pr-filter-" + std::string(filter_label(f)))
+                    .flex_none()
                     .h(ui::zpx(24))
                     .flex()
                     .items_center()
@@ -592,6 +594,8 @@ gui::AnyElement PullRequestPage::files_skeleton(Ctx& cx) {
   auto left = gui::div()
                   .flex_none()
                   .w(ui::zpx(264))
+                  .max_w(gui::relative(0.5f))
+                  .overflow_hidden()
                   .flex()
                   .flex_col()
                   .border_r(gui::px(1))
@@ -929,6 +933,9 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
                   .id("pr-file-tree")
                   .flex_none()
                   .w(ui::zpx(264))
+                  // A narrow page (a small window, a large zoom) leaves the diff at least half.
+                  .max_w(gui::relative(0.5f))
+                  .overflow_hidden()
                   .flex()
                   .flex_col()
                   .border_r(gui::px(1))

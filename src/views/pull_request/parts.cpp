@@ -128,7 +128,9 @@ gui::AnyElement key_hints(bool commit_selected) {
                  .border_t(gui::px(1))
                  .border_color(c.line)
                  .text_size(ui::zpx(11))
-                 .text_color(c.muted);
+                 .text_color(c.muted)
+                 .whitespace_nowrap()
+                 .overflow_hidden();
   row.child(onboarding::kbd("j", false)).child(onboarding::kbd("k", false)).child("files ·");
   row.child(onboarding::kbd("n", false)).child(onboarding::kbd("p", false)).child("threads");
   if (!commit_selected) row.child("·").child(onboarding::kbd("v", false)).child("viewed");
