@@ -56,6 +56,36 @@ void push_running(Bench& b, listing::RunningFeed f) {
   });
 }
 
+// One managed host "box" with runner "r1" (host "h") running `jobs`, shown on the page.
+void show_runner_jobs(Bench& b, std::vector<api::RunnerJob> jobs, api::RunnerState state = api::RunnerState::Other) {
+  api::RunnersOverview overview;
+  overview.manager = true;
+  api::RunnerHostSummary host;
+  host.host.name = "box";
+  api::RunnerSummary runner;
+  runner.host_id = "h";
+  runner.name = "r1";
+  runner.state = state;
+  runner.jobs = std::move(jobs);
+  host.runners = {runner};
+  overview.hosts = {host};
+  b.act([&](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.runners = overview;
+    c.notify();
+  });
+}
+
+// The job "unit tests" of run 100 of demo/web.
+api::RunnerJob unit_tests_job() {
+  api::RunnerJob job;
+  job.repo = "demo/web";
+  job.run_id = 100;
+  job.attempt = 1;
+  job.job = "unit tests";
+  job.url = "https://github.com/demo/web/actions/runs/100";
+  return job;
+}
+
 // Waiting builds all have pid 0; the stop names the one build by its id, so that only it leaves
 // the queue.
 TEST(ProcessListing, StopOfAWaitingBuildNamesItsId) {
@@ -231,14 +261,7 @@ TEST(ProcessListing, TheRunnersFold) {
 TEST(ProcessListing, ARunnerShowsItsFirstFiveJobs) {
   Bench b(ListingKind::Processes);
   push_running(b, feed());
-  api::RunnersOverview overview;
-  overview.manager = true;
-  api::RunnerHostSummary host;
-  host.host.name = "box";
-  api::RunnerSummary runner;
-  runner.host_id = "h";
-  runner.name = "r1";
-  runner.state = api::RunnerState::Busy;
+  std::vector<api::RunnerJob> jobs;
   for (int i = 0; i < 8; ++i) {
     api::RunnerJob job;
     job.repo = "demo/web";
@@ -250,14 +273,9 @@ TEST(ProcessListing, ARunnerShowsItsFirstFiveJobs) {
     job.finished_at = 2000 * i + 1;
     job.conclusion = i == 0 ? std::optional<std::string>("timed_out") : std::nullopt;
     job.url = "https://github.com/demo/web/actions/runs/" + std::to_string(100 + i);
-    runner.jobs.push_back(job);
+    jobs.push_back(job);
   }
-  host.runners = {runner};
-  overview.hosts = {host};
-  b.act([&](ListingPage& p, gui::Context<ListingPage>& c) {
-    p.runners = overview;
-    c.notify();
-  });
+  show_runner_jobs(b, std::move(jobs), api::RunnerState::Busy);
   auto job_row = [](int i) { return "list-runner-job-h/r1/demo/web/" + std::to_string(100 + i) + "/1/test/" + std::to_string(1000 * i); };
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(b.shown(job_row(i))) << i;
   EXPECT_FALSE(b.shown(job_row(5)));
@@ -279,27 +297,9 @@ TEST(ProcessListing, ANarrowJobRowKeepsItsTitle) {
   app::apply_zoom(b.t.app(), 150);
   b.t.platform().windows.back()->resize({gui::px(500), gui::px(800)});
   push_running(b, feed());
-  api::RunnersOverview overview;
-  overview.manager = true;
-  api::RunnerHostSummary host;
-  host.host.name = "box";
-  api::RunnerSummary runner;
-  runner.host_id = "h";
-  runner.name = "r1";
-  api::RunnerJob job;
-  job.repo = "demo/web";
-  job.run_id = 100;
-  job.attempt = 1;
-  job.job = "unit tests";
+  api::RunnerJob job = unit_tests_job();
   job.workflow = "CI";
-  job.url = "https://github.com/demo/web/actions/runs/100";
-  runner.jobs = {job};
-  host.runners = {runner};
-  overview.hosts = {host};
-  b.act([&](ListingPage& p, gui::Context<ListingPage>& c) {
-    p.runners = overview;
-    c.notify();
-  });
+  show_runner_jobs(b, {job});
   const std::string row = "list-runner-job-h/r1/demo/web/100/1/unit tests/0";
   ASSERT_TRUE(b.shown(row));
   EXPECT_EQ(b.text(row).rfind("CI/unit", 0), 0u) << b.text(row);
@@ -311,26 +311,7 @@ TEST(ProcessListing, ANarrowJobRowKeepsItsTitle) {
 TEST(ProcessListing, AJobsGithubButtonLightsUpUnderThePointer) {
   Bench b(ListingKind::Processes);
   push_running(b, feed());
-  api::RunnersOverview overview;
-  overview.manager = true;
-  api::RunnerHostSummary host;
-  host.host.name = "box";
-  api::RunnerSummary runner;
-  runner.host_id = "h";
-  runner.name = "r1";
-  api::RunnerJob job;
-  job.repo = "demo/web";
-  job.run_id = 100;
-  job.attempt = 1;
-  job.job = "unit tests";
-  job.url = "https://github.com/demo/web/actions/runs/100";
-  runner.jobs = {job};
-  host.runners = {runner};
-  overview.hosts = {host};
-  b.act([&](ListingPage& p, gui::Context<ListingPage>& c) {
-    p.runners = overview;
-    c.notify();
-  });
+  show_runner_jobs(b, {unit_tests_job()});
   const std::string button = "runner-job-github-h/r1/demo/web/100/1/unit tests/0";
   ASSERT_TRUE(b.shown(button));
   auto icon_colour = [&]() -> std::optional<gui::Rgba> {
