@@ -246,23 +246,32 @@ TEST(ContextLibrary, ImagesLoadOnceAndOpenInTheViewer) {
   EXPECT_EQ(beside.conversation, "c-rate");
 }
 
-// A thumbnail whose image did not load asks for it again on a click: clicked twice before the
-// answer comes, it opens one viewer, not two stacked.
-TEST(ContextLibrary, ClicksOnAThumbnailStillLoadingOpenOneViewer) {
-  PanelFixture p;
+// The rate agent's pane focused, its two thumbnails failed to load and a click's answer
+// (bench-chart.png) coming late: the bounds of that thumbnail, or none when the panel never got there.
+std::optional<gui::Bounds<gui::Pixels>> thumbnail_answering_late(PanelFixture& p) {
   ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","delayMs":300,"contentType":"image/png",)"
                             R"("base64":"iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII="})");
   ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","status":500,"times":2,"body":{"error":"down"}})");
   p.focus(rate_pane());
-  ASSERT_TRUE(p.settle([&] {
+  const bool failed = p.settle([&] {
     if (!loaded(p) || p.me().images.size() != 2) return false;
     for (const auto& [k, e] : p.me().images)
       if (e.state != context_panel::Load::Failed) return false;
     return true;
-  }));
+  });
+  if (!failed) return std::nullopt;
   std::string id = "thumb-" + library::image_key("c-rate", "bench-chart.png", 1764999940000.0 - 900e3);
   std::replace(id.begin(), id.end(), '\0', ':');
-  const auto thumb = p.f->bounds(id);
+  return p.f->bounds(id);
+}
+
+// A thumbnail whose image did not load asks for it again on a click: clicked twice before the
+// answer comes, it opens one viewer, not two stacked.
+TEST(ContextLibrary, ClicksOnAThumbnailStillLoadingOpenOneViewer) {
+  PanelFixture p;
+  const auto late = thumbnail_answering_late(p);
+  ASSERT_TRUE(late);
+  const auto thumb = *late;
   const gui::Point<gui::Pixels> at{thumb.origin.x + gui::px(4), thumb.origin.y + gui::px(4)};
   // A double click, both presses before any answer arrives.
   p.f->w->simulate_mouse_move(at);
@@ -281,20 +290,10 @@ TEST(ContextLibrary, AViewerStillLoadingWhenThePaneGoesOpensNothing) {
   for (bool to_another_agent : {false, true}) {
     SCOPED_TRACE(to_another_agent ? "another agent" : "another page");
     PanelFixture p;
-    ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","delayMs":300,"contentType":"image/png",)"
-                              R"("base64":"iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII="})");
-    ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","status":500,"times":2,"body":{"error":"down"}})");
-    p.focus(rate_pane());
-    ASSERT_TRUE(p.settle([&] {
-      if (!loaded(p) || p.me().images.size() != 2) return false;
-      for (const auto& [k, e] : p.me().images)
-        if (e.state != context_panel::Load::Failed) return false;
-      return true;
-    }));
-    std::string id = "thumb-" + library::image_key("c-rate", "bench-chart.png", 1764999940000.0 - 900e3);
-    std::replace(id.begin(), id.end(), '\0', ':');
+    const auto late = thumbnail_answering_late(p);
+    ASSERT_TRUE(late);
     // Pressed and let go without waiting for the answer, as the user does.
-    const auto thumb = p.f->bounds(id);
+    const auto thumb = *late;
     const gui::Point<gui::Pixels> at{thumb.origin.x + gui::px(4), thumb.origin.y + gui::px(4)};
     p.f->w->simulate_mouse_move(at);
     p.f->w->draw();
