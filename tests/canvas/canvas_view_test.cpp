@@ -789,19 +789,22 @@ TEST(CanvasView, FreePlacesAreKeptForEachMode) {
 
 namespace {
 
+// A left drag of 20 x 10 px over the canvas's empty background: how far it moved the view.
+canvas::Pt background_drag_pan(Bench& b) {
+  const canvas::Pt before = b.state().pan();
+  b.w->simulate_mouse_down({px(900), px(600)}, gui::MouseButton::Left);
+  b.w->simulate_mouse_move({px(920), px(610)}, gui::MouseButton::Left);
+  b.w->simulate_mouse_up({px(920), px(610)}, gui::MouseButton::Left);
+  b.redraw();
+  return canvas::Pt{b.state().pan().x - before.x, b.state().pan().y - before.y};
+}
+
 TEST(CanvasView, SpaceHeldPansWithTheSelectToolUntilItIsLetGo) {
   Bench b;
   b.show({space({agent("a", CardState::Idle)})});
   b.w->simulate_click("canvas-select");
   b.redraw();
-  auto drag_background = [&] {
-    const canvas::Pt before = b.state().pan();
-    b.w->simulate_mouse_down({px(900), px(600)}, gui::MouseButton::Left);
-    b.w->simulate_mouse_move({px(920), px(610)}, gui::MouseButton::Left);
-    b.w->simulate_mouse_up({px(920), px(610)}, gui::MouseButton::Left);
-    b.redraw();
-    return canvas::Pt{b.state().pan().x - before.x, b.state().pan().y - before.y};
-  };
+  auto drag_background = [&] { return background_drag_pan(b); };
   EXPECT_EQ(drag_background(), (canvas::Pt{0, 0}));  // and the press gave the canvas the keys
   b.w->simulate_keystrokes("space");
   b.redraw();
@@ -820,14 +823,7 @@ TEST(CanvasView, SpaceHeldWhenTheCanvasLosesTheKeysPansNoMore) {
   b.show({space({agent("a", CardState::Idle)})});
   b.w->simulate_click("canvas-select");
   b.redraw();
-  auto drag_background = [&] {
-    const canvas::Pt before = b.state().pan();
-    b.w->simulate_mouse_down({px(900), px(600)}, gui::MouseButton::Left);
-    b.w->simulate_mouse_move({px(920), px(610)}, gui::MouseButton::Left);
-    b.w->simulate_mouse_up({px(920), px(610)}, gui::MouseButton::Left);
-    b.redraw();
-    return canvas::Pt{b.state().pan().x - before.x, b.state().pan().y - before.y};
-  };
+  auto drag_background = [&] { return background_drag_pan(b); };
   EXPECT_EQ(drag_background(), (canvas::Pt{0, 0}));
   b.w->simulate_keystrokes("space");
   b.redraw();
