@@ -77,6 +77,10 @@ std::optional<json::Value> copy_of(const json::Value* v) {
 
 bool same(const json::Value* a, const json::Value* b) { return a ? b && *a == *b : !b; }
 
+bool listed(ObjectWrites::Merge how) {
+  return how == ObjectWrites::Merge::Elements || how == ObjectWrites::Merge::ById || how == ObjectWrites::Merge::Appended;
+}
+
 }  // namespace
 
 ObjectWrites::ObjectWrites(json::Value seen, Rules rules) : last_(std::move(seen)), rules_(std::move(rules)) {
@@ -90,11 +94,11 @@ std::optional<json::Value> ObjectWrites::merge(const json::Value* base, const js
   if (!mine) {
     // A set written without its member lost its last element here: only the elements this
     // process held go, not those another process added since.
-    const bool set = (how == Merge::Elements || how == Merge::ById) && base && base->is_array() && theirs &&
+    const bool set = listed(how) && base && base->is_array() && theirs &&
                      theirs->is_array();
     if (!set) return std::nullopt;  // removed here
     const json::Value none(json::Value::Array{});
-    json::Value left = merge_elements(base, none, *theirs, how == Merge::ById);
+    json::Value left = merge_elements(base, none, *theirs, how);
     if (left.as_array().empty()) return std::nullopt;
     return left;
   }
@@ -103,7 +107,7 @@ std::optional<json::Value> ObjectWrites::merge(const json::Value* base, const js
     // record. Of a set merged by its elements or members, only what this process added since
     // survives; a value changed here whole is kept.
     const bool objects = how == Merge::Members && mine->is_object() && base && base->is_object();
-    const bool arrays = (how == Merge::Elements || how == Merge::ById) && mine->is_array() && base && base->is_array();
+    const bool arrays = listed(how) && mine->is_array() && base && base->is_array();
     if (!objects && !arrays) return *mine;
     const json::Value empty = objects ? json::Value(json::Value::Object{}) : json::Value(json::Value::Array{});
     return merge(base, mine, &empty, path);
@@ -127,14 +131,14 @@ std::optional<json::Value> ObjectWrites::merge(const json::Value* base, const js
     }
     return out;
   }
-  if ((how == Merge::Elements || how == Merge::ById) && mine->is_array() && theirs->is_array() &&
-      (!base || base->is_array()))
-    return merge_elements(base, *mine, *theirs, how == Merge::ById);
+  if (listed(how) && mine->is_array() && theirs->is_array() && (!base || base->is_array()))
+    return merge_elements(base, *mine, *theirs, how);
   return *mine;
 }
 
 json::Value ObjectWrites::merge_elements(const json::Value* base, const json::Value& mine, const json::Value& theirs,
-                                         bool by_id) const {
+                                         Merge how) const {
+  const bool by_id = how == Merge::ById;
   auto name_of = [by_id](const json::Value& v) {
     if (by_id)
       if (const json::Value* id = v.find("id")) return "id " + json::to_text(*id);
@@ -177,8 +181,10 @@ json::Value ObjectWrites::merge_elements(const json::Value* base, const json::Va
     const Named& n = here[i];
     if (held.count(n.name)) continue;
     if (auto b = in_before.find(n.name); b != in_before.end() && *b->second == *n.value) continue;
-    std::size_t at = 0;
-    for (std::size_t j = i; j-- > 0;) {
+    // A list kept oldest first gets what was added here after everything the file holds: the
+    // file's own additions came from elsewhere, but this process's are no older than its read.
+    std::size_t at = how == Merge::Appended ? out.size() : 0;
+    for (std::size_t j = i; how != Merge::Appended && j-- > 0;) {
       auto it = std::find_if(out.begin(), out.end(), [&](const Named& o) { return o.name == here[j].name; });
       if (it != out.end()) {
         at = static_cast<std::size_t>(it - out.begin()) + 1;

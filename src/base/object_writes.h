@@ -26,6 +26,8 @@ class ObjectWrites {
     Whole,     // one record (a page, a set of tabs), changed only whole (the default for the rest)
     Elements,  // an array whose elements come and go one by one (a set of rows, a list of pins)
     ById,      // the same, each element an object named by its "id" member (the app tabs)
+    Appended,  // a list kept oldest first (closed tabs): elements added here go after the file's,
+               // which another process may have added later than this one read the file
   };
   using Rules = std::function<Merge(const Path& path)>;
   // The text to write for the merged object, as its owner writes its record (its keys in its
@@ -57,7 +59,7 @@ class ObjectWrites {
   std::optional<json::Value> merge(const json::Value* base, const json::Value* mine, const json::Value* theirs,
                                    Path& path) const;
   json::Value merge_elements(const json::Value* base, const json::Value& mine, const json::Value& theirs,
-                             bool by_id) const;
+                             Merge how) const;
 
   json::Value last_;
   Rules rules_;

@@ -197,6 +197,51 @@ TEST(TwoWriters, EmptyingASetKeepsTheOthersElements) {
   EXPECT_EQ(after.muted_agents, std::set<std::string>{"a-theirs"});
 }
 
+// Closed tabs are kept oldest first, so that Reopen brings back the latest close after a
+// restart: the tab this one closed after the other's goes after it, and both together keep only
+// the newest the file holds.
+TEST(TwoWriters, ClosedTabsKeepTheOrderOfClosing) {
+  TempFolder dir("two-closed-order");
+  const fs::path path = dir / "app.json";
+  state::SessionWrites(state::Session{}).write(path, state::Session{});
+  auto closed = [](const std::string& label) {
+    return state::ClosedEntry(state::closed::Tab{label, *json::parse(R"({"spaceId": "s1", "tabId": ")" + label + R"("})")});
+  };
+  auto labels = [](const state::Session& s) {
+    std::vector<std::string> out;
+    for (const auto& e : s.closed_tabs) out.push_back(std::get<state::closed::Tab>(e).label);
+    return out;
+  };
+
+  state::Session mine = state::Session::load(path);
+  state::SessionWrites writes(mine);
+  in_other_process([&] {
+    state::Session theirs = state::Session::load(path);
+    state::SessionWrites other(theirs);
+    theirs.closed_tabs.push_back(closed("t-1013"));
+    other.write(path, theirs);
+  });
+  mine.closed_tabs.push_back(closed("t-1010"));
+  writes.write(path, mine);
+  EXPECT_EQ(labels(state::Session::load(path)), (std::vector<std::string>{"t-1013", "t-1010"})) << read_text(path);
+
+  // Each with a full list of its own: the file keeps the newest 20, this process's last.
+  in_other_process([&] {
+    state::Session theirs = state::Session::load(path);
+    state::SessionWrites other(theirs);
+    for (int i = 0; i < 20; ++i) theirs.closed_tabs.push_back(closed("theirs-" + std::to_string(i)));
+    theirs.closed_tabs = state::app_tabs::last_closed_entries(theirs.closed_tabs);
+    other.write(path, theirs);
+  });
+  for (int i = 0; i < 20; ++i) mine.closed_tabs.push_back(closed("mine-" + std::to_string(i)));
+  mine.closed_tabs = state::app_tabs::last_closed_entries(mine.closed_tabs);
+  writes.write(path, mine);
+  const std::vector<std::string> kept = labels(state::Session::load(path));
+  ASSERT_EQ(kept.size(), 20u) << read_text(path);
+  EXPECT_EQ(kept.front(), "mine-0") << read_text(path);
+  EXPECT_EQ(kept.back(), "mine-19") << read_text(path);
+}
+
 TEST(TwoWriters, KeyedFileKeysSetBefore) {
   TempFolder dir("two-keyed");
   const fs::path path = dir / "app.sections.json";

@@ -9,8 +9,9 @@ namespace {
 using Merge = ObjectWrites::Merge;
 
 // A page is one record. The sets and lists merge by their elements: a workspace's folded groups
-// and open folders, one group's pins, the muted agents, the closed entries, and the app tabs and a
-// workspace's saved issue views by their ids (each tab, each view one record).
+// and open folders, one group's pins, the muted agents, and the app tabs and a workspace's saved
+// issue views by their ids (each tab, each view one record). The closed entries and closed app
+// tabs are kept oldest first: what this process closed goes after what the file holds.
 Merge session_rule(const ObjectWrites::Path& path) {
   const std::string& top = path.front();
   if (top == "folds") {
@@ -20,7 +21,7 @@ Merge session_rule(const ObjectWrites::Path& path) {
   if (top == "app_tabs") {
     if (path.size() == 1) return Merge::Members;
     if (path[1] == "tabs") return path.size() == 2 ? Merge::ById : Merge::Whole;
-    if (path[1] == "closed") return Merge::Elements;
+    if (path[1] == "closed") return Merge::Appended;
     return Merge::Whole;
   }
   if (top == "issue_views") {
@@ -32,7 +33,8 @@ Merge session_rule(const ObjectWrites::Path& path) {
     if (path[2] == "states") return path.size() <= 4 ? Merge::Members : Merge::Whole;
     return Merge::Whole;
   }
-  if (top == "muted_agents" || top == "closed_tabs") return Merge::Elements;
+  if (top == "closed_tabs") return Merge::Appended;
+  if (top == "muted_agents") return Merge::Elements;
   return path.size() >= 2 ? Merge::Whole : Merge::Members;
 }
 
@@ -41,7 +43,9 @@ Merge session_rule(const ObjectWrites::Path& path) {
 std::optional<std::string> session_text(const json::Value& merged) {
   auto session = json::from_value<Session>(merged);
   if (!session) return std::nullopt;
+  // Two processes' closes together may pass the limit the file keeps: the newest stay.
   session->app_tabs.normalize();
+  session->closed_tabs = app_tabs::last_closed_entries(session->closed_tabs);
   return json::to_pretty(*session);
 }
 }  // namespace
