@@ -103,7 +103,7 @@ void PopupMenu::focus(gui::Window& w) {
   w.focus(focus_);
 }
 
-void PopupMenu::dismiss(bool activated, gui::Context<PopupMenu>& cx) {
+void PopupMenu::dismiss(bool activated, gui::Context<PopupMenu>& cx, bool pressed_outside) {
   submenu_.reset();
   if (auto r = std::exchange(restore_, std::nullopt)) {
     if (gui::Window* w = cx.app().window(r->window); w && focus_.contains_focused(*w)) {
@@ -111,7 +111,7 @@ void PopupMenu::dismiss(bool activated, gui::Context<PopupMenu>& cx) {
       else w->blur();
     }
   }
-  cx.emit(MenuDismissed{activated});
+  cx.emit(MenuDismissed{activated, pressed_outside});
   cx.notify();
 }
 
@@ -213,7 +213,7 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
       }
       // A submenu's parent decides about clicks outside both.
       if (auto mine = w.bounds_of(menu_id); mine && mine->contains(e.position)) return;
-      m.dismiss(false, c);
+      m.dismiss(false, c, true);
     });
   });
 

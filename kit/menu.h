@@ -71,6 +71,9 @@ struct MenuOptions {
 // The menu is gone: an item ran, Escape, or a click outside.
 struct MenuDismissed {
   bool activated = false;
+  // A mouse press outside the menu closed it (its release is still to come, perhaps on the
+  // element that opened the menu); not so for Escape or a close by the program.
+  bool pressed_outside = false;
 };
 
 class PopupMenu {
@@ -87,7 +90,7 @@ class PopupMenu {
   const std::vector<MenuItem>& items() const { return items_; }
   void select_next(int dir, gui::Context<PopupMenu>& cx);
   void activate(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>& cx);
-  void dismiss(bool activated, gui::Context<PopupMenu>& cx);
+  void dismiss(bool activated, gui::Context<PopupMenu>& cx, bool pressed_outside = false);
   bool submenu_open() const { return submenu_.has_value(); }
   // A menu its caller draws beside this one (a submenu of its own): a press inside it is not a
   // press outside this menu. None: no such menu.

@@ -295,23 +295,31 @@ TEST(PopupMenu, AnEntryWithoutAnActionClosesItsMenu) {
   EXPECT_FALSE(f.is_open());
 }
 
-TEST(MenuActivation, HoweverAMenuClosesAClickAtItsOpeningPointRightAfterIsARepeat) {
+// A menu closed by a choice or by a press outside it (the press on its trigger) records its
+// opening point: the click that press ends there is no request to open it again. Escape leaves
+// no click to come, so a click there right after is the user's.
+TEST(MenuActivation, AClickAtTheOpeningPointRightAfterAChoiceOrPressIsARepeat) {
   Fixture f([] { return std::vector<MenuEntry>{item("A")}; });
   const gui::Point<gui::Pixels> opened = f.w->center_of("target");
-  for (const char* how : {"escape", "entry"}) {
-    SCOPED_TRACE(how);
+  struct Case {
+    const char* how;
+    bool repeat;
+  };
+  for (const Case c : {Case{"entry", true}, Case{"press outside", true}, Case{"escape", false}}) {
+    SCOPED_TRACE(c.how);
     f.open();
     ASSERT_TRUE(f.is_open());
-    if (std::string(how) == "escape") f.w->simulate_keystrokes("escape");
-    else f.w->simulate_click("menu-row-A");
+    if (std::string(c.how) == "escape") f.w->simulate_keystrokes("escape");
+    else if (std::string(c.how) == "entry") f.w->simulate_click("menu-row-A");
+    else f.w->simulate_mouse_down({opened.x - px(10), opened.y - px(10)}, gui::MouseButton::Left);
     f.settle();
     ASSERT_FALSE(f.is_open());
     // The record holds where the menu was opened, not where the entry was.
-    EXPECT_TRUE(menu::is_repeat_click(opened));
+    EXPECT_EQ(menu::is_repeat_click(opened), c.repeat);
     EXPECT_FALSE(menu::is_repeat_click(opened));  // once
   }
   f.open();
-  f.w->simulate_keystrokes("escape");
+  f.w->simulate_click("menu-row-A");
   f.settle();
   f.t.advance_clock(500ms);
   EXPECT_FALSE(menu::is_repeat_click(opened));

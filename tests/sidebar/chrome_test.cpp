@@ -37,6 +37,20 @@ TEST_F(Chrome, TheSearchButtonAsksForTheOverlayAndSwitchersFlipTheirMenus) {
   EXPECT_TRUE(frame_cells(const_cast<Sidebar&>(read())).workspace_switcher.size.width > gui::px(0));  // painted bounds kept
 }
 
+// Escape leaves no press on its way to the switcher: a click on it right after opens the menu.
+TEST_F(Chrome, AClickOnTheSwitcherRightAfterEscapeOpensItsMenu) {
+  start();
+  click("workspace-switcher");
+  ASSERT_TRUE(read().workspace_menu_open);
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+  draw();
+  ASSERT_FALSE(read().workspace_menu_open);
+  t.advance_clock(std::chrono::milliseconds(100));
+  click("workspace-switcher");
+  EXPECT_TRUE(read().workspace_menu_open);
+}
+
 // In a 560 px window the workspace list still opens beside "Switch workspace", where it fits, and
 // not over it: a click on the row that opened it does not choose "General".
 TEST_F(Chrome, TheWorkspaceListOpensBesideItsRowInANarrowWindow) {

@@ -210,16 +210,19 @@ gui::Entity<kit::PopupMenu> fill_popup(const std::vector<MenuEntry>& entries,
 
 gui::Entity<kit::PopupMenu> popup_menu(const std::vector<MenuEntry>& entries, gui::Window& w, gui::App& cx) {
   chord_registry().clear();
+  // The click that closed the last menu has ended: it is the one opening this menu.
+  last_click().reset();
   auto menu = detail::fill_popup(entries, std::nullopt, true, w, cx);
   auto watch = std::make_shared<MenuWatch>();
   watch->app = cx.to_async();
   gui::EntityId id = menu.id();
   std::weak_ptr<MenuWatch> weak = watch;
-  watch->dismissed = cx.subscribe_entity<kit::MenuDismissed>(id, [weak, id](gui::App& app, const kit::MenuDismissed&) {
-    // However it closes (an entry chosen, a press outside, Escape), a click right after at the
-    // point it was opened from is the one that closed it, not a request to open it again.
+  watch->dismissed = cx.subscribe_entity<kit::MenuDismissed>(id, [weak, id](gui::App& app, const kit::MenuDismissed& e) {
+    // Closed by a choice or by a press (on what opened it, say), a click right after at the point
+    // it was opened from is the one that closed it, not a request to open it again. After Escape
+    // no press is on its way: the next click there means to open it.
     if (auto at = kit::open_menu_position(id, app)) {
-      last_click() = LastClick{app.now(), *at, app.to_async()};
+      if (e.activated || e.pressed_outside) last_click() = LastClick{app.now(), *at, app.to_async()};
       chord_registry().clear();
     }
     if (auto m = weak.lock()) count_closed(m);
