@@ -282,7 +282,6 @@ struct ScrollWheelListenerEvent {
 class Div;
 Div div();
 
-// The styled, interactive container.
 // The colours of `Div::tooltip_text`'s box, an app global: a component kit sets it with its
 // theme, so that plain tooltips look like its own. Unset, a dark box with white text.
 struct TextTooltipStyle {
@@ -291,6 +290,7 @@ struct TextTooltipStyle {
   std::optional<Hsla> border;
 };
 
+// The styled, interactive container.
 class Div : public Element, public Styled<Div, Style> {
  public:
   Div();
