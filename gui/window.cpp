@@ -271,48 +271,88 @@ std::vector<FocusId> Window::tab_order() const {
   return out;
 }
 
-bool Window::focus_next() {
+bool Window::focus_next(std::optional<FocusId> within) { return focus_step(true, within); }
+bool Window::focus_previous(std::optional<FocusId> within) { return focus_step(false, within); }
+
+bool Window::focus_step(bool forward, std::optional<FocusId> within) {
   if (dirty_ && frame_ == 0) draw();
   auto order = tab_order();
+  if (within)
+    order.erase(std::remove_if(order.begin(), order.end(), [&](FocusId f) { return f == *within || !focus_contains(*within, f); }),
+                order.end());
   if (order.empty()) return false;
-  std::size_t at = 0;
+  const std::size_t n = order.size();
+  std::size_t at = forward ? 0 : n - 1;
   if (focused_) {
     auto it = std::find(order.begin(), order.end(), *focused_);
     if (it != order.end()) {
-      at = static_cast<std::size_t>(it - order.begin() + 1) % order.size();
+      const auto i = static_cast<std::size_t>(it - order.begin());
+      at = forward ? (i + 1) % n : (i + n - 1) % n;
+    } else if (auto from_place = stop_from_focus_place(order, forward)) {
+      at = static_cast<std::size_t>(std::find(order.begin(), order.end(), *from_place) - order.begin());
     } else if (int node = focus_node(); node >= 0) {
       // The focus is no stop (or not drawn: its nearest drawn ancestor stands for it): the first
-      // stop after it in tree order.
-      for (std::size_t i = 0; i < order.size(); ++i)
-        if (focus_nodes_.at(order[i]) > node) {
-          at = i;
-          break;
-        }
+      // stop after it in tree order, or the last before it.
+      if (forward) {
+        for (std::size_t i = 0; i < n; ++i)
+          if (focus_nodes_.at(order[i]) > node) {
+            at = i;
+            break;
+          }
+      } else {
+        for (std::size_t i = n; i-- > 0;)
+          if (focus_nodes_.at(order[i]) < node) {
+            at = i;
+            break;
+          }
+      }
     }
   }
   focus_id(order[at]);
   return true;
 }
 
-bool Window::focus_previous() {
-  if (dirty_ && frame_ == 0) draw();
-  auto order = tab_order();
-  if (order.empty()) return false;
-  std::size_t at = order.size() - 1;
-  if (focused_) {
-    auto it = std::find(order.begin(), order.end(), *focused_);
-    if (it != order.end()) {
-      at = (static_cast<std::size_t>(it - order.begin()) + order.size() - 1) % order.size();
-    } else if (int node = focus_node(); node >= 0) {
-      for (std::size_t i = order.size(); i-- > 0;)
-        if (focus_nodes_.at(order[i]) < node) {
-          at = i;
-          break;
-        }
-    }
+bool Window::focus_within(FocusId ancestor) const {
+  if (!focused_) return false;
+  if (focus_nodes_.count(*focused_)) return focus_contains(ancestor, *focused_);
+  if (focus_lineage_.empty() || focus_lineage_.back() != *focused_) return ancestor == *focused_;
+  return std::find(focus_lineage_.begin(), focus_lineage_.end(), ancestor) != focus_lineage_.end();
+}
+
+void Window::note_focus_place() {
+  if (!focused_) return;
+  auto drawn = focus_nodes_.find(*focused_);
+  if (drawn == focus_nodes_.end()) return;  // not drawn: the place it had holds
+  const auto order = tab_order();
+  const std::size_t n = order.size();
+  // The first stop after it and the last before it: its neighbours when it is a stop, else by
+  // tree order around its element.
+  std::size_t next = n, prev = n;
+  auto it = std::find(order.begin(), order.end(), *focused_);
+  if (it != order.end()) {
+    next = static_cast<std::size_t>(it - order.begin()) + 1;
+    prev = static_cast<std::size_t>(it - order.begin()) + n - 1;
+  } else {
+    for (std::size_t i = 0; i < n && next == n; ++i)
+      if (focus_nodes_.at(order[i]) > drawn->second) next = i;
+    for (std::size_t i = n; i-- > 0 && prev == n;)
+      if (focus_nodes_.at(order[i]) < drawn->second) prev = i;
+    if (prev == n) prev = n - 1;
   }
-  focus_id(order[at]);
-  return true;
+  focus_place_.focus = *focused_;
+  focus_place_.after.clear();
+  focus_place_.before.clear();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (FocusId f = order[(next + k) % n]; f != *focused_) focus_place_.after.push_back(f);
+    if (FocusId f = order[(prev + n - k) % n]; f != *focused_) focus_place_.before.push_back(f);
+  }
+}
+
+std::optional<FocusId> Window::stop_from_focus_place(const std::vector<FocusId>& order, bool forward) const {
+  if (!focused_ || focus_place_.focus != *focused_ || focus_nodes_.count(*focused_)) return std::nullopt;
+  for (FocusId f : forward ? focus_place_.after : focus_place_.before)
+    if (std::find(order.begin(), order.end(), f) != order.end()) return f;
+  return std::nullopt;
 }
 
 int Window::focus_node() const {
@@ -414,6 +454,7 @@ void Window::focus_id(FocusId id) {
   if (focused_ == id) return;  // already focused: nothing happens
   auto old = focused_;
   focused_ = id;
+  focus_place_ = {};
   note_focus_lineage();
   pending_keys_.clear();
   reveal_pending_.reset();
@@ -427,6 +468,7 @@ void Window::blur() {
   auto old = focused_;
   focused_.reset();
   focus_lineage_.clear();
+  focus_place_ = {};
   reveal_pending_.reset();
   fire_focus_change(old);
   refresh();
@@ -720,6 +762,7 @@ void Window::draw() {
   element_bounds_.clear();
   if (mouse_listeners_.use_count() == 1) mouse_listeners_->clear();
   else mouse_listeners_ = std::make_shared<MouseListeners>();  // a dispatch still runs the last frame's
+  note_focus_place();
   dispatch_nodes_.clear();
   dispatch_stack_.clear();
   focus_nodes_.clear();

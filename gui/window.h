@@ -90,9 +90,14 @@ class Window {
   // Runs when the window becomes active or inactive.
   Subscription observe_activation(std::function<void(Window&, App&)> f);
   // Tab order (of the last frame): the next or previous stop after the focus, wrapping around;
-  // with no focus, the first or the last. False when the window has no tab stop.
-  bool focus_next();
-  bool focus_previous();
+  // with no focus, the first or the last. A focus whose element is gone goes on from the place it
+  // had in the tab order. `within`: only the stops inside that handle's element. False when there
+  // is no such stop.
+  bool focus_next(std::optional<FocusId> within = std::nullopt);
+  bool focus_previous(std::optional<FocusId> within = std::nullopt);
+  // The focus is `ancestor` or inside its element; a focus no longer drawn counts where the last
+  // frame that drew it had it.
+  bool focus_within(FocusId ancestor) const;
   // The tab stops in tab order.
   std::vector<FocusId> tab_order() const;
   // Where the last frame drew the focused element (none: nothing focused, or not drawn).
@@ -383,6 +388,11 @@ class Window {
   int focus_node() const;
   // The focus path's focus ids of the last frame that drew the focus, outermost first.
   void note_focus_lineage();
+  // Before a frame replaces the last one: where a focus drawn there stands in its tab order.
+  void note_focus_place();
+  // The stop Tab (forward) or Shift+Tab reaches from the place of a focus no longer drawn.
+  std::optional<FocusId> stop_from_focus_place(const std::vector<FocusId>& order, bool forward) const;
+  bool focus_step(bool forward, std::optional<FocusId> within);
   // Scrolls the focused element's nearest scroll container to show it; false when the last frame
   // did not draw it.
   bool reveal_focused();
@@ -438,6 +448,13 @@ class Window {
 
   std::optional<FocusId> focused_;
   std::vector<FocusId> focus_lineage_;
+  // The stops after and before the focus in the tab order of the last frame that drew it, nearest
+  // first (wrapping around): once its element is gone, Tab goes on from the place it had.
+  struct FocusPlace {
+    FocusId focus = 0;
+    std::vector<FocusId> after, before;
+  };
+  FocusPlace focus_place_;
   // Keys being handled: a focus they move is brought into view (once drawn, if not yet).
   int key_dispatch_depth_ = 0;
   std::optional<FocusId> reveal_pending_;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "gui/lists.h"
 #include "gui/test_platform.h"
@@ -933,6 +934,63 @@ TEST(Focus, TabOrderFollowsTheTreeAndTheTabIndex) {
   f.t.app().bind_keys(std::move(keys));
   f.w->simulate_keystrokes("shift-tab");
   EXPECT_EQ(name_of_focus(), "a");
+}
+
+// A focused control that goes away (a button hiding itself once pressed, its row removed or
+// rebuilt with a handle of its own) leaves Tab where it was: the next stop after it, Shift+Tab
+// the one before, not the first stop of the page around it.
+TEST(Focus, TabGoesOnFromWhereAFocusNoLongerDrawnStood) {
+  struct Case {
+    const char* what;
+    std::string focus;
+    std::set<std::string> gone;  // with "rebuilt": drawn again under a handle of its own
+    bool rebuilt;
+    const char* next;
+    const char* previous;
+  };
+  const std::vector<Case> cases = {
+      {"a button hides itself", "b", {"b"}, false, "c", "a"},
+      {"its whole row goes", "b", {"b", "c"}, false, "d", "a"},
+      {"its row is rebuilt", "b", {"b"}, true, "c", "a"},
+      {"the last stop goes: Tab wraps", "d", {"d"}, false, "a", "c"},
+      {"the first stop goes: Shift+Tab wraps", "a", {"a"}, false, "b", "d"},
+  };
+  for (const Case& c : cases) {
+    for (bool forward : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (forward ? ", Tab" : ", Shift+Tab"));
+      std::map<std::string, gui::FocusHandle> h;
+      bool gone = false;
+      TreeFixture f([&](gui::Window&, gui::Context<Tree>& cx) {
+        for (const char* n : {"page", "a", "b", "c", "d"})
+          if (!h[n]) h[n] = cx.focus_handle();
+        if (gone && c.rebuilt && !h.count("b2")) h["b2"] = cx.focus_handle();
+        auto page = gui::div().id("page").key_context("Page").track_focus(h["page"]).tab_stop(false).flex_col();
+        for (std::string n : {"a", "b", "c", "d"}) {
+          if (gone && c.gone.count(n)) {
+            if (!c.rebuilt) continue;
+            n += "2";
+          }
+          page.child(gui::div().id(gui::SharedString(n)).size(px(10)).track_focus(h[n]));
+        }
+        return gui::AnyElement(gui::div().id("root").size_full().child(std::move(page)));
+      });
+      auto& w = f.w->window();
+      f.w->draw();
+      w.focus(h[c.focus]);
+      f.w->draw();
+      gone = true;
+      f.view.update(f.t.app(), [](Tree&, gui::Context<Tree>& cx) { cx.notify(); });
+      f.w->draw();
+      ASSERT_EQ(w.focused(), h[c.focus].id());
+      // The page's keys still reach it.
+      auto contexts = w.context_stack();
+      ASSERT_FALSE(contexts.empty());
+      EXPECT_TRUE(contexts.back().contains("Page"));
+      if (forward) f.w->dispatch_action(gui::FocusNext{});
+      else f.w->dispatch_action(gui::FocusPrevious{});
+      EXPECT_EQ(w.focused(), h[forward ? c.next : c.previous].id());
+    }
+  }
 }
 
 GUI_ACTION(focus_test, FocusTestLeave);

@@ -174,6 +174,43 @@ TEST_F(ShortcutsTest, TheKeyboardReachesAndRecordsAShortcut) {
   EXPECT_FALSE(state().recording);
 }
 
+// Unbinding from the keyboard hides the Unbind button that had the focus: Tab goes on from
+// where it stood, Shift+Tab back to the shortcut's own button, not to the top of the page.
+TEST_F(ShortcutsTest, TabGoesOnFromAnUnbindButtonThatHidItself) {
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+    keymap::reset_for_tests();
+    std::filesystem::remove(keys_file());
+    open();
+    auto focused = [&]() -> std::string {
+      w->draw();
+      auto at = w->window().focused_bounds();
+      if (!at) return "none";
+      std::vector<std::string> ids{"shortcuts-search", "reset-all"};
+      for (const auto& c : state().commands)
+        for (const char* kind : {"record-", "unbind-", "reset-"}) ids.push_back(kind + c.id);
+      for (const auto& id : ids)
+        if (w->bounds_of(id) == at) return id;
+      return "other";
+    };
+    click("shortcuts-search");
+    for (int i = 0; i < 500 && focused() != "unbind-issue.new"; ++i) ASSERT_TRUE(w->window().focus_next());
+    ASSERT_EQ(focused(), "unbind-issue.new");
+    ASSERT_TRUE(w->window().focus_next());
+    const std::string after = focused();
+    ASSERT_TRUE(w->window().focus_previous());
+    ASSERT_TRUE(w->window().focus_previous());
+    EXPECT_EQ(focused(), "record-issue.new");
+    ASSERT_TRUE(w->window().focus_next());
+    press("enter");
+    ASSERT_FALSE(shown("unbind-issue.new"));
+    EXPECT_EQ(text("record-issue.new"), "Notset");
+    ASSERT_TRUE(forward ? w->window().focus_next() : w->window().focus_previous());
+    EXPECT_EQ(focused(), forward ? after : "record-issue.new");
+    w.reset();
+  }
+}
+
 TEST_F(ShortcutsTest, TwoKeysInARowOrOneAfterTheWait) {
   open();
   click("record-document.new");

@@ -38,7 +38,7 @@ bool walk_stops(bool back, gui::Window& w, gui::App& cx) {
   gui::FocusId scope = me.page_focus.id();
   if (me.onboarding) scope = me.onboarding->read(cx).focus.id();
   const auto now = w.focused();
-  if (now && *now != me.focus_handle.id() && !w.focus_contains(scope, *now)) return false;
+  if (now && *now != me.focus_handle.id() && !w.focus_within(scope)) return false;
   std::vector<gui::FocusId> stops;
   for (gui::FocusId id : w.tab_order())
     if (id != scope && w.focus_contains(scope, id)) stops.push_back(id);
@@ -50,13 +50,8 @@ bool walk_stops(bool back, gui::Window& w, gui::App& cx) {
     w.focus_id(scope);
     return true;
   }
-  std::size_t next = back ? stops.size() - 1 : 0;
-  if (at != stops.end()) {
-    const std::size_t i = static_cast<std::size_t>(at - stops.begin());
-    next = back ? (i + stops.size() - 1) % stops.size() : (i + 1) % stops.size();
-  }
-  w.focus_id(stops[next]);
-  return true;
+  // From the focus, or from the place it had when its control went (a button that hid itself).
+  return back ? w.focus_previous(scope) : w.focus_next(scope);
 }
 
 // The keys reach the app's handlers with no window: the walk is the active window's.
