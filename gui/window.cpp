@@ -450,11 +450,31 @@ bool Window::focus_contains(FocusId ancestor, FocusId descendant) const {
 
 void Window::focus(const FocusHandle& handle) { focus_id(handle.id()); }
 
+void Window::leave_focus() {
+  if (!focused_) return;
+  note_focus_place();  // from the last frame, while it is still the focus
+  if (focus_lineage_.empty() || focus_lineage_.back() != *focused_) return;
+  const FocusId f = *focused_;
+  std::erase_if(left_focuses_, [&](const LeftFocus& l) { return l.lineage.back() == f; });
+  left_focuses_.push_back({focus_lineage_, focus_place_.focus == f ? focus_place_ : FocusPlace{}});
+  if (left_focuses_.size() > 8) left_focuses_.erase(left_focuses_.begin());
+}
+
 void Window::focus_id(FocusId id) {
   if (focused_ == id) return;  // already focused: nothing happens
   auto old = focused_;
+  leave_focus();
   focused_ = id;
   focus_place_ = {};
+  // A focus given back (a menu or dialog closed) whose element went meanwhile: keys and Tab go
+  // on from where it last was.
+  if (!focus_nodes_.count(id))
+    for (auto it = left_focuses_.rbegin(); it != left_focuses_.rend(); ++it)
+      if (it->lineage.back() == id) {
+        focus_lineage_ = it->lineage;
+        focus_place_ = it->place;
+        break;
+      }
   note_focus_lineage();
   pending_keys_.clear();
   reveal_pending_.reset();
@@ -466,6 +486,7 @@ void Window::focus_id(FocusId id) {
 void Window::blur() {
   if (!focused_) return;
   auto old = focused_;
+  leave_focus();
   focused_.reset();
   focus_lineage_.clear();
   focus_place_ = {};

@@ -455,6 +455,15 @@ class Window {
     std::vector<FocusId> after, before;
   };
   FocusPlace focus_place_;
+  // Focuses left for another (a menu, a dialog) that may be given back once their element went:
+  // their lineage and place as last drawn, newest last.
+  struct LeftFocus {
+    std::vector<FocusId> lineage;
+    FocusPlace place;
+  };
+  std::vector<LeftFocus> left_focuses_;
+  // Before the focus changes: keeps the leaving focus's lineage and place.
+  void leave_focus();
   // Keys being handled: a focus they move is brought into view (once drawn, if not yet).
   int key_dispatch_depth_ = 0;
   std::optional<FocusId> reveal_pending_;

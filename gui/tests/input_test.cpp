@@ -945,15 +945,17 @@ TEST(Focus, TabGoesOnFromWhereAFocusNoLongerDrawnStood) {
     std::string focus;
     std::set<std::string> gone;  // with "rebuilt": drawn again under a handle of its own
     bool rebuilt;
+    bool menu;  // the focus is in a menu while it goes, and given back when the menu closes
     const char* next;
     const char* previous;
   };
   const std::vector<Case> cases = {
-      {"a button hides itself", "b", {"b"}, false, "c", "a"},
-      {"its whole row goes", "b", {"b", "c"}, false, "d", "a"},
-      {"its row is rebuilt", "b", {"b"}, true, "c", "a"},
-      {"the last stop goes: Tab wraps", "d", {"d"}, false, "a", "c"},
-      {"the first stop goes: Shift+Tab wraps", "a", {"a"}, false, "b", "d"},
+      {"a button hides itself", "b", {"b"}, false, false, "c", "a"},
+      {"its whole row goes", "b", {"b", "c"}, false, false, "d", "a"},
+      {"its row is rebuilt", "b", {"b"}, true, false, "c", "a"},
+      {"its menu removed its row", "b", {"b", "c"}, false, true, "d", "a"},
+      {"the last stop goes: Tab wraps", "d", {"d"}, false, false, "a", "c"},
+      {"the first stop goes: Shift+Tab wraps", "a", {"a"}, false, false, "b", "d"},
   };
   for (const Case& c : cases) {
     for (bool forward : {true, false}) {
@@ -961,7 +963,7 @@ TEST(Focus, TabGoesOnFromWhereAFocusNoLongerDrawnStood) {
       std::map<std::string, gui::FocusHandle> h;
       bool gone = false;
       TreeFixture f([&](gui::Window&, gui::Context<Tree>& cx) {
-        for (const char* n : {"page", "a", "b", "c", "d"})
+        for (const char* n : {"page", "a", "b", "c", "d", "menu"})
           if (!h[n]) h[n] = cx.focus_handle();
         if (gone && c.rebuilt && !h.count("b2")) h["b2"] = cx.focus_handle();
         auto page = gui::div().id("page").key_context("Page").track_focus(h["page"]).tab_stop(false).flex_col();
@@ -972,15 +974,22 @@ TEST(Focus, TabGoesOnFromWhereAFocusNoLongerDrawnStood) {
           }
           page.child(gui::div().id(gui::SharedString(n)).size(px(10)).track_focus(h[n]));
         }
-        return gui::AnyElement(gui::div().id("root").size_full().child(std::move(page)));
+        auto root = gui::div().id("root").size_full().child(std::move(page));
+        if (c.menu && !gone) root.child(gui::div().id("menu").size(px(10)).track_focus(h["menu"]));
+        return gui::AnyElement(std::move(root));
       });
       auto& w = f.w->window();
       f.w->draw();
       w.focus(h[c.focus]);
       f.w->draw();
+      if (c.menu) {
+        w.focus(h["menu"]);
+        f.w->draw();
+      }
       gone = true;
       f.view.update(f.t.app(), [](Tree&, gui::Context<Tree>& cx) { cx.notify(); });
       f.w->draw();
+      if (c.menu) w.focus(h[c.focus]);
       ASSERT_EQ(w.focused(), h[c.focus].id());
       // The page's keys still reach it.
       auto contexts = w.context_stack();
