@@ -112,6 +112,43 @@ TEST_F(AgentCard, RestingOnAnAgentRowShowsItsCardWithWhatIsLeftToDo) {
   EXPECT_EQ(text("agent-card.row.a.done"), no_spaces("2 done"));
 }
 
+// The state line names the agent and says what it does; a queue wait puts its long text on its own
+// line under the name.
+TEST_F(AgentCard, TheStateLineNamesTheAgentWithWhatItDoes) {
+  show();
+  api::ConversationSummary blocked = working();
+  blocked.terminal_open = true;
+  blocked.activity = api::AgentActivity::Blocked;
+  api::ConversationSummary busy = working();
+  busy.terminal_open = true;
+  busy.last_action = "Edited src/app.ts";
+  busy.seat = "claude:work";
+  api::ConversationSummary queued = working();
+  queued.terminal_open = true;
+  queued.activity = api::AgentActivity::Idle;
+  queued.waiting = api::AgentWaiting{api::WaitingKind::Queued, "make", 2u, 0};
+  struct Case {
+    api::ConversationSummary c;
+    const char* state;
+    const char* waited;  // empty: no second line
+  };
+  const Case cases[] = {{blocked, "Claude Code · Needs you", ""},
+                        {busy, "Claude Code · claude:work · Working: Edited src/app.ts", ""},
+                        {queued, "Claude Code", "Waiting for a build slot: make (2nd in line"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    one_agent(c.c);
+    rest_on("row.a");
+    ASSERT_TRUE(shown("agent-card.row.a"));
+    EXPECT_EQ(text("agent-card.row.a.state"), no_spaces(c.state));
+    if (*c.waited) EXPECT_EQ(text("agent-card.row.a.waited").rfind(no_spaces(c.waited), 0), 0u) << text("agent-card.row.a.waited");
+    else EXPECT_FALSE(shown("agent-card.row.a.waited"));
+    window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(1200), gui::px(10)});
+    t.advance_clock(1s);
+    t.run_until_parked();
+  }
+}
+
 // A tab named by its agent leads its card's title with its number, faint, only under the "both"
 // naming; a tab named by its number reads "Tab 3" either way.
 TEST_F(AgentCard, UnderBothNamingTheCardTitleLeadsWithTheTabNumber) {
