@@ -249,8 +249,9 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
       if (!custom) row.opacity(0.5f);
     } else {
       row.cursor_pointer()
-          .on_hover([self, i](const bool& hovered, gui::Window&, gui::App& app) {
-            if (!hovered) return;
+          // Selected by the pointer moving over it, not by content that came under a still
+          // pointer (a child menu drawn once where it does not stay, a list that moved).
+          .on_mouse_move([self, i](const gui::MouseMoveEvent&, gui::Window&, gui::App& app) {
             self.update(app, [&](PopupMenu& m, gui::Context<PopupMenu>& c) {
               if (m.selected_ != i) {
                 m.selected_ = i;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "gui/test_platform.h"
+#include "../support/ui_fixture.h"
 #include "kit/kit.h"
 #include "views/menu/menu.h"
 
@@ -299,6 +300,47 @@ TEST(Submenu, ANarrowChildOpeningLeftLeavesItsRowUncovered) {
   EXPECT_LT(child.size.width, px(320));
   EXPECT_GE(child.left(), px(8));
   EXPECT_EQ(child.right(), row.left() - px(12));
+}
+
+// A child drawn for a frame where it will not stay (its width still unknown, in a window too narrow
+// for the widest child) passes under the still pointer on its parent's row: none of its rows is
+// highlighted by that, only by the pointer moving onto one.
+TEST(Submenu, AChildPassingUnderAStillPointerHighlightsNoRow) {
+  gui::TestApp t;
+  kit::init_text_input(t.app());
+  kit::init_menus(t.app());
+  auto page = t.app().new_entity<Page>([](auto&) {
+    return Page{[](gui::Window&, gui::App& cx) {
+      return kit::context_menu(cx, "target", gui::div().id("target").w(px(40)).h(px(40)),
+                               menu::factory([](gui::Window&, gui::App&) {
+                                 auto sw = MenuEntry::item(gui::SharedString(std::string(30, 's'))).submenu({MenuEntry::item("General"), MenuEntry::item("Demo")});
+                                 return std::vector<MenuEntry>{std::move(sw)};
+                               }));
+    }};
+  });
+  gui::WindowOptions options;
+  options.bounds = rect(0, 0, 560, 400);
+  auto w = t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); }, options);
+  w.draw();
+  w.simulate_click("target", gui::MouseButton::Right);
+  w.draw();
+  t.advance_clock(1s);
+  auto row = *w.bounds_of("menu-row-" + std::string(30, 's'));
+  ASSERT_GT(row.right() + px(340), px(560));  // the widest child would not fit on the right
+  w.simulate_mouse_move(row.center());
+  for (int i = 0; i < 3; ++i) {
+    t.run_until_parked();
+    w.draw();
+  }
+  auto child = *w.bounds_of("submenu-child");
+  ASSERT_GE(child.left(), row.right());  // it settled on the right, off the pointer
+  const gui::Hsla accent = kit::theme(t.app()).accent;
+  EXPECT_FALSE(views_test::has_fill_in(w.scene(), child, accent));
+  // Moving onto a row highlights it.
+  w.simulate_mouse_move(w.bounds_of("menu-row-General")->center());
+  t.run_until_parked();
+  w.draw();
+  EXPECT_TRUE(views_test::has_fill_in(w.scene(), child, accent));
 }
 
 // With the keyboard alone: Right opens the highlighted submenu row with the focus in its child,
