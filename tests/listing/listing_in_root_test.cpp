@@ -1,6 +1,7 @@
 // The listing and home pages inside the program: the clicks that ask the root for a page land on
 // that page, and the views that share agents-view.json each keep their key in it.
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "../app/root_fixture.h"
@@ -23,6 +24,73 @@ TEST_F(ListingInRoot, APullRequestRowOpensItsPage) {
   click("list-pr-https://example.com/demo/web/pull/42");
   EXPECT_EQ(kind(), app::PageKind::PullRequest);
   EXPECT_EQ(location(), state::PageLocation(PullRequest{"s-web", 42}));
+}
+
+// Ctrl-click and middle click open the row's page in a new app tab after the listing, which stays
+// in its own tab.
+TEST_F(ListingInRoot, CtrlOrMiddleClickOnARowOpensItInANewTab) {
+  using Rows = std::vector<std::pair<std::string, state::SavedPage>>;  // a row's id and its page
+  struct Case {
+    const char* list;
+    std::function<Rows(const listing::ListingPage&)> rows;
+  };
+  const std::vector<Case> cases = {
+      {"pulls",
+       [](const listing::ListingPage&) {
+         return Rows{{"list-pr-https://example.com/demo/web/pull/42", state::saved::PullRequest{"s-web", 42}}};
+       }},
+      {"documents",
+       [](const listing::ListingPage& p) {
+         Rows out;
+         for (const auto& d : p.feeds().documents) out.emplace_back("list-doc-" + d.id, state::saved::Document{d.id});
+         return out;
+       }},
+      {"agents",
+       [](const listing::ListingPage& p) {
+         Rows out;
+         for (const auto& c : p.feeds().conversations)
+           if (c.tab && !c.archived)
+             out.emplace_back("list-conversation-" + c.id, state::saved::Space{c.space_id, c.tab->id, std::nullopt});
+         for (const auto& a : p.feeds().shell_agents)
+           out.emplace_back("list-shell-" + a.pane_id, state::saved::Space{a.space_id, a.tab_id, std::nullopt});
+         return out;
+       }},
+  };
+  for (const auto& c : cases) {
+    for (auto [button, modifiers] : {std::pair{gui::MouseButton::Left, gui::Modifiers{.control = true}},
+                                     std::pair{gui::MouseButton::Middle, gui::Modifiers{}}}) {
+      SCOPED_TRACE(std::string(c.list) + (button == gui::MouseButton::Middle ? " middle" : " ctrl"));
+      window_.reset();
+      root_ = {};
+      settle();
+      open(session_with_page(std::string(R"({"kind": "list", "list": ")") + c.list + R"("})"));
+      ASSERT_EQ(kind(), app::PageKind::Listing);
+      ASSERT_TRUE(wait_shown("listing-page"));
+      const auto* list = root().page.as<app::main_page::Listing>();
+      ASSERT_TRUE(list);
+      std::optional<std::pair<std::string, state::SavedPage>> drawn;
+      for (int i = 0; i < 100 && !drawn; ++i) {
+        for (auto& r : c.rows(list->view.read(t_.app())))
+          if (window_->bounds_of(r.first)) {
+            drawn = r;
+            break;
+          }
+        if (!drawn) wait_shown("a row of the kind");
+      }
+      ASSERT_TRUE(drawn) << "no row of " << c.list << " is drawn";
+      window_->simulate_click(drawn->first, button, 1, modifiers);
+      settle();
+      window_->draw();
+      const auto& tabs = root().session.app_tabs;
+      ASSERT_EQ(tabs.tabs.size(), 2u);
+      EXPECT_EQ(tabs.tabs[0].location.page, state::SavedPage(state::saved::List{c.list}));
+      // A space's tab records the pane the workbench shows once it opens.
+      state::SavedPage shown = tabs.tabs[1].location.page;
+      if (auto* space = std::get_if<state::saved::Space>(&static_cast<state::SavedPageVariant&>(shown))) space->pane.reset();
+      EXPECT_EQ(shown, drawn->second);
+      EXPECT_EQ(tabs.active, tabs.tabs[1].id);
+    }
+  }
 }
 
 TEST_F(ListingInRoot, TheHomeSectionsViewAllOpensItsListing) {

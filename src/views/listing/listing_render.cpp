@@ -158,6 +158,7 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
   if (!c.archived) {
     app::page_request::Reveal reveal{c.space_id, tab, std::nullopt, c.id};
     row.open = [weak, reveal](gui::Window&, gui::App& cx) { request(weak, cx, reveal); };
+    row.page = state::SavedPage(state::saved::Space{c.space_id, tab, std::nullopt});
   } else {
     dialogs::ArchivedConversation d;
     d.title = gui::SharedString(title);
@@ -224,6 +225,7 @@ ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::Shell
   row.tab_menu = [weak](const TabKeys& keys, const std::string& menu, gui::App& app) { return tab_menu_items(weak, keys, menu, app); };
   app::page_request::Reveal reveal{a.space_id, a.tab_id, std::nullopt, std::nullopt};
   row.open = [weak, reveal](gui::Window&, gui::App& cx) { request(weak, cx, reveal); };
+  row.page = state::SavedPage(state::saved::Space{a.space_id, a.tab_id, std::nullopt});
   return row;
 }
 
@@ -248,6 +250,7 @@ ListingRow document_row(const ListingPage& page, const Weak& weak, const api::Do
   row.cells = std::move(cells);
   row.id = "list-doc-" + d.id;
   row.open = open_location(weak, state::page::Document{d.id});
+  row.page = state::SavedPage(state::saved::Document{d.id});
   return row;
 }
 
@@ -566,6 +569,7 @@ gui::AnyElement pull_cells_row(const ListingPage& page, const Weak& weak, const 
   row.cells = std::move(cells);
   row.id = r.id;
   row.open = open_location(weak, state::page::PullRequest{r.space_id, r.number});
+  row.page = state::SavedPage(state::saved::PullRequest{r.space_id, r.number});
   return row_frame(std::move(row), page.row_motion, true, cx);
 }
 

@@ -9,6 +9,7 @@
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/page_link.h"
 #include "views/ui/status.h"
 #include "views/ui/tooltips.h"
 
@@ -159,9 +160,20 @@ gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, b
       line.child(ui::flash(*row.motion_key, ui::FlashMark{f->second.generation, f->second.tag}, reduced_motion));
   }
   for (auto& c : row.cells) line.child(std::move(c));
-  if (row.open) {
+  std::shared_ptr<const state::SavedPage> page;
+  if (row.page) {
+    page = std::make_shared<const state::SavedPage>(std::move(*row.page));
+    line.on_mouse_down(gui::MouseButton::Middle, [page](const gui::MouseDownEvent&, gui::Window& w, gui::App& cx) {
+      w.stop_propagation();
+      page_link::open(*page, w, cx);
+    });
+  }
+  if (row.open || page) {
     auto open = std::make_shared<const RowOpen>(std::move(row.open));
-    line.on_click([open](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { (*open)(w, cx); });
+    line.on_click([open, page](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
+      if (page && e.down.modifiers.control) page_link::open(*page, w, cx);
+      else if (*open) (*open)(w, cx);
+    });
   }
   gui::AnyElement framed(std::move(line));
   if (row.tab && row.tab_menu)

@@ -10,6 +10,7 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "state/listing/rows.h"
+#include "state/saved_page.h"
 #include "state/listing/sort.h"
 #include "state/row_motion.h"
 #include "views/listing/tab_menu.h"
@@ -55,6 +56,8 @@ struct ListingRow {
   std::function<std::vector<kit::MenuItem>(const TabKeys&, const std::string&, gui::App&)> tab_menu;
   std::string id;
   RowOpen open;
+  // The page the row stands for: Ctrl-click and middle click open it in a new app tab.
+  std::optional<state::SavedPage> page;
 };
 // The row line: hover, click, the tab's menu on a right click, and the flash or glide of a row
 // that appeared or moved.
