@@ -38,6 +38,22 @@ TEST_F(PageLinks, MiddleClickAndOpenInNewTabOpenTheLinkedPageInANewAppTab) {
   EXPECT_EQ(pages.back(), state::SavedPage(state::saved::List{"agents"}));
 }
 
+// Ctrl-click on an issue row opens the issue in a new app tab, as a middle click does; the issues
+// page keeps its own tab.
+TEST_F(PageLinks, CtrlClickOnAnIssueRowOpensItInANewAppTab) {
+  open(session_with_page(R"({"kind": "issues", "view": "active"})"));
+  ASSERT_EQ(kind(), app::PageKind::Issues);
+  const std::string title = "issue-title-status:todo/i-2";
+  ASSERT_TRUE(wait_shown(title));
+  window_->simulate_click(title, gui::MouseButton::Left, 1, gui::Modifiers{.control = true});
+  settle();
+  auto pages = tab_pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0], state::SavedPage(state::saved::Issues{"active"}));
+  EXPECT_EQ(pages[1], state::SavedPage(state::saved::Issue{"i-2"}));
+  EXPECT_EQ(root().session.app_tabs.active, root().session.app_tabs.tabs[1].id);
+}
+
 }  // namespace
 
 namespace {

@@ -101,6 +101,12 @@ void page_drag(gui::Div& element, const api::IssueEntry& issue) {
       });
 }
 
+// A Ctrl-click opens the issue in a new app tab, as the middle click does; a plain click here.
+void open_or_new_tab(IssuesPage& me, const std::string& id, const gui::ClickEvent& e, gui::Window& w, gui::Context<IssuesPage>& c) {
+  if (e.down.modifiers.control) page_link::open(state::SavedPage(state::saved::Issue{id}), w, c.app());
+  else me.open_issue(id, c);
+}
+
 gui::AnyElement pr_fact(const api::IssuePrLink& pr, float icon) {
   const auto& p = ui::pal();
   std::string text = (forge::is_gitlab_url(pr.url) ? "!" : "#") + std::to_string(pr.number);
@@ -199,7 +205,9 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
   if (state.has(Property::Updated)) date("issue-updated-", issue.updated_at, "Updated");
   if (state.has(Property::Created)) date("issue-created-", issue.created_at, "Created");
   row.child(std::move(trailing));
-  row.on_click(gui::listener(self, [id](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) { me.open_issue(id, c); }));
+  row.on_click(gui::listener(self, [id](IssuesPage& me, const gui::ClickEvent& e, gui::Window& w, gui::Context<IssuesPage>& c) {
+    open_or_new_tab(me, id, e, w, c);
+  }));
   page_drag(row, issue);
   return menu::with_context_menu(app, gui::SharedString("issue-row-" + key), std::move(row),
                                  state::SavedPage(state::saved::Issue{issue.id}), gui::SharedString(issue.identifier));
@@ -257,7 +265,9 @@ gui::AnyElement IssuesPage::issue_card(const issue_view::RowEntry& entry, const 
     card.child(std::move(meta));
   }
   std::string id = issue.id;
-  card.on_click(on(cx, [id](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) { me.open_issue(id, c); }));
+  card.on_click(on(cx, [id](IssuesPage& me, const gui::ClickEvent& e, gui::Window& w, gui::Context<IssuesPage>& c) {
+    open_or_new_tab(me, id, e, w, c);
+  }));
   if (draggable) {
     std::string value = issue_view::group_value_of_row(entry.key);
     card.on_drag<IssueGhost>(IssueGhost{issue.id, gui::SharedString(issue.title)},
