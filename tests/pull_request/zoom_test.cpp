@@ -176,6 +176,31 @@ TEST_F(PrZoomTest, ANarrowCommitListKeepsItsTitles) {
   }
 }
 
+// In a narrow page the checks indicator goes onto a line of its own at the strip's right end,
+// whole and clickable, instead of running past the page's edge; the tabs stay whole too.
+TEST_F(PrZoomTest, TheChecksIndicatorStaysWholeInANarrowPage) {
+  open();
+  const float one_line = w->bounds_of("pr-tabs")->size.height.value;
+  for (const auto& [width, zoom] : {std::pair{1200.f, 100u}, std::pair{560.f, 150u}, std::pair{300.f, 100u}}) {
+    SCOPED_TRACE(testing::Message() << width << " px at " << zoom << " %");
+    t.platform().windows.back()->resize({gui::px(width), gui::px(800)});
+    app::apply_zoom(t.app(), zoom);
+    settle();
+    ASSERT_TRUE(shown("pr-checks-indicator"));
+    const auto strip = *w->bounds_of("pr-tabs");
+    const auto indicator = *w->bounds_of("pr-checks-indicator");
+    const auto commits = *w->bounds_of("pr-tab-commits");
+    EXPECT_LE(indicator.right().value, std::min(width, strip.right().value) + 0.5f);
+    EXPECT_LE(commits.right().value, width + 0.5f);
+    EXPECT_TRUE(has_text("pr-checks-indicator", "3")) << "its counts are drawn: " << text("pr-checks-indicator");
+    EXPECT_NEAR(strip.right().value - indicator.right().value, 8 * zoom / 100.f, 0.5f) << "at the strip's right end";
+    if (width >= 1200) EXPECT_FLOAT_EQ(strip.size.height.value, one_line) << "with room, one line";
+    else EXPECT_GE(indicator.top().value, commits.bottom().value) << "a line below the tabs";
+  }
+  click("pr-checks-indicator");
+  EXPECT_EQ(page().tab, pull_request::Tab::Checks) << "the narrow page's indicator takes the click";
+}
+
 // The loading skeleton's blocks are scaled once: at 150 % an 8 px gutter block stands 12 px high,
 // as high as the code bar beside it.
 TEST_F(PrZoomTest, TheLoadingSkeletonsBlocksAreScaledOnce) {

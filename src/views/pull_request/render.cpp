@@ -228,7 +228,8 @@ gui::AnyElement checks_indicator(PullRequestPage& page, Ctx& cx) {
                     .cursor_pointer()
                     .text_size(ui::zpx(12))
                     .font_weight(gui::FontWeight::Medium)
-                    .bg(on ? c.subtle_fill : c.page);
+                    .bg(on ? c.subtle_fill : c.page)
+                    .ml(gui::auto_length());  // at the right end, also alone on a wrapped line
   if (on) button.shadow(ui::selected_segment_shadow());
   else button.hover([h = c.hover](gui::StyleRefinement& s) { s.background = h; });
   struct Count {
@@ -269,13 +270,18 @@ gui::AnyElement tab_strip(PullRequestPage& page, Ctx& cx) {
     if (i == selected) return;
     weak.update(app, [i](PullRequestPage& p, Ctx& c) { p.select_tab(static_cast<Tab>(i), c); });
   };
+  // Short of room the strip wraps: the checks indicator (and a chosen commit's banner) go onto a
+  // line of their own rather than past the page's edge, where they could be neither read nor clicked.
   auto strip = gui::div()
                    .id("pr-tabs")
                    .flex_none()
-                   .h(ui::zpx(44))
+                   .min_h(ui::zpx(44))
+                   .py(ui::zpx(8))
                    .flex()
+                   .flex_wrap()
                    .items_center()
-                   .gap(gui::rems(0.75f))
+                   .gap_x(gui::rems(0.75f))
+                   .gap_y(ui::zpx(6))
                    .px_(ui::zpx(8))
                    .border_b(gui::px(1))
                    .border_color(c.line)
