@@ -744,6 +744,26 @@ TEST_F(ChecksPaneTest, ANarrowRunPageKeepsItsHeaderButtonsInside) {
   EXPECT_TRUE(inside());
 }
 
+// In a narrow pane (a small window, a large zoom) the tree gives way, so that the run page keeps at
+// least half the width and its log lines can still be read.
+TEST_F(ChecksPaneTest, InANarrowPaneTheTreeGivesWayToTheRunPage) {
+  open();
+  settle();
+  EXPECT_FLOAT_EQ(w->bounds_of("pr-checks-tree-column")->size.width.value, 264);
+  for (const auto& [width, zoom] : {std::pair{300.f, 100u}, std::pair{560.f, 150u}}) {
+    SCOPED_TRACE(testing::Message() << width << " px at " << zoom << " %");
+    app::apply_zoom(t.app(), zoom);
+    t.platform().windows.back()->resize({gui::px(width), gui::px(260)});
+    settle();
+    ASSERT_TRUE(shown("pr-checks-run-page"));
+    EXPECT_GE(w->bounds_of("pr-checks-run-page")->size.width.value, width * 0.5f - 1);
+    EXPECT_LE(w->bounds_of("pr-checks-run-page")->right().value, width + 0.5f);
+    EXPECT_TRUE(shown("pr-checks-job-9102")) << "the tree is still there, only narrower";
+    EXPECT_TRUE(has(text("pr-checks-run-list"), "Expected")) << "the log reads on the page: " << text("pr-checks-run-list");
+  }
+  app::apply_zoom(t.app(), 100);  // the zoom is process-wide
+}
+
 TEST_F(ChecksPaneTest, AFailedLogStaysUntilTheJobIsAskedForAgain) {
   const std::string log = "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log";
   hub().add_route(R"({"path": ")" + log + R"(", "status": 503, "body": {"error": "the log store is down"}, "times": 1})");

@@ -34,7 +34,8 @@ gui::Div header_bar() {
 gui::AnyElement skeleton() {
   const auto& p = ui::pal();
   const float z = ui::zoom();
-  auto tree = gui::div().w(zpx(264)).flex_none().flex().flex_col().border_r(px(1)).border_color(p.panel_line);
+  auto tree = gui::div().w(zpx(264)).max_w(gui::relative(0.5f)).flex_none().overflow_hidden().flex().flex_col().border_r(px(1))
+                  .border_color(p.panel_line);
   tree.child(header_bar().px_(zpx(12)).child(ui::placeholder_line(12 * z, 110 * z, ui::inset_fill())));
   auto rows = gui::div().py(zpx(6)).flex().flex_col();
   const float widths[] = {132, 96, 120, 140, 88, 110};
@@ -116,7 +117,10 @@ gui::AnyElement ChecksPane::render_loaded(const api::ChecksView& view, gui::Wind
                                      })
                        .track_scroll(tree_scroll);
   tree_list.py(zpx(6)).flex_1();
-  auto tree = gui::div().w(zpx(264)).flex_none().flex().flex_col().border_r(px(1)).border_color(p.panel_line);
+  // A narrow pane (a small window, a large zoom) leaves the run page at least half: beside a tree
+  // of full width its log lines were a sliver that could not be read.
+  auto tree = gui::div().id("pr-checks-tree-column").w(zpx(264)).max_w(gui::relative(0.5f)).flex_none().overflow_hidden().flex()
+                  .flex_col().border_r(px(1)).border_color(p.panel_line);
   tree.child(header_bar().id("pr-checks-tree-header").px_(zpx(12)).text_size(zpx(12)).text_color(p.fg_subtle).child(gui::SharedString(tree_header(view))));
   tree.child(gui::div().flex_1().min_h(px(0)).flex().flex_row()
                  .child(gui::div().flex_1().min_w_0().flex().flex_col().child(std::move(tree_list)))
