@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
+#include "../support/test_paths.h"
 #include "../support/ui_fixture.h"
 #include "assets/assets.h"
 #include "gui/test_platform.h"
@@ -762,6 +764,25 @@ TEST_F(ChecksPaneTest, InANarrowPaneTheTreeGivesWayToTheRunPage) {
     EXPECT_TRUE(has(text("pr-checks-run-list"), "Expected")) << "the log reads on the page: " << text("pr-checks-run-list");
   }
   app::apply_zoom(t.app(), 100);  // the zoom is process-wide
+}
+
+// The hub hands over the forge's addresses; only web ones are given to the browser. A local file or
+// another scheme would be opened by whatever handles it on this machine.
+TEST_F(ChecksPaneTest, OnlyWebAddressesOpenInTheBrowser) {
+  std::ifstream in(corvex::test::test_data_dir().parent_path() / "hub/data/api/checks/checks.json");
+  std::string routes((std::istreambuf_iterator<char>(in)), {});
+  std::string body = json::to_text(*json::parse(routes)->as_array()[0].find("body"));
+  for (std::size_t at; (at = body.find("https://example.com")) != std::string::npos;) body.replace(at, 19, "file:///tmp/forge");
+  hub().add_route(std::string(R"({"path": ")") + kChecks + R"(", "body": )" + body + "}");
+  open();
+  settle();
+  ASSERT_TRUE(shown("pr-checks-line-n-9102-4-0"));
+  click("pr-checks-line-n-9102-4-0");
+  click("pr-checks-job-open-9102");
+  click("pr-checks-open-run");
+  click("pr-checks-run-7101");  // folded, so the plain checks show
+  click("pr-checks-other-0");
+  EXPECT_TRUE(t.platform().opened_urls.empty()) << t.platform().opened_urls.front();
 }
 
 TEST_F(ChecksPaneTest, AFailedLogStaysUntilTheJobIsAskedForAgain) {

@@ -267,6 +267,23 @@ TEST_F(PipelinePageTest, CardsFillTheirColumnsWidth) {
 
 // A failed load shows nothing of its own and leaves the columns empty; a change of the issues
 // loads again without waiting for the period.
+// A pull request's address comes from the hub: only a web address is given to the browser.
+TEST_F(PipelinePageTest, ARequestLabelOpensOnlyAWebAddress) {
+  hub().add_route(R"({"path": "/api/pipeline", "query": {"workspace": "w-demo"}, "body": {"batches": [], "items": [
+    {"issue": {"id": "i-1", "identifier": "DEMO-1", "title": "One"}, "stage": "ready",
+     "pullRequest": {"number": 7, "url": "file:///tmp/forge/pull/7", "state": "open", "isDraft": false}},
+    {"issue": {"id": "i-2", "identifier": "DEMO-2", "title": "Two"}, "stage": "ready",
+     "pullRequest": {"number": 8, "url": "https://example.com/pull/8", "state": "open", "isDraft": false}}]}})");
+  open();
+  settle();
+  ASSERT_TRUE(shown("pipeline-request-i-1"));
+  click("pipeline-request-i-1");
+  EXPECT_TRUE(t.platform().opened_urls.empty());
+  click("pipeline-request-i-2");
+  ASSERT_EQ(t.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/pull/8");
+}
+
 TEST_F(PipelinePageTest, AFailedLoadIsSilentAndAChangeOfTheIssuesLoadsAgain) {
   hub().add_route(R"({"path": "/api/pipeline", "status": 500, "body": {"error": "the hub is busy"}, "times": 1})");
   open();

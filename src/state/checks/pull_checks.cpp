@@ -424,4 +424,6 @@ float extra_log_width(std::size_t longest_chars) {
   return w > 0 ? w : 0.0f;
 }
 
+bool opens_in_browser(std::string_view url) { return url.starts_with("https://") || url.starts_with("http://"); }
+
 }  // namespace pull_checks

@@ -175,6 +175,10 @@ std::vector<std::pair<std::size_t, std::size_t>> find_matches(std::string_view t
 // Decimal digits of the largest line number of the step, at least 1.
 std::size_t line_number_digits(std::span<const api::CheckLogLine> lines);
 
+// Whether an address from the hub may go to the browser: web addresses only. Another scheme, a
+// local file among them, would be opened by whatever handles it on this machine.
+bool opens_in_browser(std::string_view url);
+
 // A stretch of a log line's text: the span whose style it takes (when it has one) and whether the
 // log search matches it. The pieces cover the text from its start, one after another.
 struct LinePiece {

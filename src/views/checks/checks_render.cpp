@@ -202,7 +202,7 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
                    .relative_()
                    .on_click([url = run.url](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                      w.stop_propagation();
-                     app.platform().open_url(url);
+                     if (opens_in_browser(url)) app.platform().open_url(url);
                    })
                    .child(gui::AnyElement(gui::probe([weak, z](gui::Bounds<gui::Pixels> b, gui::Window& win, gui::App& app) {
                                             weak.update(app, [&](ChecksPane& me, gui::Context<ChecksPane>&) {

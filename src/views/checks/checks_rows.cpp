@@ -17,7 +17,9 @@ using Self = gui::WeakEntity<ChecksPane>;
 
 namespace {
 
-void open_url(gui::App& app, const std::string& url) { app.platform().open_url(url); }
+void open_url(gui::App& app, const std::string& url) {
+  if (opens_in_browser(url)) app.platform().open_url(url);
+}
 
 std::string id_of(std::string_view prefix, std::uint64_t a) { return std::string(prefix) + std::to_string(a); }
 std::string id_of(std::string_view prefix, std::uint64_t a, std::uint64_t b) {

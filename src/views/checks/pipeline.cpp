@@ -5,6 +5,7 @@
 #include "kit/scrollbar.h"
 #include "state/changes.h"
 #include "state/checks/pipeline.h"
+#include "state/checks/pull_checks.h"
 #include "state/shell_prefs.h"
 #include "views/dialogs/dialogs.h"
 #include "views/menu/menu.h"
@@ -160,7 +161,7 @@ gui::AnyElement item_card(const Drawing& d, const api::PipelineItem& item, bool 
     meta.child(gui::div().id(gui::SharedString("pipeline-request-" + item.issue.id)).cursor_pointer()
                    .on_click([url = pr.url](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                      w.stop_propagation();
-                     app.platform().open_url(url);
+                     if (pull_checks::opens_in_browser(url)) app.platform().open_url(url);
                    })
                    .child(gui::SharedString(pipeline::item_request_label(pr))));
     gui::Hsla colour = p.fg_subtle;
