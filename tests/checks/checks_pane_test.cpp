@@ -761,6 +761,9 @@ TEST_F(ChecksPaneTest, InANarrowPaneTheTreeGivesWayToTheRunPage) {
     EXPECT_GE(w->bounds_of("pr-checks-run-page")->size.width.value, width * 0.5f - 1);
     EXPECT_LE(w->bounds_of("pr-checks-run-page")->right().value, width + 0.5f);
     EXPECT_TRUE(shown("pr-checks-job-9102")) << "the tree is still there, only narrower";
+    ASSERT_TRUE(shown("pr-checks-open-run"));
+    EXPECT_LE(w->bounds_of("pr-checks-open-run")->right().value, w->bounds_of("pr-checks-run-page")->right().value + 0.5f)
+        << "the header's buttons stay on the page";
     EXPECT_TRUE(has(text("pr-checks-run-list"), "Expected")) << "the log reads on the page: " << text("pr-checks-run-list");
   }
   app::apply_zoom(t.app(), 100);  // the zoom is process-wide

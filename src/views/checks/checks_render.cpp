@@ -176,8 +176,9 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
   if (auto d = run_duration_text(run, now))
     title.child(gui::div().id("pr-checks-run-duration").flex_none().text_color(p.fg_faint).child(gui::SharedString(*d)));
 
-  auto search = gui::div().id("pr-checks-search").w(zpx(220)).min_w(zpx(120)).h(zpx(28)).flex_grow(0).flex_shrink().flex().flex_row()
-                    .items_center().gap(zpx(8))
+  // Once the buttons show only their icons, the box gives way too, so that they stay on the page.
+  auto search = gui::div().id("pr-checks-search").w(zpx(220)).min_w(compact_header ? px(0) : zpx(120)).h(zpx(28)).flex_grow(0)
+                    .flex_shrink().overflow_hidden().flex().flex_row().items_center().gap(zpx(8))
                     .px_(zpx(8)).rounded(zpx(6)).border_1().border_color(p.line).bg(p.app);
   search.child(ui::icon("search", p.fg_faint, 12 * z));
   search.child(gui::div().flex_1().min_w_0().text_size(zpx(12)).child(gui::AnyView(*search_input)));
