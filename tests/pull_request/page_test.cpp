@@ -582,6 +582,24 @@ TEST_F(PageTest, TheCommitsAndConversationTabsSayWhatIsMissing) {
   }
 }
 
+// The request's address comes from the hub: "Open on GitHub" gives the browser web addresses only.
+TEST_F(PageTest, TheForgeButtonOpensOnlyAWebAddress) {
+  json::Value v = *json::parse(demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345"));
+  for (const char* url : {"file:///tmp/forge/pull/42", "https://example.com/demo/web/pull/42"}) {
+    SCOPED_TRACE(url);
+    *v.find("url") = json::Value(std::string(url));
+    hub().reset();
+    route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","body":)" + json::to_text(v) + "}");
+    t.platform().opened_urls.clear();
+    open();
+    click("pr-open-forge");
+    if (std::string_view(url).starts_with("https://")) EXPECT_EQ(t.platform().opened_urls, std::vector<std::string>{url});
+    else EXPECT_TRUE(t.platform().opened_urls.empty());
+    view.reset();
+    settle();
+  }
+}
+
 // While the record loads the conversation stands as placeholders of its description and entries,
 // in the subtle fill; the loaded conversation takes their place.
 TEST_F(PageTest, TheConversationLoadsBehindItsPlaceholders) {

@@ -661,7 +661,11 @@ gui::AnyElement PullRequestPage::render(gui::Window& window, Ctx& cx) {
     auto forge = ui::rect_button_giving_way("pr-open-forge", "open",
                                  view.value.forge == api::Forge::GitLab ? "Open on GitLab" : "Open on GitHub",
                                  ui::ButtonStyle::Ghost);
-    forge.on_click([url = view.value.url](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(url); });
+    // The address comes from the hub: only a web one goes to the browser, never a file or another
+    // scheme that something on this machine would open.
+    forge.on_click([url = view.value.url](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+      if (url.starts_with("https://") || url.starts_with("http://")) app.platform().open_url(url);
+    });
     row.child(ui::tab_stop(std::move(forge)));
     actions = std::move(row);
   }
