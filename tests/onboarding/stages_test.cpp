@@ -427,6 +427,22 @@ TEST_F(OnboardingTest, AnOfferReplacedOrPastItsTimeIsWithdrawn) {
   EXPECT_EQ(count("POST", "/api/pairing-offers"), 3u);
 }
 
+// An offer the hub makes after onboarding was closed is one nobody sees: it is withdrawn at once
+// rather than left open for ten minutes.
+TEST_F(OnboardingTest, AnOfferAnsweredAfterTheEndIsWithdrawn) {
+  route(R"({"method": "POST", "path": "/api/pairing-offers", "delayMs": 300, "body": {"code": "LATE1-OFFER", "link": "corvex://pair?v=1&code=LATE1OFFER", "urls": []}, "times": 1})");
+  start();
+  // The phone stage, then "Skip setup" before the hub answers.
+  root().onboarding->update(t_.app(), [](onboarding::Onboarding& o, gui::Context<onboarding::Onboarding>& c) {
+    o.set_stage(Stage::Phone, c);
+    o.finish({onboarding::OnboardingEvent::Kind::Close, std::nullopt}, c);
+  });
+  settle();
+  ASSERT_FALSE(root().onboarding);
+  ASSERT_EQ(count("POST", "/api/pairing-offers"), 1u);
+  EXPECT_EQ(count_prefix("DELETE /api/pairing-offers/LATE1-OFFER"), 1u);
+}
+
 }  // namespace
 
 namespace {

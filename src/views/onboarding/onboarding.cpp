@@ -353,17 +353,23 @@ void Onboarding::request_offer(gui::Context<Onboarding>& cx) {
     revoke_offer(ready->offer.code, cx.app());
   }
   offer = offer_state::Loading{};
-  run(*this, cx,
-      [](const api::ApiClient& c) {
-        struct Made {
-          api::Result<api::PairingOffer> offer;
-          std::optional<corvex::Result<PairingQr>> qr;
-        };
-        Made m{c.post_pairing_offers(), std::nullopt};
-        if (m.offer) m.qr = encode_qr(m.offer->link);
-        return m;
-      },
-      [](Onboarding& o, auto& m, gui::Context<Onboarding>& c) {
+  if (!connection) return;
+  struct Made {
+    api::Result<api::PairingOffer> offer;
+    std::optional<corvex::Result<PairingQr>> qr;
+  };
+  api::ApiClient client(connection);
+  auto task = cx.background_spawn([client] {
+    Made m{client.post_pairing_offers(), std::nullopt};
+    if (m.offer) m.qr = encode_qr(m.offer->link);
+    return m;
+  });
+  cx.spawn([task = std::move(task), client](gui::WeakEntity<Onboarding> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+      Made m = co_await task;
+      gui::App* app = acx.app();
+      if (!app) co_return;
+      const bool shown = self.update(*app, [&m](Onboarding& o, gui::Context<Onboarding>& c) {
+        c.notify();
         if (!m.offer) {
           o.offer = offer_state::Failed{m.offer.error().message};
           return;
@@ -379,6 +385,11 @@ void Onboarding::request_offer(gui::Context<Onboarding>& cx) {
           if (held->offer.code != m.offer->code) o.revoke_offer(held->offer.code, c.app());
         o.offer = offer_state::Ready{std::move(*m.offer), std::move(m.qr->value()), c.app().now()};
       });
+      // Onboarding ended while the hub made the offer: nobody will see its code, so it does not
+      // stay open on the hub.
+      if (!shown && m.offer)
+        app->background_spawn([client, code = m.offer->code] { (void)client.delete_pairing_offer(code); }).detach();
+    }).detach();
 }
 
 void Onboarding::revoke_offer(const std::string& code, gui::App& cx) {
