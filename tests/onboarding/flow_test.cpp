@@ -10,6 +10,7 @@
 #include "../support/ui_fixture.h"
 #include "onboarding_fixture.h"
 #include "views/app/actions.h"
+#include "views/app/zoom.h"
 #include "views/file_view/imports_panel.h"
 #include "views/onboarding/qr.h"
 
@@ -138,6 +139,37 @@ TEST_F(OnboardingTest, ThePrimaryButtonBackAndTheStageBars) {
   EXPECT_TRUE(shown("onboarding-stages"));
   EXPECT_FALSE(shown("onboarding-skip"));
   EXPECT_EQ(no_spaces(scene_text(*window_, "onboarding-primary")), "StartmyfirstagentEnter");
+}
+
+// The footer's three cells share the width equally, so the bars sit in the window's middle; in a
+// narrow window, or a wide one at a large zoom, a long primary label takes the room it needs from
+// the others instead of covering the bars.
+TEST_F(OnboardingTest, TheStageBarsStayClearOfALongPrimaryInANarrowWindow) {
+  start();
+  go_to(Stage::Done);
+  auto right_of = [](const gui::Bounds<gui::Pixels>& b) { return b.origin.x.value + b.size.width.value; };
+  auto stages = window_->bounds_of("onboarding-stages");
+  ASSERT_TRUE(stages);
+  const float width = window_->bounds_of("onboarding")->size.width.value;
+  EXPECT_NEAR(stages->origin.x.value + stages->size.width.value / 2, width / 2, 1.0f);
+  struct Case {
+    float width;
+    std::uint32_t zoom;
+  };
+  for (Case c : {Case{560, 100}, Case{760, 150}}) {
+    SCOPED_TRACE(c.width);
+    window_->window().platform_window().resize({gui::px(c.width), gui::px(800)});
+    app::apply_zoom(t_.app(), c.zoom);
+    settle();
+    window_->draw();
+    auto back = window_->bounds_of("onboarding-back");
+    auto bars = window_->bounds_of("onboarding-stages");
+    auto primary = window_->bounds_of("onboarding-primary");
+    ASSERT_TRUE(back && bars && primary);
+    EXPECT_LT(right_of(*back), bars->origin.x.value);
+    EXPECT_LT(right_of(*bars), primary->origin.x.value);
+    EXPECT_LE(right_of(*primary), c.width);
+  }
 }
 
 // Back pressed from the keyboard takes the welcome, which draws no Back: the focus left on it is

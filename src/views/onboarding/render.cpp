@@ -171,7 +171,10 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
   root.child(std::move(remote));
 
   // ---- the footer: Back, the stage bars, the primary button
-  auto cell = [] { return gui::div().flex().flex_row().items_center().flex_1(); };
+  // Three equal cells, the bars in the window's middle. Each starts from the whole width and
+  // shrinks by the same share, never below its content: where the width runs short, a long
+  // primary label takes its room from the other cells instead of covering the bars.
+  auto cell = [] { return gui::div().flex().flex_row().items_center().flex_grow().flex_shrink().flex_basis(gui::relative(1)); };
   auto left = cell().justify_start();
   auto middle = cell().justify_center();
   if (s >= 1) {
@@ -182,11 +185,11 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
                      self.update(app, [](Onboarding& o, gui::Context<Onboarding>& c) { o.back(c); });
                    })
                    .build(cx.app()));
-    auto bars = gui::div().id("onboarding-stages").flex().flex_row().items_center().gap(zpx(6));
+    auto bars = gui::div().id("onboarding-stages").flex_none().flex().flex_row().items_center().gap(zpx(6));
     for (std::uint8_t i = 1; i <= kLastStage; ++i) {
       gui::Hsla c = i == s ? pal.fg : i < s ? pal.fg_subtle : pal.line;
       bars.child(gui::div().id(gui::SharedString("stage-bar-" + std::to_string(i))).w(zpx(i == s ? 34 : 18)).h(zpx(3))
-                     .rounded(px(9999)).bg(c));
+                     .flex_none().rounded(px(9999)).bg(c));
     }
     middle.child(std::move(bars));
   }
@@ -206,7 +209,7 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
                      }))
                      .build(cx.app());
   auto right = cell().justify_end().gap(rems(0.75f));
-  right.child(gui::div().min_w(zpx(132)).flex().flex_row().justify_end().child(std::move(primary)));
+  right.child(gui::div().min_w(zpx(132)).flex_none().flex().flex_row().justify_end().child(std::move(primary)));
   root.child(gui::div()
                  .h(zpx(84))
                  .flex_none()
@@ -214,6 +217,7 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
                  .flex()
                  .flex_row()
                  .items_center()
+                 .gap(rems(0.75f))
                  .child(std::move(left))
                  .child(std::move(middle))
                  .child(std::move(right)));
