@@ -131,6 +131,25 @@ TEST_F(OnboardingTest, RenameAndAddAProjectThenTheSameAgainIsNoCall) {
   EXPECT_EQ(count("POST", "/api/spaces") + count("PATCH", "/api/workspaces/w-demo"), 0u);
 }
 
+// The workspaces answer fills the name field only while the user has not typed there: a late
+// answer does not overwrite the name being typed, and Continue renames to it.
+TEST_F(OnboardingTest, ALateWorkspacesAnswerKeepsTheNameTheUserTyped) {
+  open();
+  route(R"({"method": "GET", "path": "/api/workspaces", "delayMs": 300, "times": 1, "body": [{"appearance": {"color": "#3b82f6", "custom": null, "draw": {"type": "letter"}, "source": "default"}, "icon": null, "id": "w-demo", "name": "Demo workspace", "spaceCount": 5}]})");
+  clear_log();
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { app::launch_onboarding(me, w, c); });
+  root().onboarding->update(t_.app(), [](onboarding::Onboarding& o, gui::Context<onboarding::Onboarding>& c) {
+    o.set_stage(Stage::Workspace, c);
+    o.name_input.update(c, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("Acme", ec); });
+  });
+  settle();
+  ASSERT_EQ(count("GET", "/api/workspaces"), 1u);
+  ASSERT_TRUE(view().workspace);
+  EXPECT_EQ(view().name_input.read(t_.app()).text(), "Acme");
+  click("onboarding-primary");
+  EXPECT_EQ(bodies("PATCH", "/api/workspaces/w-demo"), std::vector<std::string>{R"({"name":"Acme"})"});
+}
+
 TEST_F(OnboardingTest, AFailedRenameAddsNoProjectAndAnEditClearsTheError) {
   start();
   go_to(Stage::Workspace);

@@ -264,7 +264,9 @@ void Onboarding::load_workspaces(gui::Context<Onboarding>& cx) {
           for (const auto& w : *r)
             if (w.id == *o.preferred_workspace) chosen = &w;
         std::string name = chosen->name;
-        o.name_input.update(c, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(name, ec); });
+        // A name the user began typing before the answer came is kept: it is the rename.
+        if (trim(o.name_input.read(c).text()).empty())
+          o.name_input.update(c, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(name, ec); });
         if (o.imports)
           o.imports->update(c, [id = chosen->id](imports::ImportsPanel& p, gui::Context<imports::ImportsPanel>&) { p.set_workspace(id); });
         o.workspace = WorkspaceRef{chosen->id, chosen->name};
