@@ -66,8 +66,13 @@ TEST_F(OnboardingTest, AnOlderServerAndAHubThatComesBack) {
   start();
   go_to(Stage::Machine);
   EXPECT_EQ(std::get<onboarding::setup_state::Failed>(view().setup).text, "older server");
-  EXPECT_FALSE(shown("check-again"));
   EXPECT_NE(no_spaces(scene_text(*window_, "onboarding-stage")).find("olderthanthisapp"), std::string::npos);
+  // Its note says to check again once the server is updated: the link is there to do so.
+  EXPECT_FALSE(shown("launcher-direct"));
+  EXPECT_FALSE(shown("check-summary"));
+  click("check-again");
+  EXPECT_EQ(count("GET", "/api/setup"), 2u);
+  EXPECT_EQ(std::get<onboarding::setup_state::Failed>(view().setup).text, "older server");
   // Any other failure: the single not-answering row with its command, placeholders up to three.
   control("DELETE", "/__fixture/routes", std::nullopt);
   route(R"({"method": "GET", "path": "/api/setup", "status": 502, "body": {"error": "starting"}})");

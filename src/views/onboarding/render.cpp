@@ -332,10 +332,22 @@ gui::AnyElement Onboarding::render_stage(gui::Window& window, gui::Context<Onboa
 gui::AnyElement Onboarding::render_machine(gui::Context<Onboarding>& cx) {
   const auto& pal = ui::pal();
   const Self self = cx.weak_entity();
+  auto check_again = [&self] {
+    return text_link("check-again", "Check again")
+        .on_click(gui::listener(self, [](Onboarding& o, const gui::ClickEvent&, gui::Window&, gui::Context<Onboarding>& c) {
+          o.load_setup(c);
+        }));
+  };
   if (const auto* failed = std::get_if<setup_state::Failed>(&setup); failed && failed->text == kOlderServer) {
-    return settings::card(elements(settings::setting_row(
-        "corvex server", "This host's server is older than this app and cannot check itself. Update corvex there, then check again",
-        readiness_badge(true), true)));
+    // Its note asks to check again once the server is updated: the link stays, alone.
+    return gui::div()
+        .flex()
+        .flex_col()
+        .gap(rems(0.75f))
+        .child(settings::card(elements(settings::setting_row(
+            "corvex server", "This host's server is older than this app and cannot check itself. Update corvex there, then check again",
+            readiness_badge(true), true))))
+        .child(gui::div().h(zpx(32)).px_(rems(1)).flex().flex_row().items_center().justify_end().child(check_again()));
   }
   const bool loading = std::holds_alternative<setup_state::Loading>(setup);
   const std::optional<bool> seats = launcher_in_effect(launcher, setup);
@@ -370,10 +382,7 @@ gui::AnyElement Onboarding::render_machine(gui::Context<Onboarding>& cx) {
                  .items_center()
                  .justify_between()
                  .child(std::move(summary))
-                 .child(text_link("check-again", "Check again")
-                            .on_click(gui::listener(self, [](Onboarding& o, const gui::ClickEvent&, gui::Window&, gui::Context<Onboarding>& c) {
-                              o.load_setup(c);
-                            }))));
+                 .child(check_again()));
   return enter_block("check-" + std::to_string(entrance), delayed_entrance, std::move(body));
 }
 
