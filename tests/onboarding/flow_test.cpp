@@ -172,6 +172,29 @@ TEST_F(OnboardingTest, TheStageBarsStayClearOfALongPrimaryInANarrowWindow) {
   }
 }
 
+// Each stage opens at its top with its heading, whatever the stage before was scrolled to.
+TEST_F(OnboardingTest, AStageOpensAtItsTopAfterALongOneWasScrolled) {
+  start();
+  window_->window().platform_window().resize({gui::px(560), gui::px(700)});
+  go_to(Stage::Workspace);
+  window_->simulate_scroll("onboarding-stage", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-2000)));
+  window_->draw();
+  ASSERT_GT(view().stage_scroll.offset().y.value, 100.0f);
+  for (const char* button : {"onboarding-back", "onboarding-primary"}) {
+    SCOPED_TRACE(button);
+    click(button);
+    in_view();
+    EXPECT_EQ(view().stage_scroll.offset().y.value, 0.0f);
+    auto heading = window_->bounds_of("heading-" + std::to_string(view().entrance));
+    auto area = window_->bounds_of("onboarding-stage");
+    ASSERT_TRUE(heading && area);
+    EXPECT_GE(heading->origin.y.value, area->origin.y.value + 72 - 1);  // under the stage area's top padding
+    if (view().stage == Stage::Machine) click("onboarding-primary");
+    window_->simulate_scroll("onboarding-stage", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-2000)));
+    window_->draw();
+  }
+}
+
 // Back pressed from the keyboard takes the welcome, which draws no Back: the focus left on it is
 // none, and Enter is the welcome's "Get started" as its key cap says.
 TEST_F(OnboardingTest, EnterAfterBackFromTheKeyboardGetsStartedAgain) {

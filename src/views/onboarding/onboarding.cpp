@@ -48,6 +48,8 @@ void Onboarding::set_stage(Stage s, gui::Context<Onboarding>& cx) {
   stage = s;
   ++entrance;
   delayed_entrance = false;
+  // A stage opens at its top, under its heading, however far the one before was scrolled.
+  stage_scroll.set_offset({gui::px(0), gui::px(0)});
   switch (s) {
     case Stage::Machine: start_reveal(cx); break;
     case Stage::Workspace:
@@ -66,6 +68,7 @@ void Onboarding::enter_agents(gui::Context<Onboarding>& cx) {
   stage = Stage::Agents;
   ++entrance;
   delayed_entrance = false;
+  stage_scroll.set_offset({gui::px(0), gui::px(0)});
   cx.notify();
 }
 
