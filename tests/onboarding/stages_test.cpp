@@ -92,6 +92,8 @@ TEST_F(OnboardingTest, AnOlderServerAndAHubThatComesBack) {
   EXPECT_TRUE(shown("check-skeleton-2"));
   EXPECT_FALSE(shown("launcher-direct"));
   EXPECT_EQ(no_spaces(scene_text(*window_, "check-summary")), "0of1ready.Youcangoonandfixtherestlater.");
+  // What the hub or the connection said is shown with it, not only the not-answering row.
+  EXPECT_EQ(no_spaces(scene_text(*window_, "setup-error")), "starting");
   // The copy control copies the command itself.
   click("fix-0");
   EXPECT_EQ(t_.platform().clipboard, std::optional<std::string>(std::string(onboarding::install_command(onboarding::server_install_hint()))));

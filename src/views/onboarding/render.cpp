@@ -361,6 +361,9 @@ gui::AnyElement Onboarding::render_machine(gui::Context<Onboarding>& cx) {
   if (!loading && std::holds_alternative<setup_state::Ready>(setup)) body.child(launcher_rows(seats, self));
   if (launcher_error) body.child(gui::div().px_(rems(1)).child(settings::error_line(*launcher_error)));
   body.child(gui::div().id("checks").flex().flex_col().child(settings::card(check_rows(rows, expected, loading, reveal))));
+  // Why the check failed: a hub that answered with an error is not one that is down.
+  if (const auto* failed = std::get_if<setup_state::Failed>(&setup))
+    body.child(gui::div().id("setup-error").px_(rems(1)).child(settings::error_line(failed->text)));
   std::size_t ready_count = 0;
   for (const auto& r : rows) ready_count += r.ready ? 1 : 0;
   gui::AnyElement summary = gui::AnyElement(gui::div());
