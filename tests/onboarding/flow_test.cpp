@@ -297,6 +297,27 @@ TEST_F(OnboardingTest, EnterInAFieldRunsThePrimaryEscapeLeavesTheFieldShiftEnter
   EXPECT_EQ(view().stage, Stage::Theme);
 }
 
+// Shown again from the settings, onboarding covers the page: Escape pressed on it does not leave
+// that hidden page, which is still there once onboarding is closed.
+TEST_F(OnboardingTest, EscapeOnOnboardingLeavesTheSettingsUnderItAlone) {
+  views::install_bindings(t_.app());
+  open();
+  open_item(state::page::AppSettings{state::AppSettingsSection::General});
+  ASSERT_EQ(kind(), app::PageKind::AppSettings);
+  launch();
+  window_->window().focus(view().focus);
+  keys("enter");
+  ASSERT_EQ(view().stage, Stage::Use);
+  keys("escape");
+  ASSERT_TRUE(root().onboarding);
+  click("onboarding-skip");
+  ASSERT_FALSE(root().onboarding);
+  EXPECT_EQ(kind(), app::PageKind::AppSettings);
+  // Without onboarding, Escape leaves the settings as before.
+  keys("escape");
+  EXPECT_NE(kind(), app::PageKind::AppSettings);
+}
+
 TEST_F(OnboardingTest, TheUseCardsSetTheModeAndMoveOn) {
   start();
   go_to(Stage::Use);

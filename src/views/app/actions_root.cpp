@@ -117,7 +117,10 @@ void CorvexApp::bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx) {
   // Escape goes on to its other meanings away from the settings pages.
   frame.on_action<corvex::LeaveSettings>([weak](const corvex::LeaveSettings&, gui::Window&, gui::App& app) {
     bool taken = false;
-    update_in_window(weak, app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { taken = me.leave_settings(w, c); });
+    // Onboarding covers the page: its Escape does not leave settings the user cannot see.
+    update_in_window(weak, app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+      taken = !me.onboarding && me.leave_settings(w, c);
+    });
     if (!taken) app.propagate();
   });
   frame.on_action<corvex::RunCommand>([weak](const corvex::RunCommand& a, gui::Window&, gui::App& app) {
