@@ -202,3 +202,30 @@ TEST_F(HeavyDialog, ItsOnceASecondRedrawEndsWithTheDialog) {
 }
 
 }  // namespace
+
+// Every row's controls are tab stops: Enter folds a row out and asks before stopping a command.
+TEST_F(HeavyDialog, TabReachesEachRowsControls) {
+  start();
+  std::vector<gui::KeyBinding> keys;
+  if (auto k = gui::KeyBinding::create("tab", std::make_unique<gui::FocusNext>(), "")) keys.push_back(std::move(*k));
+  t.app().bind_keys(std::move(keys));
+  click("heavy-queue");
+  ASSERT_EQ(dialogs(), 1u);
+  auto tab_to = [&](std::string_view id) {
+    for (int i = 0; i < 30; ++i) {
+      window->simulate_keystrokes("tab");
+      draw();
+      if (window->window().focused_bounds() && window->window().focused_bounds() == window->bounds_of(id)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(tab_to("heavy-toggle-h-api-test"));
+  window->simulate_keystrokes("enter");
+  t.run_until_parked();
+  EXPECT_TRUE(shown("heavy-details-h-api-test"));
+  ASSERT_TRUE(tab_to("heavy-open-h-web-build"));
+  ASSERT_TRUE(tab_to("heavy-stop-h-api-test"));
+  window->simulate_keystrokes("enter");
+  t.run_until_parked();
+  EXPECT_EQ(dialogs(), 2u);  // the confirmation
+}

@@ -15,6 +15,7 @@
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/tree_lists.h"
+#include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 
@@ -48,9 +49,10 @@ std::string clock_text(std::int64_t ms) {
 
 gui::Div icon_square(gui::SharedString id, std::string_view icon, gui::SharedString tip) {
   const auto& p = ui::pal();
-  return gui::div().id(std::move(id)).flex_none().size(zpx(28)).flex().items_center().justify_center().rounded(zpx(6))
-      .cursor_pointer().hover([h = p.hover](gui::StyleRefinement& st) { st.bg(h); }).tooltip_text(std::move(tip))
-      .child(ui::icon(icon, p.fg_subtle, 14 * ui::zoom()));
+  return ui::tab_stop(
+      gui::div().id(std::move(id)).flex_none().size(zpx(28)).flex().items_center().justify_center().rounded(zpx(6))
+          .cursor_pointer().hover([h = p.hover](gui::StyleRefinement& st) { st.bg(h); }).tooltip_text(std::move(tip))
+          .child(ui::icon(icon, p.fg_subtle, 14 * ui::zoom())));
 }
 
 }  // namespace
@@ -176,7 +178,7 @@ gui::AnyElement render_row(const HeavyQueueDialog& dialog, const HeavyRow& row, 
         weak.update(app, [&](HeavyQueueDialog& d, gui::Context<HeavyQueueDialog>& dc) { toggle_expanded(d, id, dc); });
       });
 
-  auto line = gui::div().flex().flex_row().items_center().gap(zpx(4)).child(std::move(header));
+  auto line = gui::div().flex().flex_row().items_center().gap(zpx(4)).child(ui::tab_stop(std::move(header)));
   if (row.open_target) {
     line.child(icon_square(gui::SharedString("heavy-open-" + c.id), "open", "Open its tab")
                    .on_click([sidebar = dialog.sidebar, conversation = *row.open_target](const gui::ClickEvent&, gui::Window&, gui::App& app) {
