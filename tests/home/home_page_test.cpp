@@ -322,6 +322,36 @@ TEST_F(HomeView, WhatIsAddedDuringTheUploadStays) {
   EXPECT_EQ(page().composer_text(t.app()), "second thoughts");
 }
 
+// Typed on after the prompt while the files upload: the prompt went with the start, the rest stays.
+TEST_F(HomeView, TextTypedOnAfterThePromptKeepsOnlyTheAddition) {
+  open();
+  feed(demo_feeds());
+  const std::string sent = (dir / "sent.txt").string();
+  write_text(sent, "a");
+  control("POST", "/__fixture/routes", R"({"method": "PUT", "path": "/api/attachments/{name}", "delayMs": 300, "body": {"path": "/up/{name}"}})");
+  page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({sent}, c); });
+  type("Fix the build");
+  // The start and the typing on land before the uploads can be answered.
+  page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) {
+    p.send(w->window(), c);
+    p.composer.update(c.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("Fix the build\nthen the docs", ec); });
+  });
+  for (int i = 0; i < 60 && asks().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  ASSERT_EQ(asks().size(), 1u);
+  EXPECT_EQ(asks()[0].prompt, "Fix the build\n\nAttached files:\n- /up/sent.txt");
+  EXPECT_EQ(page().composer_text(t.app()), "then the docs");
+  settle();
+  EXPECT_EQ(stored().find("draft")->as_string(), "then the docs");
+  // The root could not make the start: the whole text and the file come back.
+  page_.update(t.app(), [](HomePage& p, gui::Context<HomePage>& c) { p.start_failed(c); });
+  settle();
+  EXPECT_EQ(page().composer_text(t.app()), "Fix the build\nthen the docs");
+  EXPECT_EQ(page().attachments, (std::vector<std::string>{sent}));
+}
+
 TEST_F(HomeView, BackgroundStartsAreNotHeldOff) {
   open();
   feed(demo_feeds());

@@ -64,6 +64,12 @@ std::variant<std::string, std::string> upload_attachment(const api::ApiClient& c
   return std::variant<std::string, std::string>(std::in_place_index<0>, *answer);
 }
 
+// What follows the sent prompt, without the blanks and line breaks that only separated it.
+std::string kept_after_sent(std::string_view after) {
+  const std::size_t start = after.find_first_not_of(" \t\r\n");
+  return start == std::string_view::npos ? std::string() : std::string(after.substr(start));
+}
+
 Uploaded upload_attachments(const api::ApiClient& client, const std::vector<std::string>& paths) {
   Uploaded out;
   for (const auto& p : paths) {
@@ -392,8 +398,19 @@ void HomePage::send(gui::Window& w, gui::Context<HomePage>& cx) {
           for (const auto& a : sent) remove_if_pasted(a, pasted_dir(me.prefs_path));
           me.attachments = std::move(kept);
           me.error.reset();
-          if (me.composer_text(c.app()) == typed)
-            me.composer.update(c.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("", ec); });
+          // Text typed on after the prompt is the next request: the prompt itself went with this
+          // start and leaves, or a second Enter would start it again.
+          const std::string now_text = me.composer_text(c.app());
+          std::optional<std::string> rest;
+          if (now_text == typed) rest = "";
+          else if (!typed.empty() && now_text.starts_with(typed)) rest = kept_after_sent(now_text.substr(typed.size()));
+          if (rest)
+            me.composer.update(c.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(*rest, ec); });
+          me.last_left.reset();
+          if (rest && !rest->empty()) {
+            me.last_started = now_text;  // a refused start gives the whole text back
+            me.last_left = rest;
+          }
           me.save_draft(c);
           if (!foreground) me.pending_since.reset();
           c.notify();
@@ -410,13 +427,16 @@ void HomePage::send(gui::Window& w, gui::Context<HomePage>& cx) {
 
 void HomePage::start_failed(gui::Context<HomePage>& cx) {
   pending_since.reset();
-  // Only into an empty composer: a prompt typed since stays as it is.
-  if (last_started && unicode_text::trim(composer_text(cx.app())).empty() && attachments.empty()) {
+  const std::string now = composer_text(cx.app());
+  // Only into an empty composer, or one that still holds just what the start left of it.
+  const bool untouched = last_left ? now == *last_left : unicode_text::trim(now).empty() && attachments.empty();
+  if (last_started && untouched) {
     composer.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(*last_started, ec); });
     add_attachments(last_files, cx);  // pasted pictures were deleted with the start: they stay away
   }
   last_started.reset();
   last_files.clear();
+  last_left.reset();
   cx.notify();
 }
 

@@ -105,6 +105,7 @@ class HomePage {
   std::optional<std::chrono::steady_clock::time_point> pending_since;
   std::optional<std::string> last_started;  // the composer's text of the last start handed over
   std::vector<std::string> last_files;       // and its attached files
+  std::optional<std::string> last_left;      // what that start left of a text typed on after its prompt
   std::optional<gui::WindowId> shown_in;  // the window of the last draw, where Enter sends
   bool offered_focus = false;             // the first draw put the focus into the composer
   gui::FocusHandle page_focus;            // the page's own: Tab walks the stops inside it
