@@ -308,10 +308,13 @@ TEST_F(HomeView, WhatIsAddedDuringTheUploadStays) {
   control("POST", "/__fixture/routes", R"({"method": "PUT", "path": "/api/attachments/{name}", "delayMs": 300, "body": {"path": "/up/{name}"}})");
   page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({sent}, c); });
   type("first");
-  w->simulate_click("home-ask");
-  t.run_until_parked();
-  page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({later}, c); });
-  type("second thoughts");
+  // The start, the file and the text land before the uploads can be answered: a click settles
+  // the page, and the answer would come before anything else was added.
+  page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) {
+    p.send(w->window(), c);
+    p.add_attachments({later}, c);
+    p.composer.update(c.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("second thoughts", ec); });
+  });
   for (int i = 0; i < 60 && asks().empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     settle();
