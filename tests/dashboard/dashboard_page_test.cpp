@@ -140,11 +140,22 @@ TEST_F(DashboardView, ARefreshAskedForHoldsTheButtonForFifteenMinutes) {
 
 TEST_F(DashboardView, ConversationButtonFollowsLiveness) {
   open("db-velocity");
+  // A dimmed button does not offer a click: no pointing hand over it.
+  auto cursor_over = [&](const char* id) {
+    const auto b = w->bounds_of(id);
+    EXPECT_TRUE(b) << id;
+    if (!b) return std::optional<gui::CursorStyle>();
+    w->simulate_mouse_move({b->origin.x + gui::px(4), b->origin.y + gui::px(4)}, std::nullopt);
+    settle();
+    return t.platform().cursor;
+  };
+  EXPECT_NE(cursor_over("dashboard-conversation"), gui::CursorStyle::PointingHand);
   w->simulate_click("dashboard-conversation");
   settle();
   EXPECT_TRUE(opened_.empty());  // archived while the root has not said it is live
   page_.update(t.app(), [](DashboardPage& p, gui::Context<DashboardPage>& c) { p.set_conversation_live(true, c); });
   settle();
+  EXPECT_EQ(cursor_over("dashboard-conversation"), gui::CursorStyle::PointingHand);
   w->simulate_click("dashboard-conversation");
   settle();
   EXPECT_EQ(opened_, (std::vector<std::string>{"c-rate"}));

@@ -109,7 +109,8 @@ gui::Div action_button(const char* id, const char* label, ui::ButtonStyle style,
                        std::optional<std::string> tooltip, std::function<void(gui::Window&, gui::App&)> click) {
   gui::Div b = ui::button(gui::SharedString(std::string(id)), std::nullopt, gui::SharedString(std::string(label)), style);
   if (dimmed) {
-    b.opacity(0.5f);
+    // Nothing to click: neither the pointing hand nor the hover tint invites one.
+    b.opacity(0.5f).cursor_default().hover([](gui::StyleRefinement&) {});
     if (tooltip) b.tooltip_text(gui::SharedString(*tooltip));
   } else {
     b.on_click([click = std::move(click)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { click(w, app); });
