@@ -115,6 +115,11 @@ TEST_F(ImportsPanelTest, LoadsTheProjectsAndImportsTheTickedOnes) {
 
   click("import-0");
   EXPECT_EQ(state().rows[0].chosen, true) << "an imported row cannot be unticked";
+  // Nothing is left to import: the dimmed button offers no click under the pointer.
+  EXPECT_TRUE(has(text("imports-run"), "Import 0 projects"));
+  w->simulate_mouse_move(w->center_of("imports-run"), std::nullopt);
+  settle();
+  EXPECT_NE(t.platform().cursor, gui::CursorStyle::PointingHand);
 }
 
 TEST_F(ImportsPanelTest, ResumingIsOfferedOnlyWithOpenSessions) {

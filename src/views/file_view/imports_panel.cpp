@@ -195,7 +195,7 @@ gui::AnyElement ImportsPanel::render(gui::Window&, gui::Context<ImportsPanel>& c
     }
     const bool disabled = s.any_importing() || s.runnable() == 0;
     auto run = ui::rect_button("imports-run", std::nullopt, run_label(s), ui::ButtonStyle::Accent);
-    if (disabled) run.opacity(0.5f);
+    if (disabled) run.opacity(0.5f).cursor_default().hover([](gui::StyleRefinement&) {});  // no click to offer
     else run = ui::tab_stop(clickable(std::move(run), self, [](ImportsPanel& p, gui::Context<ImportsPanel>& c) { p.run_import(c); }));
     body.child(footer(rows_summary(s), std::move(run)));
   }
