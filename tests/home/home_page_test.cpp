@@ -632,6 +632,8 @@ TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
   EXPECT_TRUE(find("Codex")->disabled);
   EXPECT_EQ(std::string(find("Codex")->detail->view()), "Chat not supported yet");
   EXPECT_EQ(std::string(find("Gemini CLI")->detail->view()), "Not installed");
+  EXPECT_TRUE(find("Gemini CLI")->disabled);  // a start with it could only fail
+  EXPECT_FALSE(find("Gemini CLI")->on_click);
   EXPECT_FALSE(find("Claude Code")->on_click);  // the current one does nothing
   // The chat view's form lists only what can chat, and the current provider.
   for (const auto& e : home::launch_options_menu(options, chat, true, record)) EXPECT_NE(std::string(e.label.view()), "Codex");
