@@ -201,6 +201,32 @@ TEST_F(PrZoomTest, TheChecksIndicatorStaysWholeInANarrowPage) {
   EXPECT_EQ(page().tab, pull_request::Tab::Checks) << "the narrow page's indicator takes the click";
 }
 
+// In a narrow page the diff toolbar wraps: the layout switch and the view options stay whole and
+// within the page instead of running past its edge.
+TEST_F(PrZoomTest, TheDiffToolbarsControlsStayInANarrowPage) {
+  open();
+  ASSERT_TRUE(shown("pr-diff-toolbar"));
+  const float one_line = w->bounds_of("pr-diff-toolbar")->size.height.value;
+  for (const auto& [width, zoom] : {std::pair{1200.f, 100u}, std::pair{560.f, 150u}, std::pair{300.f, 100u}}) {
+    SCOPED_TRACE(testing::Message() << width << " px at " << zoom << " %");
+    t.platform().windows.back()->resize({gui::px(width), gui::px(800)});
+    app::apply_zoom(t.app(), zoom);
+    settle();
+    const auto bar = *w->bounds_of("pr-diff-toolbar");
+    for (const char* id : {"pr-layout", "pr-view-options"}) {
+      ASSERT_TRUE(shown(id)) << id;
+      const auto b = *w->bounds_of(id);
+      EXPECT_LE(b.right().value, std::min(width, bar.right().value) + 0.5f) << id;
+      EXPECT_GE(b.left().value, bar.left().value - 0.5f) << id;
+    }
+    if (width >= 1200) {
+      EXPECT_FLOAT_EQ(bar.size.height.value, one_line) << "with room, one line";
+    }
+  }
+  click("pr-view-options");
+  EXPECT_TRUE(page().view_options_menu) << "the narrow page's options button takes the click";
+}
+
 // The loading skeleton's blocks are scaled once: at 150 % an 8 px gutter block stands 12 px high,
 // as high as the code bar beside it.
 TEST_F(PrZoomTest, TheLoadingSkeletonsBlocksAreScaledOnce) {

@@ -950,13 +950,16 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
   std::string count;
   if (selected_commit) count = order.size() == 1 ? "1 file" : std::to_string(order.size()) + " files";
   else count = std::to_string(viewed) + " / " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + " viewed";
+  // A pane too narrow for the controls beside the count wraps them onto a line of their own, whole.
   auto toolbar = gui::div()
                      .id("pr-diff-toolbar")
                      .flex_none()
-                     .h(ui::zpx(40))
+                     .min_h(ui::zpx(40))
                      .flex()
+                     .flex_wrap()
                      .items_center()
-                     .gap(gui::rems(0.75f))
+                     .gap_x(gui::rems(0.75f))
+                     .gap_y(ui::zpx(6))
                      .px_(gui::rems(1))
                      .border_b(gui::px(1))
                      .border_color(c.line)
