@@ -340,3 +340,38 @@ TEST_F(ShortcutsTest, ARecordedChordKeepsAnotherProcesssEdits) {
 }
 
 }  // namespace
+
+// The settings search beside the page: a click there ends the recording, and the keys typed go
+// into the search, not into a chord.
+struct BesideSearch {
+  gui::Entity<kit::TextEditor> search;
+  gui::AnyView page;
+  gui::AnyElement render(gui::Window&, gui::Context<BesideSearch>&) {
+    return gui::div().flex().flex_col().child(gui::div().id("settings-search").w(gui::px(200)).child(gui::AnyView(search))).child(page);
+  }
+};
+
+TEST_F(ShortcutsTest, AClickInTheSettingsSearchEndsTheRecording) {
+  keymap::init_at(keys_file());
+  gui::WindowOptions options;
+  options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1000), gui::px(3000)}};
+  std::optional<gui::Entity<kit::TextEditor>> outside;
+  w.emplace(t.open_window(
+      [&](gui::Window&, gui::App& cx) {
+        page = ShortcutsSettings::make(cx);
+        outside = kit::TextEditor::make(cx, kit::EditorOptions::input("Search settings"));
+        auto host = cx.new_entity<BesideSearch>([&](gui::Context<BesideSearch>&) { return BesideSearch{*outside, gui::AnyView(*page)}; });
+        return gui::AnyView(kit::Root::make(cx, gui::AnyView(host)));
+      },
+      options));
+  settle();
+  click("record-settings.open");
+  ASSERT_TRUE(has(text("record-settings.open"), "Press the keys"));
+  click("settings-search");
+  EXPECT_FALSE(state().recording);
+  EXPECT_EQ(text("record-settings.open"), no_spaces("G then S"));
+  w->simulate_input("x");
+  settle();
+  EXPECT_EQ(outside->read(t.app()).text(), "x");
+  EXPECT_TRUE(saved("settings.open").empty());
+}

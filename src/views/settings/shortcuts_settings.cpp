@@ -109,15 +109,20 @@ void ShortcutsSettings::toggle_recording(const std::string& id, gui::Window& win
   cx.notify();
 }
 
+void ShortcutsSettings::stop_recording(gui::Context<ShortcutsSettings>& cx) {
+  if (!recording) return;
+  recording.reset();
+  pending_stroke.reset();
+  ++generation;
+  cx.notify();
+}
+
 void ShortcutsSettings::on_key_down(const gui::KeyDownEvent& event, gui::Window& window, gui::Context<ShortcutsSettings>& cx) {
   if (!recording) return;
   window.stop_propagation();
   const gui::Keystroke& k = event.keystroke;
   if (k.key == "escape") {
-    recording.reset();
-    pending_stroke.reset();
-    ++generation;
-    cx.notify();
+    stop_recording(cx);
     return;
   }
   if (is_modifier_key(k.key)) return;
@@ -271,6 +276,11 @@ AnyElement ShortcutsSettings::render(gui::Window&, gui::Context<ShortcutsSetting
   auto root = gui::div().id("shortcuts-settings").flex().flex_col().track_focus(focus_handle);
   if (recording) root.key_context("ShortcutRecorder");
   auto weak = cx.weak_entity();
+  // The keys go where the user went: focus leaving the page (the settings search, the sidebar)
+  // ends the recording, as Escape does.
+  root.on_focus_out([weak](gui::Window&, gui::App& app) {
+    weak.update(app, [](ShortcutsSettings& me, gui::Context<ShortcutsSettings>& c) { me.stop_recording(c); });
+  });
   // Before the key bindings: a chord being recorded must not run, nor start a sequence.
   root.capture_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
     weak.update(app, [&](ShortcutsSettings& me, gui::Context<ShortcutsSettings>& c) { me.on_key_down(e, w, c); });

@@ -41,6 +41,8 @@ class ShortcutsSettings {
 
   void apply_overrides(keymap::Overrides map, gui::Context<ShortcutsSettings>& cx);
   void toggle_recording(const std::string& id, gui::Window& window, gui::Context<ShortcutsSettings>& cx);
+  // Ends a recording without a chord (Escape, or the focus went elsewhere).
+  void stop_recording(gui::Context<ShortcutsSettings>& cx);
   void on_key_down(const gui::KeyDownEvent& event, gui::Window& window, gui::Context<ShortcutsSettings>& cx);
   void commit_chord(std::vector<keymap::Stroke> strokes, gui::Context<ShortcutsSettings>& cx);
   void resolve_conflict(keymap::AssignPolicy policy, gui::Context<ShortcutsSettings>& cx);
