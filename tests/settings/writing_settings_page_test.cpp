@@ -1,5 +1,7 @@
 // The writing settings page as the user meets it: what it shows of the host's status, and what each
 // field, provider option, seat and key sends to the hub.
+#include <algorithm>
+
 #include "writing_settings_fixture.h"
 #include "views/settings/app_settings_page.h"
 
@@ -187,6 +189,18 @@ TEST_F(WritingPageTest, ChoosingAProviderShowsItAtOnceAndFallsBackWhenRefused) {
   hub().reset();
   click("writing-provider-OpenAI API");
   EXPECT_FALSE(has(text("writing-save-error"), "Ollama is not running"));
+}
+
+// A model typed and then another provider chosen: its field goes from the page, and what was
+// typed is saved as leaving the field saves it, not kept unseen in a field that holds the keys.
+TEST_F(WritingPageTest, ChoosingAnotherProviderSavesTheFieldBeingTypedIn) {
+  open();
+  type_into("writing-field-anthropicModel", "claude-opus", "");
+  click("writing-provider-OpenAI API");
+  std::vector<std::string> sent = patches();  // two requests at once, in either order
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{R"({"anthropicModel":"claude-opus"})", R"({"provider":"openai"})"}));
+  EXPECT_FALSE(state().field_inputs.at("anthropicModel").input.read(t.app()).focus_handle().is_focused(w->window()));
 }
 
 TEST_F(WritingPageTest, TheAgentSeatMenuSavesTheChoiceAndTheHostDefaultAsNull) {

@@ -17,6 +17,16 @@ float field_width(std::string_view key) {
   return 224;
 }
 
+bool field_shown(api::WritingProvider provider, std::string_view key) {
+  switch (provider) {
+    case api::WritingProvider::Agent: return key == "agentModel";
+    case api::WritingProvider::Anthropic: return key == "anthropicModel" || key == kCapField;
+    case api::WritingProvider::Openai: return key == "openaiModel" || key == kCapField;
+    case api::WritingProvider::Ollama: return key == "ollamaModel" || key == "ollamaUrl";
+  }
+  return false;
+}
+
 const KeyProvider* key_provider(std::string_view key) {
   for (const KeyProvider& k : kKeyProviders)
     if (k.key == key) return &k;

@@ -39,6 +39,8 @@ inline constexpr std::array<Field, 6> kFields = {{{"agentModel", 224},
                                                   {kCapField, 96}}};
 // The width of a field's input; 224 for a key that is not a field.
 float field_width(std::string_view key);
+// Whether the section of `provider` shows the field `key` (the cap belongs to both API providers).
+bool field_shown(api::WritingProvider provider, std::string_view key);
 
 // An API provider whose key the host keeps: where such a key is made, and the start of its form
 // that its empty input shows.

@@ -158,6 +158,15 @@ void WritingSettings::choose_provider(WritingProvider provider, bool selected, C
   cx.notify();
 }
 
+void WritingSettings::leave_hidden_field(WritingProvider next, gui::Window& window, Ctx& cx) {
+  for (auto& [key, in] : field_inputs) {
+    if (writing::field_shown(next, key) || !in.input.read(cx.app()).focus_handle().is_focused(window)) continue;
+    save_field(key, cx);
+    window.blur();  // its own blur then finds this save out and sends nothing more
+    return;
+  }
+}
+
 void WritingSettings::choose_seat(const std::string& value, Ctx& cx) {
   send_patch(writing::seat_patch(value), std::nullopt, cx);
 }

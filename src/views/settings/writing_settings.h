@@ -43,6 +43,9 @@ class WritingSettings {
   void send_patch(json::Value body, std::optional<Origin> origin, gui::Context<WritingSettings>& cx);
   // A click on a provider option; the selected one does nothing.
   void choose_provider(api::WritingProvider provider, bool selected, gui::Context<WritingSettings>& cx);
+  // Before another provider's section replaces this one: the field being typed in is saved as
+  // leaving it saves it, and gives up the focus it would keep unseen.
+  void leave_hidden_field(api::WritingProvider next, gui::Window& window, gui::Context<WritingSettings>& cx);
   // An entry of the seat menu; the empty value is the host's default.
   void choose_seat(const std::string& value, gui::Context<WritingSettings>& cx);
   // Sends the typed key of "anthropic" or "openai": nothing for an empty key or while one is sent.

@@ -54,8 +54,11 @@ AnyElement provider_row(const WritingSettings& page, WritingProvider current, We
     options.push_back({p, std::string(writing::provider_option(p))});
   }
   auto pills = settings::option_group<WritingProvider>(
-      app, "writing-provider", options, current, [weak](bool was_current, WritingProvider p, gui::Window&, gui::App& app) {
-        weak.update(app, [&](WritingSettings& me, Ctx& c) { me.choose_provider(p, was_current, c); });
+      app, "writing-provider", options, current, [weak](bool was_current, WritingProvider p, gui::Window& w, gui::App& app) {
+        weak.update(app, [&](WritingSettings& me, Ctx& c) {
+          if (!was_current) me.leave_hidden_field(p, w, c);
+          me.choose_provider(p, was_current, c);
+        });
       });
   // The four pills take most of the card's width: beside them the description would wrap a word a
   // line, so they sit under the texts, kept at the right.
