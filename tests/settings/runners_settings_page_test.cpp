@@ -142,6 +142,23 @@ TEST_F(RunnersTest, ANarrowHostHeaderKeepsItsButtonsInside) {
   EXPECT_GT(forget->origin.y.value, header->origin.y.value + 1);  // on a line of its own
 }
 
+// A header with room for the name and the buttons but little more moves the buttons under the
+// name too: the host line keeps enough width to be read, not a lone ellipsis beside them.
+TEST_F(RunnersTest, AHostLineIsNotSqueezedToAnEllipsis) {
+  open();
+  for (float width : {300.f, 340.f, 380.f, 420.f}) {
+    SCOPED_TRACE(width);
+    t.platform().windows.back()->resize({gui::px(width), gui::px(2400)});
+    settle();
+    w->draw();
+    auto line = w->bounds_of("runner-host-line-local");
+    auto forget = w->bounds_of("runner-forget-local");
+    ASSERT_TRUE(line && forget);
+    const bool buttons_below = forget->origin.y.value > line->origin.y.value + line->size.height.value - 1;
+    EXPECT_TRUE(buttons_below || line->size.width.value >= 96.f) << line->size.width.value;
+  }
+}
+
 // In a narrow page a runner's buttons go under its name and labels, which keep the width they
 // need: the repository and the chips are not squeezed to an ellipsis beside the buttons.
 TEST_F(RunnersTest, ANarrowRunnerRowPutsItsButtonsUnderItsLabels) {

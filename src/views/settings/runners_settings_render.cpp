@@ -200,7 +200,13 @@ gui::AnyElement RunnersSettings::host_card(const api::RunnerHostSummary& host, c
                     .font_weight(gui::FontWeight::Medium)
                     .text_color(p.fg_subtle)
                     .child(gui::div().flex_none().text_size(zpx(13)).text_color(p.fg).child(gui::SharedString(host.host.name)))
-                    .child(gui::div().flex_1().min_w_0().truncate().font_weight(gui::FontWeight::Normal).child(gui::SharedString(host_line(host))))
+                    .child(gui::div()
+                               .id(gui::SharedString("runner-host-line-" + id))
+                               .flex_1()
+                               .min_w(zpx(96))  // less would leave an ellipsis: the buttons go below instead
+                               .truncate()
+                               .font_weight(gui::FontWeight::Normal)
+                               .child(gui::SharedString(host_line(host))))
                     .child(gui::div().flex().flex_row().items_center().flex_none().gap(rems(0.25f)).child(std::move(add_frame)).child(std::move(forget)));
 
   std::vector<gui::AnyElement> rows;
