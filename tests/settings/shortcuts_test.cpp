@@ -341,8 +341,8 @@ TEST_F(ShortcutsTest, ARecordedChordKeepsAnotherProcesssEdits) {
 
 }  // namespace
 
-// The settings search beside the page: a click there ends the recording, and the keys typed go
-// into the search, not into a chord.
+// The settings search beside the page, or the page's own search: a click there ends the
+// recording, and the keys typed go into that search, not into a chord.
 struct BesideSearch {
   gui::Entity<kit::TextEditor> search;
   gui::AnyView page;
@@ -351,7 +351,7 @@ struct BesideSearch {
   }
 };
 
-TEST_F(ShortcutsTest, AClickInTheSettingsSearchEndsTheRecording) {
+TEST_F(ShortcutsTest, AClickInASearchFieldEndsTheRecording) {
   keymap::init_at(keys_file());
   gui::WindowOptions options;
   options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1000), gui::px(3000)}};
@@ -365,13 +365,19 @@ TEST_F(ShortcutsTest, AClickInTheSettingsSearchEndsTheRecording) {
       },
       options));
   settle();
-  click("record-settings.open");
-  ASSERT_TRUE(has(text("record-settings.open"), "Press the keys"));
-  click("settings-search");
-  EXPECT_FALSE(state().recording);
-  EXPECT_EQ(text("record-settings.open"), no_spaces("G then S"));
-  w->simulate_input("x");
-  settle();
-  EXPECT_EQ(outside->read(t.app()).text(), "x");
-  EXPECT_TRUE(saved("settings.open").empty());
+  for (const char* field : {"settings-search", "shortcuts-search"}) {
+    SCOPED_TRACE(field);
+    click("record-settings.open");
+    ASSERT_TRUE(has(text("record-settings.open"), "Press the keys"));
+    click(field);
+    EXPECT_FALSE(state().recording);
+    EXPECT_EQ(text("record-settings.open"), no_spaces("G then S"));
+    w->simulate_keystrokes("z o");  // pressed, as typing does
+    settle();
+    const auto& typed_into = std::string(field) == "settings-search" ? *outside : state().search;
+    EXPECT_EQ(typed_into.read(t.app()).text(), "zo");
+    EXPECT_TRUE(saved("settings.open").empty());
+    w->simulate_keystrokes("ctrl-a backspace");
+    settle();
+  }
 }

@@ -277,9 +277,14 @@ AnyElement ShortcutsSettings::render(gui::Window&, gui::Context<ShortcutsSetting
   if (recording) root.key_context("ShortcutRecorder");
   auto weak = cx.weak_entity();
   // The keys go where the user went: focus leaving the page (the settings search, the sidebar)
-  // ends the recording, as Escape does.
+  // or going to its own search ends the recording, as Escape does. Another shortcut's button keeps it.
   root.on_focus_out([weak](gui::Window&, gui::App& app) {
     weak.update(app, [](ShortcutsSettings& me, gui::Context<ShortcutsSettings>& c) { me.stop_recording(c); });
+  });
+  root.on_blur([weak](gui::Window& w, gui::App& app) {
+    weak.update(app, [&](ShortcutsSettings& me, gui::Context<ShortcutsSettings>& c) {
+      if (me.search.read(c).focus_handle().is_focused(w)) me.stop_recording(c);
+    });
   });
   // Before the key bindings: a chord being recorded must not run, nor start a sequence.
   root.capture_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
