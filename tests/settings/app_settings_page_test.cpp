@@ -400,6 +400,50 @@ TEST_F(PageTest, LeavingThePageWritesWhatItsFieldStillHolds) {
   }
 }
 
+// The hub refused what the field holds and the page says so under it: leaving the page then is no
+// new attempt, or the refused value could be saved after all, behind the user's back.
+TEST_F(PageTest, LeavingThePageDoesNotSendARefusedValueAgain) {
+  struct Case {
+    S section;
+    std::string field, typed, body, refusal;
+  };
+  const std::vector<Case> cases = {
+      {S::General, "storage-field", "/nope", R"({"storageDir":"/nope"})", "/nope is not writable"},
+      {S::Agents, "limit-field", "9", R"({"agentLimit":9})", "the host is busy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    hub().reset();
+    route(R"({"method": "PATCH", "path": "/api/preferences", "times": 1, "status": 400, "body": {"error": ")" + c.refusal +
+          R"("}})");
+    std::optional<gui::Entity<Frame>> frame;
+    api::ApiClient client = test_support::demo_client();
+    open_window(
+        [&](gui::Window& win, gui::App& cx) {
+          page = AppSettingsPage::make(cx, c.section, client, win.id());
+          frame = cx.new_entity<Frame>([&](gui::Context<Frame>&) { return Frame{gui::AnyView(*page)}; });
+          root = kit::Root::make(cx, gui::AnyView(*frame));
+          return gui::AnyView(*root);
+        },
+        1200, 2400);
+    settle();
+    type_into(c.field, c.typed);
+    settle_until([&] { return !state().saving; });
+    ASSERT_TRUE(has(text(), c.refusal));
+    frame->update(t.app(), [](Frame& f, gui::Context<Frame>& fc) {
+      f.shown.reset();
+      fc.notify();
+    });
+    page.reset();
+    settle();
+    EXPECT_EQ(patches(), (std::vector<std::string>{c.body})) << "the refused value goes no second time";
+    EXPECT_TRUE(notifications().empty());
+    w.reset();
+    root.reset();
+    settle();
+  }
+}
+
 // Another program on the host changed the limit and the folder; the whole record that answers the
 // default agent brings them in. The fields show them, and leaving the page writes neither back.
 TEST_F(PageTest, AWholeAnswerRefillsTheFieldsSoLeavingKeepsOthersChanges) {

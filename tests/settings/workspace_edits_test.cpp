@@ -1,6 +1,7 @@
 // Edits of the workspace settings page in the running root: a typed name or folder list reaches
 // the hub however the user leaves the field, and only the field that changed is sent.
 #include "../app/root_fixture.h"
+#include "../support/scene_text.h"
 #include "views/settings/workspace_page.h"
 
 namespace {
@@ -98,6 +99,28 @@ TEST_F(WorkspaceEdits, TypedFoldersAreSavedWhenThePageIsLeft) {
   EXPECT_EQ(puts[0].body, R"({"roots":["~/src","~/work"]})");
   EXPECT_EQ(puts[0].target, "/api/discovery?workspace=w-demo");
   EXPECT_TRUE(sent("PATCH", "/api/workspaces/w-demo").empty()) << "the name did not change";
+}
+
+// The hub refused the name and the page says so under the field: leaving the page then sends it
+// no more, or the name the user saw refused could be saved after all, where no page shows it.
+TEST_F(WorkspaceEdits, ARefusedNameIsNotSentAgainWhenThePageIsLeft) {
+  open();
+  open_settings();
+  route(R"({"method": "PATCH", "path": "/api/workspaces/w-demo", "status": 409, "body": {"error": "taken"}})");
+  clear_log();
+  type_into("workspace-name", "Taken");
+  window_->simulate_keystrokes("enter");
+  auto refusal_shown = [&] { return scene_text(*window_, "settings-scroll").find("taken") != std::string::npos; };
+  wait_for(refusal_shown);
+  ASSERT_TRUE(refusal_shown());
+  // Leaving the field is a commit like Enter: the hub is asked once more and refuses once more.
+  click_empty_page();
+  wait_for([&] { return sent("PATCH", "/api/workspaces/w-demo").size() > 1; });
+  ASSERT_EQ(sent("PATCH", "/api/workspaces/w-demo").size(), 2u);
+  click("settings-updates");
+  // A further attempt would come from the background: give it the time it takes.
+  wait_for([&] { return sent("PATCH", "/api/workspaces/w-demo").size() > 2; });
+  EXPECT_EQ(sent("PATCH", "/api/workspaces/w-demo").size(), 2u) << "the refused name goes no third time";
 }
 
 }  // namespace

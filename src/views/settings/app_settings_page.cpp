@@ -298,9 +298,11 @@ void AppSettingsPage::commit_on_leave(gui::App& cx) const {
           kit::push_notification(*w, *app, gui::SharedString(api::failure_text(words, answer.error())));
       }).detach();
   };
-  if (auto folder = storage_change(cx))
+  // A field showing the hub's refusal holds what the hub would not take: going is no new attempt
+  // (typing clears the refusal, and then the text is a new change again).
+  if (auto folder = storage_change(cx); folder && !prefs_error)
     send([api = api, folder = *folder] { return api.patch_preferences_storage_dir(folder); }, "Storage folder not saved");
-  if (auto limit = limit_change(cx))
+  if (auto limit = limit_change(cx); limit && !limit_error)
     send([api = api, limit] { return api.patch_preferences_agent_limit(limit); }, "Agents at once not saved");
 }
 

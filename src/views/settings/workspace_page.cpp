@@ -256,7 +256,9 @@ void SettingsPage::commit_folders(gui::Context<SettingsPage>& cx) {
 
 void SettingsPage::send_unsaved(gui::App& cx) {
   std::optional<std::string> name;
-  if (workspace) {
+  // A name shown refused under the field is what the hub would not take (typing clears the
+  // refusal): going is no new attempt.
+  if (workspace && !name_error) {
     std::string typed = trimmed(name_input.read(cx).text());
     if (!typed.empty() && typed != workspace->name && typed != name_in_flight) name = std::move(typed);
   }
