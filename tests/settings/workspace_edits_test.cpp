@@ -123,4 +123,24 @@ TEST_F(WorkspaceEdits, ARefusedNameIsNotSentAgainWhenThePageIsLeft) {
   EXPECT_EQ(sent("PATCH", "/api/workspaces/w-demo").size(), 2u) << "the refused name goes no third time";
 }
 
+// Folders the hub refused stay in the field with the refusal above them: leaving the page then
+// sends them no more.
+TEST_F(WorkspaceEdits, RefusedFoldersAreNotSentAgainWhenThePageIsLeft) {
+  open();
+  open_settings();
+  route(R"({"method": "PUT", "path": "/api/discovery", "status": 409, "body": {"error": "refused"}})");
+  clear_log();
+  click("discovery-folders");
+  window_->simulate_keystrokes("ctrl-end enter");
+  window_->simulate_input("~/gone");
+  click_empty_page();
+  auto refusal_shown = [&] { return scene_text(*window_, "settings-scroll").find("refused") != std::string::npos; };
+  wait_for(refusal_shown);
+  ASSERT_TRUE(refusal_shown());
+  ASSERT_EQ(sent("PUT", "/api/discovery").size(), 1u);
+  click("settings-updates");
+  wait_for([&] { return sent("PUT", "/api/discovery").size() > 1; });
+  EXPECT_EQ(sent("PUT", "/api/discovery").size(), 1u) << "the refused folders go no second time";
+}
+
 }  // namespace

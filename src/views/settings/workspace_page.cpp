@@ -230,7 +230,7 @@ void SettingsPage::save_discovery(json::Value change, gui::Context<SettingsPage>
         return client.get_discovery(id, true);
       },
       [](SettingsPage& me, api::Result<api::DiscoveryListing> r, gui::Context<SettingsPage>& c) {
-        if (!r) me.roots_in_flight.reset();
+        // Refused folders stay the last sent: leaving the page is no new attempt with them.
         if (r) me.apply_discovery(std::move(*r));
         else me.discovery_error = r.error().message;
         c.emit(app::PageRequest(app::page_request::RefreshSidebar{}));

@@ -58,8 +58,9 @@ class SettingsPage {
   std::optional<std::string> pending_name, name_error, icon_error;
   std::optional<api::DiscoveryListing> discovery;
   std::optional<std::string> pending_folders, discovery_error;
-  // What the last writes sent (kept until one fails), so that leaving the page before the new
-  // name or folders come back does not send them again.
+  // What the last writes sent, so that leaving the page before the new name or folders come back
+  // does not send them again. The folders stay also when refused; the name is cleared then, as
+  // its refusal shows under the field until the user types.
   std::optional<std::string> name_in_flight;
   std::optional<std::vector<std::string>> roots_in_flight;
   bool workspaces_loaded = false;
