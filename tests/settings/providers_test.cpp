@@ -70,6 +70,38 @@ TEST_F(ProvidersTest, EachRowOffersWhatItsStateAllows) {
   EXPECT_FALSE(state().expanded_provider) << "a button does not fold the row open";
 }
 
+// In a page as narrow as a 560 px window leaves it, a row's buttons go under its name and chips
+// rather than past the card's edge, and the chips keep their words.
+TEST_F(ProvidersTest, ANarrowPageKeepsEachRowsButtonsInside) {
+  route(kProviders);
+  launcher("direct");
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<AppSettingsPage>(
+      [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, S::Providers, client, win.id()); }, 290, 2400);
+  settle();
+  const struct {
+    const char* tool;
+    std::vector<std::string> buttons;
+  } rows[] = {
+      {"gemini", {"provider-copy-gemini", "provider-docs-gemini"}},
+      {"codex", {"provider-sign-in-codex"}},
+      {"opencode", {"provider-sign-in-opencode", "provider-docs-opencode"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.tool);
+    auto row = w->bounds_of("provider-row-" + std::string(r.tool));
+    ASSERT_TRUE(row);
+    for (const std::string& id : r.buttons) {
+      auto b = w->bounds_of(id);
+      ASSERT_TRUE(b) << id;
+      EXPECT_GE(b->origin.x.value, row->origin.x.value) << id;
+      EXPECT_LE(b->origin.x.value + b->size.width.value, row->origin.x.value + row->size.width.value) << id;
+    }
+  }
+  EXPECT_TRUE(has(text("provider-state-gemini"), "Not installed"));
+  EXPECT_TRUE(has(text("provider-sign-state-codex"), "Signed out"));
+}
+
 TEST_F(ProvidersTest, SeatsLaunchingHidesSignInForToolsSeatsSignIn) {
   route(kProviders);
   launcher("seats");

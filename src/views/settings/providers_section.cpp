@@ -74,7 +74,9 @@ AnyElement provider_row(const AppSettingsPage& page, const api::ProviderStatus& 
   const bool installed = pr.path.has_value();
   const std::string& tool = pr.tool;
 
-  auto chips = gui::div().flex_1().min_w(gui::px(0)).flex().flex_row().flex_wrap().items_center().gap_x(rems(1)).gap_y(rems(0.25f));
+  // The chips take the free width; in a row too narrow to leave them a readable width they go
+  // under the name, and the buttons under them, rather than past the card's edge.
+  auto chips = gui::div().flex_1().min_w(zpx(96)).flex().flex_row().flex_wrap().items_center().gap_x(rems(1)).gap_y(rems(0.25f));
   chips.child(state_chip(installed ? "on" : "off", installed ? "Installed" : "Not installed", "provider-state-" + tool));
   if (installed) {
     if (pr.sign_in == "signed-out") chips.child(state_chip("off", "Signed out", "provider-sign-state-" + tool));
@@ -83,7 +85,7 @@ AnyElement provider_row(const AppSettingsPage& page, const api::ProviderStatus& 
     else chips.child(state_chip("unknown", "Unknown (the CLI can't tell)", "provider-sign-state-" + tool));
   }
 
-  auto buttons = gui::div().flex_none().flex().flex_row().items_center().gap(rems(0.5f));
+  auto buttons = gui::div().flex_none().ml(gui::auto_length()).flex().flex_row().items_center().gap(rems(0.5f));
   if (!installed && pr.install) {
     buttons.child(ui::tab_stop(ui::rect_button(gui::SharedString("provider-copy-" + tool), "copy", "Copy install", ui::ButtonStyle::Outlined)
                       .on_click([command = *pr.install](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -125,8 +127,10 @@ AnyElement provider_row(const AppSettingsPage& page, const api::ProviderStatus& 
                     .py(rems(0.75f))
                     .flex()
                     .flex_row()
+                    .flex_wrap()
                     .items_center()
-                    .gap(rems(1))
+                    .gap_x(rems(1))
+                    .gap_y(rems(0.5f))
                     .cursor_pointer()
                     .on_click([weak, tool](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                       weak.update(app, [&](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.toggle_provider(tool, c); });
