@@ -221,6 +221,28 @@ TEST_F(PageTest, TheSoundControlsStayInsideANarrowCard) {
   }
 }
 
+// The status rows of ai-memory and rtk in a page as narrow as a 560 px window leaves it: their
+// state and "Check again" go under the text instead of squeezing it to a letter a line.
+TEST_F(PageTest, ToolStatusRowsStayReadableInANarrowPage) {
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<AppSettingsPage>(
+      [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, S::Optimization, client, win.id()); }, 290, 2400);
+  settle_until([&] { return state().optimizations.has_value(); });
+  settle();
+  const struct {
+    const char* id;
+    const char* title;
+    const char* words;  // the start of its description
+  } rows[] = {{"memory-status", "ai-memory", "Found at"}, {"rtk-status", "rtk", "rtk at"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    const std::string row = text(r.id);
+    EXPECT_TRUE(has(row, r.title)) << row;
+    EXPECT_TRUE(has(row, r.words)) << row;
+    EXPECT_TRUE(has(row, "Check again")) << row;
+  }
+}
+
 // The writing page's key and model fields give way in as narrow a page, as the storage field does.
 TEST_F(PageTest, TheWritingFieldsStayInsideANarrowCard) {
   api::ApiClient client = test_support::demo_client();

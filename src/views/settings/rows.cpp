@@ -320,6 +320,9 @@ gui::AnyElement status_row(StatusTone tone, const std::string& title, const std:
                            bool last) {
   const auto& p = ui::pal();
   auto row = searchable_row(title, last);
+  // As a setting row: a row too narrow to leave the text a readable width puts the state and its
+  // buttons on a line of their own below it.
+  row.flex_wrap();
   auto heading = gui::div().flex().flex_row().items_center().gap(rems(0.5f));
   heading.child(gui::div().w(ui::zpx(8)).h(ui::zpx(8)).flex_none().rounded(px(9999)).bg(tone_color(tone)));
   heading.child(row_title(title));
@@ -327,11 +330,11 @@ gui::AnyElement status_row(StatusTone tone, const std::string& title, const std:
                 .flex()
                 .flex_col()
                 .flex_1()
-                .min_w_0()
+                .min_w(ui::zpx(96))
                 .gap(ui::zpx(3))
                 .child(std::move(heading))
                 .child(gui::div().text_size(ui::zpx(12)).line_height(ui::zpx(15)).text_color(p.fg_subtle).child(gui::SharedString(description))));
-  row.child(gui::div().flex_none().child(std::move(trailing)));
+  row.child(gui::div().flex_none().max_w(gui::relative(1)).ml(gui::auto_length()).child(std::move(trailing)));
   return row;
 }
 
