@@ -221,6 +221,30 @@ TEST_F(PageTest, TheSoundControlsStayInsideANarrowCard) {
   }
 }
 
+// The agents-at-once card in a page as narrow as a 560 px window leaves it: the number box and
+// its button go under the text rather than squeezing it to a few letters a line.
+TEST_F(PageTest, TheAgentLimitCardStaysReadableInANarrowPage) {
+  api::ApiClient client = test_support::demo_client();
+  page = open_page<AppSettingsPage>(
+      [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, S::Agents, client, win.id()); }, 290, 2400);
+  settle_until([&] { return state().capacity.has_value() && state().prefs.has_value(); });
+  settle();
+  // A number of the user's own brings its note and the "Use recommended" button.
+  type_into("limit-field", "9", "");
+  const std::string card = text("limit-row");
+  EXPECT_TRUE(has(card, "Agents at once")) << card;
+  EXPECT_TRUE(has(card, "How many agents,")) << card;
+  EXPECT_TRUE(has(card, "Use recommended")) << card;
+  EXPECT_TRUE(has(card, "Recommended")) << card;
+  auto note = w->bounds_of("limit-note");
+  ASSERT_TRUE(note);
+  EXPECT_GE(note->size.width.value, 150.0f) << "the note has room for a few words a line";
+  auto row = w->bounds_of("limit-row");
+  auto field = w->bounds_of("limit-field");
+  ASSERT_TRUE(row && field);
+  EXPECT_LE(field->origin.x.value + field->size.width.value, row->origin.x.value + row->size.width.value);
+}
+
 // The status rows of ai-memory and rtk in a page as narrow as a 560 px window leaves it: their
 // state and "Check again" go under the text instead of squeezing it to a letter a line.
 TEST_F(PageTest, ToolStatusRowsStayReadableInANarrowPage) {

@@ -222,7 +222,9 @@ AnyElement capacity_card(SectionContext& sc, Weak weak) {
                     .justify_center()
                     .tooltip(ui::text_tooltip(gui::SharedString(capacity_explanation(*page.capacity)), gui::SharedString()))
                     .child(ui::icon("info", p.fg_faint, 14 * ui::zoom())));
-  auto text = gui::div().flex().flex_col().flex_1().min_w(gui::px(0)).gap(zpx(3));
+  // As in a setting row, a card too narrow to leave the text a readable width puts the number box
+  // and its button on a line of their own below it.
+  auto text = gui::div().flex().flex_col().flex_1().min_w(zpx(160)).gap(zpx(3));
   text.child(std::move(title));
   text.child(gui::div().text_size(zpx(12)).line_height(zpx(15)).text_color(p.fg_subtle).child(gui::SharedString(
       "How many agents, top-level and sub-agents together, may run on this host at once. Until you choose, it is what "
@@ -309,11 +311,12 @@ AnyElement capacity_card(SectionContext& sc, Weak weak) {
       .py(rems(1))
       .flex()
       .flex_row()
+      .flex_wrap()
       .items_center()
       .justify_between()
       .gap(rems(1))
       .child(std::move(text))
-      .child(gui::div().flex_none().flex().items_center().justify_end().gap(rems(0.5f)).child(std::move(control))));
+      .child(gui::div().flex_none().max_w(gui::relative(1)).flex().items_center().justify_end().gap(rems(0.5f)).child(std::move(control))));
 }
 
 std::vector<AnyElement> agents(SectionContext& sc, Weak weak) {
