@@ -543,3 +543,49 @@ TEST_F(CodebaseGraphPage, APageTooNarrowForBothPutsTheSearchBoxUnderTheHeader) {
   p.settle();
   EXPECT_EQ(p.v().mode, GraphMode::Architecture);
 }
+
+// New files that the hub reports while a group is picked (an agent added a folder) renumber the
+// groups: the side panel keeps naming the group the user clicked, and the hover card of the old
+// tiles goes until the pointer moves again.
+TEST_F(CodebaseGraphPage, AReloadWithNewFilesKeepsThePickedGroupAndDropsTheOldHover) {
+  serve(kFiles);
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_mode(GraphMode::Dependencies, c); });
+  ASSERT_TRUE(p.v().deps_layout && p.v().camera->set);
+  const auto& groups = p.v().deps_layout->groups;
+  auto src = std::find_if(groups.begin(), groups.end(), [](const auto& g) { return g.path == "src"; });
+  ASSERT_NE(src, groups.end());
+  const auto& node = p.v().deps_layout->nodes[static_cast<std::size_t>(src - groups.begin())];
+  const auto& cam = *p.v().camera;
+  const gui::Point<gui::Pixels> at{px(p.v().canvas_bounds->x + static_cast<float>(cam.pan_x + node.x * cam.scale)),
+                                   px(p.v().canvas_bounds->y + static_cast<float>(cam.pan_y + node.y * cam.scale))};
+  p.window->simulate_click_at(at);
+  p.settle();
+  ASSERT_TRUE(p.has("codebase-group-panel"));
+  ASSERT_EQ(p.text("codebase-group-panel").rfind("src", 0), 0u) << p.text("codebase-group-panel");
+
+  const std::string more = R"({"folder": "/home/u/proj/", "files": [
+    {"path": "src/app.ts", "lines": 120, "changed": true}, {"path": "src/ui/view.ts", "lines": 80, "written": true},
+    {"path": "src/ui/list.ts", "lines": 40}, {"path": "lib/util.rs", "lines": 30}, {"path": "aaa/new.ts", "lines": 5}],
+    "links": [[0, 1], [1, 3], [0, 3], [2, 1]]})";
+  serve(more);
+  p.act([](CodebaseGraphView& g, auto& c) { g.reload(c); });
+  ASSERT_EQ(p.v().files->files.size(), 5u);
+  ASSERT_TRUE(p.has("codebase-group-panel"));
+  EXPECT_EQ(p.text("codebase-group-panel").rfind("src", 0), 0u) << p.text("codebase-group-panel");
+
+  // The treemap: a card shown over a tile, then the files change under it.
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_mode(GraphMode::Treemap, c); });
+  const auto canvas = *p.window->bounds_of("codebase-graph");
+  p.window->simulate_mouse_move({canvas.origin.x + canvas.size.width * 0.5f, canvas.origin.y + canvas.size.height * 0.6f});
+  p.settle();
+  ASSERT_TRUE(p.has("codebase-hover-card"));
+  const std::string before = p.text("codebase-hover-card");
+  std::string bigger = more;
+  bigger.replace(bigger.find("\"lines\": 5}"), 11, "\"lines\": 900}");  // the new folder now comes first
+  serve(bigger);
+  p.act([](CodebaseGraphView& g, auto& c) { g.reload(c); });
+  ASSERT_EQ(p.v().files->files[4].lines, 900u);
+  p.act([](CodebaseGraphView&, auto& c) { c.notify(); });  // any later frame, with the new tiles painted
+  EXPECT_FALSE(p.has("codebase-hover-card")) << before << " became " << p.text("codebase-hover-card");
+}

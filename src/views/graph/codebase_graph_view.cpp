@@ -123,6 +123,12 @@ void CodebaseGraphView::apply_files(api::Result<codebase_graph::FilesLoad> resul
   }
   load_error.reset();
   if (files && *files == result->answer) return;
+  // New files renumber the groups, blocks and tiles: the picked node is kept by its id, and the
+  // pointer finds its node afresh on its next move.
+  if (auto id = selected_id()) repick_ = std::move(id);
+  selected_node.reset();
+  hovered.reset();
+  hover_point.reset();
   shared_files = result->model;
   files = std::move(result->answer);
   *treemap_cache = {};
@@ -157,6 +163,28 @@ void CodebaseGraphView::ensure_layout() {
   if (mode == GraphMode::Architecture && !arch_layout)
     arch_layout = std::make_shared<const codebase_layout::ArchitectureLayout>(
         codebase_layout::architecture_layout(*shared_files, focus_of(GraphMode::Architecture), *agent_map));
+  if (!repick_) return;
+  std::optional<std::size_t> found;
+  if (mode == GraphMode::Dependencies && deps_layout) {
+    for (std::size_t i = 0; i < deps_layout->groups.size() && !found; ++i)
+      if (deps_layout->groups[i].id == *repick_) found = i;
+  } else if (mode == GraphMode::Architecture && arch_layout) {
+    for (std::size_t i = 0; i < arch_layout->blocks.size() && !found; ++i)
+      if (arch_layout->blocks[i].id == *repick_) found = i;
+  } else {
+    return;
+  }
+  selected_node = found;
+  repick_.reset();
+}
+
+std::optional<std::string> CodebaseGraphView::selected_id() const {
+  if (!selected_node) return std::nullopt;
+  if (mode == GraphMode::Dependencies && deps_layout && *selected_node < deps_layout->groups.size())
+    return deps_layout->groups[*selected_node].id;
+  if (mode == GraphMode::Architecture && arch_layout && *selected_node < arch_layout->blocks.size())
+    return arch_layout->blocks[*selected_node].id;
+  return std::nullopt;
 }
 
 void CodebaseGraphView::save_prefs(gui::App& app) const { codebase_graph::save_prefs_soon({mode, paint}, prefs_file_, app); }
@@ -168,6 +196,7 @@ void CodebaseGraphView::set_mode(GraphMode m, gui::Context<CodebaseGraphView>& c
   camera->set = false;
   hovered.reset();
   selected_node.reset();
+  repick_.reset();
   cx.notify();
 }
 
@@ -311,6 +340,7 @@ void CodebaseGraphView::on_mouse_up(const gui::MouseUpEvent& e, gui::Context<Cod
     return;
   }
   selected_node = (hit && hit == selected_node) ? std::nullopt : hit;
+  repick_.reset();
   cx.notify();
 }
 
@@ -336,6 +366,7 @@ void CodebaseGraphView::reveal_path(const std::string& path, gui::Context<Codeba
     hovered.reset();
     selected_node.reset();
   }
+  repick_.reset();
   ensure_layout();
   const auto& files_list = shared_files->files;
   auto it = std::find_if(files_list.begin(), files_list.end(), [&](const codebase_layout::ModelFile& m) { return m.path == path; });
@@ -362,6 +393,7 @@ void CodebaseGraphView::set_focus(std::string path, gui::Context<CodebaseGraphVi
     camera->set = false;
     hovered.reset();
     selected_node.reset();
+    repick_.reset();
   } else {
     // The hovered index points into the tiles of the folder that was shown.
     hovered.reset();

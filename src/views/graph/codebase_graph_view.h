@@ -157,9 +157,13 @@ class CodebaseGraphView {
  private:
   void save_prefs(gui::App& app) const;
   void drop_layouts();
+  // The id of the picked group or block of the current mode's layout, if it has one.
+  std::optional<std::string> selected_id() const;
   void clear_search_field(gui::Context<CodebaseGraphView>& cx);
 
   std::shared_ptr<const api::ApiClient> client_;
   std::filesystem::path prefs_file_;
   gui::Task<void> load_task_, detail_task_, search_task_;
+  // The picked node of layouts that new files dropped, found again by its id in the next layout.
+  std::optional<std::string> repick_;
 };
