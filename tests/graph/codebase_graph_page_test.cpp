@@ -589,3 +589,29 @@ TEST_F(CodebaseGraphPage, AReloadWithNewFilesKeepsThePickedGroupAndDropsTheOldHo
   p.act([](CodebaseGraphView&, auto& c) { c.notify(); });  // any later frame, with the new tiles painted
   EXPECT_FALSE(p.has("codebase-hover-card")) << before << " became " << p.text("codebase-hover-card");
 }
+
+// The pointer on a side panel rests on the panel: the tile under it is not hovered through it,
+// and the card of the tile the pointer came from goes.
+TEST_F(CodebaseGraphPage, ThePointerOnASidePanelHoversNothingUnderIt) {
+  serve(kFiles);
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/app.ts", c); });
+  ASSERT_TRUE(p.has("codebase-file-panel"));
+  const auto panel = *p.window->bounds_of("codebase-file-panel");
+  const gui::Point<gui::Pixels> beside{panel.origin.x - px(30), panel.origin.y + panel.size.height * 0.5f};
+  const gui::Point<gui::Pixels> on{panel.origin.x + px(40), panel.origin.y + panel.size.height * 0.5f};
+  ASSERT_TRUE(p.v().hit_test(beside) && p.v().hit_test(on)) << "tiles lie beside and under the panel";
+  p.window->simulate_mouse_move(beside);
+  p.settle();
+  ASSERT_TRUE(p.has("codebase-hover-card"));
+  p.window->simulate_mouse_move(on);
+  p.settle();
+  EXPECT_FALSE(p.v().hovered);
+  EXPECT_FALSE(p.has("codebase-hover-card")) << p.text("codebase-hover-card");
+  p.window->simulate_mouse_move({on.x, on.y + px(20)});
+  p.settle();
+  EXPECT_FALSE(p.v().hovered);
+  p.window->simulate_mouse_move(beside);
+  p.settle();
+  EXPECT_TRUE(p.v().hovered) << "back on the canvas, the tile there is hovered again";
+}

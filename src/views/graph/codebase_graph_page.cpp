@@ -244,7 +244,13 @@ gui::Div group_list_section(const char* prefix, gui::SharedString title, gui::Hs
   return col;
 }
 
-gui::Div side_panel(const char* id, gui::AnyElement header, std::vector<gui::AnyElement> sections, gui::Pixels top) {
+// What lies over the canvas (the side panels, the search box, the header, the legend) holds the
+// pointer itself: the node or tile under it is not hovered through it.
+std::function<void(const bool&, gui::Window&, gui::App&)> covers_canvas(Cx& cx) {
+  return gui::listener(cx.weak_entity(), [](View& me, const bool& over, gui::Window&, Cx& c) { me.cover_canvas(over, c); });
+}
+
+gui::Div side_panel(const char* id, gui::AnyElement header, std::vector<gui::AnyElement> sections, gui::Pixels top, Cx& cx) {
   const auto& p = ui::pal();
   auto scroll = gui::div().id(gui::SharedString(std::string(id) + "-lists-scroll")).size_full().flex().flex_col().overflow_y_scroll();
   for (auto& s : sections) scroll.child(std::move(s));
@@ -264,6 +270,7 @@ gui::Div side_panel(const char* id, gui::AnyElement header, std::vector<gui::Any
       .bg(p.panel)
       .shadow(ui::selected_segment_shadow())
       .on_mouse_down(gui::MouseButton::Left, stop)
+      .on_hover(covers_canvas(cx))
       .child(std::move(header))
       .child(gui::div().id(gui::SharedString(std::string(id) + "-lists")).flex_1().flex_basis(px(0)).min_h(px(0)).child(std::move(scroll)));
 }
@@ -337,7 +344,7 @@ gui::AnyElement file_panel(const View& v, gui::Pixels top, Cx& cx) {
                                       v.detail_error, cx));
   sections.push_back(file_list_section("import", "Imports", import_green(), detail ? &detail->imports : nullptr,
                                       "It imports nothing of the space.", v.detail_error, cx));
-  return side_panel("codebase-file-panel", std::move(header), std::move(sections), top);
+  return side_panel("codebase-file-panel", std::move(header), std::move(sections), top, cx);
 }
 
 gui::AnyElement group_panel(const View& v, gui::Pixels top, Cx& cx) {
@@ -382,7 +389,7 @@ gui::AnyElement group_panel(const View& v, gui::Pixels top, Cx& cx) {
   std::vector<gui::AnyElement> sections;
   sections.push_back(group_list_section("importer", "Imported by", importer_indigo(), std::move(importers), labels, "Nothing here imports it.", cx));
   sections.push_back(group_list_section("import", "Imports", import_green(), std::move(imports), labels, "It imports nothing here.", cx));
-  return side_panel("codebase-group-panel", std::move(header), std::move(sections), top);
+  return side_panel("codebase-group-panel", std::move(header), std::move(sections), top, cx);
 }
 
 // Reports one size of the header's line; a change lays the page out again.
@@ -473,6 +480,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
           .flex_col()
           .gap(ui::zpx(6))
           .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+          .on_hover(covers_canvas(cx))
           .capture_key_down(gui::listener(cx.weak_entity(), [](View& me, const gui::KeyDownEvent& e, gui::Window& w, Cx& c) {
             if (e.keystroke.modifiers.any()) return;
             if (me.search_key(e.keystroke.key, c)) w.stop_propagation();
@@ -532,7 +540,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     static constexpr std::pair<std::uint8_t, const char*> kPaints[] = {{0, "Changes"}, {1, "Agents"}, {2, "Type"}, {3, "Most imported"}};
     // Where the switches and crumbs do not fit on one line (a narrow page, a large zoom) they wrap
     // onto more lines rather than run under the search box.
-    header.emplace(gui::div().min_h(ui::zpx(32)).flex().flex_wrap().items_center().gap(ui::zpx(8)));
+    header.emplace(gui::div().min_h(ui::zpx(32)).flex().flex_wrap().items_center().gap(ui::zpx(8)).on_hover(covers_canvas(cx)));
     const auto beside_search = own_line ? ui::zpx(12) : px(search_w + 24 * z);
     if (treemap) header->flex_none().relative_().mt(ui::zpx(12)).ml(ui::zpx(12)).mr(beside_search);
     else header->absolute().top(ui::zpx(12)).left(ui::zpx(12)).right(beside_search);
@@ -658,7 +666,8 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   if ((mode == GraphMode::Dependencies && deps_layout) || (mode == GraphMode::Architecture && arch_layout)) {
     auto panel = gui::div().absolute().left(ui::zpx(12)).bottom(ui::zpx(12)).max_w(ui::zpx(420)).p(ui::zpx(8)).flex().flex_col().gap(ui::zpx(4))
                      .rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12)).text_color(p.fg_subtle)
-                     .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
+                     .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+                     .on_hover(covers_canvas(cx));
     auto legend_row = [](gui::AnyElement swatch, gui::SharedString label) { return gui::div().flex().items_center().gap(ui::zpx(8)).child(std::move(swatch)).child(std::move(label)); };
     const std::vector<std::vector<codebase_layout::Index>>* node_agents = nullptr;
     if (mode == GraphMode::Dependencies) {

@@ -309,7 +309,7 @@ void CodebaseGraphView::on_mouse_move(const gui::MouseMoveEvent& e, gui::Context
       }
     }
   }
-  auto hit = hit_test(e.position);
+  auto hit = covered_ ? std::nullopt : hit_test(e.position);
   const gui::Point<float> at{e.position.x.value - canvas_bounds->x, e.position.y.value - canvas_bounds->y};
   if (hit != hovered) {
     hovered = hit;
@@ -322,6 +322,14 @@ void CodebaseGraphView::on_mouse_move(const gui::MouseMoveEvent& e, gui::Context
     hover_point = hit ? std::optional<gui::Point<float>>(at) : std::nullopt;
     cx.notify();
   }
+}
+
+void CodebaseGraphView::cover_canvas(bool over, gui::Context<CodebaseGraphView>& cx) {
+  covered_ = over ? covered_ + 1 : std::max(covered_ - 1, 0);
+  if (!covered_ || (!hovered && !hover_point)) return;
+  hovered.reset();
+  hover_point.reset();
+  cx.notify();
 }
 
 void CodebaseGraphView::on_mouse_up(const gui::MouseUpEvent& e, gui::Context<CodebaseGraphView>& cx) {

@@ -106,6 +106,8 @@ class CodebaseGraphView {
   void on_mouse_down(const gui::MouseDownEvent& e, gui::Context<CodebaseGraphView>& cx);
   void on_mouse_move(const gui::MouseMoveEvent& e, gui::Context<CodebaseGraphView>& cx);
   void on_mouse_up(const gui::MouseUpEvent& e, gui::Context<CodebaseGraphView>& cx);
+  // The pointer came onto (or left) something drawn over the canvas.
+  void cover_canvas(bool over, gui::Context<CodebaseGraphView>& cx);
   void reveal_path(const std::string& path, gui::Context<CodebaseGraphView>& cx);
   void set_focus(std::string path, gui::Context<CodebaseGraphView>& cx);
   // Up, down, enter and escape of the search box; true when the key was used.
@@ -166,4 +168,5 @@ class CodebaseGraphView {
   gui::Task<void> load_task_, detail_task_, search_task_;
   // The picked node of layouts that new files dropped, found again by its id in the next layout.
   std::optional<std::string> repick_;
+  int covered_ = 0;  // how many of the pieces over the canvas the pointer is on
 };
