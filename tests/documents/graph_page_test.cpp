@@ -871,3 +871,39 @@ TEST_F(GraphPageTest, AnUnreadableFirstGraphSaysSoAndAShownOneStaysThroughAFaile
 }
 
 }  // namespace
+
+// The pointer on the legend rests on the legend: a node the legend hides is not hovered through
+// it (the whole graph dimmed around a node out of sight), and one hovered before lets go.
+TEST_F(GraphPageTest, ThePointerOnTheLegendHoversNoNodeUnderIt) {
+  serve({node("d1", "document", 4), node("s1", "space", 4), node("s2", "space", 4)}, {edge("d1", "s1"), edge("d1", "s2")});
+  Page p;
+  const auto legend = *p.window->bounds_of("graph-legend");
+  const auto canvas = *p.window->bounds_of("graph");
+  const gui::Point<gui::Pixels> under{legend.right() - gui::px(10), legend.bottom() - gui::px(8)};
+  // Zoomed out, then dragged so that the picture's topmost node lies under the legend.
+  p.window->simulate_scroll("graph", gui::ScrollDelta::of_lines(0, -4));
+  p.settle();
+  std::string hidden = "d1";
+  for (const char* id : {"s1", "s2"})
+    if (p.screen_of(id).y < p.screen_of(hidden).y) hidden = id;
+  const auto from = p.screen_of(hidden);
+  p.window->simulate_mouse_move(from);
+  p.window->simulate_mouse_down(from);
+  p.window->simulate_mouse_move(under, gui::MouseButton::Left);
+  p.window->simulate_mouse_up(under);
+  p.settle();
+  ASSERT_LT(std::abs((p.screen_of(hidden).x - under.x).value) + std::abs((p.screen_of(hidden).y - under.y).value), 1.f);
+  std::string shown;
+  for (const char* id : {"d1", "s1", "s2"})
+    if (id != hidden && canvas.contains(p.screen_of(id)) && !legend.contains(p.screen_of(id))) shown = id;
+  ASSERT_FALSE(shown.empty()) << "a node stays in view beside the legend";
+  p.window->simulate_mouse_move(p.screen_of(shown));
+  p.settle();
+  ASSERT_EQ(p.read_page().hovered(), std::optional<std::string>(shown));
+  p.window->simulate_mouse_move(under);
+  p.settle();
+  EXPECT_EQ(p.read_page().hovered(), std::nullopt);
+  p.window->simulate_mouse_move(p.screen_of(shown));
+  p.settle();
+  EXPECT_EQ(p.read_page().hovered(), std::optional<std::string>(shown));
+}

@@ -197,11 +197,19 @@ void GraphPage::on_move(Vec at, bool left_held, gui::Context<GraphPage>& cx) {
     cx.notify();
     return;
   }
-  auto now = hit(at);
+  // On the legend or the card the pointer rests on them, not on a node they hide.
+  auto now = covered_ ? std::nullopt : hit(at);
   if (now != hovered_) {
     hovered_ = now;
     cx.notify();
   }
+}
+
+void GraphPage::cover(bool over, gui::Context<GraphPage>& cx) {
+  covered_ = over ? covered_ + 1 : std::max(covered_ - 1, 0);
+  if (!covered_ || !hovered_) return;
+  hovered_.reset();
+  cx.notify();
 }
 
 void GraphPage::on_up(Vec at, gui::Context<GraphPage>& cx) {

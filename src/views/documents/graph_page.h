@@ -223,6 +223,9 @@ class GraphPage {
   const std::shared_ptr<const graph::FarImage>& far_image() const { return far_; }
   const std::shared_ptr<const graph::FarImage>& far_hover_image() const { return far_hover_; }
 
+  // The pointer came onto (or left) the legend or the card drawn over the canvas.
+  void cover(bool over, gui::Context<GraphPage>& cx);
+
   GraphPage(std::shared_ptr<const api::ApiClient> client, std::optional<std::string> workspace,
             std::optional<std::vector<std::string>> workspaces, std::filesystem::path prefs_file);
 
@@ -256,6 +259,7 @@ class GraphPage {
   float zoom_ = 1;
   std::optional<std::size_t> hovered_;  // in the picture's node order
   bool pressed_ = false, moved_ = false;
+  int covered_ = 0;  // how many of the pieces over the canvas the pointer is on
   graph_camera::Vec press_position_, press_pan_;
   std::uint32_t layouts_done_ = 0;
   gui::Task<void> loader_;

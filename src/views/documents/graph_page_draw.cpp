@@ -545,6 +545,12 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
 
 }  // namespace
 
+namespace {
+std::function<void(const bool&, gui::Window&, gui::App&)> covers_canvas(gui::Context<GraphPage>& cx) {
+  return gui::listener(cx.weak_entity(), [](GraphPage& me, const bool& over, gui::Window&, gui::Context<GraphPage>& c) { me.cover(over, c); });
+}
+}  // namespace
+
 gui::AnyElement GraphPage::legend(gui::Context<GraphPage>& cx) const {
   const auto& p = ui::pal();
   const float z = ui::zoom();
@@ -561,7 +567,8 @@ gui::AnyElement GraphPage::legend(gui::Context<GraphPage>& cx) const {
                    .border_1()
                    .border_color(p.panel_line)
                    .bg(p.panel)
-                   .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
+                   .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+                   .on_hover(covers_canvas(cx));
   for (std::size_t ki = 0; ki < graph::kHideable.size(); ++ki) {
     const Kind k = graph::kHideable[ki];
     const std::size_t count = kind_counts_[ki];
@@ -671,6 +678,7 @@ gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& 
               .pl(gui::rems(0.75f))
               .shadow(ui::large_shadow())
               .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+              .on_hover(covers_canvas(cx))
               .child(gui::div().text_size(px(12 * z)).text_color(p.fg_subtle).child("No documents yet."))
               .child(gui::div()
                          .id("graph-new-document")
