@@ -615,3 +615,43 @@ TEST_F(CodebaseGraphPage, ThePointerOnASidePanelHoversNothingUnderIt) {
   p.settle();
   EXPECT_TRUE(p.v().hovered) << "back on the canvas, the tile there is hovered again";
 }
+
+// Hovering a group in the dependencies mode keeps it and the groups it shares a link with lit,
+// draws the others at 0.18 and the links that do not touch it at 0.05 of their colour.
+TEST_F(CodebaseGraphPage, AHoveredGroupDimsTheGroupsAndLinksItHasNoPartIn) {
+  serve(R"({"folder": "/p", "files": [{"path": "a/x.ts", "lines": 1}, {"path": "b/y.ts", "lines": 1}, {"path": "c/w.ts", "lines": 1},
+            {"path": "d/v.ts", "lines": 1}], "links": [[0, 2], [1, 2]]})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_mode(GraphMode::Dependencies, c); });
+  ASSERT_TRUE(p.v().deps_layout && p.v().camera->set);
+  const auto& d = *p.v().deps_layout;
+  ASSERT_EQ(d.groups.size(), 4u);
+  ASSERT_EQ(d.links.size(), 2u);
+  const auto& p_ = theme::palette();
+  auto same = [](gui::Rgba c, gui::Rgba want, float k) {
+    return std::abs(c.a - want.a * k) < 0.004f && std::abs(c.r - want.r) < 0.01f && std::abs(c.g - want.g) < 0.01f && std::abs(c.b - want.b) < 0.01f;
+  };
+  auto discs = [&](float k) {
+    std::size_t n = 0;
+    for (const gui::Quad& q : p.window->scene().quads())
+      if (q.background.kind == gui::Background::Kind::Solid && same(q.background.solid, p_.panel.to_rgba(), k)) ++n;
+    return n;
+  };
+  auto faint_links = [&](float k) {
+    std::size_t n = 0;
+    for (const gui::Path& path : p.window->scene().paths())
+      if (path.mode == gui::Path::Mode::Stroke && path.dashes.empty() && same(path.color, p_.fg_faint.to_rgba(), k)) ++n;
+    return n;
+  };
+  EXPECT_EQ(discs(0.18f), 0u);
+  EXPECT_EQ(faint_links(0.05f), 0u);
+  const auto a = static_cast<std::size_t>(std::find_if(d.groups.begin(), d.groups.end(), [](const auto& g) { return g.path == "a"; }) - d.groups.begin());
+  ASSERT_LT(a, d.groups.size());
+  const auto& cam = *p.v().camera;
+  p.window->simulate_mouse_move({px(p.v().canvas_bounds->x + static_cast<float>(cam.pan_x + d.nodes[a].x * cam.scale)),
+                                 px(p.v().canvas_bounds->y + static_cast<float>(cam.pan_y + d.nodes[a].y * cam.scale))});
+  p.settle();
+  ASSERT_EQ(p.v().hovered, std::optional<std::size_t>(a));
+  EXPECT_EQ(discs(0.18f), 2u) << "b and d share no link with a";
+  EXPECT_EQ(faint_links(0.05f), 1u) << "b to c does not touch a";
+}
