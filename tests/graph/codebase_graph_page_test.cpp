@@ -655,3 +655,40 @@ TEST_F(CodebaseGraphPage, AHoveredGroupDimsTheGroupsAndLinksItHasNoPartIn) {
   EXPECT_EQ(discs(0.18f), 2u) << "b and d share no link with a";
   EXPECT_EQ(faint_links(0.05f), 1u) << "b to c does not touch a";
 }
+
+// The highlighted search result follows the keys and the pointer, and Enter takes it.
+TEST_F(CodebaseGraphPage, TheHighlightedMatchFollowsTheKeysAndThePointer) {
+  serve(kFiles);
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/search","body":[{"path":"src/app.ts","importers":1},
+                      {"path":"src/ui/view.ts","importers":2},{"path":"lib/util.rs","importers":2}]})");
+  Page p;
+  p.window->simulate_click("codebase-search");
+  p.window->simulate_input("s");
+  p.settle();
+  ASSERT_TRUE(p.has("codebase-match-2"));
+  const gui::Rgba hover = theme::palette().hover.to_rgba();
+  auto lit = [&](int k) {
+    const auto row = *p.window->bounds_of("codebase-match-" + std::to_string(k));
+    for (const gui::Quad& q : p.window->scene().quads())
+      if (q.background.kind == gui::Background::Kind::Solid && std::abs(q.background.solid.a - hover.a) < 0.01f &&
+          std::abs(q.background.solid.r - hover.r) < 0.01f && std::abs(q.bounds.origin.y - row.origin.y.value) < 1 &&
+          std::abs(q.bounds.size.height - row.size.height.value) < 1)
+        return true;
+    return false;
+  };
+  auto only = [&](int k) { return lit(k) && !lit((k + 1) % 3) && !lit((k + 2) % 3); };
+  EXPECT_TRUE(only(0));
+  p.window->simulate_keystrokes("up");
+  p.settle();
+  EXPECT_TRUE(only(2)) << "up from the first wraps to the last";
+  p.window->simulate_hover("codebase-match-1");
+  p.settle();
+  EXPECT_TRUE(only(1)) << "the pointer takes the highlight";
+  p.window->simulate_keystrokes("down");
+  p.settle();
+  EXPECT_TRUE(only(2));
+  p.window->simulate_keystrokes("enter");
+  p.settle();
+  EXPECT_EQ(p.v().selected, std::optional<std::string>("lib/util.rs"));
+  EXPECT_FALSE(p.has("codebase-match-0"));
+}
