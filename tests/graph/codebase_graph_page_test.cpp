@@ -692,3 +692,27 @@ TEST_F(CodebaseGraphPage, TheHighlightedMatchFollowsTheKeysAndThePointer) {
   EXPECT_EQ(p.v().selected, std::optional<std::string>("lib/util.rs"));
   EXPECT_FALSE(p.has("codebase-match-0"));
 }
+
+// The words of a loose group's panel and of the architecture legend's count of cycles.
+TEST_F(CodebaseGraphPage, ALooseRootGroupAndTheCycleCountReadAsTheyShould) {
+  serve(R"({"folder": "/p", "files": [{"path": "a.ts", "lines": 1}, {"path": "x/b.ts", "lines": 1}, {"path": "x/c.ts", "lines": 1},
+            {"path": "y/d.ts", "lines": 1}], "links": [[1, 3], [3, 1]]})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_mode(GraphMode::Dependencies, c); });
+  ASSERT_TRUE(p.v().deps_layout && p.v().camera->set);
+  const auto& d = *p.v().deps_layout;
+  const auto loose = static_cast<std::size_t>(std::find_if(d.groups.begin(), d.groups.end(), [](const auto& g) { return g.loose; }) - d.groups.begin());
+  ASSERT_LT(loose, d.groups.size());
+  const auto& cam = *p.v().camera;
+  p.window->simulate_click_at({px(p.v().canvas_bounds->x + static_cast<float>(cam.pan_x + d.nodes[loose].x * cam.scale)),
+                               px(p.v().canvas_bounds->y + static_cast<float>(cam.pan_y + d.nodes[loose].y * cam.scale))});
+  p.settle();
+  ASSERT_TRUE(p.has("codebase-group-panel"));
+  EXPECT_NE(p.text("codebase-group-panel").find("Filesdirectlyintheroot"), std::string::npos) << p.text("codebase-group-panel");
+
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_mode(GraphMode::Architecture, c); });
+  EXPECT_NE(p.text().find("1linkclosesacycle"), std::string::npos);
+  serve(R"({"folder": "/p", "files": [{"path": "x/b.ts", "lines": 1}, {"path": "y/d.ts", "lines": 1}], "links": [[0, 1]]})");
+  p.act([](CodebaseGraphView& g, auto& c) { g.reload(c); });
+  EXPECT_NE(p.text().find("0linkscloseacycle"), std::string::npos) << p.text();
+}
