@@ -716,3 +716,17 @@ TEST_F(CodebaseGraphPage, ALooseRootGroupAndTheCycleCountReadAsTheyShould) {
   p.act([](CodebaseGraphView& g, auto& c) { g.reload(c); });
   EXPECT_NE(p.text().find("0linkscloseacycle"), std::string::npos) << p.text();
 }
+
+// On a narrow page (a 560 px window beside the sidebar) the legend of either graph mode stays
+// inside the page, its lines wrapping rather than running past the page's right edge.
+TEST_F(CodebaseGraphPage, TheLegendStaysInsideANarrowPage) {
+  serve(kFiles);
+  Page p(300);
+  for (GraphMode m : {GraphMode::Dependencies, GraphMode::Architecture}) {
+    p.act([m](CodebaseGraphView& g, auto& c) { g.set_mode(m, c); });
+    ASSERT_TRUE(p.has("codebase-legend"));
+    const auto legend = *p.window->bounds_of("codebase-legend");
+    const auto page = *p.window->bounds_of("codebase-graph");
+    EXPECT_LE(legend.right().value, page.right().value - 12 + 0.5f) << "mode " << static_cast<int>(m);
+  }
+}

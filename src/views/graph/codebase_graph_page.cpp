@@ -664,10 +664,13 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   }
   // Legend panel (graph modes).
   if ((mode == GraphMode::Dependencies && deps_layout) || (mode == GraphMode::Architecture && arch_layout)) {
-    auto panel = gui::div().absolute().left(ui::zpx(12)).bottom(ui::zpx(12)).max_w(ui::zpx(420)).p(ui::zpx(8)).flex().flex_col().gap(ui::zpx(4))
+    auto panel = gui::div().id("codebase-legend").absolute().left(ui::zpx(12)).bottom(ui::zpx(12)).max_w(ui::zpx(420)).p(ui::zpx(8)).flex().flex_col().gap(ui::zpx(4))
                      .rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12)).text_color(p.fg_subtle)
                      .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
                      .on_hover(covers_canvas(cx));
+    // A page narrower than the legend (a small window beside the sidebar) keeps it inside, as wide
+    // as the page leaves it, its lines wrapping.
+    if (header_room->page > 0 && header_room->page - 24 * z < 420 * z) panel.w(px(std::max(header_room->page - 24 * z, 0.f)));
     auto legend_row = [](gui::AnyElement swatch, gui::SharedString label) { return gui::div().flex().items_center().gap(ui::zpx(8)).child(std::move(swatch)).child(std::move(label)); };
     const std::vector<std::vector<codebase_layout::Index>>* node_agents = nullptr;
     if (mode == GraphMode::Dependencies) {
