@@ -65,9 +65,9 @@ TEST(CodebaseGraphHandOver, TotalsAndWritersOfTheSpaceAndItsWorktrees) {
   std::vector<api::ConversationSummary> cs(4);
   cs[0].id = "a", cs[0].space_id = "s-web", cs[0].title = "A", cs[0].written_paths = {"x", "y"};
   cs[1].id = "b", cs[1].space_id = "s-api", cs[1].written_paths = {"z"};
-  cs[2].id = "c", cs[2].space_id = "s-fix", cs[2].written_paths = {"w"};
+  cs[2].id = "c", cs[2].space_id = "s-fix", cs[2].written_paths = {"w", "v"};
   cs[3].id = "d", cs[3].space_id = "s-web";
-  EXPECT_EQ(written_total(cs, ids), 3u);
+  EXPECT_EQ(written_total(cs, ids), 4u) << "paths are counted, not the conversations that wrote them";
   EXPECT_EQ(written_total({}, ids), 0u);
   auto writers = agent_writes(cs, ids);
   ASSERT_EQ(writers.size(), 2u);
