@@ -730,3 +730,21 @@ TEST_F(CodebaseGraphPage, TheLegendStaysInsideANarrowPage) {
     EXPECT_LE(legend.right().value, page.right().value - 12 + 0.5f) << "mode " << static_cast<int>(m);
   }
 }
+
+// With a file's panel open, the card of a tile beside the panel stands clear of it rather than
+// under it, where most of its words were hidden.
+TEST_F(CodebaseGraphPage, TheHoverCardStandsClearOfTheSidePanel) {
+  serve(kFiles);
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/app.ts", c); });
+  ASSERT_TRUE(p.has("codebase-file-panel"));
+  const auto panel = *p.window->bounds_of("codebase-file-panel");
+  const gui::Point<gui::Pixels> beside{panel.origin.x - px(20), panel.origin.y + panel.size.height * 0.5f};
+  ASSERT_TRUE(p.v().hit_test(beside));
+  p.window->simulate_mouse_move(beside);
+  p.settle();
+  ASSERT_TRUE(p.has("codebase-hover-card"));
+  const auto card = *p.window->bounds_of("codebase-hover-card");
+  EXPECT_LE(card.right().value, panel.origin.x.value) << "the card runs under the panel";
+  EXPECT_GT(card.origin.y.value, beside.y.value) << "the card stays under the pointer";
+}

@@ -524,7 +524,9 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     }
     // The card's room (its width and about its height) and its offsets grow with the zoom like the card.
     // It lies in the drawing area, at the pointer: the canvas starts inside the area's 1 px frame.
-    const float qx = std::max(0.f, std::min(hover_point->x + 14 * z, canvas_bounds->width - 330 * z));
+    // An open file panel covers the canvas's right 280 px: the card keeps clear of it as of the edge.
+    const float seen_w = canvas_bounds->width - (selected ? 280 * z : 0.f);
+    const float qx = std::max(0.f, std::min(hover_point->x + 14 * z, seen_w - 330 * z));
     const float qy = std::max(0.f, std::min(hover_point->y + 14 * z, canvas_bounds->height - 50 * z));
     area.child(gui::div().id("codebase-hover-card").flex().flex_col().absolute().left(px(qx - 1)).top(px(qy - 1)).max_w(ui::zpx(320)).py(ui::zpx(4)).px_(ui::zpx(8))
                    .rounded(ui::zpx(6)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12))
