@@ -474,6 +474,25 @@ TEST_F(CodebaseGraphPage, TheGraphFitsItsPictureBetweenTheHeaderAndTheLegend) {
   EXPECT_NEAR(cam.pan_y + (lb.y + lb.height / 2) * cam.scale, 56 + (cb.height - 56 - 130) / 2, 0.01);
 }
 
+// A picture too big for the canvas is fitted into the room the header and the legend leave:
+// 64 px of margin in the dependencies mode, 48 in the architecture mode.
+TEST_F(CodebaseGraphPage, ALargePictureFitsWithItsModesMargin) {
+  std::string files;
+  for (int i = 0; i < 24; ++i)
+    files += std::string(i ? "," : "") + R"({"path": "p)" + std::to_string(i) + R"(/a.ts", "lines": 1})";
+  serve(R"({"folder": "/p", "files": [)" + files + R"(], "links": []})");
+  Page p;
+  for (auto [m, pad] : {std::pair{GraphMode::Dependencies, 64.0}, std::pair{GraphMode::Architecture, 48.0}}) {
+    p.act([m](CodebaseGraphView& g, auto& c) { g.set_mode(m, c); });
+    ASSERT_TRUE(p.v().camera->set);
+    const auto& lb = m == GraphMode::Dependencies ? p.v().deps_layout->bounds : p.v().arch_layout->bounds;
+    const auto& cb = *p.v().canvas_bounds;
+    const double want = std::min((cb.width - pad) / lb.width, (cb.height - 186 - pad) / lb.height);
+    ASSERT_LT(want, 1.5) << "the case needs a picture larger than the canvas";
+    EXPECT_NEAR(p.v().camera->scale, want, 1e-6) << "mode " << static_cast<int>(m);
+  }
+}
+
 // The treemap's hover card gives the file's name and its figures on lines of their own.
 TEST_F(CodebaseGraphPage, TheTreemapHoverCardHasATitleLineAndADetailLine) {
   serve(kFiles);
