@@ -767,3 +767,34 @@ TEST_F(CodebaseGraphPage, TheHoverCardStandsClearOfTheSidePanel) {
   EXPECT_LE(card.right().value, panel.origin.x.value) << "the card runs under the panel";
   EXPECT_GT(card.origin.y.value, beside.y.value) << "the card stays under the pointer";
 }
+
+// A double click on a folder's title opens the folder and nothing else: the second press lands on
+// whatever file the opened folder now shows there, and opened that file.
+TEST_F(CodebaseGraphPage, ADoubleClickOnAFolderOpensNoFile) {
+  serve(kFiles);
+  Page p;
+  std::vector<app::PageRequest> requests;
+  auto sub = p.app.app().subscribe_entity<app::PageRequest>(p.view.id(), [&](gui::App&, const app::PageRequest& r) { requests.push_back(r); });
+  const auto& tiles = *p.v().treemap_cache->tiles;
+  auto src = std::find_if(tiles.begin(), tiles.end(), [](const auto& t) { return t.path == "src" && t.header; });
+  ASSERT_NE(src, tiles.end());
+  const gui::Point<gui::Pixels> at{px(p.v().canvas_bounds->x + static_cast<float>(src->x) + 30), px(p.v().canvas_bounds->y + static_cast<float>(src->y) + 8)};
+  p.window->simulate_mouse_move(at);
+  p.window->simulate_click_at(at, gui::MouseButton::Left, 1);
+  p.settle();
+  ASSERT_EQ(p.v().focus[0], "src");
+  const auto now = p.v().hit_test(at);
+  ASSERT_TRUE(now && (*p.v().treemap_cache->tiles)[*now].kind == codebase_layout::TreemapTile::Kind::File)
+      << "the case needs a file where the folder's title was";
+  p.window->simulate_click_at(at, gui::MouseButton::Left, 2);
+  p.settle();
+  EXPECT_TRUE(requests.empty()) << "a file was opened";
+  EXPECT_EQ(p.v().focus[0], "src");
+
+  // A double click on a file still opens it.
+  p.window->simulate_click_at(at, gui::MouseButton::Left, 1);
+  p.window->simulate_click_at(at, gui::MouseButton::Left, 2);
+  p.settle();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(std::get<app::page_request::CreateFile>(requests[0]).path, "/home/u/proj/" + (*p.v().treemap_cache->tiles)[*now].path);
+}

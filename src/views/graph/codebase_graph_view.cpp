@@ -271,17 +271,22 @@ void CodebaseGraphView::on_mouse_down(const gui::MouseDownEvent& e, gui::Context
   if (e.click_count <= 1) {
     press_position = e.position;
     dragged = false;
+    // The first click of a double click may open a folder: the second is judged by the tile the
+    // first one pressed, not by what the opened folder shows under the pointer now.
+    pressed_tile_.reset();
+    if (mode == GraphMode::Treemap)
+      if (auto hit = hit_test(e.position); hit && treemap_cache->tiles) pressed_tile_ = (*treemap_cache->tiles)[*hit];
     if (camera->set && graph_mode(mode)) press = {codebase_graph::PressState::Kind::Pan, camera->pan_x, camera->pan_y, camera->scale};
     else press = {codebase_graph::PressState::Kind::Click, 0, 0, 1};
     return;
   }
+  if (mode == GraphMode::Treemap) {
+    if (pressed_tile_ && pressed_tile_->kind == TreemapTile::Kind::File && files) open_file(pressed_tile_->path, cx);
+    return;
+  }
   auto hit = hit_test(e.position);
   if (!hit) return;
-  if (mode == GraphMode::Treemap) {
-    if (!treemap_cache->tiles || !files) return;
-    const auto& tile = (*treemap_cache->tiles)[*hit];
-    if (tile.kind == TreemapTile::Kind::File) open_file(tile.path, cx);
-  } else if (mode == GraphMode::Dependencies && deps_layout) {
+  if (mode == GraphMode::Dependencies && deps_layout) {
     const auto& g = deps_layout->groups[*hit];
     if (!g.loose && g.files.size() != 1 && g.path != focus_of(mode)) set_focus(g.path, cx);
   } else if (mode == GraphMode::Architecture && arch_layout) {

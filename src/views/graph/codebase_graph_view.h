@@ -169,4 +169,5 @@ class CodebaseGraphView {
   // The picked node of layouts that new files dropped, found again by its id in the next layout.
   std::optional<std::string> repick_;
   int covered_ = 0;  // how many of the pieces over the canvas the pointer is on
+  std::optional<codebase_layout::TreemapTile> pressed_tile_;  // under the last single press (treemap)
 };
