@@ -907,3 +907,19 @@ TEST_F(GraphPageTest, ThePointerOnTheLegendHoversNoNodeUnderIt) {
   p.settle();
   EXPECT_EQ(p.read_page().hovered(), std::optional<std::string>(shown));
 }
+
+// A click on a folder brings it to the centre: it is no longer under the pointer, so it is no
+// longer hovered (the graph stayed dimmed around it and the next click went to it again).
+TEST_F(GraphPageTest, AFolderBroughtToTheCentreIsNoLongerHovered) {
+  serve({node("f1", "folder"), node("d1", "document"), node("d2", "document"), node("d3", "document")},
+        {edge("f1", "d1", "contains"), edge("d1", "d2"), edge("d2", "d3")});
+  Page p;
+  const auto at = p.screen_of("f1");
+  const auto centre = p.read_page().camera()->canvas_centre;
+  ASSERT_GT(std::abs(at.x.value - centre.x) + std::abs(at.y.value - centre.y), 40.f) << "the case needs a folder away from the centre";
+  p.window->simulate_mouse_move(at);
+  ASSERT_EQ(p.read_page().hovered(), std::optional<std::string>("f1"));
+  p.press_drag_release(at, 0);
+  ASSERT_NEAR(p.screen_of("f1").x.value, centre.x, 0.01);
+  EXPECT_NE(p.read_page().hovered(), std::optional<std::string>("f1"));
+}

@@ -237,6 +237,8 @@ void GraphPage::click_node(std::size_t index, gui::Context<GraphPage>& cx) {
       auto pz = graph_camera::focus_on(*camera_->fit, {s.x, s.y}, zoom_, 2.5f);
       pan_ = pz.pan;
       zoom_ = pz.zoom;
+      // The node moved away from the pointer: what lies under it now is found on its next move.
+      hovered_.reset();
       cx.notify();
       break;
     }
