@@ -377,6 +377,15 @@ TEST_F(WritingPageTest, TheAppSettingsPageShowsItAsTheWritingSection) {
   ASSERT_TRUE(pills && title && cap);
   EXPECT_NEAR(pills->origin.x.value + pills->size.width.value, cap->origin.x.value + cap->size.width.value, 1.0f)
       << "the pills end where the card's controls end";
+
+  // Another section shown while a field is being typed in: the field is left, so its text is saved.
+  hub().reset();
+  type_into("writing-field-monthlyCapUsd", "35", "");
+  settings->update(t.app(), [](app_settings::AppSettingsPage& p, gui::Context<app_settings::AppSettingsPage>& c) {
+    p.show(state::AppSettingsSection::General, c);
+  });
+  settle();
+  EXPECT_EQ(patches(), std::vector<std::string>{R"({"monthlyCapUsd":35.0})"});
 }
 
 }  // namespace

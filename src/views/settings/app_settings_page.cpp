@@ -132,6 +132,9 @@ void AppSettingsPage::show(AppSettingsSection section, gui::Context<AppSettingsP
       w->blur();
       if (limit) commit_agent_limit(cx);
       else commit_storage_dir(cx);
+    } else if (focus_ && focus_->contains_focused(*w)) {
+      // A section's own field or recorder (writing, shortcuts) commits or ends on its blur.
+      w->blur();
     }
   }
   section_ = section;
@@ -574,7 +577,8 @@ gui::AnyElement AppSettingsPage::render(gui::Window& window_ref, gui::Context<Ap
   auto content = gui::div().flex().flex_col().flex_none().w_full().max_w(ui::zpx(640)).mx_auto().pt(ui::zpx(64)).pb(ui::zpx(80)).px_(gui::rems(1.5f));
   content.child(settings::page_header(header, std::nullopt, host));
 
-  auto frame = gui::div().id("app-settings").size_full().flex().flex_col().bg(ui::pal().app);
+  if (!focus_) focus_ = cx.focus_handle();
+  auto frame = gui::div().id("app-settings").track_focus(*focus_).tab_stop(false).size_full().flex().flex_col().bg(ui::pal().app);
   frame.child(ui::page_header(cx.app(), std::move(crumbs)));
 
   if (section_ == AppSettingsSection::Notifications) {

@@ -100,6 +100,8 @@ class AppSettingsPage {
   // ---- what the page holds (read by its sections and by tests)
   api::ApiClient api;
   gui::WindowId window;
+  // Tracked by the page's frame: whatever has the keys inside it loses them when the section goes.
+  std::optional<gui::FocusHandle> focus_;
   std::optional<api::Preferences> prefs;
   std::optional<std::string> prefs_error;
   bool saving = false;
