@@ -398,9 +398,41 @@ struct Frame {
   }
 };
 
+// The page inside a frame that lets go of it, as the app does when the user leaves the page.
+class LeavingTest : public PageTest {
+ protected:
+  void open_framed(S section) {
+    api::ApiClient client = test_support::demo_client();
+    open_window(
+        [&](gui::Window& win, gui::App& cx) {
+          page = AppSettingsPage::make(cx, section, client, win.id());
+          frame = cx.new_entity<Frame>([&](gui::Context<Frame>&) { return Frame{gui::AnyView(*page)}; });
+          root = kit::Root::make(cx, gui::AnyView(*frame));
+          return gui::AnyView(*root);
+        },
+        1200, 2400);
+    settle();
+  }
+  void leave() {
+    frame->update(t.app(), [](Frame& f, gui::Context<Frame>& fc) {
+      f.shown.reset();
+      fc.notify();
+    });
+    page.reset();
+    settle();
+  }
+  void close() {
+    w.reset();
+    root.reset();
+    frame.reset();
+    settle();
+  }
+  std::optional<gui::Entity<Frame>> frame;
+};
+
 // Leaving the page for another one is leaving the field: what it still holds is written, and a
 // write that fails is told in the window, since no field is left to show it under.
-TEST_F(PageTest, LeavingThePageWritesWhatItsFieldStillHolds) {
+TEST_F(LeavingTest, LeavingThePageWritesWhatItsFieldStillHolds) {
   struct Case {
     S section;
     std::string field, typed, body;
@@ -417,38 +449,21 @@ TEST_F(PageTest, LeavingThePageWritesWhatItsFieldStillHolds) {
     hub().reset();
     if (c.refusal)
       route(R"({"method": "PATCH", "path": "/api/preferences", "status": 500, "body": {"error": ")" + *c.refusal + R"("}})");
-    std::optional<gui::Entity<Frame>> frame;
-    api::ApiClient client = test_support::demo_client();
-    open_window(
-        [&](gui::Window& win, gui::App& cx) {
-          page = AppSettingsPage::make(cx, c.section, client, win.id());
-          frame = cx.new_entity<Frame>([&](gui::Context<Frame>&) { return Frame{gui::AnyView(*page)}; });
-          root = kit::Root::make(cx, gui::AnyView(*frame));
-          return gui::AnyView(*root);
-        },
-        1200, 2400);
-    settle();
+    open_framed(c.section);
     type_into(c.field, c.typed, "");
     EXPECT_TRUE(patches().empty()) << "typing alone writes nothing";
-    frame->update(t.app(), [](Frame& f, gui::Context<Frame>& fc) {
-      f.shown.reset();
-      fc.notify();
-    });
-    page.reset();
-    settle();
+    leave();
     if (c.body.empty()) EXPECT_TRUE(patches().empty());
     else EXPECT_EQ(patches(), (std::vector<std::string>{c.body}));
     if (c.refusal) EXPECT_EQ(notifications(), (std::vector<std::string>{"Storage folder not saved: the server did not answer."}));
     else EXPECT_TRUE(notifications().empty());
-    w.reset();
-    root.reset();
-    settle();
+    close();
   }
 }
 
 // The hub refused what the field holds and the page says so under it: leaving the page then is no
 // new attempt, or the refused value could be saved after all, behind the user's back.
-TEST_F(PageTest, LeavingThePageDoesNotSendARefusedValueAgain) {
+TEST_F(LeavingTest, LeavingThePageDoesNotSendARefusedValueAgain) {
   struct Case {
     S section;
     std::string field, typed, body, refusal;
@@ -462,51 +477,24 @@ TEST_F(PageTest, LeavingThePageDoesNotSendARefusedValueAgain) {
     hub().reset();
     route(R"({"method": "PATCH", "path": "/api/preferences", "times": 1, "status": 400, "body": {"error": ")" + c.refusal +
           R"("}})");
-    std::optional<gui::Entity<Frame>> frame;
-    api::ApiClient client = test_support::demo_client();
-    open_window(
-        [&](gui::Window& win, gui::App& cx) {
-          page = AppSettingsPage::make(cx, c.section, client, win.id());
-          frame = cx.new_entity<Frame>([&](gui::Context<Frame>&) { return Frame{gui::AnyView(*page)}; });
-          root = kit::Root::make(cx, gui::AnyView(*frame));
-          return gui::AnyView(*root);
-        },
-        1200, 2400);
-    settle();
+    open_framed(c.section);
     type_into(c.field, c.typed);
     settle_until([&] { return !state().saving; });
     ASSERT_TRUE(has(text(), c.refusal));
-    frame->update(t.app(), [](Frame& f, gui::Context<Frame>& fc) {
-      f.shown.reset();
-      fc.notify();
-    });
-    page.reset();
-    settle();
+    leave();
     EXPECT_EQ(patches(), (std::vector<std::string>{c.body})) << "the refused value goes no second time";
     EXPECT_TRUE(notifications().empty());
-    w.reset();
-    root.reset();
-    settle();
+    close();
   }
 }
 
 // Another program on the host changed the limit and the folder; the whole record that answers the
 // default agent brings them in. The fields show them, and leaving the page writes neither back.
-TEST_F(PageTest, AWholeAnswerRefillsTheFieldsSoLeavingKeepsOthersChanges) {
+TEST_F(LeavingTest, AWholeAnswerRefillsTheFieldsSoLeavingKeepsOthersChanges) {
   route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "agent", "agentDefault": "codex",
            "customAgentDefault": true, "hostAgentDefault": "claude", "agentLimit": 3, "defaultAgentLimit": 6,
            "customAgentLimit": true, "storageDir": "/srv/other", "customStorageDir": true}})");
-  std::optional<gui::Entity<Frame>> frame;
-  api::ApiClient client = test_support::demo_client();
-  open_window(
-      [&](gui::Window& win, gui::App& cx) {
-        page = AppSettingsPage::make(cx, S::Agents, client, win.id());
-        frame = cx.new_entity<Frame>([&](gui::Context<Frame>&) { return Frame{gui::AnyView(*page)}; });
-        root = kit::Root::make(cx, gui::AnyView(*frame));
-        return gui::AnyView(*root);
-      },
-      1200, 2400);
-  settle();
+  open_framed(S::Agents);
   EXPECT_EQ(text("limit-field"), "6");
   show(S::Providers);
   click("agent-default-codex");
@@ -514,16 +502,9 @@ TEST_F(PageTest, AWholeAnswerRefillsTheFieldsSoLeavingKeepsOthersChanges) {
   EXPECT_EQ(text("limit-field"), "3");
   show(S::General);
   EXPECT_EQ(text("storage-field"), "/srv/other");
-  frame->update(t.app(), [](Frame& f, gui::Context<Frame>& fc) {
-    f.shown.reset();
-    fc.notify();
-  });
-  page.reset();
-  settle();
+  leave();
   EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentDefault":"codex"})"}));
-  w.reset();
-  root.reset();
-  settle();
+  close();
 }
 
 TEST_F(PageTest, OneLimitOrFolderWriteAtATime) {
