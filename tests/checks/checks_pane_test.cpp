@@ -769,6 +769,20 @@ TEST_F(ChecksPaneTest, InANarrowPaneTheTreeGivesWayToTheRunPage) {
   app::apply_zoom(t.app(), 100);  // the zoom is process-wide
 }
 
+// Short of room a run's row keeps its workflow's name whole, and its subtitle gives way first.
+TEST_F(ChecksPaneTest, ANarrowRunRowKeepsItsWorkflowsName) {
+  open();
+  settle();
+  for (float width : {1200.f, 400.f}) {
+    SCOPED_TRACE(width);
+    t.platform().windows.back()->resize({gui::px(width), gui::px(260)});
+    settle();
+    const std::string row = text("pr-checks-run-7102");
+    EXPECT_TRUE(has(row, "Preview deploy")) << row;
+    EXPECT_TRUE(has(row, "pull")) << "the subtitle begins after it: " << row;
+  }
+}
+
 // The hub hands over the forge's addresses; only web ones are given to the browser. A local file or
 // another scheme would be opened by whatever handles it on this machine.
 TEST_F(ChecksPaneTest, OnlyWebAddressesOpenInTheBrowser) {

@@ -53,7 +53,9 @@ gui::AnyElement render_tree_row(const TreeSnapshot& snap, std::size_t index, con
       const auto& run = snap.runs[row.run];
       auto label = gui::div().flex_1().min_w_0().flex().flex_row().items_center().gap(zpx(6))
                        .child(gui::div().min_w_0().truncate().child(gui::SharedString(run.workflow)))
-                       .child(gui::div().flex_none().text_size(zpx(11)).text_color(p.fg_faint).child(gui::SharedString(run.subtitle())));
+                       // Short of room the subtitle gives way before the workflow's name.
+                       .child(gui::div().min_w_0().flex_shrink(1000).truncate().text_size(zpx(11)).text_color(p.fg_faint)
+                                  .child(gui::SharedString(run.subtitle())));
       auto r = ui::tree_row(gui::SharedString(id_of("pr-checks-run-", run.id)), std::move(label), 0,
                             ui::TreeIcon{static_cast<uint8_t>(row.open ? 1 : 0), state_color(run.state, p), state_icon(run.state)});
       if (snap.selected_run == run.id) r.bg(p.hover).text_color(p.fg).hover([fg = p.fg](gui::StyleRefinement& s) { s.text_color(fg); });
