@@ -227,6 +227,23 @@ TEST_F(PrZoomTest, TheDiffToolbarsControlsStayInANarrowPage) {
   EXPECT_TRUE(page().view_options_menu) << "the narrow page's options button takes the click";
 }
 
+// In a narrow page the file tree's filter chips wrap, each whole and inside the tree.
+TEST_F(PrZoomTest, TheFilterChipsWrapInANarrowTree) {
+  open();
+  ASSERT_TRUE(shown("pr-filter-Commented"));
+  const float chip = w->bounds_of("pr-filter-Commented")->size.width.value;
+  t.platform().windows.back()->resize({gui::px(300), gui::px(800)});
+  settle();
+  const auto tree = *w->bounds_of("pr-file-tree");
+  for (const char* id : {"pr-filter-All", "pr-filter-Unviewed", "pr-filter-Commented"}) {
+    ASSERT_TRUE(shown(id)) << id;
+    EXPECT_LE(w->bounds_of(id)->right().value, tree.right().value + 0.5f) << id;
+  }
+  EXPECT_FLOAT_EQ(w->bounds_of("pr-filter-Commented")->size.width.value, chip) << "whole";
+  click("pr-filter-Commented");
+  EXPECT_EQ(page().file_filter, pull_request::FileFilter::Commented);
+}
+
 // The loading skeleton's blocks are scaled once: at 150 % an 8 px gutter block stands 12 px high,
 // as high as the code bar beside it.
 TEST_F(PrZoomTest, TheLoadingSkeletonsBlocksAreScaledOnce) {

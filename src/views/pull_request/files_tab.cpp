@@ -54,8 +54,9 @@ gui::AnyElement view_options_button(PullRequestPage& page, Ctx& cx) {
 
 gui::AnyElement filter_bar(PullRequestPage& page, Ctx& cx) {
   const Colors c = colors();
-  // A tree narrower than the chips cuts them at its edge rather than breaking their words.
-  auto row = gui::div().flex().items_center().gap(gui::rems(0.25f)).text_size(ui::zpx(12)).whitespace_nowrap();
+  // A tree narrower than the chips wraps them, each whole.
+  auto row = gui::div().flex_1().min_w_0().flex().flex_wrap().items_center().gap_x(gui::rems(0.25f)).gap_y(ui::zpx(4))
+                 .text_size(ui::zpx(12)).whitespace_nowrap();
   for (FileFilter f : {FileFilter::All, FileFilter::Unviewed, FileFilter::Commented}) {
     const bool on = page.file_filter == f;
     auto chip = gui::div()
@@ -917,7 +918,8 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
     }
     return out;
   };
-  auto tree_head = gui::div().flex_none().h(ui::zpx(40)).flex().items_center().px_(gui::rems(0.75f)).border_b(gui::px(1)).border_color(c.line);
+  auto tree_head = gui::div().flex_none().min_h(ui::zpx(40)).py(ui::zpx(8)).flex().items_center().px_(gui::rems(0.75f))
+                       .border_b(gui::px(1)).border_color(c.line);
   if (selected_commit)
     tree_head.text_size(ui::zpx(12)).text_color(c.body).child(std::to_string(files.size()) + " files in this commit");
   else tree_head.child(filter_bar(*this, cx));
