@@ -285,6 +285,27 @@ TEST(ContextLibrary, ClicksOnAThumbnailStillLoadingOpenOneViewer) {
   EXPECT_EQ(p.f->dialogs(), 1u);
 }
 
+// A thumbnail whose image fails again on the click opens the viewer all the same, saying so.
+TEST(ContextLibrary, AThumbnailThatFailsAgainOpensAViewerSayingSo) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/items/image","status":500,"body":{"error":"down"}})");
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] {
+    if (!loaded(p) || p.me().images.size() != 2) return false;
+    for (const auto& [k, e] : p.me().images)
+      if (e.state != context_panel::Load::Failed) return false;
+    return true;
+  }));
+  std::string id = "thumb-" + library::image_key("c-rate", "bench-chart.png", 1764999940000.0 - 900e3);
+  std::replace(id.begin(), id.end(), '\0', ':');
+  p.f->w->simulate_click(id);
+  EXPECT_TRUE(p.settle([&] { return p.requests("/api/conversations/c-rate/items/image").size() == 3; }));
+  EXPECT_TRUE(p.settle([&] { return p.f->dialogs() == 1u; }));
+  EXPECT_TRUE(p.shows("image-viewer-failed"));
+  EXPECT_FALSE(p.shows("image-viewer-image"));
+  EXPECT_TRUE(p.shows("image-viewer-open"));  // the file can still be opened beside
+}
+
 // An image that answers after the user left the agent's pane opens no viewer over what they went to.
 TEST(ContextLibrary, AViewerStillLoadingWhenThePaneGoesOpensNothing) {
   for (bool to_another_agent : {false, true}) {

@@ -437,13 +437,14 @@ void ContextPanel::open_library_item(const api::LibraryItem& item, const std::st
     cx.spawn([job, window, viewer, ask](Self self, gui::AsyncApp acx) mutable -> gui::Task<void> {
          auto pending = job;
          DecodedImage got = co_await std::move(*pending);
-         if (!got.ok) co_return;
          gui::App* app = acx.app();
          if (!app) co_return;
          if (self.read_with(*app, [](const ContextPanel& p) { return p.viewer_asks; }) != std::optional<std::uint64_t>(ask)) co_return;
          gui::Window* win = app->window(window);
          if (!win) co_return;
-         viewer.image = got.image;
+         // A picture that does not load still opens the viewer, which says so: a click that
+         // shows nothing reads as a click that did not land.
+         if (got.ok) viewer.image = got.image;
          dialogs::open_image_viewer(*win, *app, std::move(viewer));
        }).detach();
     return;

@@ -51,6 +51,10 @@ kit::DialogContent ImageViewer::dialog_content() const {
   if (image) {
     auto fit = fit_inside(image->size, width, height);
     body.child(gui::div().id("image-viewer-image").w(px(fit.width)).h(px(fit.height)).flex_none().child(gui::img(image).size_full()));
+  } else {
+    body.child(gui::div().id("image-viewer-failed").flex().flex_col().items_center().gap(rems(0.5f)).text_size(ui::zpx(13))
+                   .text_color(p.fg_subtle).child(ui::icon("image", p.fg_faint, 24 * ui::zoom()))
+                   .child("The image could not be loaded."));
   }
   // The dialog's body pads its content more than the 16 px a side the dialog leaves the box: the
   // box stays centred, spilling evenly into that padding.

@@ -1,6 +1,6 @@
 #pragma once
 // The shared image dialog: a header with the title, an optional subtitle and action button, over
-// the picture fitted inside a box of the caller's size.
+// the picture fitted inside a box of the caller's size, or a line saying it could not be loaded.
 //
 //   dialogs::ImageViewer v{picture, "screenshot.png", "3m", {}, 800, 560};
 //   dialogs::open_image_viewer(window, cx, std::move(v));
