@@ -168,6 +168,33 @@ TEST(Palette, OpensOnTheBrowseListWithSectionsChordsAndItsTexts) {
   EXPECT_EQ(panel.origin.y, gui::px(800 * 0.14f));
 }
 
+// At 150 % in a 560 px window the prefix hint no longer fits on one line: it wraps between its
+// prefixes, and every letter of it stays inside the panel.
+TEST(Palette, TheHintStaysWholeInANarrowZoomedWindow) {
+  Fixture f;
+  state::zoom::set(150);
+  theme::set_zoom_percent(150);
+  gui::WindowOptions narrow;
+  narrow.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(560), gui::px(800)}};
+  f.w.emplace(f.t.open_window([h = f.host](gui::Window&, gui::App&) { return gui::AnyView(h); }, narrow));
+  f.w->draw();
+  f.open();
+  const auto panel = *f.w->bounds_of("palette");
+  const auto results = *f.w->bounds_of("palette-results");
+  const float scale = f.w->window().scale_factor();
+  std::size_t inside = 0;
+  for (const auto& s : f.w->scene().monochrome_sprites()) {
+    if (!std::get_if<gui::RenderGlyphParams>(&s.source)) continue;
+    gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                              gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    // Between the 52 px input row and the results: the hint's letters.
+    if (panel.contains(c) && c.y > panel.origin.y + gui::px(52 * 1.5f) && c.y < results.origin.y) ++inside;
+  }
+  state::zoom::set(100);
+  theme::set_zoom_percent(100);
+  EXPECT_EQ(inside, no_spaces(palette::kHintLine).size());
+}
+
 TEST(Palette, ALongTitleIsCutWithAnEllipsisBeforeItsHint) {
   Fixture f;
   auto data = sample_data();

@@ -279,6 +279,19 @@ gui::AnyElement Palette::render(gui::Window& w, gui::Context<Palette>& cx) {
     for (std::size_t n = 0; n < rows_.size(); ++n) results.child(render_row(n, cx));
   }
 
+  // The hint wraps between its prefixes, never inside one: in a narrow or zoomed window the whole
+  // line stays readable instead of running out of the panel.
+  auto hint = gui::div();
+  hint.id("palette-hint").flex().flex_row().flex_wrap().flex_none().gap_x(zpx(12)).py(rems(0.25f)).px_(rems(1.0f))
+      .border_b(px(1)).border_color(p.menu_line).text_size(zpx(12)).text_color(p.fg_faint);
+  std::string_view rest = kHintLine;
+  for (int n = 0; !rest.empty(); ++n) {
+    const std::size_t cut = rest.find("   ");
+    hint.child(gui::div().id(gui::SharedString("palette-hint-" + std::to_string(n))).flex_none().whitespace_nowrap()
+                   .child(gui::SharedString(std::string(rest.substr(0, cut)))));
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 3);
+  }
+
   // A press the palette does not act on stays with it: nothing below sees it, and the input keeps
   // the focus (so its keys, Escape among them, still reach the palette).
   const auto keep_press = [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); };
@@ -292,8 +305,7 @@ gui::AnyElement Palette::render(gui::Window& w, gui::Context<Palette>& cx) {
       .on_mouse_down(gui::MouseButton::Right, keep_press)
       .on_mouse_down(gui::MouseButton::Middle, keep_press)
       .child(std::move(input_row))
-      .child(gui::div().flex_none().py(rems(0.25f)).px_(rems(1.0f)).border_b(px(1)).border_color(p.menu_line)
-                 .text_size(zpx(12)).text_color(p.fg_faint).whitespace_nowrap().child(gui::SharedString(std::string(kHintLine))))
+      .child(std::move(hint))
       .child(std::move(results));
 
   return gui::div()
