@@ -420,6 +420,20 @@ TEST_F(HostsPage, FailuresShowUnderTheNameAndLoseNothing) {
   EXPECT_FALSE(page().errors.count("h-desk"));
 }
 
+// Leaving or confirming the field as it shows the name, spaces around it or not, is no rename: the
+// hub is not asked and the error of an earlier refusal stays under the field.
+TEST_F(HostsPage, ConfirmingTheShownNameSendsNothingAndKeepsTheError) {
+  open();
+  control("POST", "/__fixture/routes",
+          R"({"method": "PATCH", "path": "/api/hosts/h-lab", "status": 400, "body": {"error": "name taken"}})");
+  rename("h-lab", "Taken");
+  ASSERT_TRUE(page().errors.count("h-lab"));
+  control("DELETE", "/__fixture/requests", std::nullopt);
+  rename("h-lab", "  Lab\t ");
+  EXPECT_FALSE(requested("PATCH")) << ::testing::PrintToString(requests());
+  EXPECT_TRUE(page().errors.count("h-lab"));
+}
+
 TEST_F(HostsPage, ConnectionTestsDirectAndThroughTheHub) {
   open();
   w->simulate_click("host-test-h-desk");
