@@ -594,3 +594,17 @@ TEST(UsageRow, ThePercentWarnsAsItRisesAndTheFillFollowsIt) {
 }
 
 }  // namespace
+
+TEST_F(ViewTest, AWorkbenchThatOpensOnItsCanvasFillsItsUsageFooterOnceTheTabsShow) {
+  // A space that was left on its canvas opens on it again: its agents' contexts are not read then.
+  b.open_web("t-web-2", std::nullopt, std::nullopt, false);
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.set_canvas(true, cx); });
+  win().draw();
+  hub().control("DELETE", "/__fixture/requests");
+  win().simulate_click("view-tabs");
+  b.settle();
+  win().draw();
+  EXPECT_FALSE(b.model().canvas_shown());
+  EXPECT_TRUE(shown("usage-context-p-web-agent")) << "the footer shows the agent's usage, not its placeholder";
+  EXPECT_FALSE(shown("usage-placeholder-0"));
+}

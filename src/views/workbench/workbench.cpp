@@ -419,6 +419,8 @@ void Workbench::set_canvas(bool open, gui::Context<Workbench>& cx) {
     if (services_.canvas.close) services_.canvas.close();
     focus_pending_ = true;
     close_canvas_views();
+    // The usage of the tab's agents is not read while the canvas stands in for the panes.
+    wake_context();
   }
   cx.notify();
 }
