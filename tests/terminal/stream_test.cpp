@@ -254,3 +254,16 @@ TEST_F(TerminalViewTest, AViewHiddenBeforeItsFirstOutputSyncsItsSizeWhenShown) {
   ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 2; }));
   EXPECT_EQ(resizes()[1], (std::pair<int, int>{view().cols(), view().rows()}));
 }
+
+TEST_F(TerminalViewTest, AOneRowTerminalIsNudgedToTwoRowsNeverToNone) {
+  auto w = open({gui::px(400), gui::px(20)});
+  ASSERT_TRUE(wait_for(w, [&] { return view().rows() == 1 && view().cols() > 0; }));
+  app_.advance_clock(400ms);
+  settle(w);
+  const auto before = resizes().size();
+  update([](views::TerminalView& v, auto& cx) { v.force_resync(cx); });
+  app_.advance_clock(60ms);
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == before + 2; }));
+  EXPECT_EQ(resizes()[before], (std::pair<int, int>{view().cols(), 2}));
+  EXPECT_EQ(resizes()[before + 1], (std::pair<int, int>{view().cols(), 1}));
+}
