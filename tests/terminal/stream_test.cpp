@@ -267,3 +267,19 @@ TEST_F(TerminalViewTest, AOneRowTerminalIsNudgedToTwoRowsNeverToNone) {
   EXPECT_EQ(resizes()[before], (std::pair<int, int>{view().cols(), 2}));
   EXPECT_EQ(resizes()[before + 1], (std::pair<int, int>{view().cols(), 1}));
 }
+
+TEST_F(TerminalViewTest, APaneThatEndsAtTheSizeAlreadySentSendsNoResize) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  app_.advance_clock(400ms);
+  settle(w);
+  ASSERT_TRUE(resizes().empty()) << "the hub's pty already had the grid's size";
+  app_.platform().windows.back()->resize({gui::px(520), gui::px(150)});
+  w.draw();
+  app_.advance_clock(30ms);
+  app_.platform().windows.back()->resize({gui::px(400), gui::px(150)});
+  w.draw();
+  app_.advance_clock(200ms);
+  settle(w);
+  EXPECT_TRUE(resizes().empty()) << "back at the size the pty has: nothing to tell the hub";
+}
