@@ -400,6 +400,28 @@ TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
 
 namespace {
 
+// The words of the details column are the prose's: fenced code and bare addresses do not count,
+// and the reading time follows them.
+TEST_F(EditorPageTest, DetailsCountTheProseWordsOnly) {
+  std::string code;
+  for (int i = 0; i < 300; ++i) code += "word ";
+  hub().add_route(R"({"path":"/api/documents/d-arch","body":{"id":"d-arch","workspaceId":"w-demo","parentId":null,
+      "kind":"document","title":"Architecture","links":[],"position":2,"createdAt":1,"updatedAt":1,
+      "content":"# Architecture\n\nSee [[Nowhere]] at https://x.io/a today -- twice.\n\n```\n)" + code + R"(\n```\n"}})");
+  Page p("d-arch");
+  auto weak = p.page.downgrade();
+  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+  auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  p.settle();
+  details.draw();
+  auto shown = [&](const char* id) {
+    auto b = details.bounds_of(id);
+    return b ? views_test::without_spaces(views_test::text_in(details.scene(), *b)) : std::string("(none)");
+  };
+  EXPECT_EQ(shown("details-words"), "6");
+  EXPECT_EQ(shown("details-reading"), "1min");
+}
+
 TEST_F(EditorPageTest, LinkChipsOpenRemoveAndTheLinkMenu) {
   WorkspaceDocuments scope;
   scope.groups = {{"g-product", "Product"}};
