@@ -999,6 +999,7 @@ TEST_F(EditorPageTest, AttachmentFailuresSayWhyAndACachedFileOpensAtOnce) {
   std::ofstream(cached) << "abc";
   std::size_t asked = requests("GET", "/api/attachments/a1").size();
   open(true);
+  EXPECT_FALSE(status() && status()->first.rfind("Fetching", 0) == 0) << status()->first;
   p.settle();
   p.settle();
   EXPECT_FALSE(status());
