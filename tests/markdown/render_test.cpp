@@ -248,6 +248,18 @@ TEST_F(MarkdownRender, PreviewAddsFrontMatterTableAndAssetAddresses) {
   EXPECT_NE(*forge_text::preview_markdown(picture, "p7", 5, true), *forge_text::preview_markdown(picture, "p7", 5, false));
 }
 
+// A line broken in a forge body ("<br>") shows its second part on a line of its own.
+TEST_F(MarkdownRender, ABrokenLineShowsOneUnderAnother) {
+  auto below = [](gui::TestWindow& w, std::string_view id, char first, char second) {
+    auto a = views_test::glyph_sprite(w, id, first), b = views_test::glyph_sprite(w, id, second);
+    if (!a || !b) return false;
+    return b->bounds.origin.y > a->bounds.origin.y + a->bounds.size.height && b->bounds.origin.x < a->bounds.origin.x + 40;
+  };
+  Rendered r(MarkdownView("<p>fix<br>second</p>", false));
+  EXPECT_TRUE(below(*r.window, "md-r0", 'f', 'c'));
+  EXPECT_EQ(views_test::all_text(r.window->scene()).find('\n'), std::string::npos);
+}
+
 TEST_F(MarkdownRender, CodeIsColouredByTheHubOncePerText) {
   ASSERT_TRUE(hub().started());
   hub().reset();

@@ -187,6 +187,29 @@ gui::AnyElement image_element(gui::Window& w, gui::App& cx, const std::string& u
 
 gui::AnyElement inline_text(const RenderCx& rc, const markdown_doc::Inline& in, const std::string& id) {
   const theme::ThemePalette& pal = theme::palette();
+  // A text element draws one hard line, so a text with hard breaks is a column of its lines, each
+  // keeping the marks and links of its part.
+  if (std::size_t nl = in.text.find('\n'); nl != std::string::npos) {
+    auto col = gui::div().flex().flex_col();
+    std::size_t from = 0, n = 0;
+    while (true) {
+      std::size_t to = nl == std::string::npos ? in.text.size() : nl;
+      markdown_doc::Inline line;
+      line.text = in.text.substr(from, to - from);
+      line.links = in.links;
+      for (const markdown_doc::Span& sp : in.spans) {
+        std::size_t a = std::max(sp.start, from), b = std::min(sp.end, to);
+        if (a < b) line.spans.push_back(markdown_doc::Span{a - from, b - from, sp.flags, sp.link});
+      }
+      // An empty line keeps its height.
+      if (line.text.empty()) line.text = " ";
+      col = std::move(col).child(inline_text(rc, line, id + "-l" + std::to_string(n++)));
+      if (nl == std::string::npos) break;
+      from = nl + 1;
+      nl = in.text.find('\n', from);
+    }
+    return gui::AnyElement(std::move(col));
+  }
   std::vector<gui::TextRun> runs;
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   std::vector<std::string> targets;
