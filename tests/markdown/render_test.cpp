@@ -248,16 +248,33 @@ TEST_F(MarkdownRender, PreviewAddsFrontMatterTableAndAssetAddresses) {
   EXPECT_NE(*forge_text::preview_markdown(picture, "p7", 5, true), *forge_text::preview_markdown(picture, "p7", 5, false));
 }
 
-// A line broken in a forge body ("<br>") shows its second part on a line of its own.
+// A line broken in the text shows its second part on a line of its own: a hard break in a forge
+// body ("<br>"), and a front-matter value of several lines in its cell (not the "<br>" that joins
+// them in the table's text).
 TEST_F(MarkdownRender, ABrokenLineShowsOneUnderAnother) {
+  struct Preview {
+    std::string text;
+    gui::AnyElement render(gui::Window& w, gui::Context<Preview>& cx) {
+      return gui::div().size_full().child(forge_text::markdown_preview(w, cx.app(), "pv", text, "p7", 5));
+    }
+  };
   auto below = [](gui::TestWindow& w, std::string_view id, char first, char second) {
     auto a = views_test::glyph_sprite(w, id, first), b = views_test::glyph_sprite(w, id, second);
     if (!a || !b) return false;
     return b->bounds.origin.y > a->bounds.origin.y + a->bounds.size.height && b->bounds.origin.x < a->bounds.origin.x + 40;
   };
-  Rendered r(MarkdownView("<p>fix<br>second</p>", false));
-  EXPECT_TRUE(below(*r.window, "md-r0", 'f', 'c'));
-  EXPECT_EQ(views_test::all_text(r.window->scene()).find('\n'), std::string::npos);
+  {
+    Rendered r(MarkdownView("<p>fix<br>second</p>", false));
+    EXPECT_TRUE(below(*r.window, "md-r0", 'f', 'c'));
+    EXPECT_EQ(views_test::all_text(r.window->scene()).find('\n'), std::string::npos);
+  }
+  gui::TestApp app;
+  auto view = app.app().new_entity<Preview>([](auto&) { return Preview{"---\ntitle: A\ndesc: |\n  one\n  two\n---\nBody\n"}; });
+  auto w = app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  w.draw();
+  const std::string shown = views_test::all_text(w.scene());
+  EXPECT_EQ(shown.find("<br>"), std::string::npos) << shown;
+  EXPECT_TRUE(below(w, "pv-r1", 'n', 'w')) << shown;
 }
 
 TEST_F(MarkdownRender, CodeIsColouredByTheHubOncePerText) {

@@ -275,6 +275,28 @@ int leave_span(MD_SPANTYPE type, void*, void* user) {
   return 0;
 }
 
+// The length of a "<br>", "<br/>" or "<br />" (any case) at the start of s, or 0.
+std::size_t break_tag(std::string_view s) {
+  if (s.size() < 4 || s[0] != '<' || (s[1] | 0x20) != 'b' || (s[2] | 0x20) != 'r') return 0;
+  std::size_t i = 3;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i < s.size() && s[i] == '/') ++i;
+  return i < s.size() && s[i] == '>' ? i + 1 : 0;
+}
+
+void add_cell_text(Builder& b, std::string_view s) {
+  std::size_t from = 0;
+  for (std::size_t at = s.find('<'); at != std::string_view::npos; at = s.find('<', at + 1)) {
+    std::size_t n = break_tag(s.substr(at));
+    if (n == 0) continue;
+    b.add_text(s.substr(from, at - from));
+    b.add_text("\n");
+    from = at + n;
+    at = from - 1;
+  }
+  b.add_text(s.substr(from));
+}
+
 int text(MD_TEXTTYPE type, const MD_CHAR* t, MD_SIZE size, void* user) {
   auto& b = *static_cast<Builder*>(user);
   std::string_view s(t, size);
@@ -283,6 +305,15 @@ int text(MD_TEXTTYPE type, const MD_CHAR* t, MD_SIZE size, void* user) {
     case MD_TEXT_BR: b.add_text(b.code ? "\n" : "\n"); break;
     case MD_TEXT_SOFTBR: b.add_text(b.code ? "\n" : " "); break;
     case MD_TEXT_ENTITY: b.add_text(decode_entity(s)); break;
+    case MD_TEXT_NORMAL:
+      // A table row is one line of markdown, so a cell breaks its lines with "<br>" (front-matter
+      // values of several lines are written so); the cell shows them one under another.
+      if (b.cell && !b.code) {
+        add_cell_text(b, s);
+        break;
+      }
+      b.add_text(s);
+      break;
     default: b.add_text(s); break;
   }
   return 0;
