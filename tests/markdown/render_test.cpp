@@ -130,6 +130,26 @@ TEST_F(MarkdownRender, ATableKeepsTheBlockGapBelowItButNotBetweenItsRows) {
   EXPECT_FLOAT_EQ(next->origin.y.value, (last->origin.y + last->size.height).value);
 }
 
+// Heading sizes go by level alone, body text is 15 px, and all of them follow the zoom.
+TEST_F(MarkdownRender, HeadingsAreSizedByTheirLevel) {
+  Rendered r(MarkdownView("# A\n\n## B\n\n### C\n\n#### D\n\n##### E\n\n###### F\n\n####### G\n"));
+  auto size_of = [&](int row, char c) {
+    auto g = views_test::glyph_sprite(*r.window, "md-r" + std::to_string(row), c);
+    const auto* p = g ? std::get_if<gui::RenderGlyphParams>(&g->source) : nullptr;
+    return p ? p->font_size : 0.0f;
+  };
+  const float want[] = {30, 20, 18, 16, 15, 14, 15};  // seven hashes are a paragraph
+  for (int row = 0; row < 7; ++row) EXPECT_FLOAT_EQ(size_of(row, static_cast<char>('A' + row)), want[row]) << row;
+  state::zoom::set(150);
+  theme::set_zoom_percent(150);
+  r.view.update(r.app.app(), [](MarkdownView&, gui::Context<MarkdownView>& cx) { cx.notify(); });
+  r.window->draw();
+  EXPECT_FLOAT_EQ(size_of(0, 'A'), 45.0f);
+  EXPECT_FLOAT_EQ(size_of(5, 'F'), 21.0f);
+  state::zoom::set(100);
+  theme::set_zoom_percent(100);
+}
+
 TEST_F(MarkdownRender, InlineCodeIsBoxedAroundItsGlyphsNotBelowThem) {
   Rendered r(MarkdownView("`dist/` holds bundles"));
   const gui::Hsla box_colour = theme::palette().control;
