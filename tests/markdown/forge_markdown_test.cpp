@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"blockquote", "<blockquote><p>a</p><p>b</p></blockquote>", "> a\n>\n> b"},
         Case{"fenced_code_language", "```rust\nfn main() {}\n```\n", "```rust\nfn main() {}\n```"},
         Case{"pre_text_then_code", "<pre>x<code class=\"language-go\">y</code></pre>", "```go\ny\n```"},
-        Case{"coder_is_not_code", "<pre><coder>z</coder></pre>", "```\nz\n```"},
+        Case{"coder_is_not_code", "<pre><coder class=\"language-go\">z</coder></pre>", "```\nz\n```"},
         Case{"script_filtered", "<p>a<script>alert(1)</script>b</p>", "a\\<script\\>alert(1)\\</script\\>b"},
         Case{"comment_dropped", "<p>a<!-- hidden -->b</p>", "ab"}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
