@@ -7,6 +7,7 @@
 #include "views/sidebar/tree_brain.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
+#include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 
 using namespace sidebar;
@@ -116,7 +117,7 @@ TEST(ShellAgentTitle, TitleThenTabNumberThenTool) {
   a.pane = 0;
   EXPECT_EQ(shell_agent_title(a), "Tab 4");
   a.numbered = false;
-  EXPECT_EQ(shell_agent_title(a), "Claude Code");
+  EXPECT_EQ(shell_agent_title(a), "Claude");
   a.title = "Refactor";
   EXPECT_EQ(shell_agent_title(a), "Refactor");
 }
@@ -167,6 +168,28 @@ TEST_F(Brain, AShellAgentRowOpensItsTabWhileItsSpaceIsShown) {
   window->simulate_click("shell-agent.p-web-agent");
   t.run_until_parked();
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Home{}));
+}
+
+// The agents list, Home and the boards call a shell agent by its tool's short label; its row in
+// the sidebar does the same, in the title and in the hover text.
+TEST_F(Brain, AShellAgentRowNamesItsToolAsTheOtherAgentListsDo) {
+  start();
+  auto a = shell("p-web-agent", "s-web", 2, 0);
+  a.tab_id = "t-web-2";
+  a.location = "zsh";
+  auto sb = *sidebar;
+  auto host = t.app().new_entity<ShellHost>([&](auto&) { return ShellHost{sb, a}; });
+  auto r = kit::Root::make(t.app(), gui::AnyView(host));
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+  window->draw();
+  EXPECT_EQ(scene_text(*window, "shell-agent.p-web-agent.title"), "Claude");
+  window->simulate_mouse_move({gui::px(900), gui::px(700)});
+  t.advance_clock(std::chrono::seconds(1));
+  window->simulate_hover("shell-agent.p-web-agent");
+  t.advance_clock(std::chrono::seconds(2));
+  t.run_until_parked();
+  window->draw();
+  EXPECT_NE(scene_text(*window).find(no_spaces("Claude \u00b7 started in terminal zsh")), std::string::npos) << scene_text(*window);
 }
 
 }  // namespace

@@ -113,17 +113,18 @@ std::uint8_t state_bucket(api::AgentActivity a) {
 
 std::string conversation_title(const api::ConversationSummary& c) { return sidebar::conversation_title(c); }
 
-std::string shell_agent_label(const api::ShellAgent& a) {
-  if (a.title) return *a.title;
+std::string tool_label(std::string_view tool) {
   static const std::unordered_map<std::string_view, std::string_view> names = {
       {"pi", "Pi"},         {"amp", "Amp"},         {"kiro", "Kiro"},          {"qwen", "Qwen Code"},
       {"kimi", "Kimi"},     {"grok", "Grok"},       {"kilo", "Kilo Code"},     {"codex", "Codex"},
       {"devin", "Devin"},   {"aider", "Aider"},     {"claude", "Claude"},      {"gemini", "Gemini"},
       {"cursor", "Cursor"}, {"copilot", "Copilot"}, {"opencode", "OpenCode"}, {"antigravity", "Antigravity"},
       {"commandcode", "Command Code"}};
-  if (auto it = names.find(a.tool); it != names.end()) return std::string(it->second);
-  return a.tool;
+  if (auto it = names.find(tool); it != names.end()) return std::string(it->second);
+  return std::string(tool);
 }
+
+std::string shell_agent_label(const api::ShellAgent& a) { return a.title ? *a.title : tool_label(a.tool); }
 
 std::string shell_agent_title(const api::ShellAgent& a) {
   if (a.tab_name) return *a.tab_name;

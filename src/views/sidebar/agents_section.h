@@ -6,6 +6,7 @@
 //   scroll.child(sidebar::agents::render_section(sidebar, window, cx));
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,10 @@ std::pair<std::vector<api::ConversationSummary>, std::vector<api::ShellAgent>> w
 std::string conversation_title(const api::ConversationSummary& conversation);
 // Its tab's name, else "Tab n" / "Tab n › m" when numbered, else its label.
 std::string shell_agent_title(const api::ShellAgent& agent);
-// Its title when the hub gives one, else its tool's display name, else the tool key itself.
+// Its title when the hub gives one, else its tool's label.
 std::string shell_agent_label(const api::ShellAgent& agent);
+// A shell agent's tool key as the agent lists name it ("Claude" for "claude"); an unknown key as it is.
+std::string tool_label(std::string_view tool);
 
 // The state bucket: 0 needs you (blocked), 1 working, 2 idle.
 std::uint8_t state_bucket(api::AgentActivity activity);

@@ -1,4 +1,5 @@
 #include "state/agent_status.h"
+#include "views/sidebar/agents_section.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/tree_menus.h"
@@ -21,8 +22,8 @@ std::uint8_t activity_code(api::AgentActivity a) {
   return 0;
 }
 
-// The tool's display name ("Claude Code" for "claude"); an unknown id stands as it is.
-std::string tool_name(const api::ShellAgent& a) { return agent_tool::lookup(a.tool).name; }
+// The tool's name as the agent lists call a shell agent ("Claude" for "claude").
+std::string tool_name(const api::ShellAgent& a) { return agents::tool_label(a.tool); }
 
 }  // namespace
 
@@ -50,7 +51,7 @@ gui::AnyElement render_shell_agent_row(Sidebar& s, const api::ShellAgent& a, std
                               selected ? p.hover : p.app, ring);
   agent_status::AgentStatusInput in;
   in.activity = a.activity;
-  auto status = agent_status::summarize(a.tool, tool_name(a), in);
+  auto status = agent_status::summarize(a.tool, agent_tool::lookup(a.tool).name, in);
   auto glyph = entity_icon::glyph(std::move(logo), gui::SharedString("glyph." + key), status);
 
   TreeRowItem item = tree_row_item(key, std::move(glyph), shell_agent_title(a));
