@@ -110,7 +110,7 @@ TEST_F(Brain, AnIdleConversationWithAllStepsDoneIsDoneUntilSeen) {
   EXPECT_EQ(done_count(true), 0u);
 }
 
-TEST(ShellAgentTitle, TitleThenTabNumberThenTool) {
+TEST(ShellAgentTitle, TabNameThenTabNumberThenTitleThenTool) {
   auto a = shell("p", "s", 4, 2);
   a.numbered = true;
   EXPECT_EQ(shell_agent_title(a), "Tab 4 \u203a 3");
@@ -120,6 +120,10 @@ TEST(ShellAgentTitle, TitleThenTabNumberThenTool) {
   EXPECT_EQ(shell_agent_title(a), "Claude");
   a.title = "Refactor";
   EXPECT_EQ(shell_agent_title(a), "Refactor");
+  // A tab the user named gives its name, numbered or not.
+  a.numbered = true;
+  a.tab_name = "build";
+  EXPECT_EQ(shell_agent_title(a), "build");
 }
 
 // Draws one shell agent's row.

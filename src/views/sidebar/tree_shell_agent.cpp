@@ -27,15 +27,8 @@ std::string tool_name(const api::ShellAgent& a) { return agents::tool_label(a.to
 
 }  // namespace
 
-std::string shell_agent_title(const api::ShellAgent& a) {
-  if (a.title) return *a.title;
-  if (a.numbered) {
-    std::string out = "Tab " + std::to_string(a.tab_number);
-    if (a.pane != 0) out += " \u203a " + std::to_string(std::uint64_t{a.pane} + 1);
-    return out;
-  }
-  return tool_name(a);
-}
+// The name the agent lists, Home and the boards give it: a tab the user named is called so there too.
+std::string shell_agent_title(const api::ShellAgent& a) { return agents::shell_agent_title(a); }
 
 gui::AnyElement render_shell_agent_row(Sidebar& s, const api::ShellAgent& a, std::optional<std::string> subtitle,
                                        gui::Context<Sidebar>& cx) {
