@@ -100,10 +100,15 @@ TEST_F(Draft, TheOfferStaysClickableWhileItsRowIsHovered) {
   show();
   route(R"({"method": "POST", "path": "/api/spaces/d/keep", "body": {"id": "s-kept"}})");
   use_draft(std::nullopt);
+  window->draw();
+  const auto resting = window->bounds_of("draft-offer-d");
+  ASSERT_TRUE(resting);
   window->simulate_hover("row.d");
   window->draw();
   auto offer = window->bounds_of("draft-offer-d");
   ASSERT_TRUE(offer);
+  // Where the pointer aimed from outside the row is where the offer still is once the row is hovered.
+  EXPECT_FLOAT_EQ(offer->origin.x.value, resting->origin.x.value) << "the offer does not slide under the pointer";
   for (const char* button : {"space-overview.d", "create-in-space.d"}) {
     auto b = window->bounds_of(button);
     ASSERT_TRUE(b) << button;

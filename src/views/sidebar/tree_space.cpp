@@ -201,6 +201,8 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, Spa
     bool busy_end = flat || (hidden && hidden->working + hidden->idle + hidden->blocked + hidden->done > 0) ||
                     (!branch_row && space.git && space.git->pull_request) || space.draft;
     float padding = !busy_end ? 0.0f : space.kind == api::SpaceKind::Folder ? 52.0f : 28.0f;
+    // A draft's offer keeps that room at rest too: it would slide from under a pointer coming onto the row.
+    if (space.draft) row.pr(zpx(padding));
     row = add_create_button(std::move(row), group, "create-in-space." + id, space, space.name, cx, padding);
   }
   std::optional<std::string> branch_text;
