@@ -78,27 +78,29 @@ TEST(CanvasView, ADoubleClickOnTheChipOpensItsMenuOnceAtEveryZoom) {
   }
 }
 
+// The text painted over an area, counting only glyphs their clip lets show.
+std::string visible_text(gui::TestWindow& w, gui::Bounds<gui::Pixels> area) {
+  const gui::Scene& scene = w.scene();
+  const float s = w.window().scale_factor();
+  std::vector<std::pair<float, char>> shown;
+  for (const auto& g : scene.monochrome_sprites()) {
+    const auto* glyph = std::get_if<gui::RenderGlyphParams>(&g.source);
+    if (!glyph) continue;
+    const float cx = g.bounds.origin.x + g.bounds.size.width / 2, cy = g.bounds.origin.y + g.bounds.size.height / 2;
+    const auto& m = g.content_mask.bounds;
+    const bool shows = cx >= m.origin.x && cx < m.origin.x + m.size.width && cy >= m.origin.y && cy < m.origin.y + m.size.height;
+    if (shows && area.contains({px(cx / s), px(cy / s)})) shown.emplace_back(cx, static_cast<char>(glyph->glyph));
+  }
+  std::sort(shown.begin(), shown.end());
+  std::string out;
+  for (const auto& [x, c] : shown) out += c;
+  return out;
+}
+
 TEST(CanvasView, ANarrowTopBarCutsTheCountsWhereTheControlsBeginAndKeepsTheChip) {
   Bench b(std::nullopt, {px(480), px(600)});
   b.show({space({agent("a", CardState::Working), agent("b", CardState::Blocked), agent("c", CardState::Blocked)})});
-  const gui::Scene& scene = b.w->scene();
-  const float s = b.w->window().scale_factor();
-  // The text painted over each control, counting only glyphs their clip lets show.
-  auto visible_in = [&](gui::Bounds<gui::Pixels> area) {
-    std::vector<std::pair<float, char>> shown;
-    for (const auto& g : scene.monochrome_sprites()) {
-      const auto* glyph = std::get_if<gui::RenderGlyphParams>(&g.source);
-      if (!glyph) continue;
-      const float cx = g.bounds.origin.x + g.bounds.size.width / 2, cy = g.bounds.origin.y + g.bounds.size.height / 2;
-      const auto& m = g.content_mask.bounds;
-      const bool shows = cx >= m.origin.x && cx < m.origin.x + m.size.width && cy >= m.origin.y && cy < m.origin.y + m.size.height;
-      if (shows && area.contains({px(cx / s), px(cy / s)})) shown.emplace_back(cx, static_cast<char>(glyph->glyph));
-    }
-    std::sort(shown.begin(), shown.end());
-    std::string out;
-    for (const auto& [x, c] : shown) out += c;
-    return out;
-  };
+  auto visible_in = [&](gui::Bounds<gui::Pixels> area) { return visible_text(*b.w, area); };
   EXPECT_EQ(visible_in(b.bounds("canvas-layouts")), "GridTreeColumnsFree");
   EXPECT_EQ(visible_in(b.bounds("canvas-modes")), "SimpleExpert");
   EXPECT_LE(b.bounds("canvas-top-left").origin.x.value + b.bounds("canvas-top-left").size.width.value,
@@ -1271,6 +1273,38 @@ TEST(CanvasView, TakenItemsRedrawWhenTheyDifferOrACardWasMarkedSince) {
   EXPECT_TRUE(take(false));
   EXPECT_FALSE(canvas::find_card(b.state().items(), "tab:d")->seen);
   EXPECT_FALSE(take(false));
+}
+
+// The canvas of a 560 px window is about 300 px wide: the title and the chip stay, the counts give
+// way and the controls are cut at their end.
+TEST(CanvasView, TheTitleStaysInTheTopBarOfTheNarrowestCanvas) {
+  Bench b(std::nullopt, {px(300), px(600)});
+  b.show({space({agent("a", CardState::Working), agent("b", CardState::Blocked)})});
+  const auto bar = b.bounds("canvas-top-bar");
+  EXPECT_EQ(visible_text(*b.w, b.bounds("canvas-title")), "web");
+  EXPECT_EQ(visible_text(*b.w, b.bounds("canvas-needs-you")), "1needsyou");
+  EXPECT_EQ(visible_text(*b.w, b.bounds("canvas-counts")), "");
+  EXPECT_LE(b.bounds("canvas-layouts").origin.x.value, bar.origin.x.value + bar.size.width.value);
+  // The controls cut at the bar's end scroll into reach.
+  EXPECT_EQ(visible_text(*b.w, b.bounds("canvas-modes")), "");
+  b.w->simulate_scroll("canvas-controls", gui::ScrollDelta::of_lines(0, -10));
+  b.redraw();
+  EXPECT_EQ(visible_text(*b.w, b.bounds("canvas-modes")), "SimpleExpert");
+  // A long name is cut with an ellipsis rather than pushing the chip away.
+  b.canvas->update(b.t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.retarget("space.s-web", "a very long space name indeed", cx); });
+  b.redraw();
+  const std::string title = visible_text(*b.w, b.bounds("canvas-title"));
+  EXPECT_NE(title.find("avery"), std::string::npos) << title;
+  EXPECT_EQ(title.find("indeed"), std::string::npos) << title;
+  EXPECT_EQ(visible_text(*b.w, b.bounds("canvas-needs-you")), "1needsyou");
+}
+
+TEST(CanvasView, AWideTopBarShowsALongTitleWhole) {
+  Bench b(std::nullopt, {px(1000), px(600)});
+  b.canvas->update(b.t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.retarget("space.s-web", "Running agents of the demo", cx); });
+  b.show({space({agent("a", CardState::Working), agent("b", CardState::Blocked)})});
+  EXPECT_EQ(visible_text(*b.w, b.bounds("canvas-title")), "Runningagentsofthedemo");
+  EXPECT_EQ(visible_text(*b.w, b.bounds("canvas-counts")), "2agents1working");
 }
 
 }  // namespace

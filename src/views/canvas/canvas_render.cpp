@@ -170,13 +170,23 @@ struct CanvasRender {
     const std::size_t agents = tally.agents, working = tally.working;
     // The counts give way before the chip: in a narrow canvas the agents that wait for the user
     // stay one click away.
-    auto counts = gui::div().id("canvas-counts").flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1).overflow_hidden()
+    auto counts = gui::div().id("canvas-counts").flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1000).overflow_hidden()
                       .text_size(px(12)).text_color(p.fg_subtle);
     counts.child(gui::div().id("canvas-count").flex_none().child(std::to_string(agents) + (agents == 1 ? " agent" : " agents")));
     if (working) counts.child(gui::div().id("canvas-working").flex_none().text_color(p.fg).child(std::to_string(working) + " working"));
-    // Cut where the controls begin: in a narrow canvas the counts never draw beneath them.
-    auto left = gui::div().id("canvas-top-left").flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1).overflow_hidden();
-    left.child(gui::div().id("canvas-title").min_w(px(0)).flex_shrink(1).truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(me.title_));
+    // The left group is never narrower than the title and the chip: the counts give way first,
+    // then the controls are cut at their end, and the title stays in the narrowest canvas.
+    auto left = gui::div().id("canvas-top-left").flex().items_center().gap(rems(0.75f)).flex_shrink(1);
+    // At least a short name whole, or the start of a long one, by half a rem a letter.
+    const auto letters = static_cast<float>(std::count_if(me.title_.begin(), me.title_.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+    left.child(gui::div()
+                   .id("canvas-title")
+                   .min_w(rems(std::min(letters * 0.5f, 6.0f)))
+                   .flex_shrink(1)
+                   .truncate()
+                   .font_weight(gui::FontWeight::Medium)
+                   .text_color(p.fg)
+                   .child(me.title_));
     left.child(std::move(counts));
     if (!tally.waiting->empty()) {
       ui::BoundsCell chip = std::make_shared<gui::Bounds<gui::Pixels>>();
@@ -204,7 +214,7 @@ struct CanvasRender {
     }
 
     auto layouts = group_box();
-    layouts.id("canvas-layouts");
+    layouts.id("canvas-layouts").flex_none();
     for (const LayoutChoice& l : kLayouts) {
       const CanvasLayoutKind kind = l.kind;
       layouts.child(choice(std::string("canvas-layout-") + l.name, l.label, me.scope_.layout == kind)
@@ -212,13 +222,17 @@ struct CanvasRender {
                         .on_click(on_click(self, [kind](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cc) { c.set_layout(kind, cc); })));
     }
     auto modes = group_box();
-    modes.id("canvas-modes");
+    modes.id("canvas-modes").flex_none();
     for (bool expert : {false, true})
       modes.child(choice(expert ? "canvas-expert" : "canvas-simple", expert ? "Expert" : "Simple", me.expert_ == expert)
                       .on_click(on_click(self, [expert](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cc) { c.set_expert(expert, cc); })));
+    // Scrolled sideways when the bar cannot hold it: no layout or mode is out of reach.
     auto right = gui::div()
+                     .id("canvas-controls")
                      .flex()
-                     .flex_none()
+                     .min_w(px(0))
+                     .flex_shrink(0.001f)
+                     .overflow_x_scroll()
                      .items_center()
                      .gap(rems(0.75f))
                      .text_size(px(12))
