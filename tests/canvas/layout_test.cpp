@@ -121,6 +121,11 @@ TEST(CanvasLayout, GridPicksTheRowsThatFitTheAspect) {
   EXPECT_EQ(l.bands[1].top, 372);
   EXPECT_EQ(l.size, (Pt{864, 672}));
   EXPECT_EQ(grid_layout(Input{}.in()).size, (Pt{0, 0}));
+  // Two islands fill their trial's limit exactly and so share one row.
+  r.top.pop_back();
+  CanvasLayout two = grid_layout(r.in());
+  EXPECT_EQ(two.bands.size(), 1u);
+  EXPECT_EQ(two.size, (Pt{864, 300}));
 }
 
 TEST(CanvasLayout, ColumnsByState) {
