@@ -354,6 +354,30 @@ TEST_F(IssuePageView, TheCommentBoxKeepsItsTextWhenThePageIsBuiltAgain) {
   EXPECT_EQ(unicode_text::trim(box()), "");
 }
 
+// The page goes (a tab switch) while a comment is on its way, and the hub then refuses it.
+TEST_F(IssuePageView, ACommentRefusedAfterThePageWentComesBackIntoTheIssuesBox) {
+  route(R"({"method": "POST", "path": "/api/issues/i-2/comments", "status": 500, "delayMs": 300, "body": {"error": "down"}})");
+  open("i-2");
+  page().comment_editor.update(t.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
+    e.set_markdown("Lost on the way", c);
+  });
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.post_comment(c); });  // as the Comment button does
+  ASSERT_EQ(unicode_text::trim(page().comment_editor.read(t.app()).markdown()), "");
+  auto gone = page_.downgrade();
+  w->window().close();
+  w.reset();
+  page_ = {};
+  listener_ = {};
+  t.app().update([](gui::App&) {});  // the effect cycle releases dropped entities
+  ASSERT_FALSE(gone.upgrade());
+  open("i-2");
+  settle_until([&] { return !log("POST /api/issues/i-2/comments").empty(); });
+  for (int i = 0; i < 3; ++i) settle();
+  for (const auto& c : page().issue->comments) EXPECT_NE(c.content, "Lost on the way") << c.id;
+  EXPECT_NE(page().comment_editor.read(t.app()).markdown().find("Lost on the way"), std::string::npos)
+      << page().comment_editor.read(t.app()).markdown();
+}
+
 // Whether the page, each time it drew again after the comment was posted, still showed it.
 struct CommentWatch {
   bool appeared = false;

@@ -49,6 +49,27 @@ void keep_unsent_comment(gui::App& app, const std::string& id, std::string markd
   });
 }
 
+// The comments posted and not yet answered, by the id the page was opened with: a page built
+// again meanwhile shows them as on their way, and learns the answer when the page that sent them
+// has gone. Main thread only.
+struct CommentsOnTheirWay {
+  std::vector<std::pair<std::string, api::IssueComment>> list;
+};
+
+bool on_its_way(const gui::App& app, const std::string& pending_id) {
+  if (!app.has_global<CommentsOnTheirWay>()) return false;
+  for (const auto& [page, c] : app.global<CommentsOnTheirWay>().list)
+    if (c.id == pending_id) return true;
+  return false;
+}
+
+void comment_answered(gui::App& app, const std::string& pending_id) {
+  if (!on_its_way(app, pending_id)) return;
+  app.update_global<CommentsOnTheirWay>([&](CommentsOnTheirWay& g, gui::App&) {
+    std::erase_if(g.list, [&](const auto& e) { return e.second.id == pending_id; });
+  });
+}
+
 gui::Task<void> watch_loop(Self self, gui::AsyncApp cx) {
   using namespace std::chrono_literals;
   for (;;) {
@@ -176,12 +197,13 @@ gui::Task<void> linked_requests_task(Self self, gui::AsyncApp cx, api::ApiClient
   });
 }
 
-gui::Task<void> comment_task(Self self, gui::AsyncApp cx, api::ApiClient client, std::string id, std::string text,
-                             std::string pending_id, gui::WindowId window) {
+gui::Task<void> comment_task(Self self, gui::AsyncApp cx, api::ApiClient client, std::string id, std::string page_id,
+                             std::string text, std::string pending_id, gui::WindowId window) {
   auto job = cx.background_spawn([client, id, text] { return client.post_issue_comments(id, text); });
   api::Result<void> answer = co_await job;
-  self.update(cx, [&](IssuePage& p, gui::Context<IssuePage>& c) {
+  const bool alive = self.update(cx, [&](IssuePage& p, gui::Context<IssuePage>& c) {
     std::erase(p.comments_sending, pending_id);
+    comment_answered(c.app(), pending_id);
     if (!answer) {
       // The stand-in goes, and the text comes back into the box unless something new was typed.
       if (p.issue) views::block_editor::drop_pending_comments(p.issue->comments, text);
@@ -192,6 +214,18 @@ gui::Task<void> comment_task(Self self, gui::AsyncApp cx, api::ApiClient client,
     }
     p.load(c);
     c.notify();
+  });
+  if (alive) co_return;
+  // The page went (a tab switch builds it again): the text waits in the issue's box, after
+  // whatever was typed there since, and a page built meanwhile drops its stand-in.
+  cx.update([&](gui::App& app) {
+    if (!answer) {
+      std::string kept = unsent_comment(app, page_id);
+      keep_unsent_comment(app, page_id, unicode_text::trim(kept).empty() ? text : kept + "\n\n" + text);
+      if (gui::Window* w = app.window(window))
+        kit::push_notification(*w, app, gui::SharedString(api::failure_text("Comment not sent", answer.error())));
+    }
+    comment_answered(app, pending_id);
   });
 }
 
@@ -251,6 +285,10 @@ gui::Entity<IssuePage> IssuePage::make(gui::App& app, api::ApiClient client, std
       if (now == me.synced) return;
       api::IssuePatch patch = issue_page::text_patch(now, me.synced);
       std::thread([client = me.client, id = me.issue->issue.id, patch] { (void)client.patch_issue(id, patch); }).detach();
+    }));
+    // An earlier page's comment answered: its stand-in goes, a refused text comes into the box.
+    p.subscriptions.push_back(cx.template observe_global<CommentsOnTheirWay>([](IssuePage& me, gui::Context<IssuePage>& c) {
+      me.earlier_comment_answered(c);
     }));
     if (p.client.connection()) {
       p.watch_task = cx.spawn([](Self s, gui::AsyncApp acx) { return watch_loop(s, acx); });
@@ -324,10 +362,18 @@ void IssuePage::apply_loaded(api::IssueDetail answer, gui::Context<IssuePage>& c
   }
   const std::string workspace = answer.issue.workspace_id;
   const bool wants_review = answer.issue.created_by.rfind("agent:", 0) == 0 && !answer.issue.reviewed_at && !review_requested;
-  // A comment still on its way is not in the hub's list yet: its stand-in stays.
+  // A comment still on its way is not in the hub's list yet: its stand-in stays, also one sent
+  // by an earlier page of this issue.
   if (issue)
     for (const auto& c : issue->comments)
       if (std::find(comments_sending.begin(), comments_sending.end(), c.id) != comments_sending.end()) answer.comments.push_back(c);
+  if (cx.app().has_global<CommentsOnTheirWay>())
+    for (const auto& [page, c] : cx.app().global<CommentsOnTheirWay>().list)
+      if (page == id && std::find(comments_sending.begin(), comments_sending.end(), c.id) == comments_sending.end()) {
+        if (std::find(earlier_comments.begin(), earlier_comments.end(), c.id) == earlier_comments.end()) earlier_comments.push_back(c.id);
+        if (std::none_of(answer.comments.begin(), answer.comments.end(), [&](const api::IssueComment& a) { return a.id == c.id; }))
+          answer.comments.push_back(c);
+      }
   if (issue && writes_in_flight > 0) {
     issue->comments = std::move(answer.comments);
     issue->activity = std::move(answer.activity);
@@ -485,6 +531,19 @@ void IssuePage::on_comment_event(const views::BlockEditorEvent& e, gui::Context<
     cx.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{state::AppSettingsSection::Writing}}));
 }
 
+void IssuePage::earlier_comment_answered(gui::Context<IssuePage>& cx) {
+  const auto answered = std::erase_if(earlier_comments, [&](const std::string& c) { return !on_its_way(cx.app(), c); });
+  if (answered == 0) return;
+  // The kept text is the box's own, with a refused comment after it; the reload brings the hub's
+  // record of one that went through and drops the stand-in.
+  const std::string kept = unsent_comment(cx.app(), id);
+  const std::string box = comment_editor.read(cx).markdown();
+  if (kept != box && (unicode_text::trim(box).empty() || kept.starts_with(box)))
+    comment_editor.update(cx, [&](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) { e.set_markdown(kept, ec); });
+  load(cx);
+  cx.notify();
+}
+
 void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
   if (!issue) return;
   const std::string raw = comment_editor.read(cx).markdown();
@@ -501,6 +560,7 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
   pending.created_at = now;
   const std::string pending_id = pending.id;
   comments_sending.push_back(pending_id);
+  cx.app().update_global<CommentsOnTheirWay>([&](CommentsOnTheirWay& g, gui::App&) { g.list.emplace_back(id, pending); });
   issue->comments.push_back(std::move(pending));
   // Emptying the box drops the row the caret was in: a box being typed in keeps the caret, in its
   // new empty row, or the focus would be left on a row that is gone.
@@ -510,8 +570,8 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
     if (typing) e.focus_first_row(ec);
   });
   keep_unsent_comment(cx.app(), id, "");
-  cx.spawn([client = client, id = issue->issue.id, text, pending_id, window = window_id](Self s, gui::AsyncApp acx) {
-      return comment_task(s, acx, client, id, text, pending_id, window);
+  cx.spawn([client = client, id = issue->issue.id, page_id = id, text, pending_id, window = window_id](Self s, gui::AsyncApp acx) {
+      return comment_task(s, acx, client, id, page_id, text, pending_id, window);
     }).detach();
 }
 

@@ -80,6 +80,8 @@ class IssuePage {
   // ---- comments and actions
   void on_comment_event(const views::BlockEditorEvent& e, gui::Context<IssuePage>& cx);
   void post_comment(gui::Context<IssuePage>& cx);
+  // A comment that an earlier page of this issue sent was answered.
+  void earlier_comment_answered(gui::Context<IssuePage>& cx);
   // "Open together": every request linked to the issue, each in its page.
   void open_linked_requests(gui::Window& w, gui::Context<IssuePage>& cx);
 
@@ -145,6 +147,8 @@ class IssuePage {
   std::vector<gui::Subscription> subscriptions;
   // The stand-ins of posted comments not yet answered: a reload meanwhile keeps them.
   std::vector<std::string> comments_sending;
+  // Stand-ins of comments that an earlier page of this issue sent and that are still on their way.
+  std::vector<std::string> earlier_comments;
   std::uint32_t writes_in_flight = 0;  // single-field writes queued or sent, not yet answered
   std::deque<api::IssuePatch> field_queue;
   bool field_sending = false;
