@@ -230,6 +230,12 @@ void ObjectWrites::reread(json::Value now) {
   last_ = std::move(now);
 }
 
+void ObjectWrites::reread_member(const std::string& key, json::Value now) {
+  if (!last_.is_object()) last_ = json::Value(json::Value::Object{});
+  if (json::Value* at = last_.find(key)) *at = std::move(now);
+  else last_.as_object().push_back(json::Member{key, std::move(now)});
+}
+
 corvex::Result<void> ObjectWrites::write(const std::filesystem::path& path, const json::Value& object, FileMode mode,
                                          const Shape& shape) {
   if (!object.is_object()) return corvex::fail(path.string() + " holds one object; this is none");

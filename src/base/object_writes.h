@@ -54,6 +54,8 @@ class ObjectWrites {
   // This process read the file again and now shows `now`: its next write changes only what
   // differs from it.
   void reread(json::Value now);
+  // This process read one top-level member of the file again and now shows `now` there.
+  void reread_member(const std::string& key, json::Value now);
 
  private:
   std::optional<json::Value> merge(const json::Value* base, const json::Value* mine, const json::Value* theirs,

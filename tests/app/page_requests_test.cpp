@@ -6,6 +6,7 @@
 #include "root_fixture.h"
 #include "views/documents/graph_page.h"
 #include "views/home/page.h"
+#include "views/issues/page.h"
 
 namespace {
 
@@ -115,6 +116,47 @@ TEST_F(PageRequests, ConversationsIssuesAndIssueViews) {
   std::filesystem::remove(session_path());
   send(app::page_request::IssueViewChanged{"w-demo", views});
   EXPECT_FALSE(std::filesystem::exists(session_path()));
+}
+
+// A second program with the same app id saves an issue view: the issues page shown here takes it
+// up without a restart, and its own next change keeps it in the file.
+TEST_F(PageRequests, AnotherProgramsIssueViewShowsOnTheIssuesPage) {
+  open();
+  open_item(Issues{"active"});
+  settle();
+  const auto* shown = root().page.as<app::main_page::Issues>();
+  ASSERT_TRUE(shown);
+  auto page = shown->view;
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& v : page.read(t_.app()).views.saved) out.push_back(v.name);
+    return out;
+  };
+  ASSERT_TRUE(names().empty());
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later time stamp than this window's writes
+  state::Session theirs = state::Session::load(session_path());
+  state::SavedIssueView mine{"v1", "Theirs", json::parse(R"({"layout": "board"})").value()};
+  theirs.issue_views["w-demo"].saved.push_back(mine);
+  write_text(session_path(), json::to_pretty(theirs));
+  for (int i = 0; i < 20 && names().empty(); ++i) {
+    t_.advance_clock(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"Theirs"});
+
+  // This window changes the layout of "Active": the other program's view stays in the file.
+  page.update(t_.app(), [](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_layout(issue_view::Layout::Board, c); });
+  settle();
+  for (int i = 0; i < 50 && state::Session::load(session_path()).issue_views["w-demo"].states.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  const state::IssueViewsState kept = state::Session::load(session_path()).issue_views["w-demo"];
+  ASSERT_EQ(kept.saved.size(), 1u);
+  EXPECT_EQ(kept.saved[0].name, "Theirs");
+  EXPECT_FALSE(kept.states.empty());
 }
 
 TEST_F(PageRequests, TheDialogsAPageAsksFor) {

@@ -59,4 +59,9 @@ void SessionWrites::write(const std::filesystem::path& path, const Session& sess
   (void)writes_->write(path, json::to_value(session), FileMode::Default, &session_text);
 }
 
+void SessionWrites::reread_issue_views(const Session& read) {
+  json::Value whole = json::to_value(read);
+  if (const json::Value* views = whole.find("issue_views")) writes_->reread_member("issue_views", *views);
+}
+
 }  // namespace state

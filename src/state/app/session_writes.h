@@ -21,6 +21,9 @@ class SessionWrites {
   SessionWrites(const SessionWrites&) = delete;
   SessionWrites& operator=(const SessionWrites&) = delete;
   void write(const std::filesystem::path& path, const Session& session);
+  // The window took the file's issue views (another process changed them): its next write does
+  // not count them as its own change.
+  void reread_issue_views(const Session& read);
 
  private:
   std::unique_ptr<ObjectWrites> writes_;

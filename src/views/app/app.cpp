@@ -86,6 +86,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   session_writer->path = session_path;
   session_writer->writes = std::make_shared<state::SessionWrites>(session);
   session.app_tabs.normalize();
+  follow_session_file(cx);
   // 2. The layout.
   layout_path = in.layout_path;
   layout = state::ClientLayout::load(layout_path, in.state_path);
@@ -288,6 +289,50 @@ void CorvexApp::write_session(gui::App& cx) {
       writer->writes->write(writer->path, *next);
     }
   }).detach();
+}
+
+void CorvexApp::follow_session_file(gui::Context<CorvexApp>& cx) {
+  if (session_path.empty()) return;
+  session_file_task = cx.spawn([writer = session_writer](gui::WeakEntity<CorvexApp> self, gui::AsyncApp acx) -> gui::Task<void> {
+    std::optional<std::filesystem::file_time_type> seen;
+    {
+      std::error_code ec;
+      auto t = std::filesystem::last_write_time(writer->path, ec);
+      if (!ec) seen = t;
+    }
+    for (;;) {
+      co_await acx.timer(kSessionLook);
+      auto look = acx.background_spawn([path = writer->path, seen]() -> std::optional<std::pair<std::filesystem::file_time_type, state::Session>> {
+        std::error_code ec;
+        auto t = std::filesystem::last_write_time(path, ec);
+        if (ec || (seen && *seen == t)) return std::nullopt;
+        return std::make_pair(t, state::Session::load(path));
+      });
+      auto read = co_await look;
+      if (!read) {
+        if (!self.upgrade()) co_return;
+        continue;
+      }
+      bool taken = false;
+      const bool alive = self.update(acx, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
+        taken = true;
+        if (read->second.issue_views == me.session.issue_views) return;
+        {
+          // A write of this window still on its way: the file is looked at again after it.
+          std::lock_guard lock(writer->mutex);
+          if (writer->running || writer->pending) {
+            taken = false;
+            return;
+          }
+          writer->writes->reread_issue_views(read->second);
+        }
+        me.session.issue_views = read->second.issue_views;
+        me.sync_page_from_sidebar(c);
+      });
+      if (!alive) co_return;
+      if (taken) seen = read->first;
+    }
+  });
 }
 
 }  // namespace app

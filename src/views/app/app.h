@@ -151,6 +151,7 @@ class CorvexApp {
   gui::Task<void> refresh_task;
   gui::Task<void> pairing_links_task;
   gui::Task<void> inbox_task;  // the inbox watcher of this root's host
+  gui::Task<void> session_file_task;  // takes the issue views another process wrote
   // The closed workbench tabs and terminals with the marks of every close, app tabs included.
   state::app_tabs::ClosedHistory closed;
   gui::Task<void> closed_entries_task;
@@ -269,6 +270,10 @@ class CorvexApp {
   void take_closed_entry(state::ClosedEntry entry, gui::App& cx);
   // Writes the session file on the background executor; the newest record always wins.
   void write_session(gui::App& cx);
+  // Another process with the same app id changes the issue views in the session file: looked at
+  // every few seconds, and shown at once on the issues page.
+  void follow_session_file(gui::Context<CorvexApp>& cx);
+  static constexpr gui::Duration kSessionLook = std::chrono::duration_cast<gui::Duration>(std::chrono::seconds(2));
 
   // A short window notification.
   void toast(std::string text, gui::Window& window, gui::Context<CorvexApp>& cx);

@@ -165,7 +165,13 @@ void IssuesPage::set_data(std::vector<api::IssueEntry> list, std::optional<std::
 }
 
 void IssuesPage::restore_views(std::string key, const state::IssueViewsState& store, gui::Context<IssuesPage>& cx) {
-  if (views_key == key) return;
+  // The same key and a store changed since it was last handed: another process of the program
+  // changed the views (the page's own changes come back equal to its views).
+  if (views_key == key && (store == handed_views || store == views.to_store())) {
+    handed_views = store;
+    return;
+  }
+  handed_views = store;
   views_key = std::move(key);
   views = issue_view::IssueViews::from_store(store);
   cx.notify();

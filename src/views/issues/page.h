@@ -224,6 +224,7 @@ class IssuesPage {
   std::vector<std::pair<std::string, std::string>> spaces;
   std::string query;
   std::optional<std::string> views_key;
+  state::IssueViewsState handed_views;  // the store last handed with `views_key`
   // As handed over; a local change replaces the list, so that what was grouped from it stays.
   std::shared_ptr<const std::vector<api::IssueEntry>> issues;
   std::optional<std::string> load_error;
