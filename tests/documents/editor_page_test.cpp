@@ -85,6 +85,15 @@ struct Page {
     app.run_until_parked();
     window->draw();
   }
+  // The page's details column in a window of its own, drawn.
+  gui::TestWindow open_details() {
+    auto weak = page.downgrade();
+    auto view = app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+    auto details = app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+    settle();
+    details.draw();
+    return details;
+  }
   const EditorPage& me() { return page.read(app.app()); }
   gui::Entity<views::BlockEditor> editor() { return me().block_editor(); }
   void type_body(const std::string& text, std::size_t row = 0) {
@@ -337,11 +346,7 @@ TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
       "kind":"document","title":"Architecture","links":[{"kind":"group","id":"g-product"}],"position":2,"createdAt":1,
       "updatedAt":1,"content":"# Architecture\n\nSee [[Nowhere]].\n"}})");
   Page p("d-arch");
-  auto weak = p.page.downgrade();
-  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
-  auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  p.settle();
-  details.draw();
+  auto details = p.open_details();
   EXPECT_TRUE(details.bounds_of("details-folder"));
   EXPECT_TRUE(details.bounds_of("details-heading-0"));
   EXPECT_FALSE(details.bounds_of("details-heading-1"));
@@ -409,11 +414,7 @@ TEST_F(EditorPageTest, DetailsCountTheProseWordsOnly) {
       "kind":"document","title":"Architecture","links":[],"position":2,"createdAt":1,"updatedAt":1,
       "content":"# Architecture\n\nSee [[Nowhere]] at https://x.io/a today -- twice.\n\n```\n)" + code + R"(\n```\n"}})");
   Page p("d-arch");
-  auto weak = p.page.downgrade();
-  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
-  auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  p.settle();
-  details.draw();
+  auto details = p.open_details();
   auto shown = [&](const char* id) {
     auto b = details.bounds_of(id);
     return b ? views_test::without_spaces(views_test::text_in(details.scene(), *b)) : std::string("(none)");
@@ -872,11 +873,7 @@ TEST_F(EditorPageTest, OutlineRowsBringTheirHeadingJustBelowTheTop) {
   gui::WindowOptions options;
   options.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(900), gui::px(700)}};
   Page p("d-long", {}, options);
-  auto weak = p.page.downgrade();
-  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
-  auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  p.settle();
-  details.draw();
+  auto details = p.open_details();
   ASSERT_TRUE(details.bounds_of("details-heading-2"));
   EXPECT_FALSE(details.bounds_of("details-heading-3"));  // the fenced line is no heading
   auto top_of = [&](std::size_t n) -> std::optional<float> {
@@ -906,11 +903,7 @@ TEST_F(EditorPageTest, ALongOutlineKeepsEveryRowAtItsHeight) {
   hub().add_route(R"({"path":"/api/documents/d-long","body":{"id":"d-long","workspaceId":"w-demo","parentId":null,
       "kind":"document","title":"Long","links":[],"position":1,"createdAt":1,"updatedAt":1,"content":")" + escaped + R"("}})");
   Page p("d-long");
-  auto weak = p.page.downgrade();
-  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
-  auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  p.settle();
-  details.draw();
+  auto details = p.open_details();
   for (int n : {0, 1, 20, 39}) {
     auto row = details.bounds_of("details-heading-" + std::to_string(n));
     ASSERT_TRUE(row) << n;
