@@ -111,4 +111,34 @@ TEST_F(StudioRoot, SavingTheFirstPageSaysWhyItFailedAndItsDashboardOpens) {
   EXPECT_EQ(location(), state::PageLocation(state::page::Dashboard{"db-report"}));
 }
 
+// A conversation the sidebar's list does not hold yet (one just started) is on its way, not gone:
+// its page waits for it instead of asking the user to pick one.
+TEST_F(StudioRoot, AConversationNotListedYetWaitsInsteadOfAskingForAPick) {
+  state::app_mode::set_current(api::AppMode::Studio);
+  route(R"({"method": "GET", "path": "/api/conversations", "body": [], "times": 1})");
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(state::page::Conversation{"c-checkout"});
+  notify_sidebar();
+  window_->draw();
+  ASSERT_TRUE(root().page.as<app::main_page::StudioConversation>());
+  EXPECT_FALSE(window_->bounds_of("studio-notice")) << "the page said the conversation is gone before it was listed";
+
+  // Once listed, the chat shows; a list without it afterwards means it went away.
+  sidebar().request_reload();
+  for (int i = 0; i < 300 && !root().page.as<app::main_page::StudioConversation>()->view.read(t_.app()).summary; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    notify_sidebar();
+  }
+  ASSERT_TRUE(root().page.as<app::main_page::StudioConversation>()->view.read(t_.app()).summary);
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("studio-notice"));
+  route(R"({"method": "GET", "path": "/api/conversations", "body": []})");
+  sidebar().request_reload();
+  for (int i = 0; i < 300 && root().page.as<app::main_page::StudioConversation>()->view.read(t_.app()).summary; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    notify_sidebar();
+  }
+  EXPECT_TRUE(wait_shown("studio-notice-title"));
+}
+
 }  // namespace

@@ -115,8 +115,10 @@ void StudioConversationPage::set_summary(std::optional<api::ConversationSummary>
     chat.reset();
     own_chat.reset();
   }
+  // Only a summary once handed marks the page as seen: before that, an absent one is still on its
+  // way (a conversation just started that the sidebar does not list yet), not gone.
+  if (s) summary_seen = true;
   summary = std::move(s);
-  summary_seen = true;
   if (summary && summary->mode == api::ConversationMode::Chat && !chat && conversation_id) {
     if (hooks.chat_view) chat = hooks.chat_view(*conversation_id, cx.app());
     if (!chat) {
