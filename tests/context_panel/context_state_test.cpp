@@ -69,6 +69,9 @@ TEST(FocusedPane, AFilePaneFollowsTheAgentThatWroteIt) {
   EXPECT_EQ(b.context()->conversation_id, "c1");  // the first c1 of the list wrote it
   b.remembered = "p-other";                        // a remembered pane that did not write it loses
   EXPECT_EQ(b.context()->conversation_id, "c1");
+  b.conversations[1].written_paths = {"src/a.ts"};  // once it wrote it too, it wins over the first writer
+  EXPECT_EQ(b.context()->conversation_id, "c2");
+  b.conversations[1].written_paths.clear();
   b.conversations[0].written_paths.clear();
   EXPECT_EQ(b.context()->conversation_id, "c2");  // nobody wrote it: the remembered pane
   b.remembered = std::nullopt;
