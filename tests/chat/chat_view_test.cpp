@@ -684,11 +684,13 @@ TEST_F(ChatViewTest, InboxMessageDialogNamesBothSidesAndActsOnTheQueue) {
                   R"("conversationId":"c-login","name":"Login fixer","draft":true,"delivery":"needs-you","tool":"coder",)"
                   R"("messages":[{"id":"m1","text":"First","createdAt":1765000000000,"from":{"name":"Lead"}},)"
                   R"({"id":"m2","text":"Please also check **logout**.","createdAt":1765000001000,)"
-                  R"("from":{"paneId":"t-web-1","name":"Reviewer"}}]}]})");
+                  R"("from":{"paneId":"t-web-1","name":"Reviewer"}}]},)"
+                  R"({"id":"e2","kind":"conversation","conversationId":"c-refunds","name":"Refunds","draft":false,"delivery":"at-stop",)"
+                  R"("messages":[{"id":"m3","text":"Alone","createdAt":1765000002000,"from":{"name":"Lead"}}]}]})");
   std::vector<inbox::InboxGoTo> revealed;
   inbox::install_reveal([&](const inbox::InboxGoTo& to, gui::Window&, gui::App&) { revealed.push_back(to); });
   auto watcher = inbox::watch(t.app(), client());
-  ASSERT_TRUE(settle([&] { return inbox::state(t.app()).store.entries().size() == 1; }));
+  ASSERT_TRUE(settle([&] { return inbox::state(t.app()).store.entries().size() == 2; }));
   const auto& store = inbox::state(t.app()).store;
   // Only the first present id is looked up; without a tab the given name or "an agent" stands.
   EXPECT_EQ(inbox::participant_name(store, {std::string(""), std::string("nowhere"), std::string("t-web-1")}, std::nullopt,
@@ -712,6 +714,19 @@ TEST_F(ChatViewTest, InboxMessageDialogNamesBothSidesAndActsOnTheQueue) {
   EXPECT_EQ(revealed[0].space_id, "s-web");
   EXPECT_EQ(revealed[0].tab_id, "t-web-1");
   EXPECT_FALSE(drawn("waiting-close"));
+
+  // A message alone in its queue has no place to tell: its time of day stands beside its age.
+  {
+    auto e = *store.entry_by_id("e2");
+    t.app().update_window(window().id(), [&](gui::Window& w, gui::App& a) { inbox::open_message(w, a, e, e.messages[0]); });
+    window().draw();
+    EXPECT_FALSE(drawn("waiting-position"));
+    const std::string time = no_spaces(scene_text(window(), "waiting-time"));
+    EXPECT_EQ(time.find("inthequeue"), std::string::npos) << time;
+    EXPECT_NE(time.find(no_spaces(inbox::clock_time(1765000002000))), std::string::npos) << time;
+    window().simulate_click("waiting-close");
+    window().draw();
+  }
 
   show(0);
   window().simulate_click("waiting-discard");
