@@ -60,4 +60,21 @@ TEST_F(InboxRoot, AMessageChipShowsItsSendersTabInTheRoot) {
   EXPECT_FALSE(window_->bounds_of("waiting-agent-sender"));
 }
 
+// How long a message has waited: a short age with "ago", and past five weeks the day it was queued.
+TEST(InboxAge, TheQueuedLineReadsAsASentence) {
+  const double now = 1767225600000.0;  // 2026-01-01, midnight UTC
+  const double minute = 60'000, day = 86'400'000;
+  struct Case {
+    double ago;
+    const char* line;
+  };
+  for (const Case& c : {Case{10'000, "Queued just now"}, Case{5 * minute, "Queued 5m ago"}, Case{2 * day, "Queued 2d ago"},
+                        Case{14 * day, "Queued 2w ago"}}) {
+    EXPECT_EQ(inbox::age_line(now - c.ago, now), c.line);
+  }
+  const std::string old = inbox::age_line(now - 60 * day, now);
+  EXPECT_EQ(old.rfind("Queued ", 0), 0u) << old;
+  EXPECT_EQ(old.find("ago"), std::string::npos) << "a day, not an age: " << old;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "views/chat/inbox_dialog.h"
 
+#include <cctype>
 #include <chrono>
 #include <memory>
 
@@ -114,7 +115,10 @@ std::optional<InboxGoTo> participant_target(const InboxStore& store, const std::
 
 std::string age_line(double created_at_ms, double now) {
   std::string age = relative_time::short_age(static_cast<std::int64_t>(created_at_ms), static_cast<std::int64_t>(now));
-  return age == "now" ? std::string("Queued just now") : "Queued " + age + " ago";
+  if (age == "now") return "Queued just now";
+  // Past a few weeks the age is the day itself ("Dec 6, 2025"), which takes no "ago".
+  const bool span = !age.empty() && std::isdigit(static_cast<unsigned char>(age.front())) && std::isalpha(static_cast<unsigned char>(age.back()));
+  return span ? "Queued " + age + " ago" : "Queued " + age;
 }
 
 void install_reveal(RevealHook hook) { reveal_slot() = std::move(hook); }
