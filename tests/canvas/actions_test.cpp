@@ -67,6 +67,15 @@ struct ActionBench : Bench {
   std::size_t changed() const {
     return std::count_if(events.begin(), events.end(), [](const auto& e) { return std::holds_alternative<canvas::event::Changed>(e); });
   }
+  // One idle agent's card in expert mode, its live terminal ("canvas-preview-tab:l") shown.
+  void show_live_preview() {
+    show({space({agent("l", CardState::Idle, "c-live")})}, {conversation("c-live", api::AgentActivity::Idle)});
+    act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+      c.set_expert(true, cx);
+      return 0;
+    });
+    settle();
+  }
 };
 
 }  // namespace
@@ -222,12 +231,7 @@ TEST(CanvasActions, PressingAFinishedAgentMarksItSeen) {
 // else on the canvas; a plain wheel stays with the terminal. It lives while its card is in view.
 TEST(CanvasPreview, CtrlWheelOverAPreviewZoomsTheCanvas) {
   ActionBench b;
-  b.show({space({agent("l", CardState::Idle, "c-live")})}, {conversation("c-live", api::AgentActivity::Idle)});
-  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
-    c.set_expert(true, cx);
-    return 0;
-  });
-  b.settle();
+  b.show_live_preview();
   ASSERT_TRUE(b.shown("canvas-preview-tab:l"));
   EXPECT_EQ(b.state().preview_count(), 1u);
   auto wheel = [&](bool control) {
@@ -265,12 +269,7 @@ TEST(CanvasPreview, CtrlWheelOverAPreviewZoomsTheCanvas) {
 // terminal would otherwise paste the selection into the agent.
 TEST(CanvasPreview, MiddleDragOverAPreviewPansTheCanvasAndTypesNothing) {
   ActionBench b;
-  b.show({space({agent("l", CardState::Idle, "c-live")})}, {conversation("c-live", api::AgentActivity::Idle)});
-  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
-    c.set_expert(true, cx);
-    return 0;
-  });
-  b.settle();
+  b.show_live_preview();
   ASSERT_TRUE(b.shown("canvas-preview-tab:l"));
   // What the agent's terminal has received, and whether the preview is attached to it.
   bool attached = false;

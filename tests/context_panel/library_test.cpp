@@ -265,17 +265,24 @@ std::optional<gui::Bounds<gui::Pixels>> thumbnail_answering_late(PanelFixture& p
   return p.f->bounds(id);
 }
 
+// The pointer moved onto that thumbnail's corner, ready to press: where it is.
+std::optional<gui::Point<gui::Pixels>> pointer_on_late_thumbnail(PanelFixture& p) {
+  const auto thumb = thumbnail_answering_late(p);
+  if (!thumb) return std::nullopt;
+  const gui::Point<gui::Pixels> at{thumb->origin.x + gui::px(4), thumb->origin.y + gui::px(4)};
+  p.f->w->simulate_mouse_move(at);
+  p.f->w->draw();
+  return at;
+}
+
 // A thumbnail whose image did not load asks for it again on a click: clicked twice before the
 // answer comes, it opens one viewer, not two stacked.
 TEST(ContextLibrary, ClicksOnAThumbnailStillLoadingOpenOneViewer) {
   PanelFixture p;
-  const auto late = thumbnail_answering_late(p);
-  ASSERT_TRUE(late);
-  const auto thumb = *late;
-  const gui::Point<gui::Pixels> at{thumb.origin.x + gui::px(4), thumb.origin.y + gui::px(4)};
+  const auto pointer = pointer_on_late_thumbnail(p);
+  ASSERT_TRUE(pointer);
+  const auto at = *pointer;
   // A double click, both presses before any answer arrives.
-  p.f->w->simulate_mouse_move(at);
-  p.f->w->draw();
   for (int count : {1, 2}) {
     p.f->w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, count, false});
     p.f->w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, count});
@@ -311,13 +318,10 @@ TEST(ContextLibrary, AViewerStillLoadingWhenThePaneGoesOpensNothing) {
   for (bool to_another_agent : {false, true}) {
     SCOPED_TRACE(to_another_agent ? "another agent" : "another page");
     PanelFixture p;
-    const auto late = thumbnail_answering_late(p);
-    ASSERT_TRUE(late);
+    const auto pointer = pointer_on_late_thumbnail(p);
+    ASSERT_TRUE(pointer);
+    const auto at = *pointer;
     // Pressed and let go without waiting for the answer, as the user does.
-    const auto thumb = *late;
-    const gui::Point<gui::Pixels> at{thumb.origin.x + gui::px(4), thumb.origin.y + gui::px(4)};
-    p.f->w->simulate_mouse_move(at);
-    p.f->w->draw();
     p.f->w->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
     p.f->w->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
     std::optional<context_panel::PaneContext> next;
