@@ -112,9 +112,8 @@ TEST_F(AgentCard, RestingOnAnAgentRowShowsItsCardWithWhatIsLeftToDo) {
   EXPECT_EQ(text("agent-card.row.a.done"), no_spaces("2 done"));
 }
 
-// The state line names the agent and says what it does; a queue wait puts its long text on its own
-// line under the name.
-TEST_F(AgentCard, TheStateLineNamesTheAgentWithWhatItDoes) {
+// The state line says what the agent does; the tool and seat are the header's (its logo and title).
+TEST_F(AgentCard, TheStateLineSaysWhatTheAgentDoes) {
   show();
   api::ConversationSummary blocked = working();
   blocked.terminal_open = true;
@@ -129,20 +128,15 @@ TEST_F(AgentCard, TheStateLineNamesTheAgentWithWhatItDoes) {
   queued.waiting = api::AgentWaiting{api::WaitingKind::Queued, "make", 2u, 0};
   struct Case {
     api::ConversationSummary c;
-    const char* state;
-    const char* waited;  // empty: no second line
+    const char* state;  // its start
   };
-  const Case cases[] = {{blocked, "Claude Code · Needs you", ""},
-                        {busy, "Claude Code · claude:work · Working: Edited src/app.ts", ""},
-                        {queued, "Claude Code", "Waiting for a build slot: make (2nd in line"}};
+  const Case cases[] = {{blocked, "Needs you"}, {busy, "Working: Edited src/app.ts"}, {queued, "Waiting for a build slot: make (2nd in line"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     one_agent(c.c);
     rest_on("row.a");
     ASSERT_TRUE(shown("agent-card.row.a"));
-    EXPECT_EQ(text("agent-card.row.a.state"), no_spaces(c.state));
-    if (*c.waited) EXPECT_EQ(text("agent-card.row.a.waited").rfind(no_spaces(c.waited), 0), 0u) << text("agent-card.row.a.waited");
-    else EXPECT_FALSE(shown("agent-card.row.a.waited"));
+    EXPECT_EQ(text("agent-card.row.a.state").rfind(no_spaces(c.state), 0), 0u) << text("agent-card.row.a.state");
     window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(1200), gui::px(10)});
     t.advance_clock(1s);
     t.run_until_parked();

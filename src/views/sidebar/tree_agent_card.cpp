@@ -280,16 +280,7 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
   card.child(gui::div().flex().items_center().gap(zpx(8)).font_weight(gui::FontWeight::Medium)
                  .child(ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), conversation_status_dot(c, 9 * z), p.menu))
                  .child(card_title_row(c, key)));
-  // The agent's name with what it does; a wait for the build queue or the background, whose text
-  // is long, goes on a line of its own under the name.
-  const bool waits = c.activity == api::AgentActivity::Idle && c.waiting &&
-                     (c.waiting->kind == api::WaitingKind::Queued || c.waiting->kind == api::WaitingKind::Background);
-  if (waits) {
-    card.child(gui::div().id("agent-card." + key + ".state").text_color(p.fg_muted).child(summary.label));
-    card.child(gui::div().id("agent-card." + key + ".waited").text_color(p.fg_muted).child(summary.status));
-  } else {
-    card.child(gui::div().id("agent-card." + key + ".state").text_color(p.fg_muted).child(summary.label + " · " + summary.status));
-  }
+  card.child(gui::div().id("agent-card." + key + ".state").text_color(p.fg_muted).child(summary.status));
 
   // The steps left (the current one marked while the agent works), the messages other agents
   // left for it, then one line for the done steps.
