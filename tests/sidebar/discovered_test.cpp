@@ -76,6 +76,28 @@ TEST_F(Discovered, ARefusedHideOrOpenStillReloadsTheListing) {
   }
 }
 
+TEST_F(Discovered, AHideAnsweredAfterASwitchLeavesTheNewWorkspacesListing) {
+  hub().add_route(R"({"method":"GET","path":"/api/discovery","query":{"fresh":"1"},"body":{"config":{"roots":["~/src"],
+      "depth":2,"mode":"both","hidden":[]},"roots":[],"repositories":[{"name":"only-in-demo",
+      "path":"/home/demo/src/only-in-demo","branch":"main","root":"/home/demo/src","spaceId":null,"hidden":false,"worktrees":[]}]}})");
+  start();
+  for (bool general : {false, true}) {
+    SCOPED_TRACE(general ? "to the General view" : "to another workspace");
+    with_sidebar([](Sidebar& s, gui::Context<Sidebar>& cx) { s.switch_workspace("w-demo", cx); });
+    hub().control("DELETE", "/__fixture/requests");
+    in_window([general](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
+      sidebar::discovered::hide_repository(s, "/home/demo/src/infra", true, w, cx);
+      if (general) s.show_all_workspaces(cx);
+      else s.switch_workspace("w-other", cx);
+    });
+    EXPECT_EQ(requests("POST", "/api/discovery/hide"), (std::vector<std::string>{"/api/discovery/hide?workspace=w-demo"}));
+    ASSERT_EQ(requests("GET", "/api/discovery?workspace=w-demo&fresh=1").size(), 1u);
+    if (read().discovery) {
+      for (const auto& repo : read().discovery->repositories) EXPECT_NE(repo.name, "only-in-demo");
+    }
+  }
+}
+
 TEST_F(Discovered, NothingIsSentWithoutAWorkspace) {
   start();
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.workspace_id.reset(); });

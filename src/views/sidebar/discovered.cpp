@@ -18,11 +18,17 @@ std::optional<api::DiscoveryListing> reload(const api::ApiClient& client, const 
   return std::nullopt;
 }
 
+// The fresh listing is of the workspace the request was made in: once the user has moved on, it
+// would show that workspace's repositories under another one.
+void keep_listing(Sidebar& me, const std::string& workspace, const std::optional<api::DiscoveryListing>& fresh) {
+  if (fresh && !me.all_workspaces && me.workspace_id == workspace) me.discovery = *fresh;
+}
+
 // The listing comes back from the hub whether the write took or not, so that a refused change
 // shows the hub's own state; a refusal is said beside it.
 ApplyStep reloaded(const api::ApiClient& client, const std::string& workspace, std::optional<std::string> failure) {
-  return [fresh = reload(client, workspace), failure = std::move(failure)](Sidebar& me, gui::Window& w, gui::Context<Sidebar>& ctx) {
-    if (fresh) me.discovery = *fresh;
+  return [workspace, fresh = reload(client, workspace), failure = std::move(failure)](Sidebar& me, gui::Window& w, gui::Context<Sidebar>& ctx) {
+    keep_listing(me, workspace, fresh);
     if (failure) kit::push_notification(w, ctx.app(), gui::SharedString(*failure));
     ctx.notify();
   };
@@ -40,8 +46,8 @@ void open_repository(Sidebar& s, const std::string& path, gui::Window& w, gui::C
       [workspace = *s.workspace_id, path](const api::ApiClient& c) -> api::Result<ApplyStep> {
         auto created = c.post_discovery_open(workspace, path);
         if (!created) return reloaded(c, workspace, api::failure_text(kOpenFailed, created.error()));
-        return ApplyStep([id = created->id, fresh = reload(c, workspace)](Sidebar& me, gui::Window&, gui::Context<Sidebar>& ctx) {
-          if (fresh) me.discovery = *fresh;
+        return ApplyStep([workspace, id = created->id, fresh = reload(c, workspace)](Sidebar& me, gui::Window&, gui::Context<Sidebar>& ctx) {
+          keep_listing(me, workspace, fresh);
           refresh_after_change(me, ctx);
           open_space(me, id, std::nullopt, std::nullopt, std::nullopt, ctx);
           ctx.notify();
