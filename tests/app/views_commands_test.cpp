@@ -199,6 +199,24 @@ TEST_F(Commands, PointerBackAndForwardStepTheAppTabHistory) {
   EXPECT_EQ(location(), PageLocation(Graph{}));
 }
 
+// The onboarding covers the page: a back or forward press over it would change the page unseen.
+TEST_F(Commands, PointerBackAndForwardOverTheOnboardingLeaveThePage) {
+  open(kTwoTabs);
+  run("nav.issues");
+  t_.advance_clock(std::chrono::seconds(1));
+  run("nav.graph");
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { app::launch_onboarding(me, w, c); });
+  settle();
+  window_->draw();
+  ASSERT_TRUE(root().onboarding);
+  for (auto button : {gui::MouseButton::Back, gui::MouseButton::Forward}) {
+    window_->simulate_mouse_down({gui::px(640), gui::px(400)}, button);
+    settle();
+    EXPECT_EQ(location(), PageLocation(Graph{}));
+  }
+  EXPECT_TRUE(root().onboarding);
+}
+
 TEST_F(Commands, ABackStepIntoAnotherWorkspaceSwitchesTheSidebar) {
   open(kTwoTabs);
   const gui::Instant now = t_.app().now();

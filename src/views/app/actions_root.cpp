@@ -104,12 +104,13 @@ void CorvexApp::bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx) {
     });
   });
   on(corvex::NewIssue{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.run_command("issue.new", w, c); });
-  // The pointer's back and forward buttons step the active app tab's history.
+  // The pointer's back and forward buttons step the active app tab's history; not under the
+  // onboarding, which covers the page they would change.
   for (auto button : {gui::MouseButton::Back, gui::MouseButton::Forward}) {
     auto direction = button == gui::MouseButton::Back ? state::HistoryDirection::Back : state::HistoryDirection::Forward;
     frame.on_mouse_down(button, [weak, direction](const gui::MouseDownEvent&, gui::Window& w, gui::App& app) {
       update_in_window(weak, app, [&](CorvexApp& me, gui::Window& win, gui::Context<CorvexApp>& c) {
-        navigate_history(me, direction, win, c);
+        if (!me.onboarding) navigate_history(me, direction, win, c);
       });
       w.stop_propagation();
     });
