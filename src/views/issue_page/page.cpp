@@ -368,10 +368,11 @@ void IssuePage::apply_loaded(api::IssueDetail answer, gui::Context<IssuePage>& c
     for (const auto& c : issue->comments)
       if (std::find(comments_sending.begin(), comments_sending.end(), c.id) != comments_sending.end()) answer.comments.push_back(c);
   if (cx.app().has_global<CommentsOnTheirWay>())
-    for (const auto& [page, c] : cx.app().global<CommentsOnTheirWay>().list)
-      if (page == id && std::find(comments_sending.begin(), comments_sending.end(), c.id) == comments_sending.end()) {
+    for (const auto& entry : cx.app().global<CommentsOnTheirWay>().list)
+      if (const auto& [page, c] = entry; page == id && std::find(comments_sending.begin(), comments_sending.end(), c.id) == comments_sending.end()) {
+        const std::string& comment_id = c.id;
         if (std::find(earlier_comments.begin(), earlier_comments.end(), c.id) == earlier_comments.end()) earlier_comments.push_back(c.id);
-        if (std::none_of(answer.comments.begin(), answer.comments.end(), [&](const api::IssueComment& a) { return a.id == c.id; }))
+        if (std::none_of(answer.comments.begin(), answer.comments.end(), [&](const api::IssueComment& a) { return a.id == comment_id; }))
           answer.comments.push_back(c);
       }
   if (issue && writes_in_flight > 0) {
