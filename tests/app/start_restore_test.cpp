@@ -119,3 +119,54 @@ TEST_F(StartRestore, AWorkspaceSwitchBringsBackThatWorkspacesPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page a window starts on is checked on the hub like the page of a workspace switch: an item
+// the hub no longer has gives way to the home page instead of a page that says it does not exist.
+TEST_F(StartRestore, AnItemTheHubNoLongerHasStartsOnTheHomePage) {
+  auto archived_i1 = [&] {
+    auto answer = connection_->request("GET", "/api/issues/i-1", std::nullopt, std::nullopt);
+    std::string text = answer ? answer->body : std::string();
+    auto at = text.find("\"archivedAt\":null");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, 17, "\"archivedAt\":1764996400000");
+    return R"({"method": "GET", "path": "/api/issues/i-1", "body": )" + text + "}";
+  };
+  struct Case {
+    std::string name, page;
+    std::vector<std::string> routes;
+  };
+  for (const Case& c : {Case{"a deleted issue", R"({"kind": "issue", "id": "i-9"})",
+                             {R"({"method": "GET", "path": "/api/issues/i-9", "status": 404})"}},
+                        Case{"an archived issue", R"({"kind": "issue", "id": "i-1"})", {archived_i1()}},
+                        Case{"a deleted document", R"({"kind": "document", "id": "d-gone"})",
+                             {R"({"method": "GET", "path": "/api/documents/d-gone", "status": 404})"}},
+                        Case{"a pull request of a deleted space", R"({"kind": "pullrequest", "space": "s-gone", "number": 3})",
+                             {R"({"method": "GET", "path": "/api/locate/space/s-gone", "status": 404})"}}}) {
+    SCOPED_TRACE(c.name);
+    control("DELETE", "/__fixture/routes", std::nullopt);
+    for (const auto& r : c.routes) route(r);
+    open(session_with_page(c.page));
+    EXPECT_EQ(kind(), app::PageKind::Home);
+    EXPECT_EQ(state::Session::load(session_path()).pages["w-demo"], state::SavedPage(state::saved::Home{}));
+    window_.reset();
+  }
+}
+
+TEST_F(StartRestore, AnIssueTheHubFilesElsewhereIsNotTakenForGone) {
+  // The issue answers with another workspace while the locate call places it here: where it opens
+  // is the locate call's to say, and the start's check only asks whether it still exists.
+  auto answer = connection_->request("GET", "/api/issues/i-1", std::nullopt, std::nullopt);
+  ASSERT_TRUE(answer);
+  std::string text = answer->body;
+  auto at = text.find("\"workspaceId\":\"w-demo\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 22, "\"workspaceId\":\"w-old\"");
+  route(R"({"method": "GET", "path": "/api/issues/i-1", "body": )" + text + "}");
+  open(session_with_page(R"({"kind": "issue", "id": "i-1"})"));
+  EXPECT_TRUE(requested("GET /api/issues/i-1"));
+  EXPECT_EQ(location(), PageLocation(Issue{"i-1"}));
+}
+
+}  // namespace

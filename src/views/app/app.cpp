@@ -251,8 +251,12 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   if (space_page || (location && !std::holds_alternative<state::page::Home>(*location)))
     restore_guard = state::RestoreGuard{*restore, cx.app().now()};
   if (location && !std::holds_alternative<state::page::Home>(*location)) {
-    cx.defer([location = *location](CorvexApp& me, gui::Context<CorvexApp>& c) {
-      if (gui::Window* w = c.app().window(me.window_id)) me.open_item(location, *w, c);
+    // An item the hub no longer has gives way to the home page, as after a workspace switch.
+    cx.defer([location = *location, target = *restore, key = *key](CorvexApp& me, gui::Context<CorvexApp>& c) {
+      gui::Window* w = c.app().window(me.window_id);
+      if (!w) return;
+      me.open_item(location, *w, c);
+      me.check_restored_page(target, key, true, c);
     });
   }
 }

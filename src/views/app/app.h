@@ -242,6 +242,11 @@ class CorvexApp {
 
   // ---- restoring a workspace's page (restore.cpp)
   void restore_workspace_page(const std::string& key, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // Asks the hub whether a restored page's item still exists; the home page replaces it when it is
+  // gone and the user is still on that workspace and page. `anywhere`: an item that lives in
+  // another workspace counts as present (the start's locate call moves there).
+  void check_restored_page(const state::SavedPage& target, const std::string& key, bool anywhere,
+                           gui::Context<CorvexApp>& cx);
 
   // ---- sidebar events (sidebar_events.cpp)
   void on_sidebar_event(const SidebarEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx);

@@ -24,9 +24,12 @@ bool listing_holds(const std::vector<api::SpaceSummary>& spaces, const std::stri
   return false;
 }
 
-// The check of one page against the hub; none for a page without an item to check.
+// The check of one page against the hub; none for a page without an item to check. With
+// `anywhere`, an item of another workspace counts as present: the locate call that opens it moves
+// the sidebar there.
 std::optional<std::function<PageCheck()>> page_check(const state::SavedPage& page, const std::string& key,
-                                                     const api::ApiClient& client) {
+                                                     const api::ApiClient& client, bool anywhere) {
+  const bool any_workspace = anywhere || key == "general";
   using namespace state::saved;
   auto gone_or_unknown = [](const api::Failure& f) -> std::uint8_t {
     return f.is_status(400) || f.is_status(404) ? 0 : 2;
@@ -35,19 +38,19 @@ std::optional<std::function<PageCheck()>> page_check(const state::SavedPage& pag
   if (const auto* p = std::get_if<Document>(&page)) item = p->id;
   if (const auto* p = std::get_if<Folder>(&page)) item = p->id;
   if (item) {
-    return [client, id = *item, key, gone_or_unknown] {
+    return [client, id = *item, key, any_workspace, gone_or_unknown] {
       PageCheck check;
       auto doc = client.get_document(id);
-      check.item = doc ? (doc->entry.workspace_id == key || key == "general" ? 1 : 0) : gone_or_unknown(doc.error());
+      check.item = doc ? (doc->entry.workspace_id == key || any_workspace ? 1 : 0) : gone_or_unknown(doc.error());
       return check;
     };
   }
   if (const auto* p = std::get_if<Issue>(&page)) {
-    return [client, id = p->id, key, gone_or_unknown] {
+    return [client, id = p->id, key, any_workspace, gone_or_unknown] {
       PageCheck check;
       auto issue = client.get_issue(id);
       if (!issue) check.item = gone_or_unknown(issue.error());
-      else check.item = (issue->issue.workspace_id == key || key == "general") && !issue->issue.archived_at ? 1 : 0;
+      else check.item = (issue->issue.workspace_id == key || any_workspace) && !issue->issue.archived_at ? 1 : 0;
       return check;
     };
   }
@@ -55,6 +58,15 @@ std::optional<std::function<PageCheck()>> page_check(const state::SavedPage& pag
   if (const auto* p = std::get_if<PullRequest>(&page)) space = p->space;
   if (const auto* p = std::get_if<Overview>(&page)) space = p->space;
   if (space) {
+    // The hub's locate call says whether the space is anywhere.
+    if (anywhere) {
+      return [client, id = *space] {
+        PageCheck check;
+        auto located = client.get_locate("space", id);
+        if (located) check.space = located.value() ? 1 : 0;
+        return check;
+      };
+    }
     // All workspaces show every space: there is no one listing to look in.
     if (key == "general") return std::nullopt;
     return [client, id = *space, key] {
@@ -77,8 +89,12 @@ void CorvexApp::restore_workspace_page(const std::string& key, gui::Window& wind
   if (auto it = session.pages.find(key); it != session.pages.end()) target = it->second;
   if (std::holds_alternative<state::saved::Space>(target)) open_item(state::page::Home{}, window, cx);
   open_page_target(target, window, cx);
+  check_restored_page(target, key, false, cx);
+}
 
-  auto check = page_check(target, key, api::ApiClient(connection));
+void CorvexApp::check_restored_page(const state::SavedPage& target, const std::string& key, bool anywhere,
+                                    gui::Context<CorvexApp>& cx) {
+  auto check = page_check(target, key, api::ApiClient(connection), anywhere);
   if (!check) return;
   cx.spawn([check = std::move(*check), target, key](gui::WeakEntity<CorvexApp> self,
                                                     gui::AsyncApp cx) -> gui::Task<void> {
