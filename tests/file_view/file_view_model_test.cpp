@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "assets/assets.h"
+#include "gui/text/freetype_text_system.h"
 #include "json/json.h"
 #include "state/file_view/model.h"
 
@@ -28,18 +30,48 @@ TEST(RelativePath, InsideTheRootOnly) {
 TEST(WhitespaceMarkers, BlanksBecomeMarksInTheMarkerColour) {
   std::vector<api::DiffToken> line{{"\tx y", "#112233"}};
   auto marked = mark_whitespace(line, "#5e5e60");
-  EXPECT_EQ(marked, (std::vector<api::DiffToken>{
-                        {"\u2192   ", "#5e5e60"}, {"x", "#112233"}, {"\u00b7", "#5e5e60"}, {"y", "#112233"}}));
+  // Each marked run ends in an invisible break: the markers are no spaces to the line breaker.
+  EXPECT_EQ(marked, (std::vector<api::DiffToken>{{"\u2192   \u200b", "#5e5e60"},
+                                                 {"x", "#112233"},
+                                                 {"\u00b7\u200b", "#5e5e60"},
+                                                 {"y", "#112233"}}));
   api::FilePreview preview;
   preview.foreground = "#abcdef";
   preview.lines = {line};
   auto plain = prepare_lines(preview, std::nullopt);
   EXPECT_EQ(plain.lines[0].text, "    x y") << "without markers a tab shows as four spaces";
   auto shown = prepare_lines(preview, "#5e5e60");
-  EXPECT_EQ(shown.lines[0].text, "\u2192   x\u00b7y");
+  EXPECT_EQ(shown.lines[0].text, "\u2192   \u200bx\u00b7\u200by");
   ASSERT_EQ(shown.lines[0].runs.size(), 4u);
   EXPECT_EQ(shown.lines[0].runs[0].color, 0x5e5e60u);
   EXPECT_EQ(shown.lines[0].runs[1].color, 0x112233u);
+}
+
+// With "Show whitespace" and "Wrap lines" on, a long line wraps between its words as it does
+// without the markers, never inside a word or after a lone "//".
+TEST(WhitespaceMarkers, AWrappedLineBreaksBetweenWords) {
+  gui::FreeTypeTextSystem text;
+  ASSERT_TRUE(assets::register_fonts(text));
+  const gui::FontId mono = text.resolve_font({gui::SharedString(std::string(assets::kCodeFontFamily))});
+  api::FilePreview preview;
+  preview.lines = {{{"// The ledger: every charge", "#888888"}, {" and refund of an account, in order.", "#112233"}}};
+  auto shape = [&](const std::string& line) {
+    gui::FontRun run{line.size(), mono};
+    return text.shape_line(gui::SharedString(line), gui::px(12), std::span(&run, 1), std::nullopt);
+  };
+  const std::string shown = prepare_lines(preview, "#5e5e60").lines[0].text;
+  auto plain = shape(prepare_lines(preview, std::nullopt).lines[0].text);
+  auto marked = shape(shown);
+  EXPECT_NEAR(marked->width.value, plain->width.value, 0.5f) << "the breaks take no room";
+  const float cell = plain->width.value / 63;
+  auto rows = text.wrap_line(*marked, gui::px(cell * 20));
+  ASSERT_GE(rows.size(), 2u);
+  for (const auto& row : rows)
+    EXPECT_TRUE(std::string_view(shown).substr(0, row.index).ends_with("\u00b7\u200b"))
+        << "a row starts inside a word: " << shown.substr(row.index);
+  // The longest line is still told by the characters shown: "a b c d" is seven, "abcdefgh" eight.
+  preview.lines = {{{"a b c d", "#888888"}}, {{"abcdefgh", "#888888"}}};
+  EXPECT_EQ(prepare_lines(preview, "#5e5e60").longest, 1u);
 }
 
 TEST(PreparedLines, ForegroundFallsBackAndTheLongestLineCountsCharacters) {

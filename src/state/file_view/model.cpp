@@ -13,9 +13,15 @@ namespace file_view {
 
 namespace {
 
+// The break after a marked blank run: the markers are not spaces to the line breaker, so without
+// it a wrapped row would break inside the words around them.
+constexpr std::string_view kMarkedBreak = "\u200b";
+
+// Characters as shown: the invisible breaks after marked blanks take no room.
 std::size_t char_count(std::string_view s) {
   std::size_t n = 0;
   for (unsigned char c : s) n += (c & 0xc0) != 0x80;
+  for (std::size_t at = s.find(kMarkedBreak); at != std::string_view::npos; at = s.find(kMarkedBreak, at + kMarkedBreak.size())) --n;
   return n;
 }
 
@@ -54,6 +60,7 @@ std::vector<api::DiffToken> mark_whitespace(const std::vector<api::DiffToken>& t
       api::DiffToken piece;
       if (blank) {
         for (std::size_t k = i; k < j; ++k) piece.text += s[k] == ' ' ? "\u00b7" : "\u2192   ";
+        piece.text += kMarkedBreak;
         piece.color = marker;
       } else {
         piece.text = std::string(s.substr(i, j - i));
