@@ -78,6 +78,23 @@ TEST(CanvasView, ADoubleClickOnTheChipOpensItsMenuOnceAtEveryZoom) {
   }
 }
 
+// The canvas's own controls are sized like the rest of the interface: at 150 % the top bar, its
+// choices and the tool buttons grow with the text instead of clipping it.
+TEST(CanvasView, TheTopBarAndToolsFollowTheInterfaceZoom) {
+  for (std::uint32_t percent : {50u, 100u, 150u}) {
+    SCOPED_TRACE(percent);
+    views_test::ZoomScope zoom(percent);
+    const float z = static_cast<float>(percent) / 100;
+    Bench b;
+    b.show({space({agent("a", CardState::Blocked)})});
+    EXPECT_FLOAT_EQ(b.bounds("canvas-top-bar").size.height.value, 44 * z);
+    EXPECT_FLOAT_EQ(b.bounds("canvas-layout-grid").size.height.value, 24 * z);
+    EXPECT_FLOAT_EQ(b.bounds("canvas-needs-you").size.height.value, 24 * z);
+    EXPECT_FLOAT_EQ(b.bounds("canvas-fit").size.width.value, 28 * z);
+    EXPECT_FLOAT_EQ(b.bounds("canvas-grab").size.height.value, 28 * z);
+  }
+}
+
 // The text painted over an area, counting only glyphs their clip lets show.
 std::string visible_text(gui::TestWindow& w, gui::Bounds<gui::Pixels> area) {
   const gui::Scene& scene = w.scene();

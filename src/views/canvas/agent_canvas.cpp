@@ -12,6 +12,7 @@
 #include "views/canvas/canvas_paint.h"
 #include "views/canvas/card_view.h"
 #include "views/menu/menu.h"
+#include "views/ui/common.h"
 
 namespace canvas {
 
@@ -324,7 +325,8 @@ void AgentCanvas::fit_to_window(gui::Context<AgentCanvas>& cx) {
     cw += 12;
     ch += 36;
   }
-  const float h = std::max(H - kTopBar, 0.f);
+  const float bar = kTopBar * ui::zoom();  // the top bar grows with the interface zoom
+  const float h = std::max(H - bar, 0.f);
   float z = 1;
   if (!expert_) {
     const float a = (W - 96) / std::max(cw, 1.f), b = (h - 96) / std::max(ch, 1.f);
@@ -332,7 +334,7 @@ void AgentCanvas::fit_to_window(gui::Context<AgentCanvas>& cx) {
     z = std::clamp(z, 0.1f, 1.f);
   }
   const float fx = W - cw * z, fy = h - ch * z;
-  pan_ = {(fx >= 96 ? fx / 2 : 48) - x0 * z, (fy >= 96 ? fy / 2 + kTopBar : 92) - y0 * z};
+  pan_ = {(fx >= 96 ? fx / 2 : 48) - x0 * z, (fy >= 96 ? fy / 2 + bar : 48 + bar) - y0 * z};
   zoom_ = z;
   fit_pan_ = pan_;
   fit_zoom_ = z;

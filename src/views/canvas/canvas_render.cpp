@@ -55,11 +55,11 @@ gui::Div choice(std::string id, const std::string& label, bool chosen) {
   const auto& p = ui::pal();
   auto d = gui::div()
                .id(gui::SharedString(std::move(id)))
-               .h(px(24))
+               .h(ui::zpx(24))
                .px_(rems(0.5f))
                .flex()
                .items_center()
-               .rounded(px(6))
+               .rounded(ui::zpx(6))
                .cursor_pointer()
                .font_weight(gui::FontWeight::Medium)
                .child(label);
@@ -69,33 +69,33 @@ gui::Div choice(std::string id, const std::string& label, bool chosen) {
 }
 
 gui::Div group_box() {
-  return gui::div().flex().items_center().gap(px(2)).p(px(2)).rounded(px(8)).bg(ui::pal().control);
+  return gui::div().flex().items_center().gap(ui::zpx(2)).p(ui::zpx(2)).rounded(ui::zpx(8)).bg(ui::pal().control);
 }
 
 gui::Div floating_group() {
   const auto& p = ui::pal();
   return gui::div()
       .absolute()
-      .bottom(px(8))
+      .bottom(ui::zpx(8))
       .flex()
       .items_center()
-      .rounded(px(8))
+      .rounded(ui::zpx(8))
       .border_1()
       .border_color(p.panel_line)
       .bg(p.control)
-      .p(px(2))
+      .p(ui::zpx(2))
       .shadow(small_shadow());
 }
 
 gui::Div square_button(std::string id, std::string_view icon, gui::Hsla color) {
   return gui::div()
       .id(gui::SharedString(std::move(id)))
-      .size(px(28))
+      .size(ui::zpx(28))
       .flex()
       .items_center()
       .justify_center()
-      .rounded(px(6))
-      .child(gui::AnyElement(ui::icon(icon, color, 14)));
+      .rounded(ui::zpx(6))
+      .child(gui::AnyElement(ui::icon(icon, color, 14 * ui::zoom())));
 }
 
 constexpr std::size_t kMostGlyphLooks = 48;
@@ -171,7 +171,7 @@ struct CanvasRender {
     // The counts give way before the chip: in a narrow canvas the agents that wait for the user
     // stay one click away.
     auto counts = gui::div().id("canvas-counts").flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1000).overflow_hidden()
-                      .text_size(px(12)).text_color(p.fg_subtle);
+                      .text_size(ui::zpx(12)).text_color(p.fg_subtle);
     counts.child(gui::div().id("canvas-count").flex_none().child(std::to_string(agents) + (agents == 1 ? " agent" : " agents")));
     if (working) counts.child(gui::div().id("canvas-working").flex_none().text_color(p.fg).child(std::to_string(working) + " working"));
     // The left group is never narrower than the title and the chip: the counts give way first,
@@ -195,15 +195,15 @@ struct CanvasRender {
                      .id("canvas-needs-you")
                      .relative_()
                      .flex_none()
-                     .h(px(24))
+                     .h(ui::zpx(24))
                      .flex()
                      .items_center()
                      .gap(rems(0.25f))
                      .px_(rems(0.5f))
-                     .py(px(2))
-                     .rounded(px(6))
+                     .py(ui::zpx(2))
+                     .rounded(ui::zpx(6))
                      .cursor_pointer()
-                     .text_size(px(12))
+                     .text_size(ui::zpx(12))
                      .font_weight(gui::FontWeight::Medium)
                      .bg(p.blocked.opacity(0.15f))
                      .text_color(p.blocked)
@@ -235,7 +235,7 @@ struct CanvasRender {
                      .overflow_x_scroll()
                      .items_center()
                      .gap(rems(0.75f))
-                     .text_size(px(12))
+                     .text_size(ui::zpx(12))
                      .text_color(p.fg_subtle)
                      .on_mouse_down(gui::MouseButton::Left, stop_press())
                      .child(std::move(layouts))
@@ -246,8 +246,8 @@ struct CanvasRender {
                                .top(px(0))
                                .left(px(0))
                                .right(px(0))
-                               .h(px(44))
-                               .px_(px(8))
+                               .h(ui::zpx(44))
+                               .px_(ui::zpx(8))
                                .flex()
                                .items_center()
                                .justify_between()
@@ -261,7 +261,7 @@ struct CanvasRender {
     const auto& p = ui::pal();
     auto self = cx.weak_entity();
     auto group = floating_group();
-    group.left(px(8)).gap(px(2)).id("canvas-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
+    group.left(ui::zpx(8)).gap(ui::zpx(2)).id("canvas-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
     struct Tool {
       bool select;
       const char* id;
@@ -283,7 +283,7 @@ struct CanvasRender {
     const auto& p = ui::pal();
     auto self = cx.weak_entity();
     auto group = floating_group();
-    group.right(px(8)).gap(rems(0.25f)).id("canvas-view-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
+    group.right(ui::zpx(8)).gap(rems(0.25f)).id("canvas-view-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
     auto button = [&](const char* id, const char* icon, const char* label, bool enabled, auto action) {
       auto b = square_button(id, icon, p.fg_subtle).tooltip(ui::text_tooltip(gui::SharedString(std::string(label)), gui::SharedString()));
       if (enabled) {
