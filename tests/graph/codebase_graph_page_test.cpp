@@ -798,3 +798,40 @@ TEST_F(CodebaseGraphPage, ADoubleClickOnAFolderOpensNoFile) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(std::get<app::page_request::CreateFile>(requests[0]).path, "/home/u/proj/" + (*p.v().treemap_cache->tiles)[*now].path);
 }
+
+namespace {
+
+// A window made smaller fits the graph into it again, as long as the user has not moved the
+// picture: then their pan and zoom stay.
+TEST_F(CodebaseGraphPage, ASmallerWindowFitsTheGraphAgainUntilTheUserMovesIt) {
+  std::string files;
+  for (int i = 0; i < 24; ++i)
+    files += std::string(i ? "," : "") + R"({"path": "p)" + std::to_string(i) + R"(/a.ts", "lines": 1})";
+  serve(R"({"folder": "/p", "files": [)" + files + R"(], "links": []})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_mode(GraphMode::Dependencies, c); });
+  ASSERT_TRUE(p.v().camera->set && p.v().deps_layout);
+  const auto lb = p.v().deps_layout->bounds;
+  auto fitted_scale = [&] {
+    const auto& cb = *p.v().canvas_bounds;
+    return std::min((cb.width - 64) / lb.width, (cb.height - 186 - 64) / lb.height);
+  };
+  const double wide = p.v().camera->scale;
+  p.app.platform().windows.back()->resize({px(560), px(800)});
+  p.settle();
+  EXPECT_EQ(p.v().canvas_bounds->width, 560);
+  EXPECT_LT(p.v().camera->scale, wide);
+  EXPECT_NEAR(p.v().camera->scale, fitted_scale(), 1e-6);
+  const auto& cam = *p.v().camera;
+  EXPECT_NEAR(cam.pan_x + (lb.x + lb.width / 2) * cam.scale, 280, 0.01);  // centred in the smaller canvas
+
+  p.window->simulate_scroll("codebase-graph", gui::ScrollDelta::of_lines(0, 1));
+  p.settle();
+  const double zoomed = p.v().camera->scale, pan = p.v().camera->pan_x;
+  p.app.platform().windows.back()->resize({px(480), px(800)});
+  p.settle();
+  EXPECT_DOUBLE_EQ(p.v().camera->scale, zoomed);
+  EXPECT_DOUBLE_EQ(p.v().camera->pan_x, pan);
+}
+
+}  // namespace

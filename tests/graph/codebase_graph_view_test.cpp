@@ -98,7 +98,7 @@ struct View {
   void place_canvas(double pan_x, double pan_y, double scale) {
     act([&](CodebaseGraphView& g, auto&) {
       *g.canvas_bounds = {true, 0, 0, 1000, 700};
-      *g.camera = {true, pan_x, pan_y, scale};
+      *g.camera = {true, pan_x, pan_y, scale, true};
     });
   }
 };

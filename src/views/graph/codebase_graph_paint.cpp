@@ -314,7 +314,7 @@ void paint_graph(const GraphCaptures& c, gui::Bounds<gui::Pixels> b, gui::Window
   else return;
   Camera& cam = *c.camera;
   const double cw = b.size.width.value, ch = b.size.height.value;
-  if (!cam.set) {
+  if (!cam.set || (!cam.moved && (cam.fit_width != cw || cam.fit_height != ch))) {
     // The room kept free for the header above and the legend below grows with them.
     const double z = ui::zoom();
     const double pad = (c.mode == GraphMode::Dependencies ? 64 : 48) * z, top = 56 * z, bottom = 130 * z;
@@ -322,7 +322,7 @@ void paint_graph(const GraphCaptures& c, gui::Bounds<gui::Pixels> b, gui::Window
     const double sx = aw / lb.width, sy = ah / lb.height;
     double scale = std::isnan(sy) ? sx : std::min(sx, sy);
     scale = std::max(std::min(scale, 1.5), 0.05);
-    cam = {true, cw / 2 - (lb.x + lb.width / 2) * scale, top + (ch - top - bottom) / 2 - (lb.y + lb.height / 2) * scale, scale};
+    cam = {true, cw / 2 - (lb.x + lb.width / 2) * scale, top + (ch - top - bottom) / 2 - (lb.y + lb.height / 2) * scale, scale, false, cw, ch};
     w.request_animation_frame();
   }
   Screen s{b.origin.x.value, b.origin.y.value, cam};

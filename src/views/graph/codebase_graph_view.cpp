@@ -217,6 +217,7 @@ void CodebaseGraphView::zoom_at(const gui::ScrollWheelEvent& e, gui::Context<Cod
   camera->pan_x = px - factor * (px - camera->pan_x);
   camera->pan_y = py - factor * (py - camera->pan_y);
   camera->scale *= factor;
+  camera->moved = true;
   cx.notify();
 }
 
@@ -307,6 +308,7 @@ void CodebaseGraphView::on_mouse_move(const gui::MouseMoveEvent& e, gui::Context
         camera->pan_x = press.pan_x + dx;
         camera->pan_y = press.pan_y + dy;
         camera->scale = press.scale;
+        camera->moved = true;
         hovered.reset();
         hover_point.reset();
         cx.notify();

@@ -38,6 +38,10 @@ namespace codebase_graph {
 struct Camera {
   bool set = false;
   double pan_x = 0, pan_y = 0, scale = 1;
+  // A fit that the user has not panned or zoomed since follows the canvas's size: a smaller
+  // window gets the whole graph again instead of its middle.
+  bool moved = false;
+  double fit_width = 0, fit_height = 0;
 };
 struct CanvasBounds {
   bool known = false;
