@@ -834,4 +834,26 @@ TEST_F(CodebaseGraphPage, ASmallerWindowFitsTheGraphAgainUntilTheUserMovesIt) {
   EXPECT_DOUBLE_EQ(p.v().camera->pan_x, pan);
 }
 
+// The notice of a cut-short scan keeps its place 48 px above the bottom on a wide page, and on a
+// narrow one, where the legend reaches under that place, sits above the legend instead of over it.
+TEST_F(CodebaseGraphPage, TheCutShortNoticeStandsClearOfTheLegend) {
+  serve(kFiles);
+  for (float width : {1200.f, 480.f}) {
+    SCOPED_TRACE(width);
+    Page p(width);
+    for (GraphMode m : {GraphMode::Dependencies, GraphMode::Architecture}) {
+      p.act([m](CodebaseGraphView& g, auto& c) { g.set_mode(m, c); });
+      ASSERT_TRUE(p.has("codebase-legend") && p.has("codebase-truncated"));
+      const auto legend = *p.window->bounds_of("codebase-legend");
+      const auto notice = *p.window->bounds_of("codebase-truncated");
+      EXPECT_TRUE(legend.bottom() <= notice.top() || notice.bottom() <= legend.top() ||
+                  legend.right() <= notice.left() || notice.right() <= legend.left())
+          << "mode " << static_cast<int>(m);
+      if (width > 1000) {
+        EXPECT_FLOAT_EQ(notice.bottom().value, 800 - 48);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -665,7 +665,8 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
     host.child(std::move(footer));
   }
   // Legend panel (graph modes).
-  if ((mode == GraphMode::Dependencies && deps_layout) || (mode == GraphMode::Architecture && arch_layout)) {
+  const bool legend_shown = (mode == GraphMode::Dependencies && deps_layout) || (mode == GraphMode::Architecture && arch_layout);
+  if (legend_shown) {
     auto panel = gui::div().id("codebase-legend").absolute().left(ui::zpx(12)).bottom(ui::zpx(12)).max_w(ui::zpx(420)).p(ui::zpx(8)).flex().flex_col().gap(ui::zpx(4))
                      .rounded(ui::zpx(8)).border_1().border_color(p.panel_line).bg(p.panel).text_size(ui::zpx(12)).text_color(p.fg_subtle)
                      .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
@@ -708,6 +709,7 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
                       .child(gui::div().max_w(ui::zpx(140)).overflow_hidden().whitespace_nowrap().child(gui::SharedString(agents[a].title))));
     }
     if (any) panel.child(std::move(chips));
+    panel.child(room_probe(header_room, &HeaderRoom::legend)).child(room_probe(header_room, &HeaderRoom::legend_height, true));
     host.child(std::move(panel));
   }
   if (!treemap && header) host.child(std::move(*header));
@@ -715,9 +717,18 @@ gui::AnyElement CodebaseGraphView::render(gui::Window&, gui::Context<CodebaseGra
   if (!treemap && selected_node) host.child(group_panel(*this, panel_top, cx));
   // Over the side panels, which start under the input: the matches drop down across them.
   host.child(std::move(search_box));
-  if (files && files->truncated)
-    host.child(gui::div().absolute().bottom(ui::zpx(48)).left(px(0)).right(px(0)).flex().justify_center().child(
-        gui::div().rounded(ui::zpx(8)).border_1().border_color(p.line).bg(p.panel).px_(ui::zpx(12)).py(ui::zpx(8)).text_size(ui::zpx(12)).text_color(p.fg_subtle)
-            .child(gui::SharedString("Only the first " + std::to_string(files->files.size()) + " source files were read."))));
+  if (files && files->truncated) {
+    // Centred 48 px above the bottom, unless the legend reaches under it there (a narrow page):
+    // then it sits just above the legend.
+    float bottom = 48 * z;
+    const float notice_left = (header_room->page - header_room->notice) / 2;
+    if (legend_shown && header_room->legend > 0 && notice_left < 12 * z + header_room->legend + 8 * z &&
+        12 * z + header_room->legend_height > bottom)
+      bottom = 12 * z + header_room->legend_height + 8 * z;
+    host.child(gui::div().absolute().bottom(px(bottom)).left(px(0)).right(px(0)).flex().justify_center().child(
+        gui::div().id("codebase-truncated").relative_().rounded(ui::zpx(8)).border_1().border_color(p.line).bg(p.panel).px_(ui::zpx(12)).py(ui::zpx(8)).text_size(ui::zpx(12)).text_color(p.fg_subtle)
+            .child(gui::SharedString("Only the first " + std::to_string(files->files.size()) + " source files were read."))
+            .child(room_probe(header_room, &HeaderRoom::notice))));
+  }
   return host;
 }

@@ -50,6 +50,8 @@ struct CanvasBounds {
 // The widths that share the header's line: the page's and the mode switch's, as last laid out.
 struct HeaderRoom {
   float page = 0, modes = 0, header = 0;  // widths, and the header's height
+  // The legend's box and the cut-short scan's notice, which must not lie over it.
+  float legend = 0, legend_height = 0, notice = 0;
 };
 struct TreemapCache {
   std::string focus;
