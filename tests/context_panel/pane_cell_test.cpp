@@ -29,9 +29,17 @@ TEST(PaneCell, PlacedByItsFractionsAndScaledByTheZoom) {
     Cell c(p);
     EXPECT_EQ(c.at(), (gui::Bounds<gui::Pixels>{{px(100), px(0)}, {px(100), px(120)}}));
   }
+  // A lower pane is placed by its top fraction of the preview's height.
+  PanePreview low{"low", std::nullopt, std::nullopt, 0, 0.5f, 1, 0.5f, false, false, std::nullopt};
+  {
+    Cell c(low);
+    EXPECT_EQ(c.at(), (gui::Bounds<gui::Pixels>{{px(0), px(60)}, {px(200), px(60)}}));
+  }
   views_test::ZoomScope zoom(200);
   Cell c(p);
   EXPECT_EQ(c.at(), (gui::Bounds<gui::Pixels>{{px(200), px(0)}, {px(200), px(240)}}));
+  Cell d(low);
+  EXPECT_EQ(d.at(), (gui::Bounds<gui::Pixels>{{px(0), px(120)}, {px(400), px(120)}}));
 }
 
 TEST(PaneCell, TheMarkByToolFileOrNeither) {
