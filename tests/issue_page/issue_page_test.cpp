@@ -385,6 +385,44 @@ struct CommentWatch {
   gui::Subscription observing;
 };
 
+// A tab switch builds the page again while a comment is still out: from its first load until the
+// post is answered the new page shows the comment too, also when the old page named the issue by
+// its identifier ("DEMO-2") and the new one by its id.
+TEST_F(IssuePageView, ACommentOnItsWayIsShownByTheIssuesNextPage) {
+  route(R"({"method": "POST", "path": "/api/issues/i-2/comments", "status": 204, "delayMs": 400, "times": 1})");
+  open("DEMO-2");
+  ASSERT_TRUE(page().issue);
+  page().comment_editor.update(t.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) { e.set_markdown("On its way", c); });
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.post_comment(c); });  // as the Comment button does
+  // Each hand-over of the new page, in order: whether it held the comment (settling waits for the post).
+  std::vector<bool> shown;
+  std::optional<gui::Entity<CommentWatch>> watch;
+  std::optional<gui::TestWindow> old;
+  old.emplace(*w);
+  auto old_page = page_;
+  w.reset();
+  open("i-2", [&](IssuePage&, gui::Context<IssuePage>& c) {
+    watch = c.app().new_entity<CommentWatch>([&](gui::Context<CommentWatch>& wc) {
+      CommentWatch cw;
+      cw.observing = wc.observe(page_, [&shown](CommentWatch&, gui::Entity<IssuePage>& pe, gui::Context<CommentWatch>& oc) {
+        const IssuePage& p = pe.read(oc);
+        if (!p.issue) return;
+        bool has = false;
+        for (const auto& comment : p.issue->comments) has = has || comment.content == "On its way";
+        if (shown.empty() || shown.back() != has) shown.push_back(has);
+      });
+      return cw;
+    });
+  });
+  old->window().close();
+  old_page = {};
+  t.app().update([](gui::App&) {});  // the effect cycle releases dropped entities
+  settle_until([&] { return !log("POST /api/issues/i-2/comments").empty(); });
+  settle();
+  // Shown from the first load, then gone with the reload after the answer (this route stores nothing).
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+}
+
 TEST_F(IssuePageView, ACommentBeingSentStaysShownWhenThePageReloadsMeanwhile) {
   open("i-2");
   auto issue_with = [](const std::string& comments) {

@@ -49,9 +49,9 @@ void keep_unsent_comment(gui::App& app, const std::string& id, std::string markd
   });
 }
 
-// The comments posted and not yet answered, by the id the page was opened with: a page built
-// again meanwhile shows them as on their way, and learns the answer when the page that sent them
-// has gone. Main thread only.
+// The comments posted and not yet answered, by the issue's own id (a page may have been opened by
+// the identifier and the next one by the id): a page built again meanwhile shows them as on their
+// way, and learns the answer when the page that sent them has gone. Main thread only.
 struct CommentsOnTheirWay {
   std::vector<std::pair<std::string, api::IssueComment>> list;
 };
@@ -293,6 +293,11 @@ gui::Entity<IssuePage> IssuePage::make(gui::App& app, api::ApiClient client, std
     if (p.client.connection()) {
       p.watch_task = cx.spawn([](Self s, gui::AsyncApp acx) { return watch_loop(s, acx); });
     }
+    // One still out when this page was made may be answered before its first load is: the
+    // answer then reloads the page, whose load may have been served before the hub had it.
+    if (cx.app().template has_global<CommentsOnTheirWay>())
+      for (const auto& [issue_id, c] : cx.app().template global<CommentsOnTheirWay>().list)
+        if (issue_id == id) p.earlier_comments.push_back(c.id);
     p.focus_handle = cx.focus_handle();
     for (auto& a : p.anchors) a = std::make_shared<gui::Bounds<gui::Pixels>>();
     return p;
@@ -369,7 +374,7 @@ void IssuePage::apply_loaded(api::IssueDetail answer, gui::Context<IssuePage>& c
       if (std::find(comments_sending.begin(), comments_sending.end(), c.id) != comments_sending.end()) answer.comments.push_back(c);
   if (cx.app().has_global<CommentsOnTheirWay>())
     for (const auto& entry : cx.app().global<CommentsOnTheirWay>().list)
-      if (const auto& [page, c] = entry; page == id && std::find(comments_sending.begin(), comments_sending.end(), c.id) == comments_sending.end()) {
+      if (const auto& [issue_id, c] = entry; issue_id == answer.issue.id && std::find(comments_sending.begin(), comments_sending.end(), c.id) == comments_sending.end()) {
         const std::string& comment_id = c.id;
         if (std::find(earlier_comments.begin(), earlier_comments.end(), c.id) == earlier_comments.end()) earlier_comments.push_back(c.id);
         if (std::none_of(answer.comments.begin(), answer.comments.end(), [&](const api::IssueComment& a) { return a.id == comment_id; }))
@@ -561,7 +566,7 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
   pending.created_at = now;
   const std::string pending_id = pending.id;
   comments_sending.push_back(pending_id);
-  cx.app().update_global<CommentsOnTheirWay>([&](CommentsOnTheirWay& g, gui::App&) { g.list.emplace_back(id, pending); });
+  cx.app().update_global<CommentsOnTheirWay>([&](CommentsOnTheirWay& g, gui::App&) { g.list.emplace_back(issue->issue.id, pending); });
   issue->comments.push_back(std::move(pending));
   // Emptying the box drops the row the caret was in: a box being typed in keeps the caret, in its
   // new empty row, or the focus would be left on a row that is gone.
