@@ -87,4 +87,40 @@ TEST_F(IssuePageZoom, BodyAndStrongTextsTakeTheirRolesColours) {
   EXPECT_TRUE(views_test::same_color(missing->color, pal.fg_subtle)) << "the not-found text is body text";
 }
 
+// A page a few words wide (a small window beside the context panel): the column's side padding
+// gives way so the title wraps between its words, not a letter or two a line; a wide page keeps it.
+TEST_F(IssuePageZoom, ANarrowPageWrapsTheTitleBetweenItsWords) {
+  struct Case {
+    float width;
+    std::uint32_t zoom;
+  };
+  for (const Case c : {Case{100, 100}, Case{150, 100}, Case{200, 150}}) {
+    app::apply_zoom(t.app(), c.zoom);
+    open_page<IssuePage>([](gui::Window& win, gui::App& cx) {
+      return IssuePage::make(cx, issue_page_test::client(), "i-2", win.id());
+    }, c.width, 900);
+    settle();
+    std::string title = text("issue-title");
+    // Spaces are not drawn: each line must be whole words, in order.
+    const std::vector<std::string> words = {"Rate", "limits", "for", "the", "public", "API"};
+    std::size_t next = 0;
+    for (std::size_t at = 0; at <= title.size();) {
+      const std::size_t end = std::min(title.find('\n', at), title.size());
+      const std::string line = title.substr(at, end - at);
+      std::string whole;
+      while (next < words.size() && whole.size() < line.size()) whole += words[next++];
+      EXPECT_EQ(line, whole) << c.width << " px at " << c.zoom << " %:\n" << title;
+      at = end + 1;
+    }
+    EXPECT_EQ(next, words.size()) << title;
+  }
+  app::apply_zoom(t.app(), 100);
+  open_page<IssuePage>([](gui::Window& win, gui::App& cx) {
+    return IssuePage::make(cx, issue_page_test::client(), "i-2", win.id());
+  }, 600, 900);
+  settle();
+  ASSERT_TRUE(w->bounds_of("issue-title"));
+  EXPECT_FLOAT_EQ(w->bounds_of("issue-title")->origin.x.value, 32);
+}
+
 }  // namespace

@@ -141,6 +141,7 @@ class IssuePage {
   // Where the status, priority, labels, parent and due rows and the add-link button were drawn.
   enum Anchor : std::uint8_t { StatusRow, PriorityRow, LabelsRow, ParentRow, DueRow, AddLink };
   std::array<ui::BoundsCell, 6> anchors;
+  ui::BoundsCell scroll_width = std::make_shared<gui::Bounds<gui::Pixels>>();  // the scroll area as last drawn
   gui::Entity<IssueProperties> properties;
   std::optional<gui::Task<void>> update_task;
   gui::Task<void> watch_task;

@@ -62,6 +62,9 @@ gui::AnyElement comment_card(const api::IssueComment& c, std::int64_t now, gui::
                              .child(std::move(header)).child(std::move(body)));
 }
 
+// Under this width (at 100 %) the column's side padding gives way.
+constexpr float narrow_page_width = 240;
+
 bool has_conversation_link(const api::IssueEntry& e) {
   for (const auto& l : e.links)
     if (std::holds_alternative<api::IssueLink::Conversation>(l)) return true;
@@ -255,15 +258,30 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
                                      .child("Activity"))
                           .child(timeline_view(w, cx))
                           .child(std::move(box));
+      // In a page a few words wide (a small window beside the context panel) the side padding
+      // gives way, or the title's words would break a letter or two a line.
+      const float drawn_width = scroll_width->size.width.value;
+      const bool narrow = drawn_width > 0 && drawn_width < narrow_page_width * z;
+      auto width_probe = gui::canvas([](gui::Bounds<gui::Pixels>, gui::Window&, gui::App&) {},
+                                     [self, cell = scroll_width, narrow, z](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App& app) {
+                                       *cell = b;
+                                       if ((b.size.width.value < narrow_page_width * z) == narrow) return;
+                                       app.defer([self](gui::App& a) {
+                                         self.update(a, [](IssuePage&, gui::Context<IssuePage>& c) { c.notify(); });
+                                       });
+                                     })
+                             .absolute().inset(px(0));
       auto column = gui::div().id("issue-column").flex().flex_col().w_full().max_w(px(760 * z)).mx_auto().py(gui::rems(2.5f))
-                        .px_(gui::rems(2)).gap(gui::rems(0.75f))
+                        .px_(narrow ? gui::rems(0.5f) : gui::rems(2)).gap(gui::rems(0.75f))
                         .child(gui::div().id("issue-title").child(gui::AnyElement(title_input)))
                         .child(editor_box("issue-description", description))
                         .child(sub_issues_view(cx))
                         .child(std::move(activity));
       // A column: as a row it would stretch the page's column to the visible height, leaving nothing to scroll.
-      root.child(gui::div().id("issue-scroll").flex_1().min_w(px(0)).min_h(px(0)).overflow_y_scroll().flex().flex_col()
-                     .child(std::move(column)));
+      root.child(gui::div().id("issue-scroll-frame").relative_().flex_1().min_w(px(0)).min_h(px(0)).flex().flex_col()
+                     .child(std::move(width_probe))
+                     .child(gui::div().id("issue-scroll").flex_1().min_w(px(0)).min_h(px(0)).overflow_y_scroll().flex().flex_col()
+                                .child(std::move(column))));
       break;
     }
   }
