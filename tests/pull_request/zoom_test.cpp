@@ -227,6 +227,30 @@ TEST_F(PrZoomTest, TheDiffToolbarsControlsStayInANarrowPage) {
   EXPECT_TRUE(page().view_options_menu) << "the narrow page's options button takes the click";
 }
 
+// In a narrow diff pane a file header's "Viewed" pill stays inside the header, its check whole,
+// the sums and then its word giving way; it still marks the file viewed.
+TEST_F(PrZoomTest, TheViewedPillStaysInANarrowFileHeader) {
+  open();
+  const std::string header = "pr-header-src/auth/login.ts", pill = "pr-header-viewed-src/auth/login.ts";
+  for (const auto& [width, zoom] : {std::pair{300.f, 100u}, std::pair{260.f, 100u}, std::pair{560.f, 150u}}) {
+    SCOPED_TRACE(testing::Message() << width << " px at " << zoom << " %");
+    t.platform().windows.back()->resize({gui::px(width), gui::px(800)});
+    app::apply_zoom(t.app(), zoom);
+    settle();
+    ASSERT_TRUE(shown(header) && shown(pill));
+    const auto h = *w->bounds_of(header), b = *w->bounds_of(pill);
+    EXPECT_LE(b.right().value, h.right().value + 0.5f);
+    EXPECT_GE(b.left().value, h.left().value - 0.5f);
+    EXPECT_GE(b.size.width.value, 32.f * static_cast<float>(zoom) / 100 - 0.5f) << "the check is whole";
+  }
+  app::apply_zoom(t.app(), 100);
+  t.platform().windows.back()->resize({gui::px(300), gui::px(800)});
+  settle();
+  click(pill);
+  ASSERT_EQ(requests("PUT").size(), 1u);
+  EXPECT_EQ(json::parse(requests("PUT")[0].body).value(), json::parse(R"({"path":"src/auth/login.ts","viewed":true})").value());
+}
+
 // In a narrow page the file tree's filter chips wrap, each whole and inside the tree.
 TEST_F(PrZoomTest, TheFilterChipsWrapInANarrowTree) {
   open();

@@ -376,8 +376,12 @@ gui::AnyElement file_header(const DiffListData& data, std::size_t f, const gui::
                                      : gui::AnyElement(ui::icon("caret", c.muted, ui::zoom() * 10)))
                     .child(parts::status_letter(file.status))
                     .child(std::move(path))
+                    // In a narrow diff pane the sums and then the pill's word give way, so the
+                    // pill's check stays inside the header and takes the click.
                     .child(gui::div()
-                               .flex_none()
+                               .min_w_0()
+                               .overflow_hidden()
+                               .whitespace_nowrap()
                                .flex()
                                .gap(gui::rems(0.25f))
                                .child(gui::div().text_color(c.addition).child("+" + std::to_string(file.additions)))
@@ -400,7 +404,9 @@ gui::AnyElement file_header(const DiffListData& data, std::size_t f, const gui::
     auto pill = gui::div()
                     .id(std::string(prefix) + "-viewed-" + file.path)
                     .h(ui::zpx(24))
-                    .flex_none()
+                    .flex_shrink(0.01f)
+                    .min_w(ui::zpx(32))
+                    .overflow_hidden()
                     .flex()
                     .items_center()
                     .px_(ui::zpx(10))
@@ -413,8 +419,8 @@ gui::AnyElement file_header(const DiffListData& data, std::size_t f, const gui::
                       s.background = bg;
                       s.text.color = t;
                     })
-                    .child(ui::icon("check", file.viewed ? c.addition : c.muted, ui::zoom() * 12))
-                    .child("Viewed");
+                    .child(gui::div().flex_none().child(ui::icon("check", file.viewed ? c.addition : c.muted, ui::zoom() * 12)))
+                    .child(gui::div().min_w_0().truncate().child("Viewed"));
     pill.on_click([page, path = file.path, viewed = file.viewed](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       w.stop_propagation();
       page.update(app, [&](PullRequestPage& p, Ctx& c) { p.set_viewed(path, !viewed, c); });
