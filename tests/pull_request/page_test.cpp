@@ -745,6 +745,22 @@ TEST_F(PageTest, AFailedFirstLoadShowsItsTextUntilARefreshSucceeds) {
   EXPECT_EQ(count("GET", std::string(kBase) + "/commits"), 0u) << "the construction's commits were already asked for";
 }
 
+// An answer the page cannot read says so in plain words, not in the JSON reader's, in place of the
+// request and of a file's diff.
+TEST_F(PageTest, AnUnreadableAnswerReadsAsSuchNotAsTheReadersWords) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","body":{},"times":1})");
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","query":{"path":"src/auth/login.ts"},"body":{"rows":7}})");
+  open();
+  EXPECT_TRUE(has_text("", "Theserver'sanswercouldnotberead.")) << text("");
+  EXPECT_FALSE(has_text("", "missingfield"));
+  t.advance_clock(60s);
+  settle();
+  ASSERT_TRUE(shown("pr-title"));
+  click("pr-tab-files");
+  EXPECT_TRUE(has_text("pr-diff", "Theserver'sanswercouldnotberead.")) << text("pr-diff");
+  EXPECT_FALSE(has_text("pr-diff", "expected"));
+}
+
 TEST_F(PageTest, EachPictureIsFetchedOnce) {
   route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/threads","body":[
     {"id":"a","path":"src/auth/login.ts","side":"new","line":15,"resolved":false,"outdated":false,"placed":true,
