@@ -218,6 +218,24 @@ TEST_F(SoundPageTest, PlayWhenAndMuteAreSavedAndAMuteFromTheSidebarShowsHere) {
   EXPECT_EQ(stored_sounds().when, sounds::AlertWhen::Always);  // one file, one copy: nothing lost
 }
 
+// A second program on the same app id mutes and picks another sound: this one takes both from the
+// file, so its page and its cues follow, and its own next change keeps them.
+TEST_F(SoundPageTest, AMuteAndASoundChosenByASecondProgramShowHere) {
+  open();
+  EXPECT_TRUE(has(text("finished-sound"), "Chime"));
+  write_text(sounds_file(), R"({"muted": true, "finished": {"sound": "pluck"}})");
+  t.advance_clock(sounds::Sounds::kFileLook);
+  settle(4);
+  EXPECT_TRUE(sounds::Sounds::global(t.app()).prefs.muted);
+  EXPECT_EQ(sounds::Sounds::global(t.app()).prefs.finished.sound, sounds::AlertSound::Pluck);
+  EXPECT_TRUE(has(text("finished-sound"), "Pluck"));
+
+  // The switch shows the mute: a click unmutes rather than muting again.
+  click("mute-sounds");
+  EXPECT_FALSE(stored_sounds().muted);
+  EXPECT_EQ(stored_sounds().finished.sound, sounds::AlertSound::Pluck);
+}
+
 TEST_F(SoundPageTest, QuietHoursFieldsRefuseABadTimeAndKeepWhatIsTyped) {
   open(R"({"quiet": {"on": false, "start": "22:00", "end": "7:05"}})");
   EXPECT_FALSE(shown("quiet-start"));

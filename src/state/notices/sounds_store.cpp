@@ -18,13 +18,75 @@ std::filesystem::path folder_for(const std::filesystem::path& prefs_path) {
   return p.replace_extension();
 }
 
+namespace {
+std::optional<std::filesystem::file_time_type> modified(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto t = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return t;
+}
+}  // namespace
+
 Sounds& Sounds::install(gui::App& cx, std::filesystem::path path) {
   Sounds s;
+  s.follow_->seen = modified(path);
   s.prefs = load(path);
   s.folder = folder_for(path);
   s.path = std::move(path);
+  std::weak_ptr<Follow> follow = s.follow_;
   cx.set_global(std::move(s));
-  return cx.global_mut<Sounds>();
+  Sounds& installed = cx.global_mut<Sounds>();
+  follow_file(cx, follow, installed.path);
+  return installed;
+}
+
+// Ends with the global it was started for (a later install replaces it) or with the app. The
+// coroutine's own parameters, not a lambda's captures, keep what it needs across its waits.
+gui::Task<void> Sounds::follow_loop(gui::AsyncApp acx, std::weak_ptr<Follow> weak, std::filesystem::path path) {
+  for (;;) {
+    co_await acx.timer(kFileLook);
+    std::optional<std::filesystem::file_time_type> seen;
+    std::uint64_t changes = 0;
+    {
+      auto f = weak.lock();
+      if (!f) co_return;
+      seen = f->seen;
+      changes = f->changes;
+    }
+    auto look = acx.background_spawn([path, seen]() -> std::optional<std::pair<std::filesystem::file_time_type, std::string>> {
+      auto t = modified(path);
+      if (!t || (seen && *seen == *t)) return std::nullopt;
+      auto file = state::read_file(path);
+      if (file.status != state::ReadStatus::Ok) return std::nullopt;
+      return std::make_pair(*t, std::move(file.text));
+    });
+    auto read = co_await look;
+    auto f = weak.lock();
+    if (!f) co_return;
+    // A change of this process made meanwhile, or its save still on the way: the file read may
+    // predate it, so it is looked at again once the save has landed.
+    if (!read || f->changes != changes || f->writing.load() > 0) continue;
+    const bool alive = acx.update([&](gui::App& app) {
+      if (!app.has_global<Sounds>()) return;
+      Sounds& s = app.global_mut<Sounds>();
+      if (s.follow_ == f) s.take_file(read->second, app);
+    });
+    if (!alive) co_return;
+    f->seen = read->first;
+  }
+}
+
+void Sounds::follow_file(gui::App& cx, std::weak_ptr<Follow> weak, std::filesystem::path path) {
+  cx.spawn([weak, path](gui::AsyncApp acx) { return follow_loop(acx, weak, path); }).detach();
+}
+
+void Sounds::take_file(std::string_view text, gui::App& cx) {
+  SoundPrefs next = parse(text);
+  // What the other program chose is no longer this process's change when it writes next.
+  state::object_file::seen_text(path, to_text(next));
+  if (next == prefs) return;
+  prefs = next;
+  cx.update_global<Sounds>([](Sounds&, gui::App&) {});
 }
 
 Sounds& Sounds::global(gui::App& cx) {
@@ -34,8 +96,11 @@ Sounds& Sounds::global(gui::App& cx) {
 
 void Sounds::changed(gui::App& cx, bool write) {
   if (write) {
-    auto job = cx.background_spawn([ticket = saves_.take(), prefs = prefs, path = path] {
+    ++follow_->changes;
+    follow_->writing.fetch_add(1);
+    auto job = cx.background_spawn([ticket = saves_.take(), prefs = prefs, path = path, follow = follow_] {
       ticket.run([&] { save(prefs, path); });
+      follow->writing.fetch_sub(1);
     });
     job.detach();
   }

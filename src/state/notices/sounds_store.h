@@ -1,12 +1,17 @@
 #pragma once
 // The application's sound preferences as the settings page edits them: the `Sounds` global with
-// its setters (each saves the file off the main thread). The user's own cue sound is checked and
-// copied into `folder` by the sounds settings page.
+// its setters (each saves the file off the main thread). A second program on the same app id
+// shares the file: the global looks at it every two seconds and takes what the other one wrote,
+// so its mute and sounds hold here too. The user's own cue sound is checked and copied into
+// `folder` by the sounds settings page.
 //
 //   auto& s = sounds::Sounds::global(app);
 //   s.set_muted(true, app);
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +33,8 @@ class Sounds {
   static Sounds& global(gui::App& cx);
   // Where the preferences live (tests and the start-up code).
   static Sounds& install(gui::App& cx, std::filesystem::path path);
+  // How often the file is looked at for another program's changes.
+  static constexpr gui::Duration kFileLook = std::chrono::duration_cast<gui::Duration>(std::chrono::seconds(2));
 
   SoundPrefs prefs_snapshot() const { return prefs; }
   void set_when(AlertWhen when, gui::App& cx);
@@ -47,9 +54,19 @@ class Sounds {
   std::map<SoundCue, float> shown_volume;    // the slider's level while it is dragged, 0..1
 
  private:
+  // What the file follower needs to know of this process's own writes.
+  struct Follow {
+    std::optional<std::filesystem::file_time_type> seen;  // main thread
+    std::uint64_t changes = 0;                            // main thread: local changes so far
+    std::atomic<int> writing{0};                          // saves queued or running
+  };
+  static gui::Task<void> follow_loop(gui::AsyncApp acx, std::weak_ptr<Follow> follow, std::filesystem::path path);
+  static void follow_file(gui::App& cx, std::weak_ptr<Follow> follow, std::filesystem::path path);
+  void take_file(std::string_view text, gui::App& cx);
   void changed(gui::App& cx, bool write);
   AlertSetting& setting(SoundCue cue) { return cue == SoundCue::NeedsYou ? prefs.needs_you : prefs.finished; }
   state::NewestWrite saves_;
+  std::shared_ptr<Follow> follow_ = std::make_shared<Follow>();
 };
 
 }  // namespace sounds
