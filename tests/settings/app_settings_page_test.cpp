@@ -622,6 +622,24 @@ TEST_F(PageTest, LocalChoicesGoToThisComputersFiles) {
   EXPECT_TRUE(std::holds_alternative<app::page_request::ShowOnboarding>(requests_out.back()));
 }
 
+// A second program on the same app id switches "Ask which agent" on: the open page shows it, and
+// its Off then switches it off again.
+TEST_F(PageTest, AskWhichAgentFollowsASecondProgram) {
+  open(S::Providers);
+  settle();
+  ASSERT_TRUE(shown("agent-ask-On"));
+  state::agent_ask::save(true, state::agent_ask::file_path());
+  t.advance_clock(AppSettingsPage::kAskLook);
+  settle(4);
+  EXPECT_TRUE(page->read(t.app()).ask_agent);
+  click("agent-ask-Off");
+  EXPECT_FALSE(state::agent_ask::load(state::agent_ask::file_path()));
+  // Its own pick is not undone by a look that finds the file as it was before the write.
+  t.advance_clock(AppSettingsPage::kAskLook);
+  settle(4);
+  EXPECT_FALSE(page->read(t.app()).ask_agent);
+}
+
 TEST_F(PageTest, TheZoomRowOffersWhatTheZoomAllows) {
   struct Case {
     std::uint32_t zoom;

@@ -112,6 +112,7 @@ gui::Entity<AppSettingsPage> AppSettingsPage::make(gui::App& cx, AppSettingsSect
     p.theme = theme::load(theme::file_path(state::app_id()));
     p.make_color_pickers(c);
     p.ask_agent = state::agent_ask::load(state::agent_ask::file_path());
+    p.follow_ask_file(c);
     // The providers load when their section is shown, here or on a later switch.
     if (p.section_ == AppSettingsSection::Providers) p.load_providers(c);
   });
@@ -444,7 +445,39 @@ void AppSettingsPage::set_interface_mode(api::AppMode mode, gui::Context<AppSett
   cx.notify();
 }
 
+void AppSettingsPage::follow_ask_file(gui::Context<AppSettingsPage>& cx) {
+  cx.spawn([](gui::WeakEntity<AppSettingsPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+    for (;;) {
+      co_await acx.timer(kAskLook);
+      std::uint64_t picks = 0;
+      if (!self.update(acx, [&](AppSettingsPage& me, gui::Context<AppSettingsPage>&) { picks = me.ask_picks_; })) co_return;
+      auto look = acx.background_spawn([] { return state::agent_ask::load(state::agent_ask::file_path()); });
+      const bool ask = co_await look;
+      if (!self.update(acx, [&](AppSettingsPage& me, gui::Context<AppSettingsPage>& c) { me.take_ask_file(ask, picks, c); }))
+        co_return;
+    }
+  }).detach();
+}
+
+void AppSettingsPage::take_ask_file(bool ask, std::uint64_t picks, gui::Context<AppSettingsPage>& cx) {
+  // A pick made while the file was read: the read is older than it.
+  if (picks != ask_picks_) return;
+  if (ask == ask_agent) {
+    ask_unconfirmed_ = 0;
+    return;
+  }
+  // The pick's own write may not have landed yet.
+  if (ask_unconfirmed_ > 0) {
+    --ask_unconfirmed_;
+    return;
+  }
+  ask_agent = ask;
+  cx.notify();
+}
+
 void AppSettingsPage::set_ask_agent(bool ask, gui::Context<AppSettingsPage>& cx) {
+  ++ask_picks_;
+  ask_unconfirmed_ = 2;
   ask_agent = ask;
   state::agent_ask::save_soon(ask, state::agent_ask::file_path(), cx.app());
   cx.notify();

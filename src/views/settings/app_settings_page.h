@@ -72,6 +72,8 @@ class AppSettingsPage {
   // Local choices of this computer.
   void set_interface_mode(api::AppMode mode, gui::Context<AppSettingsPage>& cx);
   void set_ask_agent(bool ask, gui::Context<AppSettingsPage>& cx);
+  // How often the page looks at the "Ask which agent" file.
+  static constexpr gui::Duration kAskLook = std::chrono::duration_cast<gui::Duration>(std::chrono::seconds(2));
   void set_theme_mode(theme::ThemeMode mode, gui::Context<AppSettingsPage>& cx);
 
   // ---- updates (updates_section.cpp)
@@ -167,12 +169,18 @@ class AppSettingsPage {
   // so the change is written as leaving the field would have written it.
   void commit_on_leave(gui::App& cx) const;
   void make_color_pickers(gui::Context<AppSettingsPage>& cx);
+  // "Ask which agent" lives in a file a second program on the same app id shares: the page looks
+  // at it while it lives, so its switch shows (and a click changes) what the file holds.
+  void follow_ask_file(gui::Context<AppSettingsPage>& cx);
+  void take_ask_file(bool ask, std::uint64_t picks, gui::Context<AppSettingsPage>& cx);
   gui::AnyView embedded(state::AppSettingsSection section, gui::Context<AppSettingsPage>& cx);
 
   state::AppSettingsSection section_;
   std::optional<gui::AnyView> sound_page_;  // the notifications section's page, made when first shown
   std::vector<gui::Subscription> subscriptions_;
   bool filling_ = false;  // the render is putting the hub's texts into the fields
+  std::uint64_t ask_picks_ = 0;    // "Ask which agent" picks made on this page
+  int ask_unconfirmed_ = 0;        // looks that may still read the file from before the last pick
   // A button's write was answered: the next render fills that field even if it has the focus.
   bool refill_storage_ = false, refill_limit_ = false;
 };
