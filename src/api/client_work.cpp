@@ -182,8 +182,9 @@ Result<void> ApiClient::download_attachment(const std::string& hub_path, const s
   int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Failure(io_error(partial.string(), errno));
   std::optional<std::string> write_error;
+  // A write that failed ends the download at once: the rest could not be kept anyway.
   corvex::Result<void> streamed = corvex::remote::http_stream::get(
-      *connection_, hub_path, [] { return false; }, [&](std::string_view chunk) {
+      *connection_, hub_path, [&] { return write_error.has_value(); }, [&](std::string_view chunk) {
         while (!write_error && !chunk.empty()) {
           ssize_t n = ::write(fd, chunk.data(), chunk.size());
           if (n < 0 && errno == EINTR) continue;

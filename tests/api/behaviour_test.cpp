@@ -1,7 +1,10 @@
 // The endpoints with rules of their own: missing resources, event streams, attachments and
 // downloads; and answers of the demo hub read into their records.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -227,6 +230,32 @@ TEST_F(BehaviourTest, DownloadsReplaceTheTargetOnlyWhenWhole) {
     EXPECT_EQ(slurp(target), "part one, part two") << cut;
     EXPECT_FALSE(fs::exists(dir.path() / "sub" / ".report.pdf.part")) << cut;
   }
+}
+
+// A target that takes no more bytes (a full disk) ends the download at the first refused write:
+// the user learns it then, not once the host has sent the rest.
+TEST_F(BehaviourTest, ADownloadThatCannotBeWrittenStopsAtOnce) {
+  TempDir dir;
+  fs::path target = dir.path() / "big.bin";
+  hub().add_route(R"({"path":"/api/files/big","times":1,
+      "stream":{"chunks":["0123456789","0123456789","0123456789","0123456789","0123456789","0123456789"],
+                "intervalMs":400}})");
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 4;  // regular files of this process only; the hub is a process of its own
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto start = std::chrono::steady_clock::now();
+  auto r = paired().download_attachment("/api/files/big", target.string());
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().message.find(".big.bin.part"), std::string::npos) << r.error().message;
+  EXPECT_LT(took, std::chrono::milliseconds(1500));  // the whole answer takes over 2 s
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(dir.path() / ".big.bin.part"));
 }
 
 TEST_F(BehaviourTest, ClosingAPaneSucceedsWithOrWithoutTheTab) {
