@@ -80,6 +80,10 @@ TEST_F(Discovered, AHideAnsweredAfterASwitchLeavesTheNewWorkspacesListing) {
   hub().add_route(R"({"method":"GET","path":"/api/discovery","query":{"fresh":"1"},"body":{"config":{"roots":["~/src"],
       "depth":2,"mode":"both","hidden":[]},"roots":[],"repositories":[{"name":"only-in-demo",
       "path":"/home/demo/src/only-in-demo","branch":"main","root":"/home/demo/src","spaceId":null,"hidden":false,"worktrees":[]}]}})");
+  // The workspace switched to is one the hub lists: an unlisted one sends the sidebar back to
+  // w-demo, where the fresh listing then rightly belongs.
+  hub().add_route(R"({"method":"GET","path":"/api/workspaces","body":[{"id":"w-demo","name":"Demo workspace","spaceCount":4},
+      {"id":"w-other","name":"Other workspace","spaceCount":0}]})");
   start();
   for (bool general : {false, true}) {
     SCOPED_TRACE(general ? "to the General view" : "to another workspace");
