@@ -354,6 +354,37 @@ TEST_F(IssuePageView, TheCommentBoxKeepsItsTextWhenThePageIsBuiltAgain) {
   EXPECT_EQ(unicode_text::trim(box()), "");
 }
 
+// The box's draft belongs to the issue, whether its page was opened by the identifier or the id.
+TEST_F(IssuePageView, TheCommentBoxKeepsItsTextWhenTheIssueIsOpenedByAnotherName) {
+  auto rebuild = [&](const std::string& id) {
+    std::optional<gui::TestWindow> old;
+    old.emplace(*w);
+    auto old_page = page_;
+    w.reset();
+    open(id);
+    old->window().close();
+    old_page = {};
+    t.app().update([](gui::App&) {});  // the effect cycle releases dropped entities
+    settle();
+  };
+  auto box = [&] { return page().comment_editor.read(t.app()).markdown(); };
+  open("DEMO-2");
+  w->simulate_click("issue-comment-editor");
+  w->simulate_input("Half written");
+  settle();
+  rebuild("i-2");
+  EXPECT_NE(box().find("Half written"), std::string::npos) << box();
+  w->simulate_click("issue-comment-editor");
+  w->simulate_input(" and more");
+  settle();
+  rebuild("DEMO-2");
+  EXPECT_NE(box().find("Half written"), std::string::npos) << box();
+  EXPECT_NE(box().find("and more"), std::string::npos) << box();
+  // Another issue's box starts empty.
+  rebuild("DEMO-1");
+  EXPECT_EQ(unicode_text::trim(box()), "");
+}
+
 // The page goes (a tab switch) while a comment is on its way, and the hub then refuses it.
 TEST_F(IssuePageView, ACommentRefusedAfterThePageWentComesBackIntoTheIssuesBox) {
   route(R"({"method": "POST", "path": "/api/issues/i-2/comments", "status": 500, "delayMs": 300, "body": {"error": "down"}})");

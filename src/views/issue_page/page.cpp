@@ -208,7 +208,7 @@ gui::Task<void> comment_task(Self self, gui::AsyncApp cx, api::ApiClient client,
       // The stand-in goes, and the text comes back into the box unless something new was typed.
       if (p.issue) views::block_editor::drop_pending_comments(p.issue->comments, text);
       p.comment_editor.update(c, [&](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) { e.restore_unsent(text, ec); });
-      keep_unsent_comment(c.app(), p.id, p.comment_editor.read(c).markdown());
+      keep_unsent_comment(c.app(), p.draft_key(), p.comment_editor.read(c).markdown());
       if (gui::Window* w = c.app().window(window))
         kit::push_notification(*w, c.app(), gui::SharedString(api::failure_text("Comment not sent", answer.error())));
     }
@@ -387,7 +387,10 @@ void IssuePage::apply_loaded(api::IssueDetail answer, gui::Context<IssuePage>& c
     if (issue && !(issue->issue == answer.issue)) cx.emit(app::PageRequest(app::page_request::IssueChanged{answer.issue}));
     const bool first = !issue;
     issue = std::move(answer);
-    if (first) bind_editors(cx);
+    if (first) {
+      bind_editors(cx);
+      adopt_draft(cx);
+    }
   }
   cx.spawn([client = client, workspace](Self s, gui::AsyncApp acx) { return labels_task(s, acx, client, workspace); }).detach();
   if (wants_review) {
@@ -531,10 +534,26 @@ void IssuePage::on_comment_event(const views::BlockEditorEvent& e, gui::Context<
   if (e.kind == K::Submit) post_comment(cx);
   else if (e.kind == K::OpenLink) open_link(e.target, cx);
   else if (e.kind == K::Changed) {
-    keep_unsent_comment(cx.app(), id, comment_editor.read(cx).markdown());
+    keep_unsent_comment(cx.app(), draft_key(), comment_editor.read(cx).markdown());
     cx.notify();
   } else if (e.kind == K::OpenWritingSettings)
     cx.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{state::AppSettingsSection::Writing}}));
+}
+
+std::string IssuePage::draft_key() const { return issue ? issue->issue.id : id; }
+
+// The box's draft is kept by the issue's id once it is known: a page opened by the identifier
+// ("DEMO-2") and one opened by the id share it, and one typed before the first load moves over.
+void IssuePage::adopt_draft(gui::Context<IssuePage>& cx) {
+  if (!issue || issue->issue.id == id) return;
+  const std::string early = unsent_comment(cx.app(), id);
+  if (!unicode_text::trim(early).empty() && unsent_comment(cx.app(), issue->issue.id).empty())
+    keep_unsent_comment(cx.app(), issue->issue.id, early);
+  keep_unsent_comment(cx.app(), id, "");
+  const std::string kept = unsent_comment(cx.app(), issue->issue.id);
+  const std::string box = comment_editor.read(cx).markdown();
+  if (kept != box && unicode_text::trim(box).empty())
+    comment_editor.update(cx, [&](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) { e.set_markdown(kept, ec); });
 }
 
 void IssuePage::earlier_comment_answered(gui::Context<IssuePage>& cx) {
@@ -542,7 +561,7 @@ void IssuePage::earlier_comment_answered(gui::Context<IssuePage>& cx) {
   if (answered == 0) return;
   // The kept text is the box's own, with a refused comment after it; the reload brings the hub's
   // record of one that went through and drops the stand-in.
-  const std::string kept = unsent_comment(cx.app(), id);
+  const std::string kept = unsent_comment(cx.app(), draft_key());
   const std::string box = comment_editor.read(cx).markdown();
   if (kept != box && (unicode_text::trim(box).empty() || kept.starts_with(box)))
     comment_editor.update(cx, [&](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) { e.set_markdown(kept, ec); });
@@ -575,8 +594,8 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
     e.set_markdown("", ec);
     if (typing) e.focus_first_row(ec);
   });
-  keep_unsent_comment(cx.app(), id, "");
-  cx.spawn([client = client, id = issue->issue.id, page_id = id, text, pending_id, window = window_id](Self s, gui::AsyncApp acx) {
+  keep_unsent_comment(cx.app(), draft_key(), "");
+  cx.spawn([client = client, id = issue->issue.id, page_id = draft_key(), text, pending_id, window = window_id](Self s, gui::AsyncApp acx) {
       return comment_task(s, acx, client, id, page_id, text, pending_id, window);
     }).detach();
 }

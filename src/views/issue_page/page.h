@@ -82,6 +82,9 @@ class IssuePage {
   void post_comment(gui::Context<IssuePage>& cx);
   // A comment that an earlier page of this issue sent was answered.
   void earlier_comment_answered(gui::Context<IssuePage>& cx);
+  // The key the comment box's draft is kept under: the issue's id once loaded.
+  std::string draft_key() const;
+  void adopt_draft(gui::Context<IssuePage>& cx);
   // "Open together": every request linked to the issue, each in its page.
   void open_linked_requests(gui::Window& w, gui::Context<IssuePage>& cx);
 
