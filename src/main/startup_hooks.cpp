@@ -53,6 +53,7 @@ struct AppearanceWatch {
 void init_theme(gui::App& app) {
   theme::set_zoom_percent(state::zoom::current());
   theme::init(app, theme::file_path(state::app_id()));
+  theme::follow_file(app, theme::file_path(state::app_id()));
   gui::Subscription sub = app.observe_appearance(
       [](gui::App& cx) { theme::on_appearance_changed(cx.appearance() == gui::Appearance::Dark, cx); });
   app.set_global(AppearanceWatch{std::make_shared<gui::Subscription>(std::move(sub))});

@@ -246,6 +246,61 @@ void save_prefs(const ThemeSetting& s, gui::App& app, const std::filesystem::pat
   apply(s, desktop_is_dark(app), app);
 }
 
+namespace {
+
+std::optional<std::filesystem::file_time_type> modified(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto t = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return t;
+}
+
+struct Look {
+  std::filesystem::file_time_type time;
+  std::optional<ThemeSetting> setting;  // none: a write of this process was still on its way
+};
+
+// The coroutine's own parameters keep what it needs across its waits.
+gui::Task<void> follow_loop(gui::AsyncApp acx, std::filesystem::path path,
+                            std::optional<std::filesystem::file_time_type> seen) {
+  for (;;) {
+    co_await acx.timer(std::chrono::duration_cast<gui::Duration>(kFileLook));
+    if (!acx.alive()) co_return;
+    const std::uint64_t issued = theme_writes().issued;
+    const std::optional<StoredSetting> before = stored_setting();
+    auto job = acx.background_spawn([path, seen, issued]() -> std::optional<Look> {
+      auto t = modified(path);
+      if (!t || (seen && *seen == *t)) return std::nullopt;
+      ThemeWrites& w = theme_writes();
+      std::lock_guard lock(w.mutex);
+      if (w.written < issued) return Look{*t, std::nullopt};
+      return Look{*t, load(path)};
+    });
+    std::optional<Look> look = co_await job;
+    if (!look || !look->setting) continue;
+    std::optional<StoredSetting> now = stored_setting();
+    // A choice of this process made while the file was read: the read may be older than it.
+    if (theme_writes().issued != issued || (before.has_value() != now.has_value()) ||
+        (before && now && before->setting != now->setting))
+      continue;
+    seen = look->time;
+    if (now && now->setting == *look->setting) continue;
+    const ThemeSetting taken = *look->setting;
+    const bool alive = acx.update([&](gui::App& app) {
+      reread_file(taken, path);
+      apply(taken, desktop_is_dark(app), app);
+    });
+    if (!alive) co_return;
+  }
+}
+
+}  // namespace
+
+void follow_file(gui::App& app, const std::filesystem::path& path) {
+  // The file as `init` read it; the loop itself starts later.
+  app.spawn([path, seen = modified(path)](gui::AsyncApp acx) { return follow_loop(acx, path, seen); }).detach();
+}
+
 void on_appearance_changed(bool desktop_dark, gui::App& app) {
   std::optional<StoredSetting> stored = stored_setting();
   if (!stored) return;

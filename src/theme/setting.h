@@ -1,5 +1,6 @@
 #pragma once
 // The user's theme choice, its file, and every way the current palette is switched.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -60,6 +61,11 @@ void save_prefs(const ThemeSetting& s, gui::App& app, const std::filesystem::pat
 // Another process of the program wrote the theme file, which now holds `now`: this process's
 // next write changes only what differs from it.
 void reread_file(const ThemeSetting& now, const std::filesystem::path& path);
+// Start-up, after `init`: looks at the file every `kFileLook` for as long as the app runs, and
+// applies what a second process of the program on the same app id wrote there. A look that may
+// have read the file before a write of this process landed takes nothing.
+void follow_file(gui::App& app, const std::filesystem::path& path);
+inline constexpr std::chrono::milliseconds kFileLook{2000};
 // Writing only; returns whether the file was replaced.
 bool write_theme_file(const ThemeSetting& s, const std::filesystem::path& path);
 void on_appearance_changed(bool desktop_dark, gui::App& app);

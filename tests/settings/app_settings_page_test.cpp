@@ -678,6 +678,32 @@ TEST_F(PageTest, TheMarkedThemeIsPickedAgainOnceAnotherProcessChoseOtherwise) {
 
 // From the keyboard: Tab reaches the theme cards and the link to every theme, as it reaches the
 // zoom buttons, and Enter picks the card or opens the themes.
+// A custom theme made in a second program on the same app id reaches this one through the file:
+// its window takes the colours and the page shows the custom card with them.
+TEST_F(PageTest, ACustomThemeMadeInASecondProgramIsTakenHere) {
+  const auto path = theme::file_path(state::app_id());
+  theme::init(t.app(), path);
+  theme::follow_file(t.app(), path);
+  open(S::Themes);
+  settle();
+  ASSERT_FALSE(shown("theme-reset"));
+
+  theme::ThemeSetting other = theme::started_custom(theme::ThemeSetting{}, theme::ThemeBase::Light);
+  other.custom.colors[std::string(theme::kColorSlots[0].key)] = "#123456";
+  std::filesystem::create_directories(path.parent_path());
+  write_text(path, theme::serialise(other));
+  t.advance_clock(std::chrono::duration_cast<gui::Duration>(theme::kFileLook));
+  settle(4);
+
+  ASSERT_TRUE(theme::stored_setting());
+  EXPECT_EQ(theme::stored_setting()->setting, other);
+  EXPECT_EQ(theme::palette().app, theme::palette_for(other, false).app) << "the window takes the palette";
+  EXPECT_EQ(state().theme, other);
+  EXPECT_TRUE(shown("theme-reset")) << "the custom card shows";
+  EXPECT_TRUE(shown("theme-token-0"));
+  theme::apply(theme::ThemeSetting{}, true, t.app());
+}
+
 TEST_F(PageTest, TabReachesTheThemeCardsAndEnterPicksOne) {
   open(S::Appearance);
   settle();

@@ -111,6 +111,20 @@ gui::Entity<AppSettingsPage> AppSettingsPage::make(gui::App& cx, AppSettingsSect
     p.load_optimizations(c);
     p.theme = theme::load(theme::file_path(state::app_id()));
     p.make_color_pickers(c);
+    // A theme that a second program chose and this one took from the file shows as chosen here,
+    // and the custom card's colours are that program's.
+    std::optional<theme::StoredSetting> applied = theme::stored_setting();
+    p.subscriptions_.push_back(c.observe_global<theme::KitTheme>(
+        [seen = applied ? std::optional(applied->setting) : std::nullopt](AppSettingsPage& me, gui::Context<AppSettingsPage>& pc) mutable {
+      // Only a setting applied since the page opened counts: zoom and hover previews also pass here.
+      std::optional<theme::StoredSetting> now = theme::stored_setting();
+      if (!now || now->setting == seen) return;
+      seen = now->setting;
+      if (now->setting == me.theme) return;
+      me.theme = now->setting;
+      me.pickers_stale = true;
+      pc.notify();
+    }));
     p.ask_agent = state::agent_ask::load(state::agent_ask::file_path());
     p.follow_ask_file(c);
     // The providers load when their section is shown, here or on a later switch.
