@@ -197,6 +197,36 @@ TEST_F(ListingInRoot, TheAgentsCanvasClaimsNoAgentsBeforeTheSpacesHaveLoaded) {
 
 namespace {
 
+// An agents list the hub answers but that cannot be read leaves the page without rows: it says
+// that the agents could not be loaded, not that none runs, live and in the history alike, and
+// shows them once an answer reads again.
+TEST_F(ListingInRoot, AnUnreadableAgentsListIsNotShownAsNoAgents) {
+  route(R"({"path": "/api/conversations", "body": [{"id": "c-x"}]})");
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(List{state::SidebarSection::Agents});
+  settle();
+  window_->draw();
+  auto shown = [&] { return no_spaces(scene_text(*window_)); };
+  EXPECT_EQ(shown().find(no_spaces("No agents running")), std::string::npos);
+  EXPECT_NE(shown().find(no_spaces("The agents could not be loaded")), std::string::npos);
+  EXPECT_NE(shown().find(no_spaces("missing field `seat`")), std::string::npos);
+  const auto* list = root().page.as<app::main_page::Listing>();
+  ASSERT_TRUE(list);
+  click("agents-history");
+  for (int i = 0; i < 200 && list->view.read(t_.app()).history_loads == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  window_->draw();
+  EXPECT_EQ(shown().find(no_spaces("No agents yet")), std::string::npos);
+  EXPECT_NE(shown().find(no_spaces("The agents could not be loaded")), std::string::npos);
+  click("agents-history");
+  control("DELETE", "/__fixture/routes", std::nullopt);
+  sidebar().request_reload();
+  EXPECT_TRUE(wait_shown("list-conversation-c-login"));
+  EXPECT_EQ(shown().find(no_spaces("could not be loaded")), std::string::npos);
+}
+
 // The "Running agents" canvas keeps its arrangement in canvas.json under the scope "all": a
 // layout stored there is the one it opens on, and the one it writes back.
 TEST_F(ListingInRoot, TheAgentsCanvasUsesTheLayoutStoredForAllAgents) {

@@ -30,6 +30,7 @@ struct WorkspaceLook {
 struct Feeds {
   std::vector<api::SpaceSummary> spaces;
   std::vector<api::ConversationSummary> conversations;
+  std::optional<std::string> conversations_error;  // the newest load of them failed
   std::vector<api::ShellAgent> shell_agents;
   std::vector<api::PullRequestGroup> pull_request_groups;
   std::vector<api::DocumentEntry> documents;

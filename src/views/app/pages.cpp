@@ -378,6 +378,7 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
         for (const api::SpaceSummary* s : summary->descendants()) feeds.spaces.push_back(*s);
         for (const auto& c : bar.conversations)
           if (listed(c.space_id)) feeds.conversations.push_back(c);
+        feeds.conversations_error = bar.conversations_error;
         for (const auto& a : bar.shell_agents)
           if (listed(a.space_id)) feeds.shell_agents.push_back(a);
         feeds.scope_title = summary->name;

@@ -42,6 +42,7 @@ Feeds feeds_from_sidebar(const sidebar::Sidebar& bar) {
   out.loaded = bar.listing.has_value() || !bar.workspace_listings.empty();
   out.no_workspace = !bar.all_workspaces && !bar.workspace_id && bar.list_error.has_value();
   out.conversations = bar.conversations;
+  out.conversations_error = bar.conversations_error;
   out.shell_agents = bar.shell_agents;
   if (const auto* groups = bar.pull_requests.value()) out.pull_request_groups = *groups;
   for (const auto& d : bar.documents)

@@ -756,6 +756,11 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
         title = history ? "No agents yet" : "No agents running";
         line = history ? "Agents that ran in a space, archived ones too, show here." : "Agents you start in a space show here while they work.";
         if (embedded_texts) title = history ? embedded_texts->second : embedded_texts->first;
+        // An empty list for want of an answer says so, not that no agent runs.
+        if (const auto& failed = history ? history_error : feeds().conversations_error) {
+          title = "The agents could not be loaded";
+          line = *failed;
+        }
         break;
       case ListingKind::Conversations:
         icon = "terminal";

@@ -300,9 +300,17 @@ void ListingPage::load_history(gui::Context<ListingPage>& cx) {
     auto task = acx.background_spawn(
         [c] { return c.get_json<std::vector<api::ConversationSummary>>("/api/conversations?archived=1"); });
     auto got = co_await std::move(task);
-    if (!got.ok()) co_return;
+    if (!got.ok()) {
+      self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& pc) {
+        me.history_error = got.error().message;
+        ++me.history_loads;
+        pc.notify();
+      });
+      co_return;
+    }
     auto list = std::move(got).value();
     self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& pc) {
+      me.history_error.reset();
       pc.app().background_spawn([old = std::exchange(me.pending_archived, std::make_shared<const ArchivedList>(std::move(list)))] {
         (void)old;
       }).detach();

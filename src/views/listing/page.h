@@ -152,6 +152,7 @@ class ListingPage {
   std::shared_ptr<const Feeds> pending_feeds;
   bool feeds_loaded = false;  // a push has brought the hub's records once
   std::shared_ptr<const ArchivedList> pending_archived;
+  std::optional<std::string> history_error;  // the newest load of the archived agents failed
   std::optional<api::RunnersOverview> runners;  // the processes kind's CI runners
   gui::Task<void> runners_task;
   std::uint32_t runner_loads = 0;  // answers applied (tests)

@@ -161,6 +161,9 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
     s.conversations = std::move(*a.conversations);
     changed = true;
   }
+  std::optional<std::string> conversations_error;
+  if (!a.conversations) conversations_error = a.conversations.error().message;
+  changed = replace(s.conversations_error, std::move(conversations_error)) || changed;
   // Done agents the hub still counts as idle are counted from the conversations now held, into
   // the answer's listings before they are compared and into the kept ones.
   auto finished = finished_unseen_by_space(s.conversations);

@@ -286,6 +286,9 @@ class Sidebar {
   std::optional<api::SpaceListing> listing;
   std::vector<WorkspaceListing> workspace_listings;
   std::vector<api::ConversationSummary> conversations;
+  // Why the newest conversations load failed; the conversations held stay those of the last one
+  // that came.
+  std::optional<std::string> conversations_error;
   std::optional<std::string> list_error;
   std::map<std::string, std::string> draft_spaces;  // shown draft space id -> its folder
   std::set<std::string> draft_space_ids;            // drafts the sidebar's own actions recorded
