@@ -147,6 +147,17 @@ TEST_F(ChatViewTest, FailedHistoryShowsTheErrorAndLiveMessagesStillArrive) {
   EXPECT_TRUE(drawn("chat-message-m1"));
 }
 
+// A history the hub sends but the chat cannot read (here a message of an unknown role) is named as
+// such, not by the reader's message.
+TEST_F(ChatViewTest, AnUnreadableHistorySaysSoInPlainWords) {
+  hub().add_route(R"({"path":"/api/conversations/c-live/chat","body":{"messages":[)" +
+                  message_json("m1", 1, "tool", R"({"kind":"text","text":"hi"})") + "]}}");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_TRUE(drawn("chat-error"));
+  EXPECT_EQ(scene_text(window(), "chat-error"), no_spaces("Could not load the chat: the server's answer could not be read."));
+}
+
 // The hub's ids need not follow the conversation: the chat shows its messages by turn, and by id
 // only within a turn, both from the history and as they arrive live.
 TEST_F(ChatViewTest, MessagesShowByTurnWhateverTheirIds) {

@@ -51,7 +51,8 @@ gui::Task<void> run_history(Self self, gui::AsyncApp cx, api::ApiClient api, std
   self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
     v.loading = false;
     if (!answer) {
-      v.error = answer.error().message;
+      // What failed, in the user's words: the reader's own message names JSON columns.
+      v.error = api::failure_text("Could not load the chat", answer.error());
     } else {
       v.take_history(std::move(answer.value()), since);
     }
