@@ -209,4 +209,16 @@ TEST_F(AgentsSection, CreatedAgentsNestOrNameTheirCreator) {
   EXPECT_EQ(scene_text(*window, "conversation.c-runner").find("Bossweb"), std::string::npos);
 }
 
+// An agents list the hub sends but the sidebar cannot read is said so, not worded as no agents.
+TEST_F(AgentsSection, AnUnreadableAgentsListIsNotShownAsNoAgents) {
+  hub().add_route(R"({"method": "GET", "path": "/api/conversations", "body": [{"id": "c-x"}]})");
+  hub().add_route(R"({"method": "GET", "path": "/api/shell-agents", "body": []})");
+  start();
+  open_tab();
+  if (!sidebar::agents::workspace_agents(read()).second.empty()) GTEST_SKIP() << "the demo's shell agents come from another route";
+  EXPECT_FALSE(shown("agents-empty"));
+  ASSERT_TRUE(shown("agents-failed"));
+  EXPECT_EQ(text("agents-failed").rfind(no_spaces("Could not load the agents: missing field"), 0), 0u) << text("agents-failed");
+}
+
 }  // namespace

@@ -158,7 +158,10 @@ gui::AnyElement render_section(Sidebar& s, gui::Window&, gui::Context<Sidebar>& 
   header.child(tab_page_row(s, state::SidebarSection::Agents, "bot", "Agents", total, cx.app(), cx.weak_entity()));
   auto section = gui::div();
   section.id("agents-section").flex().flex_col().gap(rems(0.75f)).child(std::move(header));
-  if (total == 0)
+  // A list that could not be loaded is no proof that nothing runs.
+  if (total == 0 && s.conversations_error)
+    section.child(empty_note(gui::SharedString("Could not load the agents: " + *s.conversations_error)).id("agents-failed"));
+  else if (total == 0)
     section.child(empty_note("No agents running. Open a conversation to start one.").id("agents-empty"));
 
   std::vector<AgentRef> refs;
