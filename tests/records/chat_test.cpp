@@ -44,6 +44,21 @@ TEST(ChatHistoryRead, Values) {
   EXPECT_EQ(h->modes[1].hint, "hint");
 }
 
+// Each wire word names its own role, read from the history's text and from a live event alike:
+// the chat draws the three apart.
+TEST(ChatMessageRead, EachRoleWordReadsAsItsRole) {
+  for (auto [word, role] : {std::pair{"user", api::ChatRole::User}, std::pair{"assistant", api::ChatRole::Assistant},
+                            std::pair{"system", api::ChatRole::System}}) {
+    const std::string message = J("{'id':'m','conversationId':'c','seq':1,'role':'") + word + J("','createdAt':1}");
+    auto m = ChatMessage::from_json(message);
+    ASSERT_TRUE(reads(m)) << word;
+    EXPECT_EQ(m->role, role) << word;
+    auto e = ChatLiveEvent::from_json(J("{'type':'message','message':") + message + "}");
+    ASSERT_TRUE(reads(e)) << word;
+    EXPECT_EQ(std::get<ChatLiveEvent::Message>(*e).message.role, role) << word;
+  }
+}
+
 TEST(ChatMessageRead, Values) {
   auto m = ChatMessage::from_json(J("{'id':'m','conversationId':'c','seq':0,'role':'user','createdAt':1,"
                                     "'costUsd':0,'usage':{},'turn':4,'done':true,'error':'boom'}"));
