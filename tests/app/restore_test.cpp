@@ -85,9 +85,9 @@ TEST_F(Restore, APullRequestOfASpaceTheListingLacks) {
   switch_back();
   EXPECT_EQ(kind(), app::PageKind::Home);
 
-  // A listing that cannot be read keeps the page.
-  restore(R"({"kind": "pullrequest", "space": "s-gone", "number": 3})");
+  // A listing that cannot be read keeps the page, at the start as on the switch.
   route(R"({"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-demo"}, "status": 500})");
+  restore(R"({"kind": "pullrequest", "space": "s-gone", "number": 3})");
   switch_back();
   EXPECT_EQ(location(), PageLocation(PullRequest{"s-gone", 3}));
 }

@@ -142,8 +142,9 @@ TEST_F(StartRestore, AnItemTheHubNoLongerHasStartsOnTheHomePage) {
                         Case{"an archived issue", R"({"kind": "issue", "id": "i-1"})", {archived_i1()}},
                         Case{"a deleted document", R"({"kind": "document", "id": "d-gone"})",
                              {R"({"method": "GET", "path": "/api/documents/d-gone", "status": 404})"}},
-                        Case{"a pull request of a deleted space", R"({"kind": "pullrequest", "space": "s-gone", "number": 3})",
-                             {R"({"method": "GET", "path": "/api/locate/space/s-gone", "status": 404})"}}}) {
+                        Case{"a pull request of a space the hub cannot place", R"({"kind": "pullrequest", "space": "s-gone", "number": 3})",
+                             {R"({"method": "GET", "path": "/api/locate/space/s-gone", "status": 404})"}},
+                        Case{"an overview of a space its workspace no longer lists", R"({"kind": "overview", "space": "s-gone"})", {}}}) {
     SCOPED_TRACE(c.name);
     control("DELETE", "/__fixture/routes", std::nullopt);
     for (const auto& r : c.routes) route(r);

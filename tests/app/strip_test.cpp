@@ -242,7 +242,8 @@ TEST_F(StripTest, MenuPinsClosesOthersAndReopens) {
 
 // The name field takes the title's place: the title's text size, within the tab's own height.
 TEST_F(StripTest, TheNameFieldStandsInTheTitlesLine) {
-  open(session_with_tabs(2, 0));
+  // The active tab shows an issue the demo has: a start on one it lacks would give way to Home.
+  open(session_with_tabs(2, 0, "t1"));
   window_->simulate_click("app-tab-t0", gui::MouseButton::Left, 2);
   settle();
   ASSERT_TRUE(root().renaming_app_tab);

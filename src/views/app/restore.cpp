@@ -58,12 +58,23 @@ std::optional<std::function<PageCheck()>> page_check(const state::SavedPage& pag
   if (const auto* p = std::get_if<PullRequest>(&page)) space = p->space;
   if (const auto* p = std::get_if<Overview>(&page)) space = p->space;
   if (space) {
-    // The hub's locate call says whether the space is anywhere.
+    // Anywhere: the workspace the hub places the space in must list it.
     if (anywhere) {
       return [client, id = *space] {
         PageCheck check;
         auto located = client.get_locate("space", id);
-        if (located) check.space = located.value() ? 1 : 0;
+        if (!located) return check;
+        if (!located.value()) {
+          check.space = 0;
+          return check;
+        }
+        const std::string& workspace = located.value()->workspace_id;
+        if (workspace.empty()) return check;
+        auto listing = client.get_spaces(workspace);
+        if (!listing) return check;
+        bool held = listing_holds(listing->ungrouped, id);
+        for (const auto& g : listing->groups) held = held || listing_holds(g.spaces, id);
+        check.space = held ? 1 : 0;
         return check;
       };
     }
