@@ -63,6 +63,13 @@ fs::path state_path(std::string_view name) {
   return home / "corvex" / (std::string(name) + ".json");
 }
 
+std::optional<fs::file_time_type> modified_time(const fs::path& path) {
+  std::error_code ec;
+  auto t = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return t;
+}
+
 fs::path sibling(const fs::path& base, std::string_view file_name) {
   fs::path out = base;
   // By the name's last dot, so that the session file of an empty app id (".json") gives

@@ -20,6 +20,10 @@ std::filesystem::path state_path(std::string_view name);
 // is "a.b.keys.json"; a bare name gives a marker such as "a.b.onboarded".
 std::filesystem::path sibling(const std::filesystem::path& base, std::string_view file_name);
 
+// When the file was last written; none when it is missing or cannot be read. Followers of a file
+// another program may write compare it from one look to the next.
+std::optional<std::filesystem::file_time_type> modified_time(const std::filesystem::path& path);
+
 enum class FileMode { Default, OwnerOnly };
 
 // Writes `text` to a temporary sibling of its own ("x.json.tmp.PID.N", created exclusively, so two

@@ -248,13 +248,6 @@ void save_prefs(const ThemeSetting& s, gui::App& app, const std::filesystem::pat
 
 namespace {
 
-std::optional<std::filesystem::file_time_type> modified(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto t = std::filesystem::last_write_time(path, ec);
-  if (ec) return std::nullopt;
-  return t;
-}
-
 struct Look {
   std::filesystem::file_time_type time;
   std::optional<ThemeSetting> setting;  // none: a write of this process was still on its way
@@ -269,7 +262,7 @@ gui::Task<void> follow_loop(gui::AsyncApp acx, std::filesystem::path path,
     const std::uint64_t issued = theme_writes().issued;
     const std::optional<StoredSetting> before = stored_setting();
     auto job = acx.background_spawn([path, seen, issued]() -> std::optional<Look> {
-      auto t = modified(path);
+      auto t = state::modified_time(path);
       if (!t || (seen && *seen == *t)) return std::nullopt;
       ThemeWrites& w = theme_writes();
       std::lock_guard lock(w.mutex);
@@ -298,7 +291,7 @@ gui::Task<void> follow_loop(gui::AsyncApp acx, std::filesystem::path path,
 
 void follow_file(gui::App& app, const std::filesystem::path& path) {
   // The file as `init` read it; the loop itself starts later.
-  app.spawn([path, seen = modified(path)](gui::AsyncApp acx) { return follow_loop(acx, path, seen); }).detach();
+  app.spawn([path, seen = state::modified_time(path)](gui::AsyncApp acx) { return follow_loop(acx, path, seen); }).detach();
 }
 
 void on_appearance_changed(bool desktop_dark, gui::App& app) {

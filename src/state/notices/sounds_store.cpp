@@ -18,18 +18,9 @@ std::filesystem::path folder_for(const std::filesystem::path& prefs_path) {
   return p.replace_extension();
 }
 
-namespace {
-std::optional<std::filesystem::file_time_type> modified(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto t = std::filesystem::last_write_time(path, ec);
-  if (ec) return std::nullopt;
-  return t;
-}
-}  // namespace
-
 Sounds& Sounds::install(gui::App& cx, std::filesystem::path path) {
   Sounds s;
-  s.follow_->seen = modified(path);
+  s.follow_->seen = state::modified_time(path);
   s.prefs = load(path);
   s.folder = folder_for(path);
   s.path = std::move(path);
@@ -54,7 +45,7 @@ gui::Task<void> Sounds::follow_loop(gui::AsyncApp acx, std::weak_ptr<Follow> wea
       changes = f->changes;
     }
     auto look = acx.background_spawn([path, seen]() -> std::optional<std::pair<std::filesystem::file_time_type, std::string>> {
-      auto t = modified(path);
+      auto t = state::modified_time(path);
       if (!t || (seen && *seen == *t)) return std::nullopt;
       auto file = state::read_file(path);
       if (file.status != state::ReadStatus::Ok) return std::nullopt;

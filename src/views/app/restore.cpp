@@ -24,6 +24,15 @@ bool listing_holds(const std::vector<api::SpaceSummary>& spaces, const std::stri
   return false;
 }
 
+// Whether the workspace's listing holds the space: 1 or 0, or 2 (unknown) when it cannot be read.
+std::uint8_t workspace_lists(const api::ApiClient& client, const std::string& workspace, const std::string& id) {
+  auto listing = client.get_spaces(workspace);
+  if (!listing) return 2;
+  bool held = listing_holds(listing->ungrouped, id);
+  for (const auto& g : listing->groups) held = held || listing_holds(g.spaces, id);
+  return held ? 1 : 0;
+}
+
 // The check of one page against the hub; none for a page without an item to check. With
 // `anywhere`, an item of another workspace counts as present: the locate call that opens it moves
 // the sidebar there.
@@ -69,12 +78,7 @@ std::optional<std::function<PageCheck()>> page_check(const state::SavedPage& pag
           return check;
         }
         const std::string& workspace = located.value()->workspace_id;
-        if (workspace.empty()) return check;
-        auto listing = client.get_spaces(workspace);
-        if (!listing) return check;
-        bool held = listing_holds(listing->ungrouped, id);
-        for (const auto& g : listing->groups) held = held || listing_holds(g.spaces, id);
-        check.space = held ? 1 : 0;
+        if (!workspace.empty()) check.space = workspace_lists(client, workspace, id);
         return check;
       };
     }
@@ -82,11 +86,7 @@ std::optional<std::function<PageCheck()>> page_check(const state::SavedPage& pag
     if (key == "general") return std::nullopt;
     return [client, id = *space, key] {
       PageCheck check;
-      auto listing = client.get_spaces(key);
-      if (!listing) return check;
-      bool held = listing_holds(listing->ungrouped, id);
-      for (const auto& g : listing->groups) held = held || listing_holds(g.spaces, id);
-      check.space = held ? 1 : 0;
+      check.space = workspace_lists(client, key, id);
       return check;
     };
   }
