@@ -284,18 +284,42 @@ TEST_F(PipelinePageTest, ARequestLabelOpensOnlyAWebAddress) {
   EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/pull/8");
 }
 
-TEST_F(PipelinePageTest, AFailedLoadIsSilentAndAChangeOfTheIssuesLoadsAgain) {
+// A first load that fails says so, rather than empty columns telling that nothing is on the way;
+// once a view is shown, a failed reload keeps it without a word.
+TEST_F(PipelinePageTest, AFailedFirstLoadSaysSoAndAChangeOfTheIssuesLoadsAgain) {
   hub().add_route(R"({"path": "/api/pipeline", "status": 500, "body": {"error": "the hub is busy"}, "times": 1})");
-  open();
+  open("w-demo", 1200);
   settle();
   ASSERT_EQ(bodies("GET", "/api/pipeline").size(), 1u);
-  EXPECT_TRUE(has(text("pipeline-count-Ready"), "0"));
+  EXPECT_TRUE(has(text("pipeline-failed"), "Shipping could not load: the server did not answer."));
+  EXPECT_FALSE(has(text(), "No issue in progress."));
   EXPECT_FALSE(has(text(), "the hub is busy"));
   changes::bump(changes::ChangeTopic::Issues);
   t.advance_clock(300ms);
   settle();
   EXPECT_EQ(bodies("GET", "/api/pipeline").size(), 2u);
   EXPECT_TRUE(has(text("pipeline-count-Ready"), "2"));
+  EXPECT_FALSE(shown("pipeline-failed"));
+
+  hub().add_route(R"({"path": "/api/pipeline", "status": 500, "times": 1})");
+  changes::bump(changes::ChangeTopic::Issues);
+  t.advance_clock(300ms);
+  settle();
+  EXPECT_EQ(bodies("GET", "/api/pipeline").size(), 3u);
+  EXPECT_TRUE(has(text("pipeline-count-Ready"), "2"));
+  EXPECT_FALSE(shown("pipeline-failed"));
+}
+
+// An answer that does not read (a checks state this program does not know) is no empty pipeline.
+TEST_F(PipelinePageTest, AnUnreadableFirstAnswerIsNoEmptyPipeline) {
+  hub().add_route(R"({"path": "/api/pipeline", "body": {"items": [{"issue": {"id": "i-9", "identifier": "DEMO-9", "title": "t"},
+    "stage": "ready", "pullRequest": {"number": 7, "url": "https://example.com/7", "state": "open", "checks": "skipped"}}]}})");
+  open("w-demo", 1200);
+  settle();
+  std::string failed = text("pipeline-failed");
+  std::erase(failed, '\n');  // the line wraps
+  EXPECT_TRUE(has(failed, "Shipping could not load: the server's answer could not be read."));
+  EXPECT_FALSE(shown("pipeline-column-Ready"));
 }
 
 // "Open together" opens the page of every pull request of the batch, each once, in order.

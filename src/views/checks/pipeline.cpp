@@ -42,7 +42,7 @@ gui::Task<void> load_loop(Self self, gui::AsyncApp cx, api::ApiClient client, st
     // A failed load keeps what is shown; the next change or period tries again.
     if (answer) {
       if (!self.update(cx, [&](PipelinePage& me, gui::Context<PipelinePage>& c) { me.store_view(std::move(*answer), c); })) co_return;
-    } else if (!self.update(cx, [](PipelinePage&, gui::Context<PipelinePage>&) {})) {
+    } else if (!self.update(cx, [&](PipelinePage& me, gui::Context<PipelinePage>& c) { me.load_failed(answer.error(), c); })) {
       co_return;
     }
     auto wait = changes::wait_for_topics(cx, {changes::ChangeTopic::Issues, changes::ChangeTopic::Conversations}, kPeriod);
@@ -80,9 +80,19 @@ void PipelinePage::toggle_pick(const std::string& issue, gui::Context<PipelinePa
 
 void PipelinePage::store_view(api::PipelineView next, gui::Context<PipelinePage>& cx) {
   picked = pipeline::prune_picks(picked, next);
+  if (load_error) {
+    load_error.reset();
+    cx.notify();
+  }
   if (view && *view == next) return;
   view = std::move(next);
   ++redraws;
+  cx.notify();
+}
+
+void PipelinePage::load_failed(const api::Failure& failure, gui::Context<PipelinePage>& cx) {
+  if (view) return;
+  load_error = api::failure_text(std::string(pipeline::page_title(studio())) + " could not load", failure);
   cx.notify();
 }
 
@@ -273,6 +283,11 @@ gui::AnyElement PipelinePage::render(gui::Window&, gui::Context<PipelinePage>& c
                        " move from work to main.";
     std::string_view lines[] = {line};
     return root.child(ui::empty_state("pipeline", "Pick a workspace", std::span<const std::string_view>(lines), {}).id("pipeline"));
+  }
+  // Empty columns would say there is nothing on the way, which nobody knows yet.
+  if (!view && load_error) {
+    std::string_view lines[] = {*load_error};
+    return root.child(ui::empty_state("pipeline", "Not loaded", std::span<const std::string_view>(lines), {}).id("pipeline-failed"));
   }
   Drawing d{*this, weak, cx.app(), pipeline::page_wording(shown.items, in_studio), in_studio};
   auto columns = gui::div().id("pipeline-columns").flex_1().min_h(px(0)).flex().flex_row().p(zpx(8)).gap(zpx(12)).overflow_x_scroll()

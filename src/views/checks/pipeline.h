@@ -33,6 +33,8 @@ class PipelinePage {
   void toggle_pick(const std::string& issue, gui::Context<PipelinePage>& cx);
   // Keeps the picks that are still Ready; replaces the view (and redraws) only when it changed.
   void store_view(api::PipelineView view, gui::Context<PipelinePage>& cx);
+  // A load that failed before any view arrived: the page says so in place of empty columns.
+  void load_failed(const api::Failure& failure, gui::Context<PipelinePage>& cx);
   // After a batch started: no picks, and a fresh load at once.
   void after_integrate(gui::Context<PipelinePage>& cx);
   // The integrate prompt for the picked Ready issues; nothing without picks, workspace or view.
@@ -44,6 +46,7 @@ class PipelinePage {
   std::optional<std::string> workspace;
   std::optional<api::PipelineView> view;
   std::optional<std::string> update_version;  // never empty
+  std::optional<std::string> load_error;      // only while no view has loaded
   std::set<std::string> picked;
   Conversations conversations;
   std::uint32_t redraws = 0;  // stored views and conversation maps that changed what is drawn
