@@ -829,6 +829,18 @@ TEST_F(ChecksPaneTest, AFailedLogStaysUntilTheJobIsAskedForAgain) {
   EXPECT_TRUE(shown("pr-checks-line-9102-4-12"));
 }
 
+// A log that does not read (a line kind this program does not know) says so in words, not in
+// the JSON reader's.
+TEST_F(ChecksPaneTest, AnUnreadableLogSaysSoInWords) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log", "body": {"jobId": 9102,
+    "complete": true, "available": true, "steps": [{"number": 4, "name": "Run tests", "dropped": 0,
+    "lines": [{"n": 1, "kind": "info", "text": "x", "depth": 0}]}]}})");
+  open();
+  settle();
+  EXPECT_TRUE(has(text(), "The server's answer could not be read."));
+  EXPECT_FALSE(has(text(), "unknown variant"));
+}
+
 TEST_F(ChecksPaneTest, LogGroupsFoldPerJobAndStep) {
   open();
   settle();

@@ -278,7 +278,8 @@ void ChecksPane::fetch_job_logs(gui::Context<ChecksPane>& cx) {
 
 void ChecksPane::apply_job_log(std::uint64_t job, api::Result<api::CheckJobLog> result, gui::Context<ChecksPane>& cx) {
   if (result) job_logs[job] = JobLogState::loaded(std::make_shared<const api::CheckJobLog>(std::move(*result)));
-  else job_logs[job] = JobLogState::failed(result.error().message);
+  // The hub's or the transport's words, but not a JSON reader's when the answer did not read.
+  else job_logs[job] = JobLogState::failed(result.error().unreadable ? "The server's answer could not be read." : result.error().message);
   cx.notify();
 }
 
