@@ -313,6 +313,26 @@ TEST_F(WritingPageTest, AFailedLoadSaysWhyAndSavesNothing) {
   EXPECT_TRUE(has(text(), "the writing store is locked"));
 }
 
+// Answers that do not read (a billing or provider word this program does not know) say so in
+// words, not in the JSON reader's, whether the page loads or saves.
+TEST_F(WritingPageTest, AnswersThatDoNotReadSaySoInWords) {
+  route(R"({"method":"GET","path":"/api/writing","times":1,"body":{"settings":{"provider":"anthropic"},"billing":"API",
+    "usage":{"month":"2026-12","spentUsd":0,"requests":0}}})");
+  open();
+  EXPECT_TRUE(has(text(), "Not loaded"));
+  EXPECT_TRUE(has(text(), "The server's answer could not be read."));
+  EXPECT_FALSE(has(text(), "unknown variant"));
+
+  hub().reset();
+  page.reset();
+  w.reset();
+  route(R"({"method":"PATCH","path":"/api/writing","body":{"settings":{"provider":"gemini"},"usage":{"month":"2026-12","spentUsd":0,"requests":0}}})");
+  open();
+  click("writing-provider-OpenAI API");
+  EXPECT_TRUE(has(text("writing-save-error"), "The server's answer could not be read."));
+  EXPECT_FALSE(has(text(), "unknown variant"));
+}
+
 TEST_F(WritingPageTest, AnAnswerLeavesTheFieldBeingTypedIn) {
   route(route_json("PATCH", "/api/writing",
                    status_json(R"("provider":"anthropic","anthropicModel":"claude-opus","openaiModel":"gpt-x","monthlyCapUsd":9)")));

@@ -25,6 +25,11 @@ std::string trimmed_text(const gui::Entity<kit::TextEditor>& input, gui::App& cx
   return std::string(unicode_text::trim(input.read(cx).text()));
 }
 
+// The hub's or the transport's words, but not a JSON reader's when the answer did not read.
+std::string shown_failure(const api::Failure& f) {
+  return f.unreadable ? std::string("The server's answer could not be read.") : f.message;
+}
+
 }  // namespace
 
 WritingSettings::WritingSettings(api::ApiClient client) : client(std::move(client)) {}
@@ -95,7 +100,7 @@ void WritingSettings::load(Ctx& cx) {
       [](WritingSettings& me, api::Result<WritingStatus> r, Ctx&) {
         if (r) me.take_answer(std::move(*r));
         else if (r.error().is_status(404)) me.load_error = std::string(writing::kOlderServer);
-        else me.load_error = r.error().message;
+        else me.load_error = shown_failure(r.error());
       },
       cx);
 }
@@ -143,9 +148,9 @@ void WritingSettings::send_patch(json::Value body, std::optional<Origin> origin,
           }
           me.take_answer(std::move(*r));
         } else if (origin) {
-          me.field_errors[origin->key] = FieldError{r.error().message, origin->text};
+          me.field_errors[origin->key] = FieldError{shown_failure(r.error()), origin->text};
         } else {
-          me.save_error = r.error().message;
+          me.save_error = shown_failure(r.error());
         }
       },
       cx);
@@ -195,7 +200,7 @@ void WritingSettings::send_key(const std::string& provider, std::optional<std::s
           me.saved_key = provider;
           me.clear_key_input = provider;
         } else {
-          me.key_errors[provider] = r.error().message;
+          me.key_errors[provider] = shown_failure(r.error());
         }
       },
       cx);
