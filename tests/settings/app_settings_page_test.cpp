@@ -541,6 +541,25 @@ TEST_F(PageTest, OlderHostsSayWhatTheyLack) {
   EXPECT_FALSE(shown("agent-stop-jobs-On"));
 }
 
+// Preferences that do not read (a hub answer without its tab naming) say so in words, not in the
+// JSON reader's, on load and after a choice; the choice goes back to what was shown.
+TEST_F(PageTest, PreferencesThatDoNotReadSaySoInWords) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"storageDir": "/x", "future": {"a": 1}}})");
+  open(S::Agents);
+  settle();
+  click("agent-launcher-Through seats");
+  EXPECT_EQ(notifications(), (std::vector<std::string>{"The server's answer could not be read."}));
+  EXPECT_EQ(state().prefs->agent_launcher, "direct");
+
+  hub().reset();
+  route(R"({"method": "GET", "path": "/api/preferences", "body": {"storageDir": "/x"}})");
+  open(S::Agents);
+  settle();
+  EXPECT_TRUE(has(text(), "Not loaded"));
+  EXPECT_TRUE(has(text(), "The server's answer could not be read."));
+  EXPECT_FALSE(has(text(), "missing field"));
+}
+
 TEST_F(PageTest, CheckAgainReloadsTheStatusOnce) {
   open(S::Optimization);
   settle();

@@ -32,6 +32,11 @@ using state::AppSettingsSection;
 
 namespace {
 
+// The hub's or the transport's words, but not a JSON reader's when the answer did not read.
+std::string shown_failure(const api::Failure& f) {
+  return f.unreadable ? std::string("The server's answer could not be read.") : f.message;
+}
+
 gui::Entity<kit::TextEditor> new_input(gui::App& cx) {
   kit::EditorOptions o = kit::EditorOptions::input();
   o.frameless = true;
@@ -171,7 +176,7 @@ void AppSettingsPage::load_preferences(gui::Context<AppSettingsPage>& cx) {
   run([api = api] { return api.get_preferences(); },
       [](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         if (r) me.apply_preferences(std::move(*r), c);
-        else me.prefs_error = r.error().message;
+        else me.prefs_error = shown_failure(r.error());
       },
       cx);
 }
@@ -275,7 +280,7 @@ void AppSettingsPage::write_option(Change change, Write write, Take take, gui::C
           else if (me.prefs) take(*me.prefs, *r);
           return;
         }
-        me.notify_failure(r.error().message, c.app());
+        me.notify_failure(shown_failure(r.error()), c.app());
         if (!me.prefs || !chosen || !before) return;
         // The written fields as this choice left them, and as they were before it.
         api::Preferences mine = *me.prefs;
@@ -338,7 +343,7 @@ void AppSettingsPage::set_storage_dir(std::optional<std::string> folder, gui::Co
       [from_button, committed](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         me.saving = false;
         if (!r) {
-          me.prefs_error = r.error().message;
+          me.prefs_error = shown_failure(r.error());
           return;
         }
         me.apply_preferences(std::move(*r), c);
@@ -375,7 +380,7 @@ void AppSettingsPage::set_agent_limit(std::optional<std::uint32_t> limit, gui::C
       [from_button, committed](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         me.saving = false;
         if (!r) {
-          me.limit_error = r.error().message;
+          me.limit_error = shown_failure(r.error());
           return;
         }
         me.apply_preferences(std::move(*r), c);
