@@ -199,6 +199,22 @@ TEST_F(RunnersTest, HostsWithoutRunnersAndJobsThatAreNoWebPages) {
   EXPECT_TRUE(t.platform().opened_urls.empty());
 }
 
+// The runners of a host that reports them as last seen say so beside their state, with or
+// without an error about the host; a current host's runners do not.
+TEST_F(RunnersTest, RunnersLastSeenSaySoBesideTheirState) {
+  route(R"({"path":"/api/runners","body":{"manager":true,"managerId":"m1","gh":{"ok":true},"hosts":[
+    {"host":{"id":"h1","name":"box","transport":"ssh","ssh":"box"},"stale":true,"runners":[
+      {"hostId":"h1","name":"r1","repo":"o/r","labels":[],"arch":"x64","ephemeral":false,"state":"idle"}]},
+    {"host":{"id":"h2","name":"vps","transport":"ssh","ssh":"vps"},"error":"unreachable","stale":true,"runners":[
+      {"hostId":"h2","name":"r2","repo":"o/r","labels":[],"arch":"x64","ephemeral":false,"state":"busy"}]},
+    {"host":{"id":"h3","name":"new","transport":"ssh","ssh":"new"},"runners":[
+      {"hostId":"h3","name":"r3","repo":"o/r","labels":[],"arch":"x64","ephemeral":false,"state":"idle"}]}]}})");
+  open();
+  EXPECT_TRUE(says("r1 o/r Idle (last seen)", "runner-row-h1/r1"));
+  EXPECT_TRUE(says("r2 o/r Busy (last seen)", "runner-row-h2/r2"));
+  EXPECT_TRUE(says("r3 o/r Idle self-hosted", "runner-row-h3/r3"));
+}
+
 TEST_F(RunnersTest, RunnerActionsSendOneRequestAndReload) {
   struct Case {
     const char* button;

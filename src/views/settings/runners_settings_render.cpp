@@ -233,9 +233,11 @@ gui::AnyElement RunnersSettings::runner_row(const api::RunnerSummary& runner, co
   const std::string key = runner_key(runner);
   const bool is_busy = busy.count(key) > 0;
   const bool foreign = is_foreign(runner, manager_id);
-  const std::string word(api::state_label(runner.state));
+  // A host that could not report anew lists its runners as it last saw them.
+  const std::string word = std::string(api::state_label(runner.state)) + (host.stale ? " (last seen)" : "");
 
-  auto title = gui::div().flex().flex_row().items_center().gap(rems(0.5f)).min_w_0();
+  // Narrow, the state goes under the name rather than cut the repository short.
+  auto title = gui::div().flex().flex_row().flex_wrap().items_center().gap(rems(0.5f)).min_w_0();
   if (is_busy) title.opacity(0.5f);
   title.child(gui::div()
                   .id(gui::SharedString("runner-dot-" + key))
