@@ -45,6 +45,33 @@ TEST_F(UpdatesTest, AnOlderHubSaysItCannotTell) {
   EXPECT_FALSE(shown("check-updates"));
 }
 
+// Only a host without the route is an older one: while the status is on its way the section
+// waits, and a status that failed or did not read says so.
+TEST_F(UpdatesTest, AStatusOnItsWayOrFailedIsNoOlderServer) {
+  struct Case {
+    const char* route;
+    const char* shown;
+  } cases[] = {
+      {R"({"method": "GET", "path": "/api/updates", "status": 500, "body": {"error": "gh is not signed in"}})", "gh is not signed in"},
+      {R"({"method": "GET", "path": "/api/updates", "body": {"enabled": null}})", "The server's answer could not be read."},
+  };
+  for (const Case& c : cases) {
+    hub().reset();
+    route(c.route);
+    open(S::Updates);
+    settle();
+    EXPECT_TRUE(has(text("updates-section"), "Not loaded")) << c.route;
+    EXPECT_TRUE(has(text("updates-section"), c.shown)) << c.route;
+    EXPECT_FALSE(has(text("updates-section"), "an older server")) << c.route;
+  }
+  hub().reset();
+  route(R"({"method": "GET", "path": "/api/updates", "delayMs": 400, "body": {"enabled": true, "current": "0.1.5"}})");
+  open(S::Updates);
+  EXPECT_FALSE(has(text("updates-section"), "an older server"));
+  settle();
+  EXPECT_TRUE(has(text("updates-section"), "corvex 0.1.5"));
+}
+
 TEST_F(UpdatesTest, ReleaseNotesFoldAndKeepTheirStateAcrossAStatus) {
   route(updates_route(kThreeChanges));
   route(updates_route(kThreeChanges, "POST", "/api/updates/check"));

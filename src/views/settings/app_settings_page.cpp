@@ -32,11 +32,6 @@ using state::AppSettingsSection;
 
 namespace {
 
-// The hub's or the transport's words, but not a JSON reader's when the answer did not read.
-std::string shown_failure(const api::Failure& f) {
-  return f.unreadable ? std::string("The server's answer could not be read.") : f.message;
-}
-
 gui::Entity<kit::TextEditor> new_input(gui::App& cx) {
   kit::EditorOptions o = kit::EditorOptions::input();
   o.frameless = true;

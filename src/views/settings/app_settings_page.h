@@ -112,6 +112,9 @@ class AppSettingsPage {
   std::optional<api::MachineCapacity> capacity;
   bool capacity_unmeasured = false;
   std::optional<api::UpdateStatus> updates;
+  // Without a status: the host has no updates route (an older one), or why the load failed.
+  bool updates_older = false;
+  std::optional<std::string> updates_error;
   bool checking_updates = false;
   bool show_all_changes = false;
   std::set<std::string> expanded_changes;  // release entries whose open state the user flipped

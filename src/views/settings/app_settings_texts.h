@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/failure.h"
 #include "api/records/agent_options.h"
 #include "api/records/optimization.h"
 #include "api/records/preferences.h"
@@ -16,6 +17,10 @@
 #include "views/settings/status_tone.h"
 
 namespace app_settings {
+
+// What a failed load or write shows: the hub's or the transport's words, but not a JSON reader's
+// when the answer did not read.
+std::string shown_failure(const api::Failure& failure);
 
 // The agents-at-once text: trimmed, an optional leading "+", decimal digits only; valid within
 // 1 to `max`.

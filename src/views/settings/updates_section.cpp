@@ -8,6 +8,8 @@
 #include "views/markdown/markdown.h"
 #include "views/settings/rows.h"
 #include "views/settings/app_settings_page.h"
+#include "views/settings/app_settings_sections.h"
+#include "views/settings/app_settings_texts.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -225,8 +227,10 @@ AnyElement git_block() {
 std::vector<AnyElement> AppSettingsPage::render_updates(gui::Window& window_ref, gui::Context<AppSettingsPage>& cx) {
   std::vector<AnyElement> out;
   if (!updates) {
-    out.push_back(settings::setting_row("Version", "This host cannot say whether a newer version exists (an older server)",
-                                        std::nullopt, true));
+    if (updates_older)
+      out.push_back(settings::setting_row("Version", "This host cannot say whether a newer version exists (an older server)",
+                                          std::nullopt, true));
+    else out.push_back(pending_row(updates_error, "update-version", true));
     return out;
   }
   const api::UpdateStatus& s = *updates;
@@ -257,6 +261,8 @@ std::vector<AnyElement> AppSettingsPage::render_updates(gui::Window& window_ref,
 void AppSettingsPage::load_updates(gui::Context<AppSettingsPage>& cx) {
   run([api = api] { return api.get_updates(); },
       [](AppSettingsPage& me, api::Result<api::UpdateStatus> r, gui::Context<AppSettingsPage>&) {
+        me.updates_older = !r && r.error().is_status(404);
+        me.updates_error = r ? std::nullopt : std::optional<std::string>(shown_failure(r.error()));
         if (r) me.updates = std::move(*r);
         else me.updates.reset();
       },
