@@ -625,6 +625,28 @@ TEST_F(PageTest, ToolChecksOfferTheirCommandsAndCavemanNamesItsSource) {
   EXPECT_EQ(t.platform().opened_urls, (std::vector<std::string>{"https://example.com/caveman"}));
 }
 
+// A host that names no source for caveman mode (every text empty, as the record allows) gets no
+// sentence with holes, and only a web address is offered as the upstream link.
+TEST_F(PageTest, CavemanWithoutASourceOrAWebAddress) {
+  route(R"({"method": "GET", "path": "/api/agent-optimizations", "times": 1, "body": {
+    "memory": {"state": "ready", "serverUrl": "http://127.0.0.1:8765"}, "rtk": {}, "caveman": {}}})");
+  open(S::Optimization);
+  settle();
+  EXPECT_TRUE(has(text(), "Bundled with corvex"));
+  EXPECT_TRUE(has(text(), "Appended to each agent's instructions at launch. Nothing to install."));
+  EXPECT_FALSE(has(text(), "The instructions of"));
+  EXPECT_FALSE(shown("caveman-upstream"));
+
+  route(R"({"method": "GET", "path": "/api/agent-optimizations", "body": {
+    "memory": {"state": "ready", "serverUrl": "http://127.0.0.1:8765"}, "rtk": {},
+    "caveman": {"source": {"project": "caveman", "version": "1", "license": "MIT", "url": "file:///etc/passwd"}}}})");
+  open(S::Optimization);
+  settle();
+  EXPECT_TRUE(has(text(), "The instructions of caveman 1 (MIT), appended to each agent's instructions at launch."));
+  EXPECT_FALSE(shown("caveman-upstream"));
+  EXPECT_TRUE(t.platform().opened_urls.empty());
+}
+
 TEST_F(PageTest, LocalChoicesGoToThisComputersFiles) {
   open(S::Providers);
   settle();

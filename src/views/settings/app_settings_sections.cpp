@@ -540,18 +540,23 @@ std::vector<AnyElement> optimization(SectionContext& sc, Weak weak) {
       // What caveman mode appends comes with the host; its source is named once the host says it.
       if (status_known) {
         const api::CavemanSource& src = page.optimizations->caveman.source;
-        auto upstream = gui::div()
-                            .id("caveman-upstream")
-                            .text_size(zpx(12))
-                            .text_color(ui::pal().fg_subtle)
-                            .cursor_pointer()
-                            .hover([](gui::StyleRefinement& st) { st.text_color(ui::pal().fg); })
-                            .on_click([url = src.url](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(url); })
-                            .child("Upstream");
-        output.push_back(settings::status_row(settings::StatusTone::Blue, "Bundled with corvex",
-                                              "The instructions of " + src.project + " " + src.version + " (" + src.license +
-                                                  "), appended to each agent's instructions at launch. Nothing to install.",
-                                              AnyElement(std::move(upstream)), true));
+        // The address comes from the hub: only a web page is offered for the browser.
+        AnyElement upstream;
+        if (src.url.starts_with("https://") || src.url.starts_with("http://"))
+          upstream = gui::div()
+                         .id("caveman-upstream")
+                         .text_size(zpx(12))
+                         .text_color(ui::pal().fg_subtle)
+                         .cursor_pointer()
+                         .hover([](gui::StyleRefinement& st) { st.text_color(ui::pal().fg); })
+                         .on_click([url = src.url](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(url); })
+                         .child("Upstream");
+        // A host may name no source at all: then the sentence goes without its blanks.
+        std::string appended = src.project.empty()
+                                   ? std::string("Appended to each agent's instructions at launch. Nothing to install.")
+                                   : "The instructions of " + src.project + " " + src.version + " (" + src.license +
+                                         "), appended to each agent's instructions at launch. Nothing to install.";
+        output.push_back(settings::status_row(settings::StatusTone::Blue, "Bundled with corvex", appended, std::move(upstream), true));
       }
     }
   }
