@@ -24,3 +24,25 @@ TEST_F(RootTest, IssuesThatCannotBeReadAreSaidSoOnTheIssuesPage) {
 }
 
 }  // namespace
+
+// A first start knows no workspace until the hub lists them; the empty list held for no workspace
+// said nothing about the one then shown, yet hid its failure behind "No active issues".
+TEST_F(RootTest, IssuesThatCannotBeReadOnAFirstStartAreSaidSoToo) {
+  route(R"({"method": "GET", "path": "/api/issues", "query": {"workspace": "w-demo"}, "status": 500,
+            "body": {"error": "The issue store is offline"}})");
+  // The workspaces come late, so the feeds run first for no workspace.
+  route(R"({"method": "GET", "path": "/api/workspaces", "delayMs": 300,
+            "body": [{"id": "w-demo", "name": "Demo workspace", "spaceCount": 4}]})");
+  open();  // no session: the sidebar learns its workspace from the hub
+  click("issues");
+  bool said = false;
+  for (int i = 0; i < 200 && !said; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    t_.advance_clock(std::chrono::milliseconds(250));  // the feeds ask again for the workspace learnt
+    settle();
+    window_->draw();
+    said = views_test::all_text(window_->scene()).find("Theissuestoreisoffline") != std::string::npos;
+  }
+  EXPECT_TRUE(said) << views_test::all_text(window_->scene());
+  EXPECT_EQ(views_test::all_text(window_->scene()).find("Noactiveissues"), std::string::npos);
+}

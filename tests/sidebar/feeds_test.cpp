@@ -170,6 +170,26 @@ TEST_F(Feeds, SectionsKeepTheirListWhenTheHubStopsAnswering) {
   EXPECT_EQ(*read().pull_requests.error(), "No such workspace");
 }
 
+// Issues held for the workspace left say nothing about the one switched to: its failure is what
+// the issues page must show, not the other workspace's list filtered down to nothing.
+TEST_F(Feeds, IssuesOfTheWorkspaceLeftDoNotHideTheFailureOfTheNewOne) {
+  route(R"({"path": "/api/issues", "query": {"workspace": "w-two"}, "status": 500, "body": {"error": "Issues are offline"}})");
+  start();
+  ASSERT_TRUE(read().issues);
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.switch_workspace("w-two", cx); });
+  t.advance_clock(250ms);
+  EXPECT_FALSE(read().issues);
+  EXPECT_EQ(read().issues_error, "Issues are offline");
+
+  // A later failure for the same workspace keeps what was read for it.
+  route(R"({"path": "/api/issues", "query": {"workspace": "w-two"}, "body": []})");
+  t.advance_clock(60s);
+  ASSERT_TRUE(read().issues);
+  route(R"({"path": "/api/issues", "query": {"workspace": "w-two"}, "status": 500, "body": {"error": "Issues are offline"}})");
+  t.advance_clock(60s);
+  EXPECT_TRUE(read().issues);
+}
+
 TEST_F(Feeds, GeneralViewJoinsWorkspacesAndNamesAllFailing) {
   route(R"({"path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo workspace", "spaceCount": 4},
                                                {"id": "w-two", "name": "Two", "spaceCount": 0},

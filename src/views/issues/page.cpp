@@ -138,7 +138,14 @@ void IssuesPage::register_keys(gui::App& app) {
 // ---- data from the application
 
 void IssuesPage::set_load_error(std::optional<std::string> error, gui::Context<IssuesPage>& cx) {
-  if (load_error == error) return;
+  // The failure is for the workspaces now shown: a list kept from before (of none, or of another
+  // workspace) would read as theirs.
+  if (error && issues) {
+    issues.reset();
+    ++data_version;
+  } else if (load_error == error) {
+    return;
+  }
   load_error = std::move(error);
   cx.notify();
 }

@@ -143,9 +143,19 @@ FeedApply fetch_issues(const api::ApiClient& client, const FeedScope& scope, con
   } else {
     error = r.error().message;
   }
-  return [groups = std::move(groups), error = std::move(error), started = ctx.started](Sidebar& s) mutable {
-    // A failure once issues were read keeps them; before that, its reason is all there is to show.
-    if (!groups) return !s.issues && replace(s.issues_error, std::move(error));
+  return [groups = std::move(groups), error = std::move(error), started = ctx.started,
+          targets = scope.targets()](Sidebar& s) mutable {
+    // A failure once these workspaces' issues were read keeps them; before that (or when only
+    // other workspaces', or none, were read) its reason is all there is to show.
+    if (!groups) {
+      auto held = [&](const std::string& id) {
+        return std::any_of(s.issues->begin(), s.issues->end(), [&](const WorkspaceIssues& w) { return w.workspace_id == id; });
+      };
+      if (s.issues && std::all_of(targets.begin(), targets.end(), held)) return false;
+      bool changed = s.issues.has_value();
+      s.issues.reset();
+      return replace(s.issues_error, std::move(error)) || changed;
+    }
     // An answer begun before the sidebar's own last issue change would undo that change.
     if (!(started > s.issues_changed_at)) return false;
     s.issues_error.reset();
