@@ -102,6 +102,16 @@ TEST_F(ViewTest, ALoadErrorTakesThePlaceOfTheGrid) {
   EXPECT_TRUE(shown("tab-bar")) << "the rest of the frame still draws";
 }
 
+// A listing the hub sent but this program cannot read says so in words, not in the JSON reader's.
+TEST_F(ViewTest, AnUnreadableListingSaysSoInPlaceOfTheGrid) {
+  Bench::route("GET", "/api/spaces/s-web/tabs",
+               "\"body\":[" + tab_json("t-new", 1, pane_json("p-new"), "{\"kind\":\"row\",\"paneId\":\"p-new\"}") + "]",
+               100);
+  b.open_web("t-web-3");
+  win().draw();
+  EXPECT_EQ(scene_text(win(), "workbench-error"), no_spaces("The server's answer could not be read."));
+}
+
 TEST_F(ViewTest, TheRestartButtonFollowsTheFocusedPanesAgentAndAsksWhileItIsBusy) {
   open_split();
   EXPECT_FALSE(shown("restart-agent")) << "a plain terminal pane";

@@ -197,7 +197,9 @@ void Workbench::apply_listing(api::Result<std::vector<api::TabSummary>> listing,
   listed_ = true;
   if (!listing.ok()) {
     awaited_tab_.reset();
-    if (tabs_.empty()) listing_error_ = listing.error().message;
+    // The JSON reader's words ("unknown variant `row` at line 1 column 53") tell the user nothing.
+    if (tabs_.empty())
+      listing_error_ = listing.error().unreadable ? "The server's answer could not be read." : listing.error().message;
     // The known tabs were held back for a tab or conversation they lack: they are shown now.
     else if (first) settle_selection();
     cx.notify();
