@@ -293,3 +293,20 @@ TEST_F(Chrome, TheNoticeLineSaysAHostRefusedTheHandshake) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hub that answered with spaces this program cannot read is not unreachable.
+TEST_F(Chrome, SpacesTheProgramCannotReadAreNotCalledAnUnreachableServer) {
+  hub().add_route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"},
+                      "body": {"groups": [], "ungrouped": [{"id": "s1", "kind": "cellar"}], "order": []}})");
+  start();
+  draw();
+  const std::string text = views_test::without_spaces(views_test::all_text(window->scene()));
+  EXPECT_NE(text.find(views_test::without_spaces("The server's answer could not be read (unknown variant `cellar`")),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Serverunreachable"), std::string::npos) << text;
+}
+
+}  // namespace

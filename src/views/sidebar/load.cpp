@@ -194,8 +194,11 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
     changed = replace(s.listing, std::optional(std::move(*a.listing))) || changed;
     changed = replace(s.list_error, std::optional<std::string>()) || changed;
   } else {
-    if (!s.list_error || !refused_by_gate(s.client, a.listing.error()))
-      changed = replace(s.list_error, std::optional("Server unreachable (" + a.listing.error().message + ").")) || changed;
+    // A hub that answered with spaces this program cannot read is not unreachable; the reader's
+    // reason stays (a kind of space a newer hub knows).
+    const api::Failure& f = a.listing.error();
+    std::string why = (f.unreadable ? "The server's answer could not be read (" : "Server unreachable (") + f.message + ").";
+    if (!s.list_error || !refused_by_gate(s.client, f)) changed = replace(s.list_error, std::optional(std::move(why))) || changed;
     if (s.listing) changed = correct_done_counts(*s.listing, finished) || changed;
   }
 
