@@ -309,4 +309,15 @@ TEST_F(Chrome, SpacesTheProgramCannotReadAreNotCalledAnUnreachableServer) {
   EXPECT_EQ(text.find("Serverunreachable"), std::string::npos) << text;
 }
 
+// The same for the workspace list on a first start: its failure is the reason, not "No workspace.".
+TEST_F(Chrome, AWorkspaceListTheProgramCannotReadIsTheReasonNoSpacesShow) {
+  hub().add_route(R"({"path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo", "spaceCount": -1}]})");
+  start(std::nullopt);
+  draw();
+  const std::string first = views_test::without_spaces(views_test::all_text(window->scene()));
+  EXPECT_NE(first.find(views_test::without_spaces("The server's answer could not be read (invalid value: integer `-1`")),
+            std::string::npos)
+      << first;
+}
+
 }  // namespace

@@ -72,6 +72,8 @@ ListLoadAnswer list_load_fetch(const ListLoadRequest& req) {
     a.listing = req.client.get_spaces(*a.workspace_id);
     // What happened (a refused handshake, say) rather than that the host is not answering since.
     if (!a.listing && unreached && refused_by_gate(req.client, a.listing.error())) a.listing = *unreached;
+  } else if (unreached) {
+    a.listing = *unreached;  // no workspace to list because their list failed: that is the reason
   }
   if (req.general_pairs) {
     std::vector<std::string> ids;
