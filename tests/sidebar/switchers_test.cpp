@@ -2,6 +2,7 @@
 // the one open button menu with the switcher's open look.
 #include <gtest/gtest.h>
 
+#include "state/changes.h"
 #include "state_support.h"
 #include "kit/menu.h"
 #include "views/menu/draw.h"
@@ -56,6 +57,21 @@ TEST_F(Switchers, WorkspaceMenuFollowsTheSelection) {
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.workspaces.clear(); });
   EXPECT_EQ(labels(sub()),
             (std::vector<std::string>{"*General", "-", "Server unreachable (start it, then wait)", "-", "Create workspace…"}));
+}
+
+// A hub that answered a workspace list this program cannot read is not unreachable: started
+// again it would answer the same.
+TEST_F(Switchers, AWorkspaceListThatCannotBeReadIsNotCalledUnreachable) {
+  route(R"({"method": "GET", "path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo", "spaceCount": 1.5}]})");
+  start(std::nullopt);
+  EXPECT_EQ(labels(sub()), (std::vector<std::string>{"General", "-", "Workspaces could not be read (the server's answer could not be read)",
+                                                     "-", "Create workspace…"}));
+  // Once the list reads, the workspaces are offered again.
+  route(R"({"method": "GET", "path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo", "spaceCount": 1}]})");
+  changes::bump(changes::ChangeTopic::Workspaces);
+  t.advance_clock(std::chrono::milliseconds(300));
+  t.run_until_parked();
+  EXPECT_EQ(labels(sub()), (std::vector<std::string>{"General", "-", "*Demo (1)", "-", "Create workspace…"}));
 }
 
 TEST_F(Switchers, ChoosingSettingsOrAWorkspaceSwitches) {

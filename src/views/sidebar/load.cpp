@@ -54,8 +54,12 @@ ListLoadAnswer list_load_fetch(const ListLoadRequest& req) {
   a.requested_all = req.all_workspaces;
   std::optional<api::Failure> unreached;  // why the hub could not be reached this time
   if (req.fetch_workspaces) {
-    if (auto r = req.client.get_workspaces()) a.workspaces = std::move(*r);
-    else unreached = r.error();
+    if (auto r = req.client.get_workspaces()) {
+      a.workspaces = std::move(*r);
+    } else {
+      unreached = r.error();
+      a.workspaces_unreadable = r.error().unreadable;
+    }
   }
   if (a.workspaces) {
     const auto& list = *a.workspaces;
@@ -156,6 +160,8 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
   // A cycle that brings what the sidebar holds already draws nothing.
   bool changed = false;
   if (a.workspaces) changed = replace(s.workspaces, std::move(*a.workspaces)) || changed;
+  if (a.workspaces || a.workspaces_unreadable)
+    changed = replace(s.workspaces_unreadable, a.workspaces_unreadable) || changed;
   if (a.workspace_id) changed = replace(s.workspace_id, std::move(a.workspace_id)) || changed;
 
   if (a.conversations && !(s.conversations == *a.conversations)) {

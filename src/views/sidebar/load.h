@@ -33,6 +33,7 @@ struct ListLoadAnswer {
   std::optional<std::string> requested_workspace;  // the selection the request was made for
   bool requested_all = false;
   std::optional<std::vector<api::WorkspaceSummary>> workspaces;
+  bool workspaces_unreadable = false;  // the workspace list was asked for and could not be read
   std::optional<std::string> workspace_id;  // the workspace the listing is of
   api::Result<api::SpaceListing> listing = api::Failure("No workspace.");
   std::optional<std::vector<WorkspaceListing>> workspace_listings;  // those the hub listed

@@ -88,8 +88,10 @@ Entries workspace_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>&
   sub.push_back(menu::MenuEntry::sep());
   for (menu::MenuEntry& e : workspace_switch_entries(s, sidebar)) sub.push_back(std::move(e));
   if (s.workspaces.empty()) {
-    menu::MenuEntry none = menu::MenuEntry::item("Server unreachable");
-    none.detail = gui::SharedString("start it, then wait");
+    // A hub whose list cannot be read did answer: starting it again would change nothing.
+    const bool unreadable = s.workspaces_unreadable;
+    menu::MenuEntry none = menu::MenuEntry::item(std::string(unreadable ? "Workspaces could not be read" : "Server unreachable"));
+    none.detail = gui::SharedString(std::string(unreadable ? "the server's answer could not be read" : "start it, then wait"));
     none.disabled = true;
     sub.push_back(std::move(none));
   }

@@ -283,6 +283,7 @@ class Sidebar {
 
   // ---- list load
   std::vector<api::WorkspaceSummary> workspaces;
+  bool workspaces_unreadable = false;  // the hub's last workspace list could not be read
   std::optional<api::SpaceListing> listing;
   std::vector<WorkspaceListing> workspace_listings;
   std::vector<api::ConversationSummary> conversations;
