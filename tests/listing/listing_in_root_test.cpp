@@ -209,7 +209,9 @@ TEST_F(ListingInRoot, AnUnreadableAgentsListIsNotShownAsNoAgents) {
   auto shown = [&] { return no_spaces(scene_text(*window_)); };
   EXPECT_EQ(shown().find(no_spaces("No agents running")), std::string::npos);
   EXPECT_NE(shown().find(no_spaces("The agents could not be loaded")), std::string::npos);
-  EXPECT_NE(shown().find(no_spaces("missing field `seat`")), std::string::npos);
+  // In the user's words, not the JSON reader's ("missing field `seat` at line 1 column 12").
+  EXPECT_NE(shown().find(no_spaces("The server's answer could not be read.")), std::string::npos);
+  EXPECT_EQ(shown().find("missingfield"), std::string::npos);
   const auto* list = root().page.as<app::main_page::Listing>();
   ASSERT_TRUE(list);
   click("agents-history");
@@ -220,11 +222,25 @@ TEST_F(ListingInRoot, AnUnreadableAgentsListIsNotShownAsNoAgents) {
   window_->draw();
   EXPECT_EQ(shown().find(no_spaces("No agents yet")), std::string::npos);
   EXPECT_NE(shown().find(no_spaces("The agents could not be loaded")), std::string::npos);
+  EXPECT_EQ(shown().find("missingfield"), std::string::npos);
   click("agents-history");
   control("DELETE", "/__fixture/routes", std::nullopt);
   sidebar().request_reload();
   EXPECT_TRUE(wait_shown("list-conversation-c-login"));
   EXPECT_EQ(shown().find(no_spaces("could not be loaded")), std::string::npos);
+}
+
+// The conversations page draws the same feed: a hub that fails to list them is not worded as none.
+TEST_F(ListingInRoot, AFailedConversationsListIsNotShownAsNoConversations) {
+  route(R"({"path": "/api/conversations", "status": 500, "body": {"error": "boom"}})");
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(List{state::SidebarSection::Conversations});
+  settle();
+  window_->draw();
+  const std::string shown = no_spaces(scene_text(*window_));
+  EXPECT_EQ(shown.find(no_spaces("No conversations yet")), std::string::npos);
+  EXPECT_NE(shown.find(no_spaces("The conversations could not be loaded")), std::string::npos) << shown;
+  EXPECT_NE(shown.find(no_spaces("The server did not answer.")), std::string::npos);
 }
 
 // The "Running agents" canvas keeps its arrangement in canvas.json under the scope "all": a

@@ -218,7 +218,9 @@ TEST_F(AgentsSection, AnUnreadableAgentsListIsNotShownAsNoAgents) {
   if (!sidebar::agents::workspace_agents(read()).second.empty()) GTEST_SKIP() << "the demo's shell agents come from another route";
   EXPECT_FALSE(shown("agents-empty"));
   ASSERT_TRUE(shown("agents-failed"));
-  EXPECT_EQ(text("agents-failed").rfind(no_spaces("Could not load the agents: missing field"), 0), 0u) << text("agents-failed");
+  std::string said = text("agents-failed");
+  std::erase(said, '\n');  // the note wraps
+  EXPECT_EQ(said, no_spaces("Could not load the agents: the server's answer could not be read."));
 }
 
 }  // namespace

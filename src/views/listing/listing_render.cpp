@@ -41,6 +41,12 @@ using gui::rems;
 using ui::zpx;
 using Weak = gui::WeakEntity<ListingPage>;
 
+// A failure's reason ("the server did not answer.") as the line under an empty state's title.
+std::string sentence(std::string reason) {
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  return reason;
+}
+
 // Sends a request to the root when the page is still there.
 void request(const Weak& page, gui::App& cx, app::PageRequest r) {
   page.update(cx, [&](ListingPage&, gui::Context<ListingPage>& c) { c.emit(std::move(r)); });
@@ -759,13 +765,17 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
         // An empty list for want of an answer says so, not that no agent runs.
         if (const auto& failed = history ? history_error : feeds().conversations_error) {
           title = "The agents could not be loaded";
-          line = *failed;
+          line = sentence(*failed);
         }
         break;
       case ListingKind::Conversations:
         icon = "terminal";
         title = "No conversations yet";
         line = "Each conversation is an agent's tab. Start one from Home or in any space.";
+        if (const auto& failed = feeds().conversations_error) {
+          title = "The conversations could not be loaded";
+          line = sentence(*failed);
+        }
         break;
       case ListingKind::PullRequests: {
         std::string noun = pull_wording(feeds().pull_request_groups, studio()).lower_plural;

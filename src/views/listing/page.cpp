@@ -9,6 +9,7 @@
 #include "views/markdown/fetch.h"
 #include "views/pull_request/picture.h"
 #include "views/sidebar/agents_section.h"
+#include "views/sidebar/load.h"
 #include "views/ui/page_header.h"
 
 namespace listing {
@@ -302,7 +303,7 @@ void ListingPage::load_history(gui::Context<ListingPage>& cx) {
     auto got = co_await std::move(task);
     if (!got.ok()) {
       self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& pc) {
-        me.history_error = got.error().message;
+        me.history_error = sidebar::failed_read_reason(got.error());
         ++me.history_loads;
         pc.notify();
       });

@@ -144,6 +144,11 @@ std::optional<std::pair<std::string, std::string>> group_image_refs(const api::G
   return std::nullopt;
 }
 
+std::string failed_read_reason(const api::Failure& failure) {
+  std::string text = api::failure_text("", failure);
+  return text.substr(std::min<std::size_t>(2, text.size()));
+}
+
 namespace {
 
 template <class T, class U>
@@ -170,7 +175,7 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
     changed = true;
   }
   std::optional<std::string> conversations_error;
-  if (!a.conversations) conversations_error = a.conversations.error().message;
+  if (!a.conversations) conversations_error = failed_read_reason(a.conversations.error());
   changed = replace(s.conversations_error, std::move(conversations_error)) || changed;
   // Done agents the hub still counts as idle are counted from the conversations now held, into
   // the answer's listings before they are compared and into the kept ones.
