@@ -20,7 +20,10 @@ TEST_F(RootTest, IssuesThatCannotBeReadAreSaidSoOnTheIssuesPage) {
     said = views_test::all_text(window_->scene()).find("Theissuescouldnotbeloaded") != std::string::npos;
   }
   EXPECT_TRUE(said) << views_test::all_text(window_->scene());
-  EXPECT_NE(views_test::all_text(window_->scene()).find("started"), std::string::npos);  // the reason
+  // The reason, in the user's words rather than the reader's ("unknown variant `started` ... column 93").
+  const std::string shown = views_test::all_text(window_->scene());
+  EXPECT_NE(shown.find("Theserver'sanswercouldnotberead."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("unknownvariant"), std::string::npos) << shown;
 }
 
 }  // namespace

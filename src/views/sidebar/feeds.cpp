@@ -5,6 +5,7 @@
 
 #include "state/pr_cards.h"
 #include "state/shell_prefs.h"
+#include "views/sidebar/load.h"
 #include "views/sidebar/render_parts.h"
 
 namespace sidebar {
@@ -141,7 +142,7 @@ FeedApply fetch_issues(const api::ApiClient& client, const FeedScope& scope, con
     groups.emplace();
     for (auto& [id, list] : *r) groups->push_back({id, std::move(list)});
   } else {
-    error = r.error().message;
+    error = failed_read_reason(r.error(), true);
   }
   return [groups = std::move(groups), error = std::move(error), started = ctx.started,
           targets = scope.targets()](Sidebar& s) mutable {

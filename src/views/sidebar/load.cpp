@@ -144,9 +144,11 @@ std::optional<std::pair<std::string, std::string>> group_image_refs(const api::G
   return std::nullopt;
 }
 
-std::string failed_read_reason(const api::Failure& failure) {
+std::string failed_read_reason(const api::Failure& failure, bool capital) {
   std::string text = api::failure_text("", failure);
-  return text.substr(std::min<std::size_t>(2, text.size()));
+  text.erase(0, std::min<std::size_t>(2, text.size()));  // the ": " after the empty action
+  if (capital && !text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
 }
 
 namespace {

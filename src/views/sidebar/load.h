@@ -51,9 +51,10 @@ ListLoadAnswer list_load_fetch(const ListLoadRequest& request);
 // Whether the answer is for the selection the sidebar shows now.
 bool list_answer_current(const Sidebar& sidebar, const ListLoadAnswer& answer);
 
-// Why a read failed, as the user reads it after "Could not load the agents: ": the reader's own
-// message names JSON columns, so an unreadable answer is worded as such.
-std::string failed_read_reason(const api::Failure& failure);
+// Why a read failed, as the user reads it after "Could not load the agents: " (or, capital, as a
+// line of its own): the reader's own message names JSON columns, so an unreadable answer is worded
+// as such.
+std::string failed_read_reason(const api::Failure& failure, bool capital = false);
 // Stores a current answer and returns the pictures to download; an answer for a selection the
 // user has left is dropped (none is returned: the caller loads again at once).
 std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& sidebar, ListLoadAnswer answer, gui::Context<Sidebar>& cx);
