@@ -173,3 +173,43 @@ TEST_F(IssueDialogs, StartAgentProposesTheLinkedSpaceAndBranch) {
   EXPECT_EQ(body.find("spaceId")->as_string(), "s2");
   EXPECT_EQ(body.find("branch")->as_string(), "dark-mode");
 }
+
+// Escape while "Starting…" closes the dialog but not the request: its failure still reaches the
+// user, as a notice, since there is no dialog left to show it in.
+TEST_F(IssueDialogs, StartFailingAfterEscapeIsANotice) {
+  hub().add_route(R"({"method":"POST","path":"/api/issues/i-9/start","times":1,"status":409,"delayMs":300,
+                      "body":{"error":"branch is checked out elsewhere"}})");
+  api::IssueEntry issue;
+  issue.id = "i-9";
+  issue.identifier = "DEMO-9";
+  issue.title = "Dark mode";
+  std::vector<api::SpaceSummary> spaces(1);
+  spaces[0].id = "s1";
+  spaces[0].name = "app";
+  spaces[0].git = api::GitInfo{"main", "app", true, false, std::nullopt};
+  bool started = false;
+  f->t.app().update([&](gui::App& cx) {
+    issues::open_start_dialog(client(), issue, issues::start_defaults(issue, spaces), std::nullopt,
+                              [&](const api::StartedIssue&, gui::Window&, gui::App&) { started = true; }, f->window(), cx);
+  });
+  f->redraw();
+  // The events straight to the window, as between two frames: the simulate_ calls would wait for
+  // the hub's answer.
+  gui::Point<gui::Pixels> at = f->w->center_of("start-agent");
+  f->w->dispatch_mouse_move_at(at);
+  f->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+  f->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+  f->window().refresh();
+  f->w->draw();
+  EXPECT_TRUE(text("start-agent").starts_with("Starting"));
+  gui::KeyDownEvent escape;
+  escape.keystroke = *gui::Keystroke::parse("escape");
+  f->window().dispatch_input(escape);
+  f->w->draw();
+  ASSERT_EQ(f->dialogs(), 0u);
+  auto notices = [&] { return f->root.read(f->t.app()).notifications(); };
+  settle([&] { return !notices().empty(); });
+  EXPECT_FALSE(started);
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(std::string(notices()[0]), "Agent not started: branch is checked out elsewhere");
+}

@@ -121,7 +121,11 @@ void submit_start(const gui::Entity<StartState>& state, gui::Window& w, gui::App
       [client, issue, space, branch, agent] { return client.post_issue_start(issue, space, branch, agent); }, w.id(),
       [keep](api::Result<api::StartedIssue> r, gui::Window& w, gui::App& cx) {
         kit::DialogId dialog = keep.read(cx).dialog;
-        if (!kit::dialog_open(w, cx, dialog)) return;
+        if (!kit::dialog_open(w, cx, dialog)) {
+          // Dismissed while starting: the request went on, and a failure must not pass for a start.
+          if (!r) kit::push_notification(w, cx, gui::SharedString(api::failure_text("Agent not started", r.error())));
+          return;
+        }
         if (r) {
           AgentStarted started = keep.read(cx).on_started;
           kit::close_dialog(w, cx, dialog);
