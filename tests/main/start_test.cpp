@@ -16,6 +16,7 @@
 #include "state/shell_prefs.h"
 #include "views/app/app.h"
 #include "views/app/zoom.h"
+#include "../support/ui_fixture.h"
 
 namespace {
 
@@ -217,3 +218,34 @@ TEST(DesktopQuery, OnlyAPlainFalseTurnsAnimationsOff) {
 }
 
 }  // namespace
+
+// Two second starts, each with a link, stack two add-host dialogs; Escape closes the top one and
+// the one under it takes the typing again in its field.
+TEST(StartCallback, AfterTheSecondLinksDialogTheFirstOnesFieldTakesTheTyping) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvex-start-test-bus", 1);
+  gui::TestApp t;
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  instance::InstanceSender listener = tx;
+  app_start::start(t.app(), app_start::StartArgs{{}, std::move(tx), std::move(rx), true});
+  t.run_until_parked();
+  t.draw_windows();
+  gui::TestWindow w(t, t.app().windows().front());
+  auto root = kit::root_of(w.window());
+  ASSERT_TRUE(root);
+  auto field = [&] {
+    w.draw();
+    auto b = w.bounds_of("prompt-input");
+    return b ? views_test::text_in(w.scene(), *b) : std::string();
+  };
+  for (const char* code : {"ABCDE12345", "FGHJK67890"}) {
+    EXPECT_TRUE(listener.send(instance::Pair{std::string("corvex://pair?v=1&url=http%3A%2F%2F127.0.0.1%3A9&code=") + code}));
+    t.run_until_parked();
+    w.draw();
+  }
+  ASSERT_EQ(root->read(t.app()).dialog_count(), 2u);
+  w.simulate_keystrokes("escape");
+  ASSERT_EQ(root->read(t.app()).dialog_count(), 1u);
+  ASSERT_NE(field().find("ABCDE12345"), std::string::npos);
+  w.simulate_input("Q");
+  EXPECT_NE(field().find('Q'), std::string::npos) << field();
+}

@@ -276,7 +276,10 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
                               submit_prompt(state, *opts, std::nullopt, w, cx);
                             },
                             s.busy));
-    return kit::DialogContent{title_text(opts->title), std::move(body), std::move(footer), {s.input.read(cx).focus_handle()}, ui::zpx(520)};
+    // Home is the field: the focus that comes back to this dialog when one opened over it closes
+    // (another pairing link's, say) goes on to the field, where the typing was.
+    return kit::DialogContent{title_text(opts->title), std::move(body), std::move(footer), {s.input.read(cx).focus_handle()},
+                              ui::zpx(520), {}, s.input.read(cx).focus_handle()};
   });
   state.update(cx, [dialog](PromptState& s, gui::Context<PromptState>&) { s.dialog = dialog; });
 }
