@@ -747,3 +747,27 @@ TEST_F(HomeView, StudioModeHoldsNoShellAgentsOrReviews) {
 }
 
 }  // namespace
+
+// A second program on the same app id shares home.json: its launch choice shows here while the
+// page stays open, and its draft fills an empty composer but never replaces text typed here.
+TEST_F(HomeView, AnotherProgramsChoiceShowsWithoutTakingTheTypedText) {
+  open();
+  feed(demo_feeds());
+  ASSERT_TRUE(page().agent_options);
+  ASSERT_EQ(no_spaces(scene_text(*w, "home-agent-picker")).find("Codex"), std::string::npos);
+  auto other_writes = [&](const std::string& draft) {
+    write_text(prefs_path(), R"({"target": null, "draft": ")" + draft +
+                                 R"(", "attachments": [], "background": true, "agent": {"tool": "codex", "follows_default": false}})");
+    wait(2100);
+    settle();
+  };
+  other_writes("theirs");
+  EXPECT_NE(no_spaces(scene_text(*w, "home-agent-picker")).find("Codex"), std::string::npos);
+  EXPECT_TRUE(page().background);
+  EXPECT_EQ(page().composer_text(t.app()), "theirs");
+
+  type("mine");
+  other_writes("newer");
+  EXPECT_EQ(page().composer_text(t.app()), "mine");
+  EXPECT_EQ(stored().find("draft")->as_string(), "newer");  // and this page wrote nothing over it
+}

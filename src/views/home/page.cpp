@@ -15,6 +15,7 @@
 #include "gui/tooltip_slot.h"
 #include "gui/window.h"
 #include "state/newest_write.h"
+#include "state/object_file.h"
 #include "state/prompt_checks.h"
 #include "state/shell_prefs.h"
 #include "base/unicode_text.h"
@@ -121,6 +122,48 @@ std::optional<std::string> write_pasted(const std::filesystem::path& folder, std
   return std::nullopt;
 }
 
+std::optional<std::filesystem::file_time_type> modified(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto t = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return t;
+}
+
+// Looks at home.json every two seconds while the page lives, for what a second program on the
+// same app id wrote. A look that overlaps a change or a save of this page is dropped: the file it
+// read may predate that save, so it is looked at again once the save has landed.
+gui::Task<void> follow_file(Self self, gui::AsyncApp acx) {
+  for (;;) {
+    co_await acx.timer(HomePage::kFileLook);
+    std::filesystem::path path;
+    std::optional<std::filesystem::file_time_type> seen;
+    std::uint64_t changes = 0;
+    if (!self.update(acx, [&](HomePage& me, gui::Context<HomePage>&) {
+          path = me.prefs_path;
+          seen = me.file_seen;
+          changes = me.file_changes;
+        }))
+      co_return;
+    auto look = acx.background_spawn([path, seen]() -> std::optional<std::pair<std::filesystem::file_time_type, HomePrefs>> {
+      auto t = modified(path);
+      if (!t || (seen && *seen == *t)) return std::nullopt;
+      state::FileText file = state::read_file(path);
+      if (file.status != state::ReadStatus::Ok) return std::nullopt;
+      auto read = json::from_text<HomePrefs>(file.text);
+      if (!read) return std::nullopt;
+      return std::make_pair(*t, std::move(*read));
+    });
+    auto read = co_await look;
+    if (!read) continue;
+    if (!self.update(acx, [&](HomePage& me, gui::Context<HomePage>& c) {
+          if (me.file_changes != changes || me.file_writing->load() > 0) return;
+          me.file_seen = read->first;
+          me.take_file(read->second, c);
+        }))
+      co_return;
+  }
+}
+
 }  // namespace
 
 // ---- construction and the root's lists
@@ -133,6 +176,7 @@ gui::Entity<HomePage> HomePage::make(gui::App& app, api::ApiClient client, std::
     auto composer_options = kit::EditorOptions::text_area(2, 10, "Ask an agent to do something\u2026");
     composer_options.newline_on_enter = false;
     p.composer = ui::zoomed_input(cx.app(), std::move(composer_options), {.font_size = 14, .line_height = 20});
+    p.file_seen = modified(p.prefs_path);
     HomePrefs stored = HomePrefs::load(p.prefs_path);
     p.composer.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) {
       if (!stored.draft.empty()) e.set_text(stored.draft, ec);
@@ -174,6 +218,7 @@ gui::Entity<HomePage> HomePage::make(gui::App& app, api::ApiClient client, std::
         c.notify();
       });
     });
+    p.follow_task = cx.spawn([](Self self, gui::AsyncApp acx) { return follow_file(std::move(self), acx); });
     p.settle_task = cx.spawn([](Self self, gui::AsyncApp acx) -> gui::Task<void> {
       co_await acx.timer(std::chrono::duration_cast<gui::Duration>(1500ms));
       self.update(acx, [](HomePage& me, gui::Context<HomePage>& c) {
@@ -333,8 +378,37 @@ void HomePage::save_draft(gui::Context<HomePage>& cx) {
   static state::NewestWrite saves;
   HomePrefs p = prefs();
   p.draft = composer_text(cx.app());
-  cx.background_spawn([ticket = saves.take(), p = std::move(p), file = prefs_path] { ticket.run([&] { HomePrefs::save(p, file); }); })
-      .detach();
+  ++file_changes;
+  file_writing->fetch_add(1);
+  cx.background_spawn([ticket = saves.take(), p = std::move(p), file = prefs_path, writing = file_writing] {
+      ticket.run([&] { HomePrefs::save(p, file); });
+      writing->fetch_sub(1);
+    }).detach();
+}
+
+void HomePage::take_file(const HomePrefs& file, gui::Context<HomePage>& cx) {
+  bool changed = false;
+  auto take = [&](auto& mine, const auto& theirs) {
+    if (mine == theirs) return;
+    mine = theirs;
+    changed = true;
+  };
+  take(agent, file.agent);
+  take(target, file.target);
+  take(background, file.background);
+  // Only into a composer with nothing of the user's in it: text typed here is never replaced.
+  if (composer_text(cx.app()).empty() && attachments.empty() && (!file.draft.empty() || !file.attachments.empty())) {
+    for (const auto& a : file.attachments)
+      if (regular_file(a)) attachments.push_back(a);
+    composer.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(file.draft, ec); });
+    changed = true;
+  }
+  // What was taken is no longer this process's change when it writes next; a draft kept here
+  // stays the file's until it is typed into again.
+  HomePrefs now = prefs();
+  now.draft = composer_text(cx.app());
+  state::object_file::seen(prefs_path, json::to_value(now));
+  if (changed) cx.notify();
 }
 
 void HomePage::clear_composer(gui::Context<HomePage>& cx) {

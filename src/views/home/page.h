@@ -3,10 +3,12 @@
 // launch choice and a background mode), and what waits, works and was recent. It loads only the
 // agent options; the root hands it its lists from the sidebar (`set_feeds`) and takes its starts
 // as `page_request::AskAgent`.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,7 +127,15 @@ class HomePage {
   gui::Point<gui::Pixels> menu_at;
   gui::Subscription menu_dismissed;
   gui::Subscription composer_sub, picker_sub;
-  gui::Task<void> options_task, settle_task;
+  gui::Task<void> options_task, settle_task, follow_task;
+  // home.json is shared with a second program on the same app id: the page looks at it this
+  // often while it lives and takes the other's choices (`take_file`), except while a save of its
+  // own is on the way.
+  static constexpr gui::Duration kFileLook = std::chrono::duration_cast<gui::Duration>(std::chrono::seconds(2));
+  std::optional<std::filesystem::file_time_type> file_seen;  // the file's time at the last look
+  std::uint64_t file_changes = 0;                            // this page's saves so far
+  std::shared_ptr<std::atomic<int>> file_writing = std::make_shared<std::atomic<int>>(0);  // saves on the way
+  void take_file(const HomePrefs& file, gui::Context<HomePage>& cx);
 
  private:
   HomePrefs prefs() const;
