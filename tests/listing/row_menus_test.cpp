@@ -77,6 +77,16 @@ TEST_F(RowMenus, AConversationRowOpensItsTabsMenuWhoseEntriesReachTheHub) {
   EXPECT_FALSE(shown("menu-item-tab-menu-split-right"));
 }
 
+// A split refused without the hub's own words is said in words, not as the refused request.
+TEST_F(RowMenus, ARefusedSplitSaysSoInWords) {
+  route(R"({"method": "POST", "path": "/api/tabs/t-web-2/panes", "times": 1, "status": 404, "body": ""})");
+  open_kind(ListingKind::Conversations);
+  right_click("list-conversation-c-login");
+  click("menu-item-tab-menu-split-right");
+  ASSERT_TRUE(settle_until([this] { return !notifications().empty(); }));
+  EXPECT_EQ(notifications().back(), "Pane not split: the tab or pane is no longer there.");
+}
+
 TEST_F(RowMenus, AShellAgentsRowSplitsItsOwnPane) {
   open_kind(ListingKind::Agents);
   right_click("list-shell-p-api-shell");

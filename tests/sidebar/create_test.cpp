@@ -530,3 +530,35 @@ TEST_F(Create, SplitFromTheTabSectionOpensTheNewPane) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refused split says so in the hub's words, or in words of ours when the hub gave none: never as
+// the request line it refused.
+TEST_F(Create, RefusedSplitSaysSoInWords) {
+  start();
+  const api::TabSummary tab = find("s-web")->tabs.at(0);
+  const Entries menu = tab_section_entries(tab, tab.panes.at(0), "web", {}, weak());
+  struct Case {
+    const char* route;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {R"({"method": "POST", "path": "/api/tabs/{id}/panes", "times": 1, "status": 404, "body": ""})",
+       "Pane not split: the tab or pane is no longer there."},
+      {R"({"method": "POST", "path": "/api/tabs/{id}/panes", "times": 1, "status": 409, "body": {"error": "too many panes"}})",
+       "too many panes"},
+  };
+  for (const auto& c : cases) {
+    route(c.route);
+    events.clear();
+    const std::size_t before = notices().size();
+    choose(menu, "Split tab down");
+    const std::vector<std::string> now = notices();
+    ASSERT_EQ(now.size(), before + 1) << c.route;
+    EXPECT_EQ(now.back(), c.notice);
+    EXPECT_FALSE(last_event<OpenSpace>());
+  }
+}
+
+}  // namespace

@@ -22,12 +22,12 @@ using Weak = gui::WeakEntity<ListingPage>;
 // either way the root reloads the lists that show the tab.
 template <class Call>
 void run(const Weak& page, api::ApiClient client, Call call, gui::Window& w, gui::App& cx,
-         std::function<void(gui::App&)> after_success = {}) {
+         std::function<void(gui::App&)> after_success = {}, std::string (*wording)(const api::Failure&) = nullptr) {
   const gui::WindowId window = w.id();
-  cx.spawn([page, client = std::move(client), call, window, after_success](gui::AsyncApp acx) -> gui::Task<void> {
-      auto job = acx.background_spawn([client, call]() -> std::optional<std::string> {
+  cx.spawn([page, client = std::move(client), call, window, after_success, wording](gui::AsyncApp acx) -> gui::Task<void> {
+      auto job = acx.background_spawn([client, call, wording]() -> std::optional<std::string> {
         auto r = call(client);
-        if (!r.ok()) return r.error().message;
+        if (!r.ok()) return wording ? wording(r.error()) : r.error().message;
         return std::nullopt;
       });
       std::optional<std::string> failure = co_await std::move(job);
@@ -112,7 +112,7 @@ std::vector<kit::MenuItem> tab_menu_items(const Weak& weak, const TabKeys& keys,
     actions.split = [weak, client, tab_id = tab.id, pane_id = pane->id](api::SplitDirection dir, gui::Window& w, gui::App& a) {
       const bool down = dir == api::SplitDirection::Down;
       run(weak, client, [tab_id, pane_id, down](const api::ApiClient& c) { return c.post_tab_panes(tab_id, pane_id, down, api::NewTabKind::Shell); },
-          w, a);
+          w, a, {}, views::workbench::split_failure_text);
     };
   std::vector<kit::MenuItem> items;
   items.push_back(kit::MenuItem::heading(gui::SharedString(tab.label)));

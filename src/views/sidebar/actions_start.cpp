@@ -16,6 +16,7 @@
 #include "views/sidebar/queries.h"
 #include "views/sidebar/requests.h"
 #include "views/sidebar/tabs.h"
+#include "views/workbench/texts.h"
 #include "state/lookups.h"
 
 namespace sidebar {
@@ -24,15 +25,17 @@ namespace {
 
 using changes::ChangeTopic;
 
-// One hub job whose failure is shown in the hub's own words; `failed` then hears of it too.
+// One hub job whose failure is shown in the hub's own words, or in `wording`'s; `failed` then
+// hears of it too.
 template <class T>
 void spawn_plain(Sidebar& s, std::function<api::Result<T>(const api::ApiClient&)> job,
                  std::function<void(T, Sidebar&, gui::Window&, gui::Context<Sidebar>&)> apply, gui::Window& window,
-                 gui::Context<Sidebar>& cx, std::function<void(gui::App&)> failed = {}) {
+                 gui::Context<Sidebar>& cx, std::function<void(gui::App&)> failed = {},
+                 std::function<std::string(const api::Failure&)> wording = {}) {
   auto work = std::make_shared<gui::Task<api::Result<T>>>(cx.background_spawn([client = s.client, job = std::move(job)] { return job(client); }));
   const gui::WindowId window_id = window.id();
-  cx.spawn([work, window_id, apply = std::move(apply), failed = std::move(failed)](gui::WeakEntity<Sidebar> self,
-                                                                                     gui::AsyncApp acx) -> gui::Task<void> {
+  cx.spawn([work, window_id, apply = std::move(apply), failed = std::move(failed), wording = std::move(wording)](
+                gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
       auto answer = std::move(*work);
       api::Result<T> result = co_await answer;
       gui::App* app = acx.app();
@@ -40,7 +43,7 @@ void spawn_plain(Sidebar& s, std::function<api::Result<T>(const api::ApiClient&)
       app->update_window(window_id, [&](gui::Window& w, gui::App& a) {
         self.update(a, [&](Sidebar& me, gui::Context<Sidebar>& c) {
           if (!result) {
-            kit::push_notification(w, c.app(), gui::SharedString(result.error().message));
+            kit::push_notification(w, c.app(), gui::SharedString(wording ? wording(result.error()) : result.error().message));
             return;
           }
           apply(std::move(*result), me, w, c);
@@ -290,7 +293,7 @@ void split_pane(Sidebar& s, const api::TabSummary& tab, const std::string& pane_
         refresh_after_change(me, c);
         open_space_by_id(me, answer, fresh ? &*fresh : nullptr, c);
       },
-      w, cx);
+      w, cx, {}, views::workbench::split_failure_text);
 }
 
 void open_conversation(Sidebar& s, const api::ConversationSummary& conversation, gui::Context<Sidebar>& cx) {

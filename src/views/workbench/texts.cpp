@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "api/failure.h"
+
 namespace views::workbench {
 
 using api::AgentActivity;
@@ -11,6 +13,16 @@ bool busy(const std::optional<AgentActivity>& a) {
   return a == AgentActivity::Working || a == AgentActivity::Blocked;
 }
 }  // namespace
+
+std::string split_failure_text(const api::Failure& failure) {
+  // The hub's own words stand; without them the client names the refused request, which is no
+  // sentence for the user.
+  const bool hub_words = failure.api && failure.api->kind == api::ApiError::Kind::Status &&
+                         !failure.message.ends_with(" failed with " + std::to_string(failure.api->status));
+  if (hub_words || !failure.api) return failure.message;
+  if (failure.is_status(404)) return "Pane not split: the tab or pane is no longer there.";
+  return api::failure_text("Pane not split", failure);
+}
 
 Confirmation unsaved_close_prompt(const std::string& kind_word, const std::string& label) {
   return {"Close " + kind_word + " " + label + "?",

@@ -13,6 +13,10 @@
 
 namespace views::workbench {
 
+// The notice of a failed split: the hub's own words when it gave some, else words of ours, never
+// the refused request line (a 404 there means the tab or pane went meanwhile).
+std::string split_failure_text(const api::Failure& failure);
+
 // A question for the confirm dialog; a builder gives none when nothing needs asking.
 struct Confirmation {
   std::string title;
