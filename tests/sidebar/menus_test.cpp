@@ -472,17 +472,22 @@ TEST_F(Menus, HeldPromptsMenuNamesTheWaitAndSendsDeliverOrDiscard) {
   struct Case {
     bool draft;
     std::size_t messages;
+    const char* delivery;
     std::vector<std::string> entries;
   };
   const Case cases[] = {
-      {false, 1, {"Delivered when the agent can take it", "run the linter", "-", "Deliver now", "!Discard"}},
-      {true, 2, {"Held: the prompt has your draft", "run the linter", "run the linter", "-", "Deliver now (types into your draft)", "!Discard all"}},
+      {false, 1, "at-stop", {"Delivered when the agent can take it", "run the linter", "-", "Deliver now", "!Discard"}},
+      // No account has room: nothing goes until the user acts, draft or not.
+      {true, 1, "needs-you", {"Needs you: no account has room", "run the linter", "-", "Deliver now (types into your draft)", "!Discard"}},
+      {true, 2, "at-prompt", {"Held: the prompt has your draft", "run the linter", "run the linter", "-", "Deliver now (types into your draft)", "!Discard all"}},
   };
   for (const Case& c : cases) {
     entry.draft = c.draft;
+    entry.delivery = c.delivery;
     entry.messages.assign(c.messages, m);
-    EXPECT_EQ(shown(held_prompts_menu(entry, client(), store)), c.entries);
+    EXPECT_EQ(shown(held_prompts_menu(entry, client(), store)), c.entries) << c.delivery;
   }
+  entry.delivery.clear();
   // Each message says who sent it: a name the inbox cannot place stands as it is, none "an agent".
   Entries menu = held_prompts_menu(entry, client(), store);
   ASSERT_TRUE(menu[1].detail);

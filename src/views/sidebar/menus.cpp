@@ -10,6 +10,7 @@
 
 #include "kit/menu.h"
 #include "kit/root.h"
+#include "views/chat/inbox.h"
 #include "views/chat/inbox_dialog.h"
 #include "views/menu/draw.h"
 #include "state/changes.h"
@@ -419,13 +420,17 @@ void send_held(const api::ApiClient& client, const std::string& id, bool deliver
 
 Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client, const inbox::InboxStore& store) {
   Entries out;
-  menu::MenuEntry heading =
-      menu::MenuEntry::item(gui::SharedString(std::string_view(entry.draft ? "Held: the prompt has your draft" : "Delivered when the agent can take it")));
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t now_ms = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  // Held because no account has room: nothing goes until the user acts, so the heading says that
+  // rather than that the agent will take them.
+  std::string why = entry.delivery == "needs-you" ? inbox::reason_line(entry.delivery, entry.resets_at, static_cast<double>(now_ms) / 1000.0)
+                    : entry.draft                 ? "Held: the prompt has your draft"
+                                                  : "Delivered when the agent can take it";
+  menu::MenuEntry heading = menu::MenuEntry::item(gui::SharedString(std::move(why)));
   heading.header = true;
   out.push_back(std::move(heading));
 
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const std::int64_t now_ms = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
   for (const api::InboxMessage* m : held_messages_by_time(entry.messages)) {
     // Each message opens its own dialog, with its deliver and discard.
     menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(one_line_excerpt(m->text)))
