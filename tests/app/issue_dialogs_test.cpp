@@ -213,3 +213,31 @@ TEST_F(IssueDialogs, StartFailingAfterEscapeIsANotice) {
   ASSERT_EQ(notices().size(), 1u);
   EXPECT_EQ(std::string(notices()[0]), "Agent not started: branch is checked out elsewhere");
 }
+
+// The same for the new-issue dialog: an issue the user dismissed while it was being made, and that
+// the hub then refused, is said to be not created.
+TEST_F(IssueDialogs, CreateFailingAfterEscapeIsANotice) {
+  hub().add_route(R"({"method":"POST","path":"/api/issues","times":1,"status":409,"delayMs":300,"body":{"error":"disk full"}})");
+  bool created = false;
+  f->t.app().update([&](gui::App& cx) {
+    issues::open_new_issue_dialog(client(), {"w1", {{"w1", "One", nullptr}}, issues::kNoPreset, std::nullopt},
+                                  [&](const api::IssueEntry&, bool, gui::Window&, gui::App&) { created = true; }, f->window(), cx);
+  });
+  f->redraw();
+  f->w->simulate_click("new-issue-title");
+  f->w->simulate_input("Crash");
+  gui::Point<gui::Pixels> at = f->w->center_of("new-issue-create");
+  f->w->dispatch_mouse_move_at(at);
+  f->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+  f->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+  gui::KeyDownEvent escape;
+  escape.keystroke = *gui::Keystroke::parse("escape");
+  f->window().dispatch_input(escape);
+  f->w->draw();
+  ASSERT_EQ(f->dialogs(), 0u);
+  auto notices = [&] { return f->root.read(f->t.app()).notifications(); };
+  settle([&] { return !notices().empty(); });
+  EXPECT_FALSE(created);
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(std::string(notices()[0]), "Issue not created: disk full");
+}

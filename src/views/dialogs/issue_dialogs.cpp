@@ -69,9 +69,14 @@ void submit_new_issue(const gui::Entity<NewIssueState>& state, bool open_after, 
   run_in_background<api::IssueEntry>(
       [client, body] { return client.post_issues(body); }, w.id(),
       [keep, keep_open, open_after](api::Result<api::IssueEntry> r, gui::Window& w, gui::App& cx) {
-        // Cancelled while the hub worked: the window may show another dialog by now.
+        // Cancelled while the hub worked: the window may show another dialog by now. A refusal
+        // is still said, or the user takes the issue for made.
         kit::DialogId dialog = keep.read(cx).dialog;
-        if (!kit::dialog_open(w, cx, dialog)) return;
+        if (!kit::dialog_open(w, cx, dialog)) {
+          const bool studio = state::app_mode::current() == state::AppMode::Studio;
+          if (!r) kit::push_notification(w, cx, gui::SharedString(api::failure_text(studio ? "Request not created" : "Issue not created", r.error())));
+          return;
+        }
         IssueCreated created = keep.read(cx).on_created;
         if (!r) {
           keep.update(cx, [&](NewIssueState& st, gui::Context<NewIssueState>& c) {
