@@ -103,7 +103,8 @@ TEST(ContextLibrary, LoadingBarsUntilTheFirstAnswer) {
                                             light ? theme::PaletteKind::Light : theme::PaletteKind::Dark, 0, std::nullopt));
     theme::sync_kit(p.f->t.app());
     ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/{id}/library","delayMs":300,"status":500,"body":{"error":"slow"},"times":1})");
-    p.focus(rate_pane());
+    // Drawn at once: the answer on its way fails, and a failed first answer replaces the bars.
+    p.focus_only(rate_pane());
     EXPECT_TRUE(p.shows("library-scope"));
     const float widths[] = {150, 100, 130};
     for (int i = 0; i < 3; ++i) {
@@ -119,6 +120,33 @@ TEST(ContextLibrary, LoadingBarsUntilTheFirstAnswer) {
       ASSERT_TRUE(fill) << id;
       EXPECT_GE(gui::contrast_ratio(gui::Hsla::from_rgba(*fill), ui::pal().panel), 1.075f) << id << ": as pale as the panel";
     }
+  }
+}
+
+TEST(ContextLibrary, AFailedFirstAnswerSaysSoUntilAnAnswerComes) {
+  struct Case {
+    const char* route;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"({"method":"GET","path":"/api/conversations/{id}/library","status":500,"body":{"error":"down"},"times":1})",
+       "Could not load the library: the server did not answer."},
+      {R"({"method":"GET","path":"/api/conversations/{id}/library","body":{"items":[{"title":5}]},"times":1})",
+       "Could not load the library: the server's answer could not be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    PanelFixture p;
+    ctx_test::hub().add_route(c.route);
+    p.focus(rate_pane());
+    ASSERT_TRUE(p.settle([&] { return p.shows("library-failed"); }));
+    EXPECT_EQ(p.text_of("library-failed"), views_test::without_spaces(c.says));
+    EXPECT_FALSE(p.shows("library-bar-0"));
+    changes::bump(changes::ChangeTopic::Library);
+    p.f->t.advance_clock(std::chrono::milliseconds(300));
+    ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+    EXPECT_FALSE(p.shows("library-failed"));
+    EXPECT_TRUE(p.shows("library-group-pull-request"));
   }
 }
 

@@ -177,6 +177,10 @@ void ContextPanel::apply_library(std::string conversation, library::LibraryScope
     library_places = std::move(v.places);
     library_items = std::move(v.items);
     library_loaded = true;
+    library_error.reset();
+  } else if (!library_loaded) {
+    // Without it the loading bars would stay until the next change of the library.
+    library_error = api::failure_text("Could not load the library", view.error());
   }
   if (list && *list) conversation_titles = library::conversation_title_map(std::move(list->value()));
   ++library_loads;
@@ -196,6 +200,7 @@ void ContextPanel::set_focus(std::optional<PaneContext> next, gui::Context<Conte
   if (changed) {
     library_items.clear();
     library_loaded = false;
+    library_error.reset();
     images.clear();
     wake_library();
   }

@@ -202,6 +202,10 @@ gui::AnyElement ContextPanel::render_library(gui::Window&, gui::Context<ContextP
                     });
   auto top = gui::div().flex().flex_row().items_center().justify_between().gap(ui::zpx(8)).mt(ui::zpx(-3)).ml(ui::zpx(-6))
                  .child(std::move(chooser)).child(std::move(search));
+  if (!library_loaded && library_error) {
+    return gui::div().id("library-body").flex().flex_col().gap(ui::zpx(12)).child(std::move(top))
+        .child(gui::div().id("library-failed").text_color(p.fg_subtle).child(gui::SharedString(*library_error)));
+  }
   if (!library_loaded) {
     return gui::div().id("library-body").flex().flex_col().gap(ui::zpx(12)).child(std::move(top))
         .child(gui::div().id("library-loading").flex().flex_col().gap(ui::zpx(8))
