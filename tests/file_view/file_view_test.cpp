@@ -200,6 +200,30 @@ TEST_F(FileViewTest, ASourceThatCannotBeEditedSaysWhy) {
   click("file-done");
 }
 
+TEST_F(FileViewTest, ASourceThatFailsSaysSoInPlainWords) {
+  struct Case {
+    const char* route;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"({"method":"GET","path":"/api/panes/p-api-code/file/source","times":1,"body":{"path":"/x","editable":true,"text":"a","mtimeMs":"1"}})",
+       "This file cannot be edited: the server's answer could not be read."},
+      {R"({"method":"GET","path":"/api/panes/p-api-code/file/source","times":1,"status":500,"body":{"error":"down"}})",
+       "This file cannot be edited: the server did not answer."},
+  };
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    route(c.route);
+    click("file-edit");
+    EXPECT_TRUE(has(text(), c.says)) << text();
+    EXPECT_FALSE(has(text(), "expected")) << text();
+    EXPECT_FALSE(shown("file-save"));
+    click("file-done");
+    EXPECT_FALSE(model().editing());
+  }
+}
+
 TEST_F(FileViewTest, DoneAsksOnlyWithUnsavedChanges) {
   open();
   click("file-edit");

@@ -210,7 +210,7 @@ void FileView::apply_source(api::Result<api::FileSource> answer, gui::Window*, g
     return;
   }
   if (!answer.ok()) {
-    edit_error_ = "This file cannot be edited: " + answer.error().message;
+    edit_error_ = api::failure_text("This file cannot be edited", answer.error());
   } else if (!answer->text || !answer->editable) {
     edit_error_ = answer->not_editable_text();
     file_drafts::set(cx.app(), pane_id_, std::nullopt);
