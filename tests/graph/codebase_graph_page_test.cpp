@@ -280,6 +280,29 @@ TEST_F(CodebaseGraphPage, AHoveredBlockDimsTheBlocksItHasNoLinkWith) {
 }
 
 // A file whose detail cannot be read says so in its panel instead of loading for ever.
+// The painted text without the line breaks of its wrapping.
+std::string one_line(std::string s) {
+  std::erase(s, '\n');
+  return s;
+}
+
+// An answer that cannot be read says so; the JSON reader's words mean nothing to the user.
+TEST_F(CodebaseGraphPage, UnreadableAnswersSaySoInPlainWords) {
+  serve(R"({"folder": "/x", "files": [{"path": "a.ts", "lines": 1.5}]})");
+  {
+    Page p;
+    EXPECT_NE(p.text().find("Thegraphcouldnotberead"), std::string::npos);
+    EXPECT_NE(one_line(p.text()).find("Couldnotloadthesourcefiles:theserver'sanswercouldnotberead."), std::string::npos) << p.text();
+    EXPECT_EQ(p.text().find("expected"), std::string::npos) << p.text();
+  }
+  serve(kFiles);
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/file","body":{"path":"src/app.ts","lines":-1}})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/app.ts", c); });
+  ASSERT_TRUE(p.has("codebase-importer-error"));
+  EXPECT_EQ(one_line(p.text("codebase-importer-error")), "Couldnotloadthisfile:theserver'sanswercouldnotberead.");
+}
+
 TEST_F(CodebaseGraphPage, AFailedDetailShowsItsErrorInThePanel) {
   serve(kFiles);
   hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/file","status":404,"body":{"error":"no file src/app.ts"}})");
@@ -287,8 +310,7 @@ TEST_F(CodebaseGraphPage, AFailedDetailShowsItsErrorInThePanel) {
   p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/app.ts", c); });
   ASSERT_TRUE(p.has("codebase-file-panel"));
   ASSERT_TRUE(p.has("codebase-importer-error"));
-  EXPECT_NE(p.text("codebase-importer-error").find("Couldnotberead"), std::string::npos);
-  EXPECT_NE(p.text("codebase-importer-error").find("nofilesrc/app.ts"), std::string::npos);
+  EXPECT_EQ(one_line(p.text("codebase-importer-error")), "Couldnotloadthisfile:nofilesrc/app.ts");
   EXPECT_TRUE(p.has("codebase-import-error"));
   // Another file starts afresh, in its loading form until its own answer.
   hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/file","body":{"path":"src/ui/view.ts","lines":80,

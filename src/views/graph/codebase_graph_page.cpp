@@ -222,7 +222,7 @@ gui::Div file_list_section(const char* prefix, gui::SharedString title, gui::Hsl
   auto col = gui::div().flex().flex_col().pb(ui::zpx(8));
   col.child(section_header(std::move(title), dot, list ? std::optional<std::size_t>(list->size()) : std::nullopt));
   if (!list && error) {
-    col.child(empty_line(gui::SharedString("Could not be read: " + *error)).id(gui::SharedString(std::string("codebase-") + prefix + "-error")));
+    col.child(empty_line(gui::SharedString(*error)).id(gui::SharedString(std::string("codebase-") + prefix + "-error")));
   } else if (!list) {
     for (auto& r : placeholder_rows({0.75f, 0.5f, 0.65f})) col.child(std::move(r));
   } else if (list->empty()) {

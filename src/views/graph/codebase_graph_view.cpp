@@ -117,7 +117,7 @@ void CodebaseGraphView::rebuild_agent_map() {
 
 void CodebaseGraphView::apply_files(api::Result<codebase_graph::FilesLoad> result, gui::Context<CodebaseGraphView>& cx) {
   if (!result) {
-    load_error = result.error().message;
+    load_error = api::failure_text("Could not load the source files", result.error());
     cx.notify();
     return;
   }
@@ -147,7 +147,7 @@ void CodebaseGraphView::apply_matches(api::Result<std::vector<api::CodebaseFileM
 void CodebaseGraphView::apply_detail(const std::string& path, api::Result<api::CodebaseFile> result, gui::Context<CodebaseGraphView>& cx) {
   if (!selected || *selected != path) return;
   if (!result) {
-    detail_error = result.error().message;
+    detail_error = api::failure_text("Could not load this file", result.error());
   } else {
     if (result->path != path) return;
     detail = std::move(*result);
