@@ -181,6 +181,28 @@ TEST_F(DocumentPageTest, AFailedRefreshKeepsTheNote) {
   EXPECT_TRUE(first.has("document-failed"));
 }
 
+TEST_F(DocumentPageTest, AFileThatCannotBeLoadedSaysWhyInPlainWords) {
+  struct Case {
+    const char* route;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"({"path":"/api/vault/document","status":500,"body":{"error":"boom"}})", "Couldnotloadthisfile:theserverdidnotanswer."},
+      {R"({"path":"/api/vault/document","body":{"path":"ideas.md"}})", "Couldnotloadthisfile:theserver'sanswercouldnotberead."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    hub().control("DELETE", "/__fixture/routes");
+    hub().add_route(c.route);
+    Page p("ideas.md", demo_tree());
+    ASSERT_TRUE(p.has("document-failed"));
+    std::string shown = scene_text(*p.window, "document-failed");
+    std::erase(shown, '\n');
+    std::erase(shown, ' ');
+    EXPECT_EQ(shown, c.says);
+  }
+}
+
 TEST_F(DocumentPageTest, FilesWithoutPreviewOfferADownloadOnlyForThisComputer) {
   setenv("CX_WEB_URL", "http://web.test:1", 1);
   std::vector<api::VaultEntry> docs{api::VaultFolder{"docs", "docs", {api::VaultFile{"docs/report final.pdf", "report final.pdf"}}},

@@ -102,14 +102,14 @@ void DocumentPage::start(gui::Context<DocumentPage>& cx, std::string rest) {
       auto fetch = acx.background_spawn([client, workspace, rest, image]() -> DocumentContent {
         if (image) {
           auto r = client->get_vault_raw(workspace, rest);
-          if (!r.ok()) return Failed{r.error().message};
+          if (!r.ok()) return Failed{api::failure_text("Could not load this file", r.error())};
           auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(r->bytes.data()), r->bytes.size());
           auto decoded = gui::decode_image(bytes);
-          if (!decoded.ok()) return Failed{decoded.error().message};
+          if (!decoded.ok()) return Failed{"Could not load this file: the picture could not be read."};
           return Image{decoded.value()};
         }
         auto r = client->get_vault_document(workspace, rest);
-        if (!r.ok()) return Failed{r.error().message};
+        if (!r.ok()) return Failed{api::failure_text("Could not load this file", r.error())};
         if (!r.value()) return Missing{};
         return Text{*r.value(), std::make_shared<const std::string>(document_page::document_markdown(r.value()->content))};
       });
@@ -224,7 +224,7 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
       column = std::move(column).child(gui::div().id("document-missing").text_color(pal.fg_subtle).child("This file no longer exists."));
     } else if (const auto* f = std::get_if<Failed>(&content_)) {
       column = std::move(column).child(gui::div().id("document-failed").text_color(pal.fg_subtle)
-                                           .child("Could not load this file (" + f->message + ")."));
+                                           .child(gui::SharedString(f->message)));
     } else if (const auto* t = std::get_if<Text>(&content_)) {
       if (vault::is_markdown(path_)) {
         markdown_note = true;

@@ -37,7 +37,7 @@ struct Image {
   std::shared_ptr<const gui::RenderImage> image;
 };
 struct Failed {
-  std::string message;
+  std::string message;  // the whole sentence the page shows
 };
 using DocumentContent = std::variant<Loading, Missing, Text, Image, Failed>;
 
