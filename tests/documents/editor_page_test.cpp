@@ -261,6 +261,31 @@ TEST_F(EditorPageTest, MissingAndFailedLoads) {
   EXPECT_EQ(loads, 2u);
 }
 
+TEST_F(EditorPageTest, AFailedLoadSaysWhatHappened) {
+  struct Case {
+    const char* id;
+    const char* route;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"d-down", R"({"path":"/api/documents/d-down","status":500,"body":{"error":"boom"}})",
+       "Couldnotloadthisdocument:theserverdidnotanswer."},
+      // The hub answered; a kind this program does not know makes the answer unreadable.
+      {"d-odd", R"({"path":"/api/documents/d-odd","body":{"id":"d-odd","workspaceId":"w-demo","kind":"note","title":"X",
+          "links":[],"position":1,"createdAt":1,"updatedAt":1,"content":""}})",
+       "Couldnotloadthisdocument:theserver'sanswercouldnotberead."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    hub().add_route(c.route);
+    Page p(c.id);
+    EXPECT_EQ(p.me().load_state(), EditorPage::LoadState::Failed);
+    auto at = p.window->bounds_of("load-failed");
+    ASSERT_TRUE(at);
+    EXPECT_EQ(views_test::without_spaces(views_test::text_in(p.window->scene(), *at)), c.says);
+  }
+}
+
 TEST_F(EditorPageTest, FollowsDocumentIssueWikiAndWebLinks) {
   WorkspaceDocuments scope;
   api::DocumentEntry folder;

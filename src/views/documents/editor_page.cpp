@@ -288,7 +288,10 @@ void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<do
   if (!r.ok()) {
     // The hub's 404 names the document in its own words; some answers only say "not found".
     if (r.error().is_status(404) || r.error().message.find("not found") != std::string::npos) load_state_ = LoadState::Gone;
-    else if (!document_) load_state_ = LoadState::Failed;
+    else if (!document_) {
+      load_state_ = LoadState::Failed;
+      load_failure_ = api::failure_text("Could not load this document", r.error());
+    }
     cx.notify();
     return;
   }
@@ -760,7 +763,7 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
     case LoadState::Failed:
       body = gui::div().flex().flex_col().items_start().p(gui::rems(2)).gap(gui::rems(0.75f))
                  .child(gui::div().id("load-failed").text_color(pal.fg_subtle)
-                            .child("Could not load this document: the server did not answer."))
+                            .child(gui::SharedString(load_failure_)))
                  .child(ui::button("load-failed-retry", std::nullopt, "Retry", ui::ButtonStyle::Outlined)
                             .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                               weak.update(app, [](EditorPage& me, gui::Context<EditorPage>& c) {

@@ -166,4 +166,5 @@ class EditorPage {
   bool reload_requested_ = false;
   bool applying_ = false;  // editors filled by a load: their change events are not edits
   LoadState load_state_ = LoadState::Loading;
+  std::string load_failure_;  // what the page says when the first load failed
 };
