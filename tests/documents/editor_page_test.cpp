@@ -203,6 +203,23 @@ TEST_F(EditorPageTest, AFailedSaveIsKeptAndSavedAgainAfterARestart) {
   EXPECT_FALSE(document_drafts::load("d-arch"));
 }
 
+// A save the hub answered with something unreadable keeps the text, and says so without the
+// JSON reader's words.
+TEST_F(EditorPageTest, AnUnreadableSaveAnswerSaysSoInPlainWords) {
+  Page p("d-arch");
+  hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","body":{"id":"d-arch","title":"Architecture"}})");
+  p.type_body("Q");
+  p.wait_save();
+  p.settle();
+  ASSERT_EQ(p.me().save_state().kind, EditorPage::SaveState::Kind::Failed);
+  auto at = p.window->bounds_of("save-status");
+  ASSERT_TRUE(at);
+  EXPECT_EQ(views_test::without_spaces(views_test::text_in(p.window->scene(), *at)), "Notsaved:theserver'sanswercouldnotberead.");
+  auto draft = document_drafts::load("d-arch");
+  ASSERT_TRUE(draft);
+  EXPECT_NE(draft->content.find('Q'), std::string::npos);
+}
+
 // A long failure in a narrow page is cut beside the trail, not run over it or under the toggle.
 TEST_F(EditorPageTest, ALongSaveFailureLeavesTheTrailAndTheToggle) {
   ui::frame::set_context_toggle_shown(true);

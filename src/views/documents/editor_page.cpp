@@ -388,7 +388,7 @@ void EditorPage::save_now(gui::Context<EditorPage>& cx) {
       self.update(acx, [&r, &now](EditorPage& me, gui::Context<EditorPage>& c) {
         me.save_in_flight_ = false;
         if (!r.ok()) {
-          me.save_state_ = {SaveState::Kind::Failed, r.error().message};
+          me.save_state_ = {SaveState::Kind::Failed, api::failure_text("Not saved", r.error())};
         } else {
           me.saved_title_ = now.first;
           if (me.saved_content_ != now.second) me.loaded_normal_ = now.second;
@@ -742,7 +742,7 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
   if (load_state_ == LoadState::Loaded) {
     std::string text = save_state_.kind == SaveState::Kind::Saved    ? "Saved"
                        : save_state_.kind == SaveState::Kind::Saving ? "Saving\xE2\x80\xA6"
-                                                                     : "Not saved: " + save_state_.error;
+                                                                     : save_state_.error;
     // The header does not shrink its right side: a long failure is cut to half of what the page
     // leaves beside the header's padding, with the whole text in its tooltip, so the trail stays.
     float z = ui::zoom();

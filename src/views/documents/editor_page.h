@@ -67,7 +67,7 @@ class EditorPage {
   enum class LoadState { Loading, Loaded, Gone, Failed };
   struct SaveState {
     enum class Kind { Saved, Saving, Failed } kind = Kind::Saved;
-    std::string error;
+    std::string error;  // for Failed, the whole text the header shows
   };
 
   // The factory's Document row: `EditorPage::make(cx, client, id, scope)`.
