@@ -463,6 +463,35 @@ TEST_F(IssueProperties, NewLabelIsCreatedThenAssignedAndThePageReloads) {
   EXPECT_GE(bodies("GET /api/issues/i-7").size(), 2u);
 }
 
+// A refused label says why in plain words; a label made whose answer cannot be read says so, so
+// that the user does not make it a second time.
+TEST_F(IssueProperties, ANewLabelThatFailsSaysWhatHappened) {
+  struct Case {
+    const char* answer;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"("status": 500, "body": {"error": "down"})", "Couldnotcreatethelabel:theserverdidnotanswer."},
+      {R"("body": {"id": "l-new", "workspaceId": "w-demo", "name": "Docs", "color": "#26b5ce"})",
+       "Thelabelwascreated,buttheserver'sanswercouldnotberead,soitisnotonthisissueyet."},
+  };
+  open("i-7", R"("labelIds": ["l-a"])");
+  click("issue-labels");
+  click("menu-row-New label\u2026");
+  ASSERT_TRUE(shown("prompt-input"));
+  w->simulate_input("Docs");
+  // The dialog stays open with the name: each press of Enter tries again.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    route(std::string(R"({"method": "POST", "path": "/api/issue-labels", )") + c.answer + "}");
+    w->simulate_keystrokes("enter");
+    for (int i = 0; i < 20 && text("prompt-error") != c.says; ++i) settle();
+    EXPECT_EQ(text("prompt-error"), c.says);
+    EXPECT_TRUE(bodies("PATCH /api/issues/i-7").empty());
+  }
+  EXPECT_EQ(bodies("POST /api/issue-labels").size(), 2u);
+}
+
 TEST_F(IssueProperties, LinksAreNamedOpenedRemovedAndAdded) {
   api::DocumentEntry doc;
   doc.id = "d-plan";

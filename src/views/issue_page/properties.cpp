@@ -33,10 +33,12 @@ api::Result<void> create_and_assign(const api::ApiClient& client, const std::str
   const std::string path = "/api/issue-labels";
   auto answer = client.send_json("POST", path,
                                  json::Value::object({{"workspaceId", workspace_id}, {"name", name.value()}, {"color", color}}));
-  if (!answer) return answer.take_error();
-  if (!answer->has_value()) return api::Failure("POST " + path + " answered nothing");
+  if (!answer) return api::Failure(api::failure_text("Could not create the label", answer.error()));
+  // The hub took the label but gave no label back: creating it again would make a second one.
+  const char* unread = "The label was created, but the server's answer could not be read, so it is not on this issue yet.";
+  if (!answer->has_value()) return api::Failure(unread);
   auto label = api::IssueLabel::from_value(**answer);
-  if (!label) return api::Failure(label.error().message);
+  if (!label) return api::Failure(unread);
   // The labels as the hub holds them now: ones an agent put on while the dialog was open stay.
   auto current = client.get_issue(issue_id);
   if (!current) return current.take_error();
