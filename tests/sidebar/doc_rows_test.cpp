@@ -7,6 +7,7 @@
 #include "../support/ui_fixture.h"
 #include "views/ui/common.h"
 #include "views/ui/tooltips.h"
+#include "state/changes.h"
 #include "state/documents/tree.h"
 #include "views/sidebar/doc_rows.h"
 #include "views/sidebar/drops.h"
@@ -331,6 +332,24 @@ TEST_F(DocumentRows, AMoveTheHubRefusesIsUndoneByTheReload) {
   });
   t.run_until_parked();
   EXPECT_EQ(writes(), "");
+}
+
+// A list the hub cannot give says so: "No documents yet." would tell the user they have none.
+TEST_F(DocumentRows, AListThatFailsSaysSoUntilOneIsRead) {
+  route(R"({"method": "GET", "path": "/api/documents", "status": 503, "body": {"error": "down"}})");
+  show_documents();
+  std::string shown = scene_text(*window, "brain-documents");
+  std::erase(shown, '\n');
+  EXPECT_NE(shown.find("Couldnotloadthedocuments:theserverdidnotanswer."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Nodocumentsyet."), std::string::npos) << shown;
+
+  sidebar_test::hub().control("DELETE", "/__fixture/routes");
+  changes::bump(changes::ChangeTopic::Documents);
+  t.advance_clock(250ms);
+  t.run_until_parked();
+  window->draw();
+  EXPECT_TRUE(window->bounds_of("doc-d-guides"));
+  EXPECT_EQ(scene_text(*window, "brain-documents").find("Couldnotload"), std::string::npos);
 }
 
 // A dropped document takes its new place before the hub answers; when the hub refuses the move and

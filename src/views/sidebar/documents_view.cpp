@@ -69,7 +69,7 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window& w, gui::Context<S
   col.child(gui::div().id("brain-conversations").flex().flex_col().child(render_section(s, "conversations", "Conversations", std::move(talks), {}, w, cx)));
 
   std::vector<gui::AnyElement> docs = render_document_tree(s, w, cx);
-  if (docs.empty()) docs.push_back(empty_note("No documents yet."));
+  if (docs.empty()) docs.push_back(empty_note(s.documents_error ? gui::SharedString(*s.documents_error) : gui::SharedString("No documents yet.")));
   // Rows dropped on each other: the drop goes to the zone of the row under the pointer.
   col.child(tree_drop_area(gui::div().id("brain-documents").flex().flex_col().child(
                                render_section(s, "documents", "Documents", std::move(docs), {}, w, cx)),

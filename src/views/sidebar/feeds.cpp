@@ -80,13 +80,18 @@ FeedApply fetch_vault(const api::ApiClient& client, const FeedScope& scope, cons
 FeedApply fetch_documents(const api::ApiClient& client, const FeedScope& scope, const FeedContext&) {
   auto r = per_target<std::vector<api::DocumentEntry>>(scope, [&](const std::string& id) { return client.get_documents(id); });
   std::optional<std::vector<WorkspaceDocuments>> lists;
+  std::optional<std::string> error;
   if (r) {
     lists.emplace();
     for (auto& [id, docs] : *r) lists->push_back({id, std::move(docs)});
+  } else {
+    error = api::failure_text("Could not load the documents", r.error());
   }
-  return [lists = std::move(lists)](Sidebar& s) mutable {
+  return [lists = std::move(lists), error = std::move(error)](Sidebar& s) mutable {
     bool changed = replace(s.documents_loaded, true);
-    if (!lists) return changed;
+    // Documents once shown stay through a failed reload; before that the section says why it is empty.
+    if (!lists) return (s.documents.empty() && replace(s.documents_error, std::move(error))) || changed;
+    changed = replace(s.documents_error, std::nullopt) || changed;
     // A rename or move in flight would be undone by an answer the hub built before it.
     if (s.document_changes_pending > 0) return changed;
     return replace(s.documents, std::move(*lists)) || changed;

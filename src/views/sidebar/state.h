@@ -318,6 +318,7 @@ class Sidebar {
   std::optional<std::vector<api::IntegrationBatch>> pipeline;
   FeedState<api::RunningListing> running;
   bool documents_loaded = false;
+  std::optional<std::string> documents_error;  // why the documents could not be read, while none have been
   bool shell_agents_loaded = false;
 
   // ---- what steers the feeds

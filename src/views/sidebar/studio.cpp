@@ -259,7 +259,7 @@ gui::AnyElement render_section(Sidebar& s, gui::Window& w, gui::Context<Sidebar>
 
   if (active == "documents") {
     std::vector<gui::AnyElement> docs = render_document_tree(s, w, cx);
-    if (docs.empty()) docs.push_back(empty_note("No documents yet."));
+    if (docs.empty()) docs.push_back(empty_note(s.documents_error ? gui::SharedString(*s.documents_error) : gui::SharedString("No documents yet.")));
     col.child(tree_drop_area(gui::div().id("studio-documents").flex().flex_col().child(
                                  sidebar::render_section(s, "documents", "Documents", std::move(docs), {}, w, cx)),
                              cx));
