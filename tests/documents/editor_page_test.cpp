@@ -989,6 +989,23 @@ TEST_F(EditorPageTest, AFileAttachedWhileWritingLeavesTheRowBeingWritten) {
   EXPECT_NE(patches[0].body.find("attachment:a1"), std::string::npos);
 }
 
+// An attachment list the hub does not give leaves the embeds saying so, not that the document has
+// no such attachment; the next list that comes fills them in.
+TEST_F(EditorPageTest, AnAttachmentListThatFailsDoesNotCallTheEmbedsMissing) {
+  hub().add_route(R"({"path":"/api/documents/d-emb","body":{"id":"d-emb","workspaceId":"w-demo","parentId":null,
+      "kind":"document","title":"Embeds","links":[],"position":1,"createdAt":1,"updatedAt":1,
+      "content":"![notes.txt](attachment:a1)\n"}})");
+  hub().add_route(R"({"path":"/api/documents/d-emb/attachments","status":500,"body":{"error":"down"}})");
+  Page p("d-emb");
+  auto card = [&] {
+    auto at = p.window->bounds_of("attachment-0");
+    return at ? views_test::without_spaces(views_test::text_in(p.window->scene(), *at)) : std::string("(none)");
+  };
+  EXPECT_EQ(card().rfind("notes.txt", 0), 0u) << card();
+  EXPECT_NE(card().find("couldnotbeloaded"), std::string::npos) << card();
+  EXPECT_EQ(card().find("notfound"), std::string::npos) << card();
+}
+
 // The status line of attachment work: a refused upload and a failed fetch say why; a file already
 // in the cache opens without a fetch and clears an earlier error.
 TEST_F(EditorPageTest, AttachmentFailuresSayWhyAndACachedFileOpensAtOnce) {

@@ -208,6 +208,9 @@ class BlockEditor {
   // Image attachments are fetched and shown only with a loader and the attachment list.
   void set_image_loader(std::shared_ptr<const ImageLoader> loader) { image_loader_ = std::move(loader); }
   void set_attachments(const std::vector<api::DocumentAttachment>& list, gui::Context<BlockEditor>& cx);
+  // The list could not be loaded: cards without a record say so rather than that the document has
+  // no such attachment (a list already held stays).
+  void set_attachments_unavailable(gui::Context<BlockEditor>& cx);
   // A new attachment: its record joins the list and its block (the record's embed text) goes at
   // the end, in place of a lone empty paragraph. The other rows stay as they are (their carets,
   // focus and undo); emits Changed.
@@ -358,6 +361,7 @@ class BlockEditor {
   std::shared_ptr<const DiagramService> diagram_service_;
   std::shared_ptr<const ImageLoader> image_loader_;
   std::optional<std::unordered_map<std::string, api::DocumentAttachment>> attachments_;
+  bool attachments_unavailable_ = false;
   std::unordered_map<std::string, DiagramState> diagrams_;  // by source text
   std::unordered_map<blocks::RowKey, DiagramState> shown_diagrams_;
   struct FrameEntry {

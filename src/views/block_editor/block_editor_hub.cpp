@@ -117,7 +117,14 @@ void BlockEditor::start_link_task(Ctx& cx) {
 
 void BlockEditor::set_attachments(const std::vector<api::DocumentAttachment>& list, Ctx& cx) {
   attachments_.emplace();
+  attachments_unavailable_ = false;
   for (const api::DocumentAttachment& a : list) attachments_->emplace(a.id, a);
+  cx.notify();
+}
+
+void BlockEditor::set_attachments_unavailable(Ctx& cx) {
+  if (attachments_) return;
+  attachments_unavailable_ = true;
   cx.notify();
 }
 

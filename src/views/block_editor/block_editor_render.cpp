@@ -128,7 +128,9 @@ gui::AnyElement BlockEditor::render_attachment(std::size_t index, const gui::Wea
   if (!found) {
     auto parsed = blocks::parse_attachment(row.content.text);
     std::string name = parsed && !parsed->first.empty() ? parsed->first : std::string("Attachment");
-    std::string text = attachments_ ? name + " \xC2\xB7 not found in this document" : name + "\xE2\x80\xA6";
+    std::string text = attachments_                ? name + " \xC2\xB7 not found in this document"
+                       : attachments_unavailable_ ? name + " \xC2\xB7 could not be loaded"
+                                                  : name + "\xE2\x80\xA6";
     card.child(gui::div().flex_row().items_center().gap(gui::rems(0.5f)).text_size(zp(12)).text_color(p.fg_faint)
                    .child(ui::icon("document", p.fg_faint, 14 * z))
                    .child(std::move(text)));

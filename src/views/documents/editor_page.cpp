@@ -338,8 +338,13 @@ void EditorPage::load_attachments(gui::Context<EditorPage>& cx) {
       auto work = acx.background_spawn([client, id] { return client->get_document_attachments(id); });
       auto list = co_await work;
       self.update(acx, [&list](EditorPage& me, gui::Context<EditorPage>& c) {
-        me.attachments_ = list.ok() ? list.value() : std::vector<api::DocumentAttachment>{};  // a failure lists none
-        me.hand_attachments_to_editor(c);
+        if (list.ok()) {
+          me.attachments_ = list.value();
+          me.hand_attachments_to_editor(c);
+        } else {
+          // Not "none": the cards would say their attachments are not in the document.
+          me.editor_.update(c.app(), [](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) { ed.set_attachments_unavailable(ecx); });
+        }
         c.notify();
       });
     }).detach();
