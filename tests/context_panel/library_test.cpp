@@ -150,6 +150,23 @@ TEST(ContextLibrary, AFailedFirstAnswerSaysSoUntilAnAnswerComes) {
   }
 }
 
+// Another scope whose answer fails shows no items of the scope left: they would pass for its own.
+TEST(ContextLibrary, AScopeWhoseAnswerFailsKeepsNoItemsOfTheOldScope) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p) && p.shows("library-group-pull-request"); }));
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/c-rate/library","query":{"scope":"space"},)"
+                            R"("status":500,"body":{"error":"down"},"times":1})");
+  p.f->w->simulate_click("library-scope");
+  p.f->redraw();
+  p.f->w->simulate_click("menu-row-This space");
+  p.f->redraw();
+  ASSERT_TRUE(p.settle([&] { return p.shows("library-failed"); }));
+  EXPECT_EQ(p.text_of("library-failed"), views_test::without_spaces("Could not load the library: the server did not answer."));
+  EXPECT_FALSE(p.shows("library-group-pull-request"));
+  EXPECT_TRUE(p.me().library_items.empty());
+}
+
 TEST(ContextLibrary, AnItemBeyondThisAgentNamesItsAgentAndPlace) {
   PanelFixture p;
   p.focus(rate_pane());

@@ -178,8 +178,12 @@ void ContextPanel::apply_library(std::string conversation, library::LibraryScope
     library_items = std::move(v.items);
     library_loaded = true;
     library_error.reset();
-  } else if (!library_loaded) {
-    // Without it the loading bars would stay until the next change of the library.
+    items_scope = scope;
+  } else if (!library_loaded || items_scope != scope) {
+    // Without it the loading bars would stay until the next change of the library; and the items
+    // of another scope are not this scope's, whatever the chooser says.
+    library_items.clear();
+    library_loaded = false;
     library_error = api::failure_text("Could not load the library", view.error());
   }
   if (list && *list) conversation_titles = library::conversation_title_map(std::move(list->value()));
@@ -201,6 +205,7 @@ void ContextPanel::set_focus(std::optional<PaneContext> next, gui::Context<Conte
     library_items.clear();
     library_loaded = false;
     library_error.reset();
+    items_scope.reset();
     images.clear();
     wake_library();
   }

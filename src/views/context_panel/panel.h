@@ -135,6 +135,7 @@ class ContextPanel {
   std::map<std::string, std::string> library_places;
   bool library_loaded = false;
   std::optional<std::string> library_error;  // why the first answer for this agent failed, as the user reads it
+  std::optional<library::LibraryScope> items_scope;  // the scope library_items were answered for
   std::uint64_t library_loads = 0;  // answers applied
   std::unordered_map<std::string, std::string> conversation_titles;
   std::unordered_map<std::string, ImageEntry> images;
