@@ -661,6 +661,21 @@ TEST_F(ChecksPaneTest, AFailedFirstLoadShowsItsErrorAndIsRetriedAfterAMinute) {
   EXPECT_TRUE(shown("pr-checks-tree-header"));
 }
 
+// Checks or a log the hub sent but that cannot be read say so, not the JSON reader's message.
+TEST_F(ChecksPaneTest, UnreadableChecksOrLogsSaySoInPlainWords) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log", "body": [1]})");
+  open();
+  settle();
+  EXPECT_TRUE(has(text(), no_spaces("Could not read the log: the server's answer could not be read."))) << text();
+  EXPECT_FALSE(has(text(), "line1column"));
+  pane.reset();
+  settle();
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks", "body": {"x": 1}})");
+  open();
+  settle();
+  EXPECT_EQ(text("pr-checks-message"), no_spaces("Could not load the checks: the server's answer could not be read."));
+}
+
 TEST_F(ChecksPaneTest, SomethingRunningReloadsEveryFiveSecondsAndAnUnfinishedLogIsReadAgain) {
   open(42);
   settle();
@@ -837,7 +852,7 @@ TEST_F(ChecksPaneTest, AnUnreadableLogSaysSoInWords) {
     "lines": [{"n": 1, "kind": "info", "text": "x", "depth": 0}]}]}})");
   open();
   settle();
-  EXPECT_TRUE(has(text(), "The server's answer could not be read."));
+  EXPECT_TRUE(has(text(), no_spaces("Could not read the log: the server's answer could not be read."))) << text();
   EXPECT_FALSE(has(text(), "unknown variant"));
 }
 

@@ -53,6 +53,16 @@ void ChecksPane::start_refresh(gui::Context<ChecksPane>& cx) {
   });
 }
 
+namespace {
+
+// A failure's own text, but never the JSON reader's message ("missing field `runs` at line 1
+// column 2") for an answer that could not be read.
+std::string shown_error(std::string_view action, const api::Failure& failure) {
+  return failure.unreadable ? api::failure_text(action, failure) : failure.message;
+}
+
+}  // namespace
+
 void ChecksPane::load(gui::Context<ChecksPane>& cx) {
   ++loads_started;
   cx.spawn([client = client_, space = space_id, number = number](Self self, gui::AsyncApp acx) -> gui::Task<void> {
@@ -66,7 +76,7 @@ void ChecksPane::apply_load(api::Result<api::ChecksView> result, gui::Context<Ch
   if (!result) {
     if (checks.kind != ChecksLoad::Kind::Loaded) {
       checks.kind = ChecksLoad::Kind::Failed;
-      checks.error = result.error().message;
+      checks.error = shown_error("Could not load the checks", result.error());
     }
     cx.notify();
     return;
@@ -278,8 +288,7 @@ void ChecksPane::fetch_job_logs(gui::Context<ChecksPane>& cx) {
 
 void ChecksPane::apply_job_log(std::uint64_t job, api::Result<api::CheckJobLog> result, gui::Context<ChecksPane>& cx) {
   if (result) job_logs[job] = JobLogState::loaded(std::make_shared<const api::CheckJobLog>(std::move(*result)));
-  // The hub's or the transport's words, but not a JSON reader's when the answer did not read.
-  else job_logs[job] = JobLogState::failed(result.error().unreadable ? "The server's answer could not be read." : result.error().message);
+  else job_logs[job] = JobLogState::failed(shown_error("Could not read the log", result.error()));
   cx.notify();
 }
 
