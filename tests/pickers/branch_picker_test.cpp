@@ -581,6 +581,14 @@ TEST_F(BranchPickerTest, AFailedLoadShowsItsText) {
   EXPECT_TRUE(posts("/api/spaces/s-web/branch/switch").empty());
 }
 
+// Branches the hub sent but that cannot be read say so, not the JSON reader's message.
+TEST_F(BranchPickerTest, AnUnreadableListSaysSoInPlainWords) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/branches", "body": [1]})");
+  open(true);
+  settle();
+  EXPECT_EQ(text("branch-list-note"), no_spaces("Could not load the branches: the server's answer could not be read."));
+}
+
 
 // A press on the dialog's frame, outside the picker, leaves the search field typed into: the arrows
 // move the highlight and the typed text lands in the field, with no click on it first.

@@ -48,13 +48,22 @@ void BranchPicker::load(gui::Context<BranchPicker>& cx) {
   }).detach();
 }
 
+namespace {
+
+// A failure's own text, but never the JSON reader's message for an answer that could not be read.
+std::string shown_error(std::string_view action, const api::Failure& failure) {
+  return failure.unreadable ? api::failure_text(action, failure) : failure.message;
+}
+
+}  // namespace
+
 void BranchPicker::apply_listing(api::Result<api::BranchListing> answer, gui::Context<BranchPicker>& cx) {
   if (answer) {
     listing.kind = ListingState::Kind::Loaded;
     listing.listing = std::move(*answer);
   } else {
     listing.kind = ListingState::Kind::Failed;
-    listing.error = answer.error().message;
+    listing.error = shown_error("Could not load the branches", answer.error());
   }
   highlighted = first_selectable_row(visible_rows());
   cx.notify();
@@ -163,7 +172,7 @@ void BranchPicker::fetch_remote(gui::Context<BranchPicker>& cx) {
         me.listing.kind = ListingState::Kind::Loaded;
         me.listing.listing = std::move(*answer);
       } else {
-        me.error = answer.error().message;
+        me.error = shown_error("Could not load the branches", answer.error());
       }
       c.notify();
     });
