@@ -41,6 +41,25 @@ TEST_F(PageTest, TheFrameNamesTheSectionWithItsTrail) {
   EXPECT_EQ(state().provider_loads, 1u);
 }
 
+// An answer the page cannot read says so on its rows, in place of the JSON reader's message.
+TEST_F(PageTest, UnreadableAnswersSaySoInPlainWords) {
+  struct Case {
+    const char* path;
+    S section;
+  };
+  for (const Case& c : {Case{"/api/preferences", S::Agents}, Case{"/api/providers", S::Providers}, Case{"/api/writing", S::Writing}}) {
+    SCOPED_TRACE(c.path);
+    hub().reset();
+    route(std::string(R"({"method": "GET", "path": ")") + c.path + R"(", "body": [1]})");
+    open(c.section);
+    settle();
+    const std::string all = text();
+    EXPECT_TRUE(has(all, "Not loaded")) << all;
+    EXPECT_TRUE(has(all, "The server's answer could not be read.")) << all;
+    EXPECT_FALSE(has(all, "line 1 column")) << all;
+  }
+}
+
 TEST_F(PageTest, PreferenceRowsWaitForThePreferencesAndSayWhenTheyFailed) {
   route(R"({"method": "GET", "path": "/api/preferences", "delayMs": 400, "body": {"tabNaming": "agent"}})");
   open(S::General);

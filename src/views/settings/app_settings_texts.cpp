@@ -8,10 +8,6 @@
 
 namespace app_settings {
 
-std::string shown_failure(const api::Failure& failure) {
-  return failure.unreadable ? std::string("The server's answer could not be read.") : failure.message;
-}
-
 std::optional<std::uint32_t> parse_limit(std::string_view text, std::uint32_t max) {
   std::string_view t = unicode_text::trim(text);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);

@@ -18,10 +18,6 @@
 
 namespace app_settings {
 
-// What a failed load or write shows: the hub's or the transport's words, but not a JSON reader's
-// when the answer did not read.
-std::string shown_failure(const api::Failure& failure);
-
 // The agents-at-once text: trimmed, an optional leading "+", decimal digits only; valid within
 // 1 to `max`.
 std::optional<std::uint32_t> parse_limit(std::string_view text, std::uint32_t max);

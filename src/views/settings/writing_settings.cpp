@@ -4,6 +4,7 @@
 #include "kit/text_editor.h"
 #include "base/unicode_text.h"
 #include "views/ui/common.h"
+#include "views/settings/rows.h"
 #include "views/ui/zoomed_input.h"
 
 namespace writing_settings {
@@ -26,10 +27,6 @@ std::string trimmed_text(const gui::Entity<kit::TextEditor>& input, gui::App& cx
 }
 
 // The hub's or the transport's words, but not a JSON reader's when the answer did not read.
-std::string shown_failure(const api::Failure& f) {
-  return f.unreadable ? std::string("The server's answer could not be read.") : f.message;
-}
-
 }  // namespace
 
 WritingSettings::WritingSettings(api::ApiClient client) : client(std::move(client)) {}
@@ -100,7 +97,7 @@ void WritingSettings::load(Ctx& cx) {
       [](WritingSettings& me, api::Result<WritingStatus> r, Ctx&) {
         if (r) me.take_answer(std::move(*r));
         else if (r.error().is_status(404)) me.load_error = std::string(writing::kOlderServer);
-        else me.load_error = shown_failure(r.error());
+        else me.load_error = settings::read_error(r.error());
       },
       cx);
 }
@@ -148,9 +145,9 @@ void WritingSettings::send_patch(json::Value body, std::optional<Origin> origin,
           }
           me.take_answer(std::move(*r));
         } else if (origin) {
-          me.field_errors[origin->key] = FieldError{shown_failure(r.error()), origin->text};
+          me.field_errors[origin->key] = FieldError{settings::read_error(r.error()), origin->text};
         } else {
-          me.save_error = shown_failure(r.error());
+          me.save_error = settings::read_error(r.error());
         }
       },
       cx);
@@ -200,7 +197,7 @@ void WritingSettings::send_key(const std::string& provider, std::optional<std::s
           me.saved_key = provider;
           me.clear_key_input = provider;
         } else {
-          me.key_errors[provider] = shown_failure(r.error());
+          me.key_errors[provider] = settings::read_error(r.error());
         }
       },
       cx);
