@@ -303,10 +303,9 @@ TEST_F(Chrome, SpacesTheProgramCannotReadAreNotCalledAnUnreachableServer) {
   start();
   draw();
   const std::string text = views_test::without_spaces(views_test::all_text(window->scene()));
-  EXPECT_NE(text.find(views_test::without_spaces("The server's answer could not be read (unknown variant `cellar`")),
-            std::string::npos)
-      << text;
+  EXPECT_NE(text.find(views_test::without_spaces("The server's answer could not be read")), std::string::npos) << text;
   EXPECT_EQ(text.find("Serverunreachable"), std::string::npos) << text;
+  EXPECT_EQ(text.find("unknownvariant"), std::string::npos) << text;
 }
 
 // The same for the workspace list on a first start: its failure is the reason, not "No workspace.".

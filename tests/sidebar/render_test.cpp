@@ -206,7 +206,8 @@ TEST_F(Render, TheGeneralViewLeavesOutThePipelineAndShowsPlaceholdersUntilListed
 }
 
 // A hub that answers the list of spaces with a record the program cannot read (a space of an
-// unknown kind) was reached: the Spaces section gives the reason, not a bare "Server unreachable.".
+// unknown kind) was reached: the Spaces section says so in plain words, neither a bare "Server
+// unreachable." nor the reader's message.
 TEST_F(Render, AListOfSpacesThatCannotBeReadShowsWhy) {
   hub().add_route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "body": {"groups": [],
       "ungrouped": [{"id": "s-odd", "kind": "Folder", "name": "odd", "path": "/home/demo/odd", "agents": {"working": 0, "idle": 0, "blocked": 0, "done": 0}, "tabCount": 0, "customIcon": false, "children": [], "tabs": []}],
@@ -219,7 +220,9 @@ TEST_F(Render, AListOfSpacesThatCannotBeReadShowsWhy) {
   ASSERT_TRUE(scroll);
   const std::string shown = views_test::text_in(window->scene(), *scroll);
   EXPECT_NE(shown.find(views_test::without_spaces(*read().list_error)), std::string::npos) << shown;
-  EXPECT_NE(shown.find("Folder"), std::string::npos) << "the reader's reason: " << shown;
+  EXPECT_EQ(*read().list_error, "The server's answer could not be read.");
+  EXPECT_EQ(shown.find("Folder"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("unreachable"), std::string::npos) << shown;
 }
 
 TEST_F(Render, FoundRepositoriesFollowTheDiscoveryMode) {

@@ -209,11 +209,11 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
     changed = replace(s.listing, std::optional(std::move(*a.listing))) || changed;
     changed = replace(s.list_error, std::optional<std::string>()) || changed;
   } else {
-    // A hub that answered with spaces this program cannot read is not unreachable; the reader's
-    // reason stays (a kind of space a newer hub knows).
-    const api::Failure& f = a.listing.error();
-    std::string why = (f.unreadable ? "The server's answer could not be read (" : "Server unreachable (") + f.message + ").";
-    if (!s.list_error || !refused_by_gate(s.client, f)) changed = replace(s.list_error, std::optional(std::move(why))) || changed;
+    // A hub whose answer could not be read was reached: neither "unreachable" nor the reader's
+    // message ("unknown variant `Folder` ... at line 1 column 90") is for the user.
+    const api::Failure& failed = a.listing.error();
+    std::string error = failed.unreadable ? failed_read_reason(failed, true) : "Server unreachable (" + failed.message + ").";
+    if (!s.list_error || !refused_by_gate(s.client, failed)) changed = replace(s.list_error, std::optional(std::move(error))) || changed;
     if (s.listing) changed = correct_done_counts(*s.listing, finished) || changed;
   }
 
