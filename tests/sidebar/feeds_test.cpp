@@ -190,6 +190,17 @@ TEST_F(Feeds, IssuesOfTheWorkspaceLeftDoNotHideTheFailureOfTheNewOne) {
   EXPECT_TRUE(read().issues);
 }
 
+// Lists the hub sent but that cannot be read are said so, not by the JSON reader's message.
+TEST_F(Feeds, UnreadableSectionsSaySoInPlainWords) {
+  route(R"({"path": "/api/pull-requests", "body": [1]})");
+  route(R"({"path": "/api/running", "body": [1]})");
+  start();
+  ASSERT_TRUE(read().pull_requests.failed());
+  ASSERT_TRUE(read().running.failed());
+  EXPECT_EQ(*read().pull_requests.error(), "the server's answer could not be read.");
+  EXPECT_EQ(*read().running.error(), "the server's answer could not be read.");
+}
+
 TEST_F(Feeds, GeneralViewJoinsWorkspacesAndNamesAllFailing) {
   route(R"({"path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo workspace", "spaceCount": 4},
                                                {"id": "w-two", "name": "Two", "spaceCount": 0},

@@ -225,8 +225,10 @@ bool store_section(Sidebar& s, FeedState<T>& state, api::Result<T>& answer) {
     return true;
   }
   if (state.loaded()) return false;
-  if (const std::string* held = state.error(); held && *held == answer.error().message) return false;
-  state.set_failed(answer.error().message);
+  const api::Failure& failed = answer.error();
+  std::string error = failed.unreadable ? failed_read_reason(failed) : failed.message;
+  if (const std::string* held = state.error(); held && *held == error) return false;
+  state.set_failed(std::move(error));
   return true;
 }
 
