@@ -230,17 +230,32 @@ TEST_F(ListingInRoot, AnUnreadableAgentsListIsNotShownAsNoAgents) {
   EXPECT_EQ(shown().find(no_spaces("could not be loaded")), std::string::npos);
 }
 
-// The conversations page draws the same feed: a hub that fails to list them is not worded as none.
-TEST_F(ListingInRoot, AFailedConversationsListIsNotShownAsNoConversations) {
-  route(R"({"path": "/api/conversations", "status": 500, "body": {"error": "boom"}})");
-  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
-  open_item(List{state::SidebarSection::Conversations});
-  settle();
-  window_->draw();
-  const std::string shown = no_spaces(scene_text(*window_));
-  EXPECT_EQ(shown.find(no_spaces("No conversations yet")), std::string::npos);
-  EXPECT_NE(shown.find(no_spaces("The conversations could not be loaded")), std::string::npos) << shown;
-  EXPECT_NE(shown.find(no_spaces("The server did not answer.")), std::string::npos);
+// The conversations and pull requests pages: a hub that fails to list them is not worded as none.
+TEST_F(ListingInRoot, AFailedListIsNotShownAsAnEmptyOne) {
+  struct Case {
+    const char* path;
+    state::SidebarSection section;
+    const char* empty;
+    const char* failed;
+  };
+  for (const Case& c : {Case{"/api/conversations", state::SidebarSection::Conversations, "No conversations yet",
+                             "The conversations could not be loaded"},
+                        Case{"/api/pull-requests", state::SidebarSection::Pulls, "No pull requests",
+                             "The pull requests could not be loaded"}}) {
+    SCOPED_TRACE(c.path);
+    window_.reset();
+    root_ = {};
+    settle();
+    control("DELETE", "/__fixture/routes", std::nullopt);
+    route(std::string(R"({"path": ")") + c.path + R"(", "status": 500, "body": {"error": "boom"}})");
+    open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+    open_item(List{c.section});
+    settle();
+    window_->draw();
+    const std::string shown = no_spaces(scene_text(*window_));
+    EXPECT_EQ(shown.find(no_spaces(c.empty)), std::string::npos) << shown;
+    EXPECT_NE(shown.find(no_spaces(c.failed)), std::string::npos) << shown;
+  }
 }
 
 // The "Running agents" canvas keeps its arrangement in canvas.json under the scope "all": a

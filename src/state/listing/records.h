@@ -33,6 +33,7 @@ struct Feeds {
   std::optional<std::string> conversations_error;  // the newest load of them failed
   std::vector<api::ShellAgent> shell_agents;
   std::vector<api::PullRequestGroup> pull_request_groups;
+  std::optional<std::string> pull_requests_error;  // they never loaded: why
   std::vector<api::DocumentEntry> documents;
   std::optional<std::map<std::string, std::string>> workspace_names;  // several workspaces shown
   std::string scope_title;

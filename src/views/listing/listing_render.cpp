@@ -782,6 +782,10 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
         icon = "pull-request";
         title = "No " + noun;
         line = "Open " + noun + " of this workspace's repositories show here.";
+        if (const auto& failed = feeds().pull_requests_error) {
+          title = "The " + noun + " could not be loaded";
+          line = sentence(*failed);
+        }
         break;
       }
       default:
