@@ -113,6 +113,12 @@ TEST_F(FileViewTest, MessagesForFilesThatAreNotShown) {
   route(R"({"method":"GET","path":"/api/panes/p-x/file","status":500,"body":{"error":"disk on fire"}})");
   open("p-x", "/w/x");
   EXPECT_TRUE(has(text(), "This file cannot be shown:")) << text();
+  // An answer that cannot be read says so, not with the JSON reader's message.
+  hub().reset();
+  route(R"({"method":"GET","path":"/api/panes/p-x/file","body":[1]})");
+  open("p-x", "/w/x");
+  EXPECT_TRUE(has(text(), "This file cannot be shown: the server's answer could not be read.")) << text();
+  EXPECT_FALSE(has(text(), "line 1 column")) << text();
 
   // A failed refresh of a file already shown keeps it on screen and says nothing.
   hub().reset();

@@ -127,7 +127,8 @@ void FileView::request_highlight(gui::Context<FileView>& cx) {
 void FileView::apply_preview(api::Result<api::FilePreview> answer, ImageState picture, gui::Context<FileView>& cx) {
   highlighting_ = false;
   if (!answer.ok()) {
-    if (!shown_) show_error_ = answer.error().message;
+    // The reader's own message ("missing field `kind` at line 1 column 9") is not for the user.
+    if (!shown_) show_error_ = answer.error().unreadable ? "the server's answer could not be read." : answer.error().message;
   } else {
     show_error_.reset();
     if (!(shown_ && same_preview(shown_->preview, *answer))) {
