@@ -61,6 +61,14 @@ TEST_F(OnboardingTest, ChoosingALauncherSavesItOnceAndAFailureShowsUnderTheCard)
   EXPECT_FALSE(shown("check-skeleton-2"));
 }
 
+TEST_F(OnboardingTest, ASetupAnswerThatCannotBeReadSaysSoInPlainWords) {
+  route(R"({"method": "GET", "path": "/api/setup", "body": [1]})");
+  start();
+  go_to(Stage::Machine);
+  ASSERT_TRUE(shown("setup-error"));
+  EXPECT_EQ(no_spaces(scene_text(*window_, "setup-error")), no_spaces("The server's answer could not be read."));
+}
+
 TEST_F(OnboardingTest, AnOlderServerAndAHubThatComesBack) {
   route(R"({"method": "GET", "path": "/api/setup", "status": 404, "body": {"error": "no route"}})");
   start();
