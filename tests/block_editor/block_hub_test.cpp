@@ -360,6 +360,18 @@ TEST(BlockEditorHub, ASelectionOfSpacesIsNoSelectionForTheLabelAndTheRange) {
   EXPECT_EQ(f.e().markdown(), "a   b\n");
 }
 
+TEST(BlockEditorHub, AnUnreadableAssistantStatusSaysSoInPlainWords) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"GET","path":"/api/writing","body":[1]})");
+  Fixture f("x\n");
+  f.w->simulate_keystrokes("ctrl-j");
+  f.settle();
+  const std::string panel = scene_text(*f.w, "ai-panel");
+  EXPECT_NE(panel.find("Couldnotreachthewritingassistant:theserver'sanswercouldnotberead."), std::string::npos) << panel;
+  EXPECT_EQ(panel.find("line1column"), std::string::npos) << panel;
+}
+
 TEST(BlockEditorHub, AnUnreachableAssistantSaysSoAndStillSends) {
   ASSERT_TRUE(hub().started());
   hub().reset();

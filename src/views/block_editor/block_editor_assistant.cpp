@@ -136,7 +136,9 @@ void BlockEditor::fetch_writing_status(Ctx& cx) {
           me.assistant_->status = std::move(answer.value());
           me.assistant_->unreachable.reset();
         } else {
-          me.assistant_->unreachable = answer.error().message;
+          // The reader's own message ("missing field `x` at line 1 column 2") is not for the user.
+          me.assistant_->unreachable =
+              answer.error().unreadable ? std::string("the server's answer could not be read.") : answer.error().message;
         }
         c.notify();
       });
