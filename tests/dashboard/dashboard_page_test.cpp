@@ -174,6 +174,24 @@ TEST_F(DashboardView, MissingDashboardAndFailedReloads) {
   EXPECT_FALSE(page().not_found);
 }
 
+// A first load that fails says so instead of leaving the page empty, and an answer that reads again
+// shows the dashboard.
+TEST_F(DashboardView, AFailedFirstLoadSaysSo) {
+  for (const char* failing : {R"("status": 500, "body": {"error": "boom"})", R"("body": [1])"}) {
+    SCOPED_TRACE(failing);
+    control("POST", "/__fixture/routes", std::string(R"({"method": "GET", "path": "/api/dashboards/db-velocity", "times": 1, )") + failing + "}");
+    open("db-velocity");
+    const std::string shown = no_spaces(scene_text(*w));
+    EXPECT_NE(shown.find("Thedashboardcouldnotbeloaded"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("line1column"), std::string::npos) << shown;
+    changes::bump(changes::ChangeTopic::Dashboards);
+    t.advance_clock(std::chrono::milliseconds(300));
+    settle();
+    EXPECT_TRUE(page().dashboard);
+    EXPECT_EQ(no_spaces(scene_text(*w)).find("couldnotbeloaded"), std::string::npos);
+  }
+}
+
 TEST_F(DashboardView, OpensTheSandboxedFileInTheBrowser) {
   open("db-velocity");
   w->simulate_click("dashboard-open");

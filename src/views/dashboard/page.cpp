@@ -72,10 +72,14 @@ gui::Task<void> load_loop(Self self, gui::AsyncApp cx, api::ApiClient client, st
     bool alive = self.update(cx, [&](DashboardPage& p, gui::Context<DashboardPage>& c) {
       if (answer) {
         p.not_found = false;
+        p.load_error.reset();
         p.dashboard = std::move(answer.value());
       } else if (answer.error().is_status(404)) {
         p.not_found = true;
         p.dashboard.reset();
+      } else if (!p.dashboard) {
+        // Nothing to keep on screen: an empty page would look like a load that never ends.
+        p.load_error = api::failure_text("Could not load the dashboard", answer.error());
       }
       c.notify();
     });
@@ -122,7 +126,7 @@ gui::Div action_button(const char* id, const char* label, ui::ButtonStyle style,
 
 gui::Entity<DashboardPage> DashboardPage::make(gui::App& app, api::ApiClient client, std::string dashboard_id) {
   return app.new_entity<DashboardPage>([&](gui::Context<DashboardPage>& cx) {
-    DashboardPage p{std::nullopt, std::move(dashboard_id), std::move(client), false, false, false, {}};
+    DashboardPage p{std::nullopt, std::move(dashboard_id), std::move(client), false, false, false, {}, std::nullopt};
     if (p.client.connection())
       p.load_task = cx.spawn([client = p.client, id = p.dashboard_id](Self s, gui::AsyncApp acx) { return load_loop(s, acx, client, id); });
     return p;
@@ -167,6 +171,7 @@ gui::AnyElement DashboardPage::render(gui::Window&, gui::Context<DashboardPage>&
     page.child(ui::page_header(cx.app(), {ui::Crumb::plain("Dashboard")}));
     auto body = gui::div().id("dashboard-body").flex_1().min_h(px(0)).flex().flex_col().items_center().justify_center();
     if (not_found) body.child(ui::empty_state("dashboard", "Dashboard not found", {"It may have been deleted."}));
+    else if (load_error) body.child(ui::empty_state("dashboard", "The dashboard could not be loaded", {std::string_view(*load_error)}).id("dashboard-failed"));
     return gui::AnyElement(std::move(page).child(std::move(body)));
   }
   const api::Dashboard& d = *dashboard;

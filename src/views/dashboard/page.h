@@ -37,6 +37,7 @@ class DashboardPage {
   bool conversation_live = false;
   bool refreshing = false;
   gui::Task<void> load_task;
+  std::optional<std::string> load_error;  // the first load failed: why (a record, once read, stays)
 };
 
 // Opens a page of a conversation in the browser the same way, in `window`.
