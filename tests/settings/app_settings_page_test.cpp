@@ -666,6 +666,44 @@ TEST_F(PageTest, CavemanWithoutASourceOrAWebAddress) {
   EXPECT_TRUE(t.platform().opened_urls.empty());
 }
 
+// Tab reaches every action of the tool checks, and Enter on one does what a click does.
+TEST_F(PageTest, TheToolChecksActionsAreReachedFromTheKeyboard) {
+  route(R"({"method": "GET", "path": "/api/agent-optimizations", "body": {
+    "memory": {"state": "ready", "serverUrl": "http://127.0.0.1:8765", "commands": []},
+    "rtk": {"commands": ["cargo install rtk", "rtk init"]},
+    "caveman": {"source": {"project": "caveman", "version": "1.2.0", "license": "MIT", "url": "https://example.com/caveman"},
+                "levels": []}}})");
+  open(S::Optimization);
+  settle();
+  auto ringed = [&](std::string_view id) { return test_support::focus_ringed(*w, ui::pal().accent, id); };
+  const std::vector<std::string> actions = {"memory-check", "rtk-check", "rtk-copy", "caveman-upstream"};
+  std::vector<std::string> reached;
+  for (int i = 0; i < 40 && reached.size() < actions.size(); ++i) {
+    ASSERT_TRUE(w->window().focus_next());
+    w->draw();
+    for (const std::string& id : actions)
+      if (ringed(id) && std::find(reached.begin(), reached.end(), id) == reached.end()) reached.push_back(id);
+  }
+  EXPECT_EQ(reached, actions);
+
+  auto focus = [&](std::string_view id) {
+    for (int i = 0; i < 40 && !ringed(id); ++i) {
+      w->window().focus_next();
+      w->draw();
+    }
+    return ringed(id);
+  };
+  ASSERT_TRUE(focus("rtk-copy"));
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_EQ(t.platform().clipboard, "cargo install rtk\nrtk init");
+  ASSERT_TRUE(focus("memory-check"));
+  hub().control("DELETE", "/__fixture/requests");
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_EQ(count("GET", "/api/agent-optimizations"), 1u);
+}
+
 TEST_F(PageTest, LocalChoicesGoToThisComputersFiles) {
   open(S::Providers);
   settle();

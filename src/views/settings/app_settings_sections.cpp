@@ -543,14 +543,14 @@ std::vector<AnyElement> optimization(SectionContext& sc, Weak weak) {
         // The address comes from the hub: only a web page is offered for the browser.
         AnyElement upstream;
         if (src.url.starts_with("https://") || src.url.starts_with("http://"))
-          upstream = gui::div()
-                         .id("caveman-upstream")
-                         .text_size(zpx(12))
-                         .text_color(ui::pal().fg_subtle)
-                         .cursor_pointer()
-                         .hover([](gui::StyleRefinement& st) { st.text_color(ui::pal().fg); })
-                         .on_click([url = src.url](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(url); })
-                         .child("Upstream");
+          upstream = AnyElement(ui::tab_stop(gui::div()
+                                                 .id("caveman-upstream")
+                                                 .text_size(zpx(12))
+                                                 .text_color(ui::pal().fg_subtle)
+                                                 .cursor_pointer()
+                                                 .hover([](gui::StyleRefinement& st) { st.text_color(ui::pal().fg); })
+                                                 .on_click([url = src.url](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(url); })
+                                                 .child("Upstream")));
         // A host may name no source at all: then the sentence goes without its blanks.
         std::string appended = src.project.empty()
                                    ? std::string("Appended to each agent's instructions at launch. Nothing to install.")

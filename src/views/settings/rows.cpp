@@ -6,6 +6,7 @@
 #include "gui/window.h"
 #include "kit/focus_ring.h"
 #include "state/onboarding/onboarding.h"
+#include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/tooltips.h"
@@ -354,6 +355,8 @@ gui::AnyElement tool_check_card(bool checking, const std::string& name, StatusTo
                      if (on_check) on_check(w, app);
                    })
                    .child(checking ? "Checking\u2026" : "Check again");
+  // Reached with Tab like the page's other buttons; Enter or Space runs the check.
+  check = ui::tab_stop(std::move(check));
   auto trailing = gui::div().flex().flex_row().items_center().gap(ui::zpx(10));
   if (badge)
     trailing.child(gui::div().id(gui::SharedString(name + "-state")).text_size(ui::zpx(12)).text_color(p.fg_muted).child(gui::SharedString(*badge)));
@@ -388,6 +391,7 @@ gui::AnyElement tool_check_card(bool checking, const std::string& name, StatusTo
                   .hover([](gui::StyleRefinement& s) { s.text_color(ui::pal().fg); })
                   .on_click([joined](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().write_to_clipboard(joined); })
                   .child("Copy");
+  copy = ui::tab_stop(std::move(copy));
   auto extra = gui::div().flex().flex_col().gap(rems(0.5f)).pb(rems(1));
   if (!last) extra.border_b(px(1)).border_color(ui::with_alpha(p.line, 0.6f));
   extra.child(gui::div().text_size(ui::zpx(12)).line_height(ui::zpx(15)).text_color(p.fg_subtle).child(gui::SharedString(*hint)));
