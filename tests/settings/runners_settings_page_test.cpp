@@ -159,6 +159,22 @@ TEST_F(RunnersTest, AHostLineIsNotSqueezedToAnEllipsis) {
   }
 }
 
+// At the page's usual width the host line is cut short; resting on it shows the whole line.
+TEST_F(RunnersTest, ACutHostLineShowsWholeUnderThePointer) {
+  open();
+  t.platform().windows.back()->resize({gui::px(570), gui::px(2400)});
+  settle();
+  w->draw();
+  ASSERT_FALSE(says("Docker rootless", "runner-host-line-local"));
+  w->simulate_hover("runner-host-line-local");
+  t.advance_clock(std::chrono::seconds(1));
+  t.run_until_parked();
+  w->draw();
+  ASSERT_TRUE(shown("kit-tooltip"));
+  EXPECT_TRUE(says("This computer as gha-runner \u00b7 linux-x64 \u00b7 corvex-runner 0.9.2 \u00b7 actions/runner 2.321.0 \u00b7 Docker rootless",
+                   "kit-tooltip"));
+}
+
 // In a narrow page a runner's buttons go under its name and labels, which keep the width they
 // need: the repository and the chips are not squeezed to an ellipsis beside the buttons.
 TEST_F(RunnersTest, ANarrowRunnerRowPutsItsButtonsUnderItsLabels) {

@@ -10,6 +10,7 @@
 #include "views/settings/runners_settings.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
+#include "views/ui/tooltips.h"
 
 namespace runners_settings {
 
@@ -206,6 +207,9 @@ gui::AnyElement RunnersSettings::host_card(const api::RunnerHostSummary& host, c
                                .min_w(zpx(96))  // less would leave an ellipsis: the buttons go below instead
                                .truncate()
                                .font_weight(gui::FontWeight::Normal)
+                               // The page is narrower than the line: the versions at its end are
+                               // read under the pointer.
+                               .tooltip(ui::text_tooltip(gui::SharedString(host_line(host)), gui::SharedString()))
                                .child(gui::SharedString(host_line(host))))
                     .child(gui::div().flex().flex_row().items_center().flex_none().gap(rems(0.25f)).child(std::move(add_frame)).child(std::move(forget)));
 
