@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../remote/hub_process.h"
+#include "../support/focus_ring.h"
 #include "../support/scene_text.h"
 #include "api/client.h"
 #include "gui/app.h"
@@ -22,6 +23,7 @@
 #include "theme/palette.h"
 #include "state/changes.h"
 #include "views/documents/graph_page.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -208,6 +210,43 @@ TEST_F(GraphPageTest, EmptyGraphAndGraphWithoutDocuments) {
   p.window->simulate_click("graph-empty-new-document");
   ASSERT_EQ(p.requests.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<app::page_request::NewDocument>(p.requests[0]));
+}
+
+// The legend's kinds and "New document" are reached with Tab; Enter on one does what a click does.
+TEST_F(GraphPageTest, TheLegendAndNewDocumentWorkFromTheKeyboard) {
+  serve({node("f1", "folder"), node("s1", "space")}, {});
+  Page p;
+  auto ringed = [&](std::string_view id) { return test_support::focus_ringed(*p.window, ui::pal().accent, id); };
+  auto focus = [&](std::string_view id) {
+    for (int i = 0; i < 20 && !ringed(id); ++i) {
+      p.window->window().focus_next();
+      p.window->draw();
+    }
+    return ringed(id);
+  };
+  ASSERT_TRUE(focus("legend-Folders"));
+  p.window->simulate_keystrokes("enter");
+  p.settle();
+  EXPECT_EQ(p.read_page().hidden(), (std::vector<graph::Kind>{graph::Kind::Folder}));
+  EXPECT_TRUE(ringed("legend-Folders"));  // the chip keeps the focus to show its kind again
+  ASSERT_TRUE(focus("graph-new-document"));
+  p.window->simulate_keystrokes("enter");
+  p.settle();
+  ASSERT_EQ(p.requests.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<app::page_request::NewDocument>(p.requests[0]));
+
+  serve({}, {});
+  Page empty;
+  auto ringed_empty = [&] { return test_support::focus_ringed(*empty.window, ui::pal().accent, "graph-empty-new-document"); };
+  for (int i = 0; i < 20 && !ringed_empty(); ++i) {
+    empty.window->window().focus_next();
+    empty.window->draw();
+  }
+  ASSERT_TRUE(ringed_empty());
+  empty.window->simulate_keystrokes("enter");
+  empty.settle();
+  ASSERT_EQ(empty.requests.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<app::page_request::NewDocument>(empty.requests[0]));
 }
 
 TEST_F(GraphPageTest, AShortClickOpensTheNodeAndADragPans) {

@@ -578,7 +578,8 @@ gui::AnyElement GraphPage::legend(gui::Context<GraphPage>& cx) const {
     auto dot = gui::div().size(ui::zpx(8)).flex_none().rounded(px(9999));
     if (hidden) dot.border_1().border_color(p.fg_faint);
     else dot.bg(graph::kind_colour(k, p));
-    panel.child(gui::div()
+    // Tab stops like the page's buttons: Enter or Space hides or shows the kind.
+    panel.child(ui::tab_stop(gui::div()
                     .id(gui::SharedString("legend-" + label))
                     .h(ui::zpx(24))
                     .px_(gui::rems(0.5f))
@@ -594,7 +595,7 @@ gui::AnyElement GraphPage::legend(gui::Context<GraphPage>& cx) const {
                     .child(gui::div().flex_1().child(gui::SharedString(label)))
                     .child(gui::div().text_color(p.fg_faint).child(gui::SharedString(std::to_string(count))))
                     .on_click(gui::listener(cx.weak_entity(), [k](GraphPage& me, const gui::ClickEvent&, gui::Window&,
-                                                                  gui::Context<GraphPage>& c) { me.toggle_kind(k, c); })));
+                                                                  gui::Context<GraphPage>& c) { me.toggle_kind(k, c); }))));
   }
   return panel;
 }
@@ -656,8 +657,8 @@ gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& 
     };
     if (graph_->nodes.empty()) {
       std::vector<gui::AnyElement> actions;
-      actions.push_back(ui::button("graph-empty-new-document", "plus", "New document", ui::ButtonStyle::Accent)
-                            .on_click(gui::listener(cx.weak_entity(), new_document)));
+      actions.push_back(ui::tab_stop(ui::button("graph-empty-new-document", "plus", "New document", ui::ButtonStyle::Accent)
+                                         .on_click(gui::listener(cx.weak_entity(), new_document))));
       static constexpr std::string_view kLines[] = {
           "Documents, their folders and the groups, spaces and issues they link show up here, connected."};
       area.child(gui::div().absolute().inset(px(0)).child(ui::empty_state("graph", "No documents yet", std::span(kLines), std::move(actions))));
@@ -680,7 +681,7 @@ gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& 
               .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
               .on_hover(covers_canvas(cx))
               .child(gui::div().text_size(px(12 * z)).text_color(p.fg_subtle).child("No documents yet."))
-              .child(gui::div()
+              .child(ui::tab_stop(gui::div()
                          .id("graph-new-document")
                          .h(ui::zpx(28))
                          .px_(gui::rems(0.75f))
@@ -693,7 +694,7 @@ gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& 
                          .font_weight(gui::FontWeight::Medium)
                          .cursor_pointer()
                          .child("New document")
-                         .on_click(gui::listener(cx.weak_entity(), new_document)))));
+                         .on_click(gui::listener(cx.weak_entity(), new_document))))));
     }
   }
   return gui::div().size_full().flex().flex_col().bg(p.app).child(std::move(header)).child(std::move(area));
