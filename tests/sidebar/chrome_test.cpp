@@ -314,9 +314,9 @@ TEST_F(Chrome, AWorkspaceListTheProgramCannotReadIsTheReasonNoSpacesShow) {
   start(std::nullopt);
   draw();
   const std::string first = views_test::without_spaces(views_test::all_text(window->scene()));
-  EXPECT_NE(first.find(views_test::without_spaces("The server's answer could not be read (invalid value: integer `-1`")),
-            std::string::npos)
-      << first;
+  EXPECT_NE(first.find(views_test::without_spaces("The server's answer could not be read")), std::string::npos) << first;
+  EXPECT_EQ(first.find("Noworkspace"), std::string::npos) << first;
+  EXPECT_EQ(first.find("invalidvalue"), std::string::npos) << first;
 }
 
 }  // namespace

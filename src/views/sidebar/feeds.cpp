@@ -147,7 +147,8 @@ FeedApply fetch_issues(const api::ApiClient& client, const FeedScope& scope, con
     groups.emplace();
     for (auto& [id, list] : *r) groups->push_back({id, std::move(list)});
   } else {
-    error = failed_read_reason(r.error(), true);
+    // The hub's own words where it gave some; never the JSON reader's.
+    error = r.error().unreadable ? failed_read_reason(r.error(), true) : r.error().message;
   }
   return [groups = std::move(groups), error = std::move(error), started = ctx.started,
           targets = scope.targets()](Sidebar& s) mutable {
