@@ -761,6 +761,25 @@ TEST_F(PageTest, AnUnreadableAnswerReadsAsSuchNotAsTheReadersWords) {
   EXPECT_FALSE(has_text("pr-diff", "expected"));
 }
 
+// Review threads that could not be loaded are said to be missing, on the files and on the
+// conversation, rather than shown as a request without any; a later answer brings them in.
+TEST_F(PageTest, ThreadsThatDidNotLoadAreSaidToBeMissing) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/threads","body":[
+    {"id":"a","path":"src/auth/login.ts","side":"left","line":15,"resolved":false,"outdated":false,"placed":true,"comments":[]}]})");
+  open();
+  ASSERT_TRUE(shown("pr-title"));
+  click("pr-tab-files");
+  EXPECT_TRUE(has_text("pr-threads-error", "Could not load the review threads. The server's answer could not be read."))
+      << text("");
+  click("pr-tab-conversation");
+  EXPECT_TRUE(has_text("pr-threads-error", "Could not load the review threads.")) << text("");
+  hub().reset();
+  t.advance_clock(60s);
+  settle();
+  EXPECT_FALSE(shown("pr-threads-error"));
+  EXPECT_TRUE(shown("pr-unplaced-threads"));
+}
+
 TEST_F(PageTest, EachPictureIsFetchedOnce) {
   route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/threads","body":[
     {"id":"a","path":"src/auth/login.ts","side":"new","line":15,"resolved":false,"outdated":false,"placed":true,

@@ -1001,6 +1001,17 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
                    .text_size(ui::zpx(12))
                    .text_color(c.deletion)
                    .child(*viewed_error));
+  if (threads.failed())
+    pane.child(gui::div()
+                   .id("pr-threads-error")
+                   .flex_none()
+                   .py(gui::rems(0.5f))
+                   .px_(gui::rems(1))
+                   .border_b(gui::px(1))
+                   .border_color(c.line)
+                   .text_size(ui::zpx(12))
+                   .text_color(c.deletion)
+                   .child(threads_failure()));
   if (sections.empty()) {
     pane.child(parts::message("No changed files."));
   } else {

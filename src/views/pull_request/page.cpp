@@ -174,6 +174,13 @@ void PullRequestPage::apply_threads(api::Result<std::vector<api::PullRequestThre
   cx.notify();
 }
 
+std::string PullRequestPage::threads_failure() const {
+  std::string why = threads.error;
+  if (!why.empty() && why[0] >= 'a' && why[0] <= 'z') why[0] = static_cast<char>(why[0] - 'a' + 'A');
+  if (!why.empty() && why.back() != '.') why += '.';
+  return why.empty() ? "Could not load the review threads." : "Could not load the review threads. " + why;
+}
+
 void PullRequestPage::apply_commits(api::Result<std::vector<api::PullRequestCommitEntry>> result, Ctx& cx) {
   if (result) {
     commits.value = std::move(*result);

@@ -156,6 +156,8 @@ class PullRequestPage {
   Loadable<api::PullRequestView> view;
   Loadable<std::vector<api::PullRequestThread>> threads;
   Loadable<std::vector<api::PullRequestCommitEntry>> commits;
+  // What the files and the conversation say while the threads could not be loaded.
+  std::string threads_failure() const;
   std::optional<std::string> seen_head_sha;
   bool first_commits_loading = false;
   bool first_files_loading = false;

@@ -380,6 +380,8 @@ gui::AnyElement conversation(gui::Window& window, PullRequestPage& page, Ctx& cx
     for (const auto& e : v.timeline) list.child(timeline_entry(window, cx.app(), page, e, now));
     col.child(std::move(list));
   }
+  if (page.threads.failed())
+    col.child(gui::div().id("pr-threads-error").text_size(ui::zpx(12)).text_color(c.deletion).child(page.threads_failure()));
   if (page.threads.loaded()) {
     auto list = gui::div().id("pr-unplaced-threads").flex().flex_col().gap(gui::rems(0.5f));
     bool any = false;
