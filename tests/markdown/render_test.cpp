@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../remote/hub_process.h"
+#include "../support/scene_text.h"
 #include "../support/ui_fixture.h"
 #include "api/client.h"
 #include "gui/app.h"
@@ -369,6 +370,23 @@ TEST_F(MarkdownRender, PlainCodeKeepsEmptyLinesAndExpandsTabs) {
     }
   ASSERT_TRUE(a && b);
   EXPECT_FLOAT_EQ((*b - *a) / r.window->window().scale_factor(), 4 * 13 * 0.5f);  // four spaces at 13 px
+}
+
+// A drawing the renderer cannot read is said to be unreadable in words, not in the JSON reader's.
+TEST_F(MarkdownRender, AnUnreadableDiagramReadsAsSuch) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","body":{"svg":"<svg/>","width":"640","height":480}})");
+  forge_text::set_diagram_client(hub_client());
+  std::string source = "graph TD; A-->C";
+  Rendered r(MarkdownView("```mermaid\n" + source + "\n```\n"));
+  r.app.run_until_parked();
+  r.window->draw();
+  std::string failed = "forge-mermaid-failed-" + std::to_string(forge_text::text_hash({source}));
+  ASSERT_TRUE(r.has(failed));
+  const std::string shown = scene_text(*r.window, failed);
+  EXPECT_NE(shown.find("Diagramnotdrawn:theserver'sanswercouldnotberead."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("expected"), std::string::npos) << shown;
 }
 
 TEST_F(MarkdownRender, FailedFetchesRetryAfterFifteenSeconds) {

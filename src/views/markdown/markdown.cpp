@@ -423,7 +423,8 @@ gui::AnyElement mermaid_block(gui::Window& w, gui::App& cx, const std::string& s
     if (c.start) {
       fetch_in_background(key, [client, source, palette, zoom = zoomed(1.0f)]() -> corvex::Result<FetchedBlock> {
           auto r = client->post_diagrams_svg(source, palette);
-          if (!r.ok()) return corvex::Error(r.error().message);
+          // The hub's word, such as its parse error, but not a JSON reader's.
+          if (!r.ok()) return corvex::Error(r.error().unreadable ? api::failure_reason(r.error()) : r.error().message);
           auto drawn = std::make_shared<DrawnDiagram>();
           drawn->diagram = std::move(r.value());
           drawn->image = diagram_picture(drawn->diagram, diagram_size(drawn->diagram, zoom));
