@@ -841,6 +841,19 @@ TEST(BlockEditorHub, ARejectedDiagramShowsTheMessageAndItsSource) {
   EXPECT_EQ(diagram_requests(), 1);
 }
 
+// A drawing the editor cannot read is said to be unreadable in words, not in the JSON reader's.
+TEST(BlockEditorHub, AnUnreadableDiagramReadsAsSuch) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","body":{"svg":"<svg/>","width":"640","height":480}})");
+  Fixture f("```mermaid\ngraph ?\n```\n\nafter\n");
+  f.focus_none();
+  f.after_wait();
+  const std::string shown = scene_text(*f.w, "diagram-" + f.key(0));
+  EXPECT_NE(shown.find("Theserver'sanswercouldnotberead."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("expected"), std::string::npos) << shown;
+}
+
 TEST(BlockEditorHub, AttachmentCardsAndALoadedImage) {
   ASSERT_TRUE(hub().started());
   hub().reset();

@@ -251,7 +251,8 @@ void BlockEditor::draw_diagram(std::string source, Ctx& cx) {
           state.height = answer.value().height;
         } else {
           state.kind = DiagramState::Kind::Failed;
-          state.message = answer.error().message;
+          // The hub's word, such as its parse error, but not a JSON reader's.
+          state.message = answer.error().unreadable ? "The server's answer could not be read." : answer.error().message;
         }
         it->second = std::move(state);
         c.notify();
