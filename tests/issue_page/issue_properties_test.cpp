@@ -612,6 +612,31 @@ TEST_F(IssueProperties, OpenTogetherOpensEachLinkedRequestOnce) {
   EXPECT_EQ(opened_, (std::vector<state::SavedPage>{state::saved::PullRequest{"s-web", 12}}));
 }
 
+// When the linked requests cannot be listed, Open together says so rather than doing nothing.
+TEST_F(IssueProperties, OpenTogetherSaysWhenTheRequestsCannotBeListed) {
+  struct Case {
+    std::string route;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {R"({"method": "GET", "path": "/api/pull-requests/set", "body": {"repositories": [{"repositoryId": "r1", "label": "web",
+          "pullRequests": [{"spaceId": "s-web", "number": 12, "title": "Fix", "url": "u", "status": "reopened",
+          "headBranch": "fix", "baseBranch": "main"}]}]}})",
+       "Could not open the linked requests: the server's answer could not be read."},
+      {R"({"method": "GET", "path": "/api/pull-requests/set", "status": 500, "body": {"error": "x"}})",
+       "Could not open the linked requests: the server did not answer."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    control("DELETE", "/__fixture/routes", std::nullopt);
+    route(c.route);
+    open("i-7", R"("links": [{"kind": "branch", "spaceId": "s-web", "name": "a"}, {"kind": "pr", "spaceId": "s-web", "number": 12, "url": "u"}])");
+    click("issue-links-open-together");
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(notices(), (std::vector<std::string>{c.notice}));
+  }
+}
+
 TEST_F(IssueProperties, SubIssuesListChildrenWithTheirCountAndAskForNewOnes) {
   open("i-7", "", {entry("i-1", "i-7", api::IssueStatus::Done), entry("i-2", "i-7", api::IssueStatus::Canceled),
                    entry("i-3", "i-7", api::IssueStatus::Todo), entry("i-4", "i-3", api::IssueStatus::Todo)});

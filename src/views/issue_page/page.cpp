@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -184,7 +183,11 @@ gui::Task<void> linked_requests_task(Self self, gui::AsyncApp cx, api::ApiClient
   auto job = cx.background_spawn([client, id] { return client.get_pull_requests_set(id); });
   api::Result<api::PullRequestSet> answer = co_await job;
   if (!answer) {
-    std::fprintf(stderr, "could not list the issue's linked requests: %s\n", answer.error().message.c_str());
+    // The click asked for pages: one that opens nothing says why.
+    cx.update([&](gui::App& app) {
+      if (gui::Window* w = app.window(window); w && self.upgrade())
+        kit::push_notification(*w, app, gui::SharedString(api::failure_text("Could not open the linked requests", answer.error())));
+    });
     co_return;
   }
   // The pages open through the window's root, one after another; the page itself keeps nothing.
