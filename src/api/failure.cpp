@@ -15,16 +15,19 @@ ApiError ApiError::refused(std::uint16_t status, std::string message) {
 
 Failure::Failure(const json::Error& e) : message(e.message), unreadable(true) {}
 
-std::string failure_text(std::string_view action, const Failure& failure) {
-  std::string out(action);
+std::string failure_reason(const Failure& failure) {
   // The hub did answer: saying it did not would tell the user the opposite of what happened.
-  if (failure.unreadable) return out + ": the server's answer could not be read.";
+  if (failure.unreadable) return "the server's answer could not be read.";
   // Server faults and transport trouble read the same to the user: the hub gave no usable word.
   if (!failure.api || (failure.api->kind == ApiError::Kind::Status &&
                        (failure.api->status >= 500 || failure.api->message.empty()))) {
-    return out + ": the server did not answer.";
+    return "the server did not answer.";
   }
-  return out + ": " + failure.api->message;
+  return failure.api->message;
+}
+
+std::string failure_text(std::string_view action, const Failure& failure) {
+  return std::string(action) + ": " + failure_reason(failure);
 }
 
 }  // namespace api

@@ -100,5 +100,7 @@ class [[nodiscard]] Result<void> {
 
 // The notice a view shows when a hub write failed, e.g. "Not saved: the server did not answer."
 std::string failure_text(std::string_view action, const Failure& failure);
+// The part of that notice after the action: "the server did not answer.", or the hub's own word.
+std::string failure_reason(const Failure& failure);
 
 }  // namespace api

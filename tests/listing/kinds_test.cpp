@@ -48,6 +48,20 @@ std::vector<std::string> pull_rows(Bench& b) {
                  "list-pr-https://github.com/demo/web/pull/7"});
 }
 
+// Before the hub has answered, the page says the pull requests are loading, not that there are none.
+TEST(PullListing, BeforeTheFirstAnswerItSaysTheyAreLoading) {
+  Bench b(ListingKind::PullRequests);
+  Feeds f;
+  f.scope_title = "Demo";
+  f.pull_requests_loaded = false;
+  b.push(f);
+  EXPECT_NE(b.text().find("Loadingpullrequests"), std::string::npos) << b.text();
+  EXPECT_EQ(b.text().find("Nopullrequests"), std::string::npos) << b.text();
+  f.pull_requests_loaded = true;
+  b.push(f);
+  EXPECT_NE(b.text().find("Nopullrequests"), std::string::npos) << b.text();
+}
+
 TEST(PullListing, RowsHeaderChipsAndWhatARowOpens) {
   Bench b(ListingKind::PullRequests);
   b.push(pull_feeds());

@@ -120,6 +120,42 @@ TEST_F(ListingInRoot, TheDocumentsPageWithoutAWorkspaceSaysSo) {
   EXPECT_FALSE(window_->bounds_of("listing-new-document"));
 }
 
+// The pull requests page never says there are none when their load failed: it says so, in plain
+// words rather than the JSON reader's.
+TEST_F(ListingInRoot, ThePullRequestsPageSaysWhenItCouldNotLoadThem) {
+  struct Case {
+    const char* route;
+    const char* title;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"({"path": "/api/pull-requests", "body": [{"spaceId": "s-web", "pullRequests": [{"number": 1, "title": "t",
+          "url": "u", "status": "reopened", "branch": "b", "updatedAt": 1}]}]})",
+       "Thepullrequestscouldnotbeloaded", "Theserver'sanswercouldnotberead."},
+      {R"({"path": "/api/pull-requests", "status": 503, "body": {"error": "down for maintenance"}})",
+       "Thepullrequestscouldnotbeloaded", "Downformaintenance"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    window_.reset();
+    root_ = {};
+    settle();
+    control("DELETE", "/__fixture/routes", std::nullopt);
+    route(c.route);
+    open(session_with_page(R"({"kind": "list", "list": "pulls"})"));
+    ASSERT_EQ(kind(), app::PageKind::Listing);
+    ASSERT_TRUE(wait_shown("listing-page"));
+    std::string shown;
+    for (int i = 0; i < 10 && shown.find(c.title) == std::string::npos; ++i) {
+      shown = scene_text(*window_, "listing-page");
+      if (shown.find(c.title) == std::string::npos) wait_shown("the answer");
+    }
+    EXPECT_NE(shown.find(c.title), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Nopullrequests"), std::string::npos) << shown;
+  }
+}
+
 TEST_F(ListingInRoot, TheOverviewsSpaceLinkOpensTheSpace) {
   open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
   open_item(Overview{"s-web"});

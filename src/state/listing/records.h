@@ -45,6 +45,8 @@ struct Feeds {
   std::optional<std::vector<api::IssueEntry>> issues;
   // False while the hub has not yet answered the spaces: the lists are empty for want of data.
   bool loaded = true;
+  // The same for the pull requests, which arrive apart.
+  bool pull_requests_loaded = true;
   // True when the sidebar's load chose no workspace (the hub has none): there is nowhere for a
   // document to go.
   bool no_workspace = false;

@@ -45,7 +45,8 @@ Feeds feeds_from_sidebar(const sidebar::Sidebar& bar) {
   out.conversations_error = bar.conversations_error;
   out.shell_agents = bar.shell_agents;
   if (const auto* groups = bar.pull_requests.value()) out.pull_request_groups = *groups;
-  else if (const auto* error = bar.pull_requests.error()) out.pull_requests_error = *error;
+  out.pull_requests_loaded = !bar.pull_requests.not_loaded();
+  if (const auto* error = bar.pull_requests.error()) out.pull_requests_error = *error;
   for (const auto& d : bar.documents)
     if (bar.all_workspaces || !bar.workspace_id || d.workspace_id == *bar.workspace_id)
       out.documents.insert(out.documents.end(), d.documents.begin(), d.documents.end());

@@ -780,11 +780,14 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
       case ListingKind::PullRequests: {
         std::string noun = pull_wording(feeds().pull_request_groups, studio()).lower_plural;
         icon = "pull-request";
-        title = "No " + noun;
-        line = "Open " + noun + " of this workspace's repositories show here.";
         if (const auto& failed = feeds().pull_requests_error) {
           title = "The " + noun + " could not be loaded";
           line = sentence(*failed);
+        } else if (!feeds().pull_requests_loaded) {
+          title = "Loading " + noun + "\u2026";
+        } else {
+          title = "No " + noun;
+          line = "Open " + noun + " of this workspace's repositories show here.";
         }
         break;
       }
@@ -809,7 +812,7 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
         break;
     }
     std::string_view lines[] = {line};
-    column.child(ui::empty_state_with_actions(icon, title, lines, std::move(actions)));
+    column.child(ui::empty_state_with_actions(icon, title, std::span(lines, line.empty() ? 0 : 1), std::move(actions)));
     return gui::AnyElement(std::move(column));
   }
 

@@ -145,8 +145,7 @@ std::optional<std::pair<std::string, std::string>> group_image_refs(const api::G
 }
 
 std::string failed_read_reason(const api::Failure& failure, bool capital) {
-  std::string text = api::failure_text("", failure);
-  text.erase(0, std::min<std::size_t>(2, text.size()));  // the ": " after the empty action
+  std::string text = api::failure_reason(failure);
   if (capital && !text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text;
 }
