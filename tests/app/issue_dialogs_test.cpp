@@ -54,6 +54,26 @@ struct IssueDialogs : ::testing::Test {
     auto b = f->w->bounds_of(id);
     return b ? views_test::text_in(f->w->scene(), *b) : "";
   }
+  // The events straight to the window, as between two frames (the simulate_ calls would wait for
+  // the hub's answer): a click on `id`, `between`, then Escape; the dialog is gone after it.
+  void click_then_escape(std::string_view id, const std::function<void()>& between = {}) {
+    gui::Point<gui::Pixels> at = f->w->center_of(id);
+    f->w->dispatch_mouse_move_at(at);
+    f->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+    f->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+    if (between) between();
+    gui::KeyDownEvent escape;
+    escape.keystroke = *gui::Keystroke::parse("escape");
+    f->window().dispatch_input(escape);
+    f->w->draw();
+    ASSERT_EQ(f->dialogs(), 0u);
+  }
+  // The one notice the window shows, once it came.
+  std::string only_notice() {
+    auto notices = [&] { return f->root.read(f->t.app()).notifications(); };
+    settle([&] { return !notices().empty(); });
+    return notices().size() == 1 ? std::string(notices()[0]) : "(" + std::to_string(notices().size()) + " notices)";
+  }
 };
 
 }  // namespace
@@ -193,25 +213,13 @@ TEST_F(IssueDialogs, StartFailingAfterEscapeIsANotice) {
                               [&](const api::StartedIssue&, gui::Window&, gui::App&) { started = true; }, f->window(), cx);
   });
   f->redraw();
-  // The events straight to the window, as between two frames: the simulate_ calls would wait for
-  // the hub's answer.
-  gui::Point<gui::Pixels> at = f->w->center_of("start-agent");
-  f->w->dispatch_mouse_move_at(at);
-  f->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
-  f->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
-  f->window().refresh();
-  f->w->draw();
-  EXPECT_TRUE(text("start-agent").starts_with("Starting"));
-  gui::KeyDownEvent escape;
-  escape.keystroke = *gui::Keystroke::parse("escape");
-  f->window().dispatch_input(escape);
-  f->w->draw();
-  ASSERT_EQ(f->dialogs(), 0u);
-  auto notices = [&] { return f->root.read(f->t.app()).notifications(); };
-  settle([&] { return !notices().empty(); });
+  click_then_escape("start-agent", [&] {
+    f->window().refresh();
+    f->w->draw();
+    EXPECT_TRUE(text("start-agent").starts_with("Starting"));
+  });
+  EXPECT_EQ(only_notice(), "Agent not started: branch is checked out elsewhere");
   EXPECT_FALSE(started);
-  ASSERT_EQ(notices().size(), 1u);
-  EXPECT_EQ(std::string(notices()[0]), "Agent not started: branch is checked out elsewhere");
 }
 
 // The same for the new-issue dialog: an issue the user dismissed while it was being made, and that
@@ -226,18 +234,7 @@ TEST_F(IssueDialogs, CreateFailingAfterEscapeIsANotice) {
   f->redraw();
   f->w->simulate_click("new-issue-title");
   f->w->simulate_input("Crash");
-  gui::Point<gui::Pixels> at = f->w->center_of("new-issue-create");
-  f->w->dispatch_mouse_move_at(at);
-  f->window().dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
-  f->window().dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
-  gui::KeyDownEvent escape;
-  escape.keystroke = *gui::Keystroke::parse("escape");
-  f->window().dispatch_input(escape);
-  f->w->draw();
-  ASSERT_EQ(f->dialogs(), 0u);
-  auto notices = [&] { return f->root.read(f->t.app()).notifications(); };
-  settle([&] { return !notices().empty(); });
+  click_then_escape("new-issue-create");
+  EXPECT_EQ(only_notice(), "Issue not created: disk full");
   EXPECT_FALSE(created);
-  ASSERT_EQ(notices().size(), 1u);
-  EXPECT_EQ(std::string(notices()[0]), "Issue not created: disk full");
 }

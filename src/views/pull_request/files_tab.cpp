@@ -990,28 +990,21 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
                      .child(layout_control(*this, cx))
                      .child(view_options_button(*this, cx));
   auto pane = gui::div().flex_1().min_w_0().min_h(gui::px(0)).flex().flex_col().child(std::move(toolbar));
-  if (viewed_error)
-    pane.child(gui::div()
-                   .id("pr-viewed-error")
-                   .flex_none()
-                   .py(gui::rems(0.5f))
-                   .px_(gui::rems(1))
-                   .border_b(gui::px(1))
-                   .border_color(c.line)
-                   .text_size(ui::zpx(12))
-                   .text_color(c.deletion)
-                   .child(*viewed_error));
-  if (threads.failed())
-    pane.child(gui::div()
-                   .id("pr-threads-error")
-                   .flex_none()
-                   .py(gui::rems(0.5f))
-                   .px_(gui::rems(1))
-                   .border_b(gui::px(1))
-                   .border_color(c.line)
-                   .text_size(ui::zpx(12))
-                   .text_color(c.deletion)
-                   .child(threads_failure()));
+  // A line across the pane above the diffs, for what went wrong beside them.
+  auto error_line = [&c](std::string_view id, std::string text) {
+    return gui::div()
+        .id(gui::SharedString(std::string(id)))
+        .flex_none()
+        .py(gui::rems(0.5f))
+        .px_(gui::rems(1))
+        .border_b(gui::px(1))
+        .border_color(c.line)
+        .text_size(ui::zpx(12))
+        .text_color(c.deletion)
+        .child(std::move(text));
+  };
+  if (viewed_error) pane.child(error_line("pr-viewed-error", *viewed_error));
+  if (threads.failed()) pane.child(error_line("pr-threads-error", threads_failure()));
   if (sections.empty()) {
     pane.child(parts::message("No changed files."));
   } else {
