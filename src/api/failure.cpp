@@ -26,6 +26,10 @@ std::string failure_reason(const Failure& failure) {
   return failure.api->message;
 }
 
+std::string shown_reason(const Failure& failure) {
+  return failure.unreadable ? std::string("The server's answer could not be read.") : failure.message;
+}
+
 std::string failure_text(std::string_view action, const Failure& failure) {
   return std::string(action) + ": " + failure_reason(failure);
 }

@@ -102,5 +102,9 @@ class [[nodiscard]] Result<void> {
 std::string failure_text(std::string_view action, const Failure& failure);
 // The part of that notice after the action: "the server did not answer.", or the hub's own word.
 std::string failure_reason(const Failure& failure);
+// A failure's own words for a line of their own, capitalised: the hub's or the transport's, but
+// "The server's answer could not be read." in place of a JSON reader's ("missing field `x` at
+// line 1 column 2") when the answer did not read.
+std::string shown_reason(const Failure& failure);
 
 }  // namespace api

@@ -252,7 +252,7 @@ void BlockEditor::draw_diagram(std::string source, Ctx& cx) {
         } else {
           state.kind = DiagramState::Kind::Failed;
           // The hub's word, such as its parse error, but not a JSON reader's.
-          state.message = answer.error().unreadable ? "The server's answer could not be read." : answer.error().message;
+          state.message = api::shown_reason(answer.error());
         }
         it->second = std::move(state);
         c.notify();

@@ -241,9 +241,7 @@ void Onboarding::load_setup(gui::Context<Onboarding>& cx) {
       [first](Onboarding& o, api::Result<api::SetupStatus>& r, gui::Context<Onboarding>& c) {
         if (!r) {
           // The reader's own message ("missing field `x` at line 1 column 2") is not for the user.
-          o.setup = setup_state::Failed{r.error().is_status(404)   ? std::string(kOlderServer)
-                                        : r.error().unreadable ? std::string("The server's answer could not be read.")
-                                                               : r.error().message};
+          o.setup = setup_state::Failed{r.error().is_status(404) ? std::string(kOlderServer) : api::shown_reason(r.error())};
           return;
         }
         if (!first) {

@@ -19,13 +19,6 @@ namespace {
 using Self = gui::WeakEntity<PullRequestPage>;
 using Ctx = gui::Context<PullRequestPage>;
 
-// What the page shows in place of what failed: the hub's or the transport's word, but not a JSON
-// reader's ("missing field `spaceId` at line 1 column 2") when the hub's answer could not be read.
-std::string shown_failure(const api::Failure& f) {
-  if (f.unreadable) return "The server's answer could not be read.";
-  return f.message;
-}
-
 gui::Task<void> refresh_loop(Self self, gui::AsyncApp cx) {
   for (;;) {
     auto wait = cx.timer(std::chrono::duration_cast<gui::Duration>(PullRequestPage::kRefreshPeriod));
@@ -127,7 +120,7 @@ void PullRequestPage::apply_view(api::Result<api::PullRequestView> result, Ctx& 
   if (!result) {
     if (!view.loaded()) {
       view.state = Loadable<api::PullRequestView>::State::Failed;
-      view.error = shown_failure(result.error());
+      view.error = api::shown_reason(result.error());
     }
     cx.notify();
     return;
@@ -168,7 +161,7 @@ void PullRequestPage::apply_threads(api::Result<std::vector<api::PullRequestThre
     threads.state = Loadable<std::vector<api::PullRequestThread>>::State::Loaded;
   } else if (!threads.loaded()) {
     threads.state = Loadable<std::vector<api::PullRequestThread>>::State::Failed;
-    threads.error = shown_failure(result.error());
+    threads.error = api::shown_reason(result.error());
   }
   load_pictures(cx);
   cx.notify();
@@ -188,7 +181,7 @@ void PullRequestPage::apply_commits(api::Result<std::vector<api::PullRequestComm
     load_pictures(cx);
   } else if (!commits.loaded()) {
     commits.state = Loadable<std::vector<api::PullRequestCommitEntry>>::State::Failed;
-    commits.error = shown_failure(result.error());
+    commits.error = api::shown_reason(result.error());
   }
   cx.notify();
 }
@@ -196,7 +189,7 @@ void PullRequestPage::apply_commits(api::Result<std::vector<api::PullRequestComm
 void PullRequestPage::file_list_arrived(const FileListKey& key, api::Result<api::PullRequestFileList> result, Ctx& cx) {
   file_lists_requested.erase(key);
   if (result) file_lists[key] = FileListEntry{true, std::move(result->files), {}};
-  else file_lists[key] = FileListEntry{false, {}, shown_failure(result.error())};
+  else file_lists[key] = FileListEntry{false, {}, api::shown_reason(result.error())};
   cx.notify();
 }
 
@@ -236,7 +229,7 @@ void PullRequestPage::request_diff(const DiffKey& key, Ctx& cx) {
   cx.spawn([client = client, space = space_id, n = number, key, hide](Self s, gui::AsyncApp acx) -> gui::Task<void> {
       auto job = acx.background_spawn([client, space, n, key, hide] {
         auto answer = client->get_space_pull_request_lines(space, n, key.path, key.dark ? "dark" : "light", key.commit);
-        if (!answer) return DiffEntry{nullptr, shown_failure(answer.error())};
+        if (!answer) return DiffEntry{nullptr, api::shown_reason(answer.error())};
         return DiffEntry{std::make_shared<const PreparedDiff>(
                              prepare_diff(std::make_shared<const api::PullRequestDiffLines>(std::move(*answer)), hide)),
                          {}};
@@ -361,7 +354,7 @@ void PullRequestPage::set_viewed(const std::string& path, bool viewed, Ctx& cx) 
       auto job = acx.background_spawn([client, space, n, path, viewed]() -> std::optional<std::string> {
         auto r = client->put_space_pull_request(space, n, path, viewed);
         if (r) return std::nullopt;
-        return shown_failure(r.error());
+        return api::shown_reason(r.error());
       });
       std::optional<std::string> failed = co_await job;
       if (!failed) co_return;

@@ -171,7 +171,7 @@ void AppSettingsPage::load_preferences(gui::Context<AppSettingsPage>& cx) {
   run([api = api] { return api.get_preferences(); },
       [](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         if (r) me.apply_preferences(std::move(*r), c);
-        else me.prefs_error = settings::read_error(r.error());
+        else me.prefs_error = api::shown_reason(r.error());
       },
       cx);
 }
@@ -227,7 +227,7 @@ void AppSettingsPage::load_providers(gui::Context<AppSettingsPage>& cx) {
           me.providers_error.reset();
           me.providers = std::move(*a.providers);
         } else {
-          me.providers_error = settings::read_error(a.providers.error());
+          me.providers_error = api::shown_reason(a.providers.error());
         }
         // Options that failed to load are silent: only the choices that need them notice.
         me.agent_options = std::move(a.options);
@@ -275,7 +275,7 @@ void AppSettingsPage::write_option(Change change, Write write, Take take, gui::C
           else if (me.prefs) take(*me.prefs, *r);
           return;
         }
-        me.notify_failure(settings::read_error(r.error()), c.app());
+        me.notify_failure(api::shown_reason(r.error()), c.app());
         if (!me.prefs || !chosen || !before) return;
         // The written fields as this choice left them, and as they were before it.
         api::Preferences mine = *me.prefs;
@@ -338,7 +338,7 @@ void AppSettingsPage::set_storage_dir(std::optional<std::string> folder, gui::Co
       [from_button, committed](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         me.saving = false;
         if (!r) {
-          me.prefs_error = settings::read_error(r.error());
+          me.prefs_error = api::shown_reason(r.error());
           return;
         }
         me.apply_preferences(std::move(*r), c);
@@ -375,7 +375,7 @@ void AppSettingsPage::set_agent_limit(std::optional<std::uint32_t> limit, gui::C
       [from_button, committed](AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
         me.saving = false;
         if (!r) {
-          me.limit_error = settings::read_error(r.error());
+          me.limit_error = api::shown_reason(r.error());
           return;
         }
         me.apply_preferences(std::move(*r), c);

@@ -441,10 +441,6 @@ gui::AnyElement loading_row(const std::string& key, float control_width, float c
       .child(skeleton_bar(gui::SharedString(key + "-control"), control_width, control_height));
 }
 
-std::string read_error(const api::Failure& failure) {
-  return failure.unreadable ? "The server's answer could not be read." : failure.message;
-}
-
 gui::AnyElement error_line(const std::string& text) {
   return gui::div()
       .max_w(ui::zpx(240))

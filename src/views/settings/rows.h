@@ -95,9 +95,6 @@ gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height);
 float skeleton_opacity(float period_fraction);
 // An 11 px line in the danger colour, at most 240 px wide.
 gui::AnyElement error_line(const std::string& text);
-// A failed read's text for those lines: the failure's own, but never the JSON reader's message
-// ("missing field `x` at line 1 column 2") for an answer that could not be read.
-std::string read_error(const api::Failure& failure);
 // A text field's box on a settings row: `width` wide, at least 32 px tall, its border red on error.
 gui::Div field_box(gui::AnyView input, const std::string& id, float width, bool error);
 

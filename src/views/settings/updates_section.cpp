@@ -262,7 +262,7 @@ void AppSettingsPage::load_updates(gui::Context<AppSettingsPage>& cx) {
   run([api = api] { return api.get_updates(); },
       [](AppSettingsPage& me, api::Result<api::UpdateStatus> r, gui::Context<AppSettingsPage>&) {
         me.updates_older = !r && r.error().is_status(404);
-        me.updates_error = r ? std::nullopt : std::optional<std::string>(settings::read_error(r.error()));
+        me.updates_error = r ? std::nullopt : std::optional<std::string>(api::shown_reason(r.error()));
         if (r) me.updates = std::move(*r);
         else me.updates.reset();
       },

@@ -207,7 +207,7 @@ void SettingsPage::load_discovery(gui::Context<SettingsPage>& cx) {
   run([client = client, id = workspace_id] { return client.get_discovery(id, false); },
       [](SettingsPage& me, api::Result<api::DiscoveryListing> r, gui::Context<SettingsPage>&) {
         if (r) me.apply_discovery(std::move(*r));
-        else me.discovery_error = settings::read_error(r.error());
+        else me.discovery_error = api::shown_reason(r.error());
       },
       cx);
 }
@@ -232,7 +232,7 @@ void SettingsPage::save_discovery(json::Value change, gui::Context<SettingsPage>
       [](SettingsPage& me, api::Result<api::DiscoveryListing> r, gui::Context<SettingsPage>& c) {
         // Refused folders stay the last sent: leaving the page is no new attempt with them.
         if (r) me.apply_discovery(std::move(*r));
-        else me.discovery_error = settings::read_error(r.error());
+        else me.discovery_error = api::shown_reason(r.error());
         c.emit(app::PageRequest(app::page_request::RefreshSidebar{}));
       },
       cx);

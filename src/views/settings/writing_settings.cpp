@@ -97,7 +97,7 @@ void WritingSettings::load(Ctx& cx) {
       [](WritingSettings& me, api::Result<WritingStatus> r, Ctx&) {
         if (r) me.take_answer(std::move(*r));
         else if (r.error().is_status(404)) me.load_error = std::string(writing::kOlderServer);
-        else me.load_error = settings::read_error(r.error());
+        else me.load_error = api::shown_reason(r.error());
       },
       cx);
 }
@@ -145,9 +145,9 @@ void WritingSettings::send_patch(json::Value body, std::optional<Origin> origin,
           }
           me.take_answer(std::move(*r));
         } else if (origin) {
-          me.field_errors[origin->key] = FieldError{settings::read_error(r.error()), origin->text};
+          me.field_errors[origin->key] = FieldError{api::shown_reason(r.error()), origin->text};
         } else {
-          me.save_error = settings::read_error(r.error());
+          me.save_error = api::shown_reason(r.error());
         }
       },
       cx);
@@ -197,7 +197,7 @@ void WritingSettings::send_key(const std::string& provider, std::optional<std::s
           me.saved_key = provider;
           me.clear_key_input = provider;
         } else {
-          me.key_errors[provider] = settings::read_error(r.error());
+          me.key_errors[provider] = api::shown_reason(r.error());
         }
       },
       cx);

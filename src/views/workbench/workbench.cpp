@@ -199,7 +199,7 @@ void Workbench::apply_listing(api::Result<std::vector<api::TabSummary>> listing,
     awaited_tab_.reset();
     // The JSON reader's words ("unknown variant `row` at line 1 column 53") tell the user nothing.
     if (tabs_.empty())
-      listing_error_ = listing.error().unreadable ? "The server's answer could not be read." : listing.error().message;
+      listing_error_ = api::shown_reason(listing.error());
     // The known tabs were held back for a tab or conversation they lack: they are shown now.
     else if (first) settle_selection();
     cx.notify();
